@@ -1,0 +1,104 @@
+#pragma once
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <cstdint>
+
+// Side effects that the programs' logic reaches only through these small
+// interfaces, so that tests can pass fakes: no test opens a real message box,
+// file dialog, browser or network connection.
+
+// The skinned message box: the application title as caption, an icon kind and a
+// button set.
+class Prompts {
+public:
+    enum class Icon { Information, Warning, Error, Confirmation };
+    enum class Buttons { Ok, YesNo, YesNoCancel };
+    enum class Answer { Ok, Yes, No, Cancel };
+
+    virtual ~Prompts() = default;
+    virtual Answer show(const QString& text, Icon icon, Buttons buttons) = 0;
+
+    void warn(const QString& text) { show(text, Icon::Warning, Buttons::Ok); }
+    void error(const QString& text) { show(text, Icon::Error, Buttons::Ok); }
+    bool confirm(const QString& text) { return show(text, Icon::Confirmation, Buttons::YesNo) == Answer::Yes; }
+};
+
+// Open and save dialogs and the folder picker. An empty result means cancelled.
+class FileDialogs {
+public:
+    virtual ~FileDialogs() = default;
+    // filter in Qt's form: "Pictures (*.jpg *.png);;All files (*)"
+    virtual QStringList openFiles(const QString& title, const QString& folder, const QString& filter) = 0;
+    virtual QString openFile(const QString& title, const QString& folder, const QString& filter) = 0;
+    virtual QString saveFile(const QString& title, const QString& suggestedPath, const QString& filter) = 0;
+    virtual QString chooseFolder(const QString& title, const QString& folder) = 0;
+};
+
+// Opens web pages in the browser and folders in the file manager.
+class UrlOpener {
+public:
+    virtual ~UrlOpener() = default;
+    virtual bool openUrl(const QUrl& url) = 0;
+    virtual bool openFolder(const QString& path) = 0;
+};
+
+// Starts another program without waiting for it.
+class ProgramLauncher {
+public:
+    virtual ~ProgramLauncher() = default;
+    virtual bool startDetached(const QString& program, const QStringList& arguments) = 0;
+};
+
+// Shut-down, standby and hibernate after an export. Requests, never forces.
+class PowerActions {
+public:
+    enum class Action { Shutdown, Standby, Hibernate };
+    virtual ~PowerActions() = default;
+    virtual bool request(Action action) = 0;
+};
+
+// Wall time and sleeping, replaceable so that tests never wait.
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual int64_t nowMicroseconds() = 0;  // monotonic
+    virtual uint32_t tickMilliseconds() = 0;
+    virtual void sleepMilliseconds(int ms) = 0;
+};
+
+// Size of the screen work area that windows are placed in.
+class ScreenInfo {
+public:
+    virtual ~ScreenInfo() = default;
+    virtual QSize availableSize() = 0;
+};
+
+// The font families installed on this machine.
+class FontCatalog {
+public:
+    virtual ~FontCatalog() = default;
+    virtual QStringList families() = 0;
+    bool has(const QString& family) { return families().contains(family, Qt::CaseInsensitive); }
+};
+
+// Base address of the maker's web service; tests point it at 127.0.0.1.
+class WebService {
+public:
+    virtual ~WebService() = default;
+    virtual QUrl baseUrl() = 0;
+};
+
+// The set of services one program run uses. Members are owned elsewhere.
+struct Services {
+    Prompts* prompts = nullptr;
+    FileDialogs* fileDialogs = nullptr;
+    UrlOpener* opener = nullptr;
+    ProgramLauncher* launcher = nullptr;
+    PowerActions* power = nullptr;
+    Clock* clock = nullptr;
+    ScreenInfo* screen = nullptr;
+    FontCatalog* fonts = nullptr;
+    WebService* web = nullptr;
+};
