@@ -1,0 +1,153 @@
+#include "effects/BlockTransfer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace effects {
+namespace {
+
+// Which source pixel the destination pixel at offset rel of a run of dn pixels
+// takes, when the run stretches sn source pixels starting at s0.
+inline int64_t sourceIndex(int64_t s0, int64_t rel, int64_t sn, int64_t dn) { return s0 + ((2 * rel + 1) * sn) / (2 * dn); }
+
+// The destination range [first, last) of a run whose pixels land inside
+// [0, dstSize) and take source pixels inside [0, srcSize). The map is
+// monotone, so the usable part is one range.
+struct Span {
+    int64_t First = 0;
+    int64_t Last = 0;
+};
+Span usableRange(int64_t d0, int64_t dn, int64_t dstSize, int64_t s0, int64_t sn, int64_t srcSize) {
+    Span r{std::max<int64_t>(d0, 0), std::min<int64_t>(d0 + dn, dstSize)};
+    if (r.First >= r.Last) return {0, 0};
+    // Smallest rel whose source index is >= 0, and largest whose index is < srcSize.
+    // Binary searches keep this cheap for rectangles far larger than the frame.
+    auto idx = [&](int64_t x) { return sourceIndex(s0, x - d0, sn, dn); };
+    int64_t lo = r.First, hi = r.Last;
+    while (lo < hi) {
+        const int64_t mid = lo + (hi - lo) / 2;
+        if (idx(mid) >= 0) hi = mid; else lo = mid + 1;
+    }
+    r.First = lo;
+    lo = r.First;
+    hi = r.Last;
+    while (lo < hi) {
+        const int64_t mid = lo + (hi - lo) / 2;
+        if (idx(mid) < srcSize) lo = mid + 1; else hi = mid;
+    }
+    r.Last = lo;
+    if (r.First >= r.Last) return {0, 0};
+    return r;
+}
+
+// The address range a frame's pixels occupy, to tell whether a source shares
+// memory with the destination.
+struct ByteRange {
+    uintptr_t Begin = 0;
+    uintptr_t End = 0;
+};
+ByteRange bytesOf(const uint8_t* bits, ptrdiff_t stride, int32_t width, int32_t height) {
+    const uintptr_t first = reinterpret_cast<uintptr_t>(bits);
+    const uintptr_t last = first + uintptr_t(ptrdiff_t(height - 1) * stride);
+    return {std::min(first, last), std::max(first, last) + uintptr_t(width) * 4};
+}
+
+bool sharesMemory(const Frame32& dst, const ConstFrame32& src) {
+    const ByteRange a = bytesOf(dst.Bits, dst.Stride, dst.Width, dst.Height);
+    const ByteRange b = bytesOf(src.Bits, src.Stride, src.Width, src.Height);
+    return a.Begin < b.End && b.Begin < a.End;
+}
+
+}  // namespace
+
+void StretchRect(const Frame32& dst, Rect32 d, const ConstFrame32& src, Rect32 s) {
+    if (dst.empty() || src.empty()) return;
+    if (d.Width <= 0 || d.Height <= 0 || s.Width <= 0 || s.Height <= 0) return;
+
+    const Span cols = usableRange(d.Left, d.Width, dst.Width, s.Left, s.Width, src.Width);
+    const Span rows = usableRange(d.Top, d.Height, dst.Height, s.Top, s.Height, src.Height);
+    if (cols.First >= cols.Last || rows.First >= rows.Last) return;
+
+    auto srcRowOf = [&](int64_t y) { return int32_t(sourceIndex(s.Top, y - d.Top, s.Height, d.Height)); };
+    const int32_t x0 = int32_t(cols.First);
+    const int32_t n = int32_t(cols.Last - cols.First);
+    const bool sameColumns = s.Width == d.Width;  // a plain copy along each row
+    const int32_t sx0 = int32_t(sourceIndex(s.Left, x0 - d.Left, s.Width, d.Width));
+
+    // Source columns, counted from sx0.
+    std::vector<int32_t> colMap;
+    if (!sameColumns) {
+        colMap.resize(size_t(n));
+        for (int32_t i = 0; i < n; ++i)
+            colMap[size_t(i)] = int32_t(sourceIndex(s.Left, x0 + i - d.Left, s.Width, d.Width)) - sx0;
+    }
+    const int32_t spanWidth = sameColumns ? n : colMap.back() + 1;
+
+    // Where source row sy begins (at column sx0).
+    std::vector<uint32_t> block;  // the source read aside, when no row order is safe
+    int32_t blockTop = 0;
+    auto sourceRow = [&](int32_t sy) -> const uint32_t* {
+        if (!block.empty()) return block.data() + size_t(sy - blockTop) * size_t(spanWidth);
+        return src.row(sy) + sx0;
+    };
+
+    std::vector<uint32_t> line;  // one gathered row, when a row may read itself
+    bool bottomUp = false;
+    if (sharesMemory(dst, src)) {
+        const bool sameFrame = dst.Bits == src.Bits && dst.Stride == src.Stride;
+        bool readsAbove = sameFrame;  // every row reads a row at or above itself
+        bool readsBelow = sameFrame;
+        for (int64_t y = rows.First; y < rows.Last && sameFrame; ++y) {
+            const int32_t sy = srcRowOf(y);
+            if (sy > y) readsAbove = false;
+            if (sy < y) readsBelow = false;
+        }
+        if (readsAbove || readsBelow) {
+            // Walk the rows so that no row is written before it has been read.
+            bottomUp = !readsBelow;
+            if (!sameColumns) line.resize(size_t(n));
+        } else {
+            blockTop = srcRowOf(rows.First);
+            const int32_t blockRows = srcRowOf(rows.Last - 1) + 1 - blockTop;
+            block.resize(size_t(spanWidth) * size_t(blockRows));
+            for (int32_t r = 0; r < blockRows; ++r)
+                std::memcpy(block.data() + size_t(r) * size_t(spanWidth), src.row(blockTop + r) + sx0,
+                            size_t(spanWidth) * 4);
+        }
+    }
+
+    int32_t prevSy = -1;
+    const uint32_t* prevRow = nullptr;
+    for (int64_t k = 0; k < rows.Last - rows.First; ++k) {
+        const int64_t y = bottomUp ? rows.Last - 1 - k : rows.First + k;
+        const int32_t sy = srcRowOf(y);
+        uint32_t* out = dst.row(int32_t(y)) + x0;
+        const uint32_t* in = sourceRow(sy);
+        if (sy == prevSy) {
+            // A repeated source row: the row just drawn holds exactly what it gives.
+            std::memcpy(out, prevRow, size_t(n) * 4);
+        } else if (sameColumns) {
+            std::memmove(out, in, size_t(n) * 4);
+        } else if (!line.empty()) {
+            for (int32_t i = 0; i < n; ++i) line[size_t(i)] = in[colMap[size_t(i)]];
+            std::memcpy(out, line.data(), size_t(n) * 4);
+        } else {
+            for (int32_t i = 0; i < n; ++i) out[i] = in[colMap[size_t(i)]];
+        }
+        prevSy = sy;
+        prevRow = out;
+    }
+}
+
+void Blit(const Frame32& dst, int32_t dx, int32_t dy, const ConstFrame32& src, int32_t sx, int32_t sy, int32_t w,
+          int32_t h) {
+    StretchRect(dst, {dx, dy, w, h}, src, {sx, sy, w, h});
+}
+
+void CopyFrame(const Frame32& dst, const ConstFrame32& src) {
+    if (dst.Bits == src.Bits && dst.Stride == src.Stride) return;
+    Blit(dst, 0, 0, src, 0, 0, dst.Width, dst.Height);
+}
+
+}  // namespace effects
