@@ -1,0 +1,292 @@
+#include "slideshow/project/Settings.h"
+
+#include "platform/base/AppPaths.h"
+#include "platform/base/IniFile.h"
+#include "platform/base/Services.h"
+#include "slideshow/project/Language.h"
+
+#include <QDir>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <algorithm>
+
+namespace {
+
+const QString kOptions = QStringLiteral("options");
+const QString kLrc = QStringLiteral("LRC");
+const QString kKsc = QStringLiteral("KSC");
+const QString kShare = QStringLiteral("Share");
+
+// Fonts the interface can draw Japanese with, in order of preference, for a
+// machine that has neither the stored font nor the fallback.
+const char* const kPreferredFonts[] = {"Noto Serif CJK JP", "Noto Sans CJK JP", "Noto Sans CJK", "Noto Serif CJK"};
+
+QString withSeparator(QString dir) {
+    if (!dir.endsWith(QLatin1Char('/'))) dir += QLatin1Char('/');
+    return dir;
+}
+
+QString programSubfolder(const QString& relative) { return withSeparator(AppPaths::programDir()) + relative; }
+
+QString startFolderDefault(StartFolder folder) {
+    switch (folder) {
+        case StartFolder::AOD:
+        case StartFolder::LOD:
+            return programSubfolder(QStringLiteral("Music"));
+        case StartFolder::EOD:
+            return programSubfolder(QStringLiteral("pictures/rim"));
+        case StartFolder::DOD:
+            return programSubfolder(QStringLiteral("pictures/adorn"));
+        case StartFolder::HOD:
+        case StartFolder::TOD:
+        case StartFolder::BOD:
+            return programSubfolder(QStringLiteral("pictures"));
+        case StartFolder::IOD:
+        case StartFolder::VOD:
+        case StartFolder::ODD:
+        case StartFolder::SDD:
+            break;
+    }
+    // The root of the user's own drive.
+    return withSeparator(QDir::homePath());
+}
+
+// A new settings file holds the byte-order mark and "[Options]" on one line, so
+// that every later write keeps it in UTF-16.
+bool createSettingsFile(const QString& path) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    const QString text = QStringLiteral("[Options]\r\n");
+    QByteArray bytes("\xFF\xFE", 2);
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        bytes.append(static_cast<char>(u & 0xFF));
+        bytes.append(static_cast<char>(u >> 8));
+    }
+    return file.write(bytes) == bytes.size() && file.commit();
+}
+
+// The file's value in 0..max; the stored number is untrusted.
+uint8_t readClamped(const IniFile& ini, const QString& section, const QString& key, int def, int max) {
+    return static_cast<uint8_t>(std::clamp(ini.readInteger(section, key, def), 0, max));
+}
+
+}  // namespace
+
+QString SlideshowSettings::settingsFile() { return AppPaths::userFile(QStringLiteral("Settings.kvi")); }
+
+QString SlideshowSettings::keyOf(StartFolder folder) {
+    static const char* const kKeys[kStartFolderCount] = {"IOD", "VOD", "AOD", "LOD", "EOD", "DOD",
+                                                         "HOD", "TOD", "BOD", "ODD", "SDD"};
+    return QLatin1String(kKeys[static_cast<int>(folder)]);
+}
+
+QString SlideshowSettings::defaultOutputPath(const QString& documentsDir) {
+    return withSeparator(documentsDir) + QStringLiteral("Tavorin/TavorinFelvora/") + LangMainOutput +
+           QLatin1Char('/');
+}
+
+QString SlideshowSettings::resolveFontName(const QString& name, FontCatalog* fonts) {
+    const QStringList families = fonts ? fonts->families() : QStringList();
+    const QString installed = families.join(QLatin1Char('\n'));
+    // A family name that only begins an installed name is accepted too, as the
+    // list is searched as one text.
+    if (!name.isEmpty() && installed.contains(name, Qt::CaseSensitive)) return name;
+    const QString fallback = QStringLiteral("Tahoma");
+    if (families.isEmpty() || installed.contains(fallback, Qt::CaseSensitive)) return fallback;
+    for (const char* preferred : kPreferredFonts) {
+        for (const QString& family : families)
+            if (family.startsWith(QLatin1String(preferred))) return family;
+    }
+    return families.first();
+}
+
+void SlideshowSettings::Init(const SettingsEnvironment& env) {
+    const QString path = settingsFile();
+    if (!QFileInfo::exists(path)) createSettingsFile(path);
+    IniFile ini(path, IniFile::Encoding::Utf16Le);
+
+    QString documents = env.documentsDir;
+    if (documents.isEmpty()) documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (documents.isEmpty()) documents = QDir::homePath() + QStringLiteral("/Documents");
+    const QString defaultOutput = defaultOutputPath(documents);
+    QDir().mkpath(defaultOutput);
+
+    OutputPath = ini.readString(kOptions, QStringLiteral("OPP"), defaultOutput);
+    ProfileIndex = ini.readInteger(kOptions, QStringLiteral("ProfileIndex"), 0);
+    Template = ini.readInteger(kOptions, QStringLiteral("Template"), 0);
+
+    Profiles = ReadShippedProfiles(ShippedProfileTableFile());
+    ProfileVersion = ini.readInteger(kOptions, QStringLiteral("ProfileVersion"), 0);
+    ProfileVersion = ApplyUserProfiles(ini, ProfileVersion, Profiles);
+    // A hand-edited index past the table would select a row that does not exist.
+    if (!Profiles.isEmpty() && (ProfileIndex < 0 || ProfileIndex >= Profiles.size())) ProfileIndex = 0;
+
+    AfterDoneIndex = ini.readInteger(kOptions, QStringLiteral("AfterDone"), 1);
+    PicFirstIndex = ini.readInteger(kOptions, QStringLiteral("PicFirst"), 0);
+    MusicFirstIndex = ini.readInteger(kOptions, QStringLiteral("MusicFirst"), 1);
+    for (int i = 0; i < kStartFolderCount; ++i) {
+        const auto folder = static_cast<StartFolder>(i);
+        StartFolders[i] = ini.readString(kOptions, keyOf(folder), startFolderDefault(folder));
+    }
+    AutoUpdateChecked = ini.readBool(kOptions, QStringLiteral("AutoUpdate"), true);
+    AutoSaveLoadList = ini.readBool(kOptions, QStringLiteral("AutoSaveLoadList"), true);
+    NonNormalExit = ini.readBool(kOptions, QStringLiteral("NonNormalExit"), false);
+    LastFileName = ini.readString(kOptions, QStringLiteral("LastFileName"));
+    Tensile = ini.readBool(kOptions, QStringLiteral("Tensile"), false);
+    AutoAddLRC = ini.readBool(kOptions, QStringLiteral("AutoAddLRC"), true);
+
+    const LrcStyle lrcDefault;
+    Lrc.Name = resolveFontName(ini.readString(kLrc, QStringLiteral("Name"), lrcDefault.Name), env.fonts);
+    Lrc.Size = ini.readInteger(kLrc, QStringLiteral("Size"), lrcDefault.Size);
+    Lrc.Style = ini.readInteger(kLrc, QStringLiteral("Style"), lrcDefault.Style);
+    Lrc.Position = ini.readInteger(kLrc, QStringLiteral("Position"), lrcDefault.Position);
+    Lrc.Shadow = ini.readInteger(kLrc, QStringLiteral("Shadow"), lrcDefault.Shadow);
+    Lrc.ShadowMode = ini.readInteger(QStringLiteral("Lrc"), QStringLiteral("ShadowMode"), lrcDefault.ShadowMode);
+    Lrc.fColor = ini.readInteger(kLrc, QStringLiteral("fColor"), lrcDefault.fColor);
+    Lrc.tColor = ini.readInteger(kLrc, QStringLiteral("tColor"), lrcDefault.tColor);
+    Lrc.Direction = readClamped(ini, kLrc, QStringLiteral("Direction"), lrcDefault.Direction, 3);
+    Lrc.AlphaValue = readClamped(ini, kLrc, QStringLiteral("AlphaValue"), lrcDefault.AlphaValue, 100);
+    Lrc.ShadowColor = ini.readInteger(kLrc, QStringLiteral("ShadowColor"), lrcDefault.ShadowColor);
+
+    const KscStyle kscDefault;
+    Ksc.Name = resolveFontName(ini.readString(kKsc, QStringLiteral("Name"), kscDefault.Name), env.fonts);
+    Ksc.Size = ini.readInteger(kKsc, QStringLiteral("Size"), kscDefault.Size);
+    Ksc.Style = ini.readInteger(kKsc, QStringLiteral("Style"), kscDefault.Style);
+    Ksc.Shadow = ini.readInteger(kKsc, QStringLiteral("Shadow"), kscDefault.Shadow);
+    Ksc.ShadowMode = ini.readInteger(kKsc, QStringLiteral("ShadowMode"), kscDefault.ShadowMode);
+    Ksc.AfterfColor = ini.readInteger(kKsc, QStringLiteral("AfterfColor"), kscDefault.AfterfColor);
+    Ksc.AftertColor = ini.readInteger(kKsc, QStringLiteral("AftertColor"), kscDefault.AftertColor);
+    Ksc.fColor = ini.readInteger(kKsc, QStringLiteral("fColor"), kscDefault.fColor);
+    Ksc.tColor = ini.readInteger(kKsc, QStringLiteral("tColor"), kscDefault.tColor);
+    Ksc.Direction = readClamped(ini, kKsc, QStringLiteral("Direction"), kscDefault.Direction, 3);
+    Ksc.AlphaValue = readClamped(ini, kKsc, QStringLiteral("AlphaValue"), kscDefault.AlphaValue, 100);
+    Ksc.ShadowColor = ini.readInteger(kKsc, QStringLiteral("ShadowColor"), kscDefault.ShadowColor);
+    Ksc.AfterShadowColor = ini.readInteger(kKsc, QStringLiteral("AfterShadowColor"), kscDefault.AfterShadowColor);
+}
+
+bool SlideshowSettings::SaveOptionsToINI(const QString& key, const QString& value) {
+    IniFile ini(settingsFile(), IniFile::Encoding::Utf16Le);
+    return ini.writeString(kOptions, key, value);
+}
+
+bool SlideshowSettings::writeOptionInt(const QString& key, int value) {
+    IniFile ini(settingsFile(), IniFile::Encoding::Utf16Le);
+    return ini.writeInteger(kOptions, key, value);
+}
+
+bool SlideshowSettings::writeOptionBool(const QString& key, bool value) {
+    IniFile ini(settingsFile(), IniFile::Encoding::Utf16Le);
+    return ini.writeBool(kOptions, key, value);
+}
+
+bool SlideshowSettings::setOutputPath(const QString& folder) {
+    OutputPath = folder;
+    return SaveOptionsToINI(QStringLiteral("OPP"), folder);
+}
+
+bool SlideshowSettings::setProfileIndex(int index) {
+    ProfileIndex = index;
+    return writeOptionInt(QStringLiteral("ProfileIndex"), index);
+}
+
+bool SlideshowSettings::setTemplate(int number) {
+    Template = number;
+    return writeOptionInt(QStringLiteral("Template"), number);
+}
+
+bool SlideshowSettings::setAfterDoneIndex(int index) {
+    AfterDoneIndex = index;
+    return writeOptionInt(QStringLiteral("AfterDone"), index);
+}
+
+bool SlideshowSettings::setPicFirstIndex(int index) {
+    PicFirstIndex = index;
+    return writeOptionInt(QStringLiteral("PicFirst"), index);
+}
+
+bool SlideshowSettings::setMusicFirstIndex(int index) {
+    MusicFirstIndex = index;
+    return writeOptionInt(QStringLiteral("MusicFirst"), index);
+}
+
+bool SlideshowSettings::setStartFolder(StartFolder folder, const QString& path) {
+    StartFolders[static_cast<int>(folder)] = path;
+    return SaveOptionsToINI(keyOf(folder), path);
+}
+
+bool SlideshowSettings::setAutoUpdate(bool on) {
+    AutoUpdateChecked = on;
+    return writeOptionBool(QStringLiteral("AutoUpdate"), on);
+}
+
+bool SlideshowSettings::setAutoSaveLoadList(bool on) {
+    AutoSaveLoadList = on;
+    return writeOptionBool(QStringLiteral("AutoSaveLoadList"), on);
+}
+
+bool SlideshowSettings::setNonNormalExit(bool on) {
+    NonNormalExit = on;
+    return writeOptionBool(QStringLiteral("NonNormalExit"), on);
+}
+
+bool SlideshowSettings::setLastFileName(const QString& path) {
+    LastFileName = path;
+    return SaveOptionsToINI(QStringLiteral("LastFileName"), path);
+}
+
+bool SlideshowSettings::setTensile(bool on) {
+    Tensile = on;
+    return writeOptionBool(QStringLiteral("Tensile"), on);
+}
+
+bool SlideshowSettings::setAutoAddLRC(bool on) {
+    AutoAddLRC = on;
+    return writeOptionBool(QStringLiteral("AutoAddLRC"), on);
+}
+
+bool SlideshowSettings::setShareShowed() {
+    IniFile ini(settingsFile(), IniFile::Encoding::Utf16Le);
+    return ini.writeBool(kShare, QStringLiteral("Showed"), true);
+}
+
+bool SlideshowSettings::setLrcStyle(const LrcStyle& style) {
+    Lrc = style;
+    IniFile ini(settingsFile(), IniFile::Encoding::Utf16Le);
+    return ini.writeString(kLrc, QStringLiteral("Name"), style.Name) &&
+           ini.writeInteger(kLrc, QStringLiteral("Size"), style.Size) &&
+           ini.writeInteger(kLrc, QStringLiteral("Style"), style.Style) &&
+           ini.writeInteger(kLrc, QStringLiteral("Position"), style.Position) &&
+           ini.writeInteger(kLrc, QStringLiteral("Shadow"), style.Shadow) &&
+           ini.writeInteger(kLrc, QStringLiteral("ShadowMode"), style.ShadowMode) &&
+           ini.writeInteger(kLrc, QStringLiteral("fColor"), style.fColor) &&
+           ini.writeInteger(kLrc, QStringLiteral("tColor"), style.tColor) &&
+           ini.writeInteger(kLrc, QStringLiteral("Direction"), style.Direction) &&
+           ini.writeInteger(kLrc, QStringLiteral("AlphaValue"), style.AlphaValue) &&
+           ini.writeInteger(kLrc, QStringLiteral("ShadowColor"), style.ShadowColor);
+}
+
+bool SlideshowSettings::setKscStyle(const KscStyle& style) {
+    Ksc = style;
+    IniFile ini(settingsFile(), IniFile::Encoding::Utf16Le);
+    return ini.writeString(kKsc, QStringLiteral("Name"), style.Name) &&
+           ini.writeInteger(kKsc, QStringLiteral("Size"), style.Size) &&
+           ini.writeInteger(kKsc, QStringLiteral("Style"), style.Style) &&
+           ini.writeInteger(kKsc, QStringLiteral("Shadow"), style.Shadow) &&
+           ini.writeInteger(kKsc, QStringLiteral("ShadowMode"), style.ShadowMode) &&
+           ini.writeInteger(kKsc, QStringLiteral("AfterfColor"), style.AfterfColor) &&
+           ini.writeInteger(kKsc, QStringLiteral("AftertColor"), style.AftertColor) &&
+           ini.writeInteger(kKsc, QStringLiteral("fColor"), style.fColor) &&
+           ini.writeInteger(kKsc, QStringLiteral("tColor"), style.tColor) &&
+           ini.writeInteger(kKsc, QStringLiteral("Direction"), style.Direction) &&
+           ini.writeInteger(kKsc, QStringLiteral("AlphaValue"), style.AlphaValue) &&
+           ini.writeInteger(kKsc, QStringLiteral("ShadowColor"), style.ShadowColor) &&
+           ini.writeInteger(kKsc, QStringLiteral("AfterShadowColor"), style.AfterShadowColor);
+}
+
+bool SlideshowSettings::setUserProfile(int row, const QString& profile) {
+    if (row < 0 || row >= Profiles.size()) return false;
+    Profiles[row].current = profile;
+    IniFile ini(settingsFile(), IniFile::Encoding::Utf16Le);
+    return WriteUserProfile(ini, row, profile);
+}
