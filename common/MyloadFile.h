@@ -1,0 +1,108 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+class QIODevice;
+
+// Loading of lyrics and other text files whose encoding is unknown. A file is
+// turned into a "memory stream" of UTF-16LE that begins with the mark FF FE
+// (or, for data that is not text, the file's bytes unchanged), which the line
+// loader below reads back.
+
+// What a file turned out to be. The numbers are the ones other code and files
+// know; 5 is not used.
+enum class TextEncoding : std::uint8_t {
+    Ansi = 0,     // system code page; also the fallback
+    NotText = 1,  // copied unchanged, no mark
+    Utf8 = 2,
+    Utf16LE = 3,
+    Utf16BE = 4,
+    Gb = 6,       // GB2312/GBK
+    Big5 = 7,
+};
+
+enum class TextFileError {
+    None,
+    CannotOpen,  // missing, unreadable, or a folder
+    TooLarge,    // larger than MaxTextFileSize
+    ReadFailed,
+};
+
+struct TextLoadResult {
+    TextEncoding encoding = TextEncoding::Ansi;
+    TextFileError error = TextFileError::None;
+    bool ok() const { return error == TextFileError::None; }
+};
+
+// No lyrics file comes near this; anything larger is refused unread.
+constexpr qint64 MaxTextFileSize = qint64(64) * 1024 * 1024;
+// Detection looks at no more than this many bytes.
+constexpr qsizetype TextSampleSize = 4096;
+
+// The two converters used by the round-trip guess. They start as GbToBig5 and
+// Big5ToGb; tests may replace them (an empty function means the default).
+using ChineseBytesConverter = std::function<QByteArray(const QByteArray&)>;
+extern ChineseBytesConverter GbToBig5Converter;
+extern ChineseBytesConverter Big5ToGbConverter;
+
+// From the system code page: 936 is simplified, 950 traditional Chinese.
+bool IsSimplifiedChineseLocale();
+bool IsTraditionalChineseLocale();
+
+// Reads FileName and appends its text to Dest as UTF-16LE with the mark FF FE
+// (see TextEncoding for what each outcome writes). An empty file gives Ansi and
+// writes nothing. On any error Dest is left as it was. Without Detect a file
+// without a mark is copied unchanged.
+TextLoadResult LoadTextFileUtf16(const QString& fileName, QByteArray& dest, bool detect = true,
+                                 bool roundTrip = true);
+
+// For a source without a byte-order mark: guesses from the current position,
+// then converts the whole source from its start.
+TextEncoding ConvertStreamToUtf16(QIODevice& source, QByteArray& dest, bool roundTrip);
+// Guesses from up to TextSampleSize bytes at the current position.
+TextEncoding DetectStreamEncoding(QIODevice& source, bool roundTrip);
+TextEncoding GuessTextEncoding(const QByteArray& sample, bool roundTrip);
+
+// Converters from the current position of Source to the end of it; each
+// appends UTF-16LE code units to Dest.
+void WriteUtf16Bom(QByteArray& dest);
+void AnsiToUtf16Stream(QIODevice& source, QByteArray& dest);
+void Utf8ToUtf16Stream(QIODevice& source, QByteArray& dest);
+void CopyUtf16Stream(QIODevice& source, QByteArray& dest);
+// A lone last byte of odd-length data becomes U+FFFD; nothing past the data is read.
+void SwapUtf16Stream(QIODevice& source, QByteArray& dest);
+// GB text is mapped to traditional characters on a traditional-Chinese system;
+// Big5 text to simplified ones on a simplified-Chinese system. Otherwise the
+// bytes are decoded with the system code page.
+void GbAnsiToUtf16Stream(QIODevice& source, QByteArray& dest);
+void Big5AnsiToUtf16Stream(QIODevice& source, QByteArray& dest);
+
+// Parts of the guess. Position counts from 1.
+bool IsUtf8TripleAt(const QByteArray& sample, qsizetype position);
+// True when at most 6 % of S's bytes differ from T, allowing for a byte
+// inserted or dropped here and there.
+bool TextsNearlyEqual(const QByteArray& s, const QByteArray& t);
+// Gb or Big5 on a Chinese system, Ansi elsewhere.
+TextEncoding GuessChineseByRoundTrip(const QByteArray& sample);
+
+// The byte-order test the lyrics readers use for a second load attempt.
+enum class ByteOrderCode : std::uint8_t { Unknown = 0, Utf16LE = 1, Utf16BE = 2, Utf8 = 3 };
+// Unknown also for a file that cannot be opened or is shorter than two bytes.
+ByteOrderCode DetectTextEncoding(const QString& fileName);
+
+// The line loader: a stream that begins with a byte-order mark (FF FE, FE FF
+// or EF BB BF) is read in that encoding, anything else in the system code page.
+QString DecodeTextStream(const QByteArray& stream);
+// Lines end at CR LF, LF or CR; a final line end adds no empty line.
+QStringList SplitTextLines(const QString& text);
+
+// A file's lines as a memo shows them, read through LoadTextFileUtf16 with
+// detection and round trip on. Nothing when the file cannot be read; *error
+// says why.
+std::optional<QStringList> LoadTextFileToMemo(const QString& fileName, TextFileError* error = nullptr);
+// The same text as one string, line ends as in the file.
+std::optional<QString> LoadTextFileToString(const QString& fileName, TextFileError* error = nullptr);
