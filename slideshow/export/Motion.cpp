@@ -1,0 +1,182 @@
+#include "slideshow/export/Motion.h"
+
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace {
+
+// A zoom never shows less than a tenth of the picture: a pull whose transition
+// is much longer than its display would otherwise ask for an empty window.
+constexpr double kMaxCut = 0.9;
+
+// The reduced copy keeps this many picture pixels per frame pixel of the fitted
+// rectangle: the windows (0.8..0.9 of the picture in ordinary use) then shrink
+// it by less than 1.5, where smooth interpolation loses no detail.
+constexpr double kReducedScale = 1.5;
+
+int even(std::int64_t x) { return int(x / 2 * 2); }
+
+bool finite(const QRectF& r) {
+    return std::isfinite(r.x()) && std::isfinite(r.y()) && std::isfinite(r.width()) && std::isfinite(r.height());
+}
+
+}  // namespace
+
+namespace Motion {
+
+bool atLeastAsWide(int W, int H, int w, int h) { return std::int64_t(W) * h <= std::int64_t(w) * H; }
+
+QRect fittedRectangle(int W, int H, int w, int h) {
+    if (W < 1 || H < 1 || w < 1 || h < 1) return QRect();
+    if (atLeastAsWide(W, H, w, h)) {
+        const int hf = int(std::int64_t(h) * W / w);
+        return QRect(0, (H - even(hf)) / 2, W, hf);
+    }
+    const int wf = int(std::int64_t(w) * H / h);
+    return QRect((W - even(wf)) / 2, 0, wf, H);
+}
+
+bool shapesDiffer(int W, int H, int w, int h) {
+    if (W < 1 || H < 1 || w < 1 || h < 1) return true;
+    return std::fabs(double(W) / H - double(w) / h) > 0.0001;
+}
+
+double zoomTransitionCut(bool Push, double p, int T, double PERate) {
+    if (T <= 0) return 0.1;
+    if (Push) return p / (50.0 * T);
+    if (!(std::isfinite(PERate) && PERate > 0)) PERate = 1.0;
+    return p / (T * PERate * 10.0) + 0.1;
+}
+
+double zoomDisplayCut(bool Push, double p, int T) {
+    const double part = T > 0 ? p / (10.0 * T) : 0.0;
+    return Push ? part + 0.02 : part;
+}
+
+QRectF zoomWindow(double q, int Direction, int w, int h) {
+    if (!std::isfinite(q)) q = 0;
+    q = std::min(q, kMaxCut);
+    const double cx = w * q, cy = h * q;
+    double x = 0, y = 0;
+    switch (Direction) {
+    case 1: y = cy; break;                  // bottom-left
+    case 2: x = cx; y = cy; break;          // bottom-right
+    case 3: x = cx; break;                  // top-right
+    case 4: x = cx / 2; y = cy / 2; break;  // centre
+    case 5: y = cy / 2; break;              // left
+    case 6: x = cx / 2; y = cy; break;      // bottom
+    case 7: x = cx; y = cy / 2; break;      // right
+    case 8: x = cx / 2; break;              // top
+    default: break;                         // top-left
+    }
+    return QRectF(x, y, (1 - q) * w, (1 - q) * h);
+}
+
+std::optional<QRectF> panWindow(int Direction, double p, int T, int E, bool InTransition, bool wide, int w, int h) {
+    if (Direction < 1 || Direction > 8) return std::nullopt;
+    const double t = 10.0 * std::max(T, 1);
+    // One tenth of D over the display, at the same speed through the transition.
+    auto forward = [&](double D) { return InTransition ? -D * (E - p) / t : D * p / t; };
+    auto backward = [&](double D) { return InTransition ? D / 10 + D * (E - p) / t : D * (std::max(T, 1) - p) / t; };
+    const double diagonal = wide ? h : w;
+    const double midX = w / 20.0, midY = h / 20.0;
+    double x = 0, y = 0;
+    switch (Direction) {
+    case 1: x = forward(diagonal); y = forward(diagonal); break;
+    case 2: x = forward(w); y = midY; break;
+    case 3: x = forward(h); y = backward(h); break;
+    case 4: x = midX; y = backward(h); break;
+    case 5: x = backward(diagonal); y = backward(diagonal); break;
+    case 6: x = backward(w); y = midY; break;
+    case 7: x = backward(h); y = forward(h); break;
+    case 8: x = midX; y = forward(h); break;
+    }
+    return QRectF(x, y, 0.9 * w, 0.9 * h);
+}
+
+}  // namespace Motion
+
+void DrawImageRegion(QImage& Dest, const QImage& Source, const QRectF& dest, const QRectF& source) {
+    if (Dest.isNull() || Source.isNull() || !finite(dest) || !finite(source)) return;
+    if (dest.width() <= 0 || dest.height() <= 0 || source.width() <= 0 || source.height() <= 0) return;
+    const QRectF inside = source & QRectF(0, 0, Source.width(), Source.height());
+    if (inside.width() <= 0 || inside.height() <= 0) return;
+    const double kx = dest.width() / source.width(), ky = dest.height() / source.height();
+    const QRectF target(dest.x() + (inside.x() - source.x()) * kx, dest.y() + (inside.y() - source.y()) * ky,
+                        inside.width() * kx, inside.height() * ky);
+    QPainter p(&Dest);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(target, Source, inside);
+}
+
+void PictureMotion::setSource(const QImage& OringeSource) {
+    source_ = OringeSource;
+    if (source_.format() != QImage::Format_RGB32 && source_.format() != QImage::Format_ARGB32_Premultiplied)
+        source_ = source_.convertToFormat(source_.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                                    : QImage::Format_RGB32);
+    reduced_ = QImage();
+    reducedFor_ = QSize();
+}
+
+void PictureMotion::prepareFor(const QSize& frame) {
+    if (reducedFor_ == frame && !reduced_.isNull()) return;
+    reducedFor_ = frame;
+    const QRect fitted = Motion::fittedRectangle(frame.width(), frame.height(), source_.width(), source_.height());
+    const double f = kReducedScale * std::max(double(fitted.width()) / source_.width(),
+                                              double(fitted.height()) / source_.height());
+    if (f >= 1.0 || fitted.isEmpty()) {
+        reduced_ = source_;
+        return;
+    }
+    const QSize size(std::max(1, int(std::ceil(source_.width() * f))), std::max(1, int(std::ceil(source_.height() * f))));
+    reduced_ = source_.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+void PictureMotion::compose(QImage& Dest, const std::optional<QRectF>& window) {
+    if (Dest.isNull()) return;
+    const int W = Dest.width(), H = Dest.height();
+    const int w = source_.width(), h = source_.height();
+
+    // A window reaching outside the picture would leave stale pixels where
+    // nothing is drawn, so the frame gets its background then too.
+    const bool leaves = window && !source_.isNull() &&
+                        !QRectF(-1e-6, -1e-6, w + 2e-6, h + 2e-6).contains(*window);
+    if (source_.isNull() || Motion::shapesDiffer(W, H, w, h) || leaves) {
+        if (BackgroundEnabled && !BackgroundBitmap.isNull()) {
+            QPainter p(&Dest);
+            if (BackgroundBitmap.size() == Dest.size()) {
+                p.setCompositionMode(QPainter::CompositionMode_Source);
+                p.drawImage(0, 0, BackgroundBitmap);
+            } else {
+                p.setRenderHint(QPainter::SmoothPixmapTransform);
+                p.drawImage(Dest.rect(), BackgroundBitmap);
+            }
+        } else {
+            Dest.fill(Qt::black);
+        }
+    }
+    if (!window || source_.isNull()) return;
+
+    prepareFor(Dest.size());
+    const double sx = double(reduced_.width()) / w, sy = double(reduced_.height()) / h;
+    const QRectF src(window->x() * sx, window->y() * sy, window->width() * sx, window->height() * sy);
+    DrawImageRegion(Dest, reduced_, QRectF(Motion::fittedRectangle(W, H, w, h)), src);
+}
+
+void PictureMotion::ZoomTransitionFrame(bool Push, QImage& Dest, double p, int T, int Direction) {
+    const double q = Motion::zoomTransitionCut(Push, p, T, PERate);
+    compose(Dest, Motion::zoomWindow(q, Direction, source_.width(), source_.height()));
+}
+
+void PictureMotion::ZoomDisplayFrame(bool Push, QImage& Dest, double p, int T, int Direction) {
+    const double q = Motion::zoomDisplayCut(Push, p, T);
+    compose(Dest, Motion::zoomWindow(q, Direction, source_.width(), source_.height()));
+}
+
+void PictureMotion::PanFrame(QImage& Dest, int T, double p, int Direction, bool InTransition) {
+    const int w = source_.width(), h = source_.height();
+    const bool wide = Motion::atLeastAsWide(Dest.width(), Dest.height(), w, h);
+    compose(Dest, Motion::panWindow(Direction, p, T, FEffectRepeats, InTransition, wide, w, h));
+}

@@ -1,0 +1,485 @@
+#include "slideshow/export/Colours.h"
+#include "slideshow/export/PicturePrep.h"
+#include "tests/support/TempDir.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <gtest/gtest.h>
+#include <map>
+#include <memory>
+
+namespace {
+
+// Text drawing needs the font database of a QGuiApplication; this binary is
+// shared with tests that need none, so one is made here unless one exists.
+class GuiApplicationEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        if (QCoreApplication::instance()) return;
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        app_ = std::make_unique<QGuiApplication>(argc_, argv_);
+    }
+    void TearDown() override { app_.reset(); }
+
+private:
+    int argc_ = 1;
+    char name_[16] = "picture-tests";
+    char* argv_[2] = {name_, nullptr};
+    std::unique_ptr<QGuiApplication> app_;
+};
+[[maybe_unused]] ::testing::Environment* const kGuiEnvironment =
+    ::testing::AddGlobalTestEnvironment(new GuiApplicationEnvironment);
+
+QImage solid(int w, int h, QColor c, QImage::Format format = QImage::Format_RGB32) {
+    QImage img(w, h, format);
+    img.fill(c);
+    return img;
+}
+
+QString savePng(const testing_support::TempDir& dir, const QString& name, const QImage& img) {
+    const QString path = dir.file(name);
+    EXPECT_TRUE(img.save(path, "PNG"));
+    return path;
+}
+
+bool isRed(QRgb p) { return qRed(p) > 200 && qGreen(p) < 60 && qBlue(p) < 60; }
+bool isBlue(QRgb p) { return qBlue(p) > 200 && qRed(p) < 60 && qGreen(p) < 60; }
+bool isBlack(QRgb p) { return qRed(p) < 8 && qGreen(p) < 8 && qBlue(p) < 8; }
+
+// Bounding box of the pixels that satisfy pred.
+template <typename Pred>
+QRect boxOf(const QImage& img, Pred pred) {
+    QRect box;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (pred(img.pixel(x, y))) box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+// ---- fitting ---------------------------------------------------------------
+
+TEST(DrawPictureFitted, PlacesThePictureAndPaintsTheBackgroundBehindIt) {
+    struct Case {
+        const char* name;
+        QSize frame, picture;
+        bool tensile, fourThree, background;
+        QRect expected;  // where the picture lands
+    };
+    const Case cases[] = {
+        {"4:3 into 16:9 with background", {64, 36}, {40, 30}, false, false, true, {8, 0, 48, 36}},
+        {"4:3 into 16:9 without background", {64, 36}, {40, 30}, false, false, false, {8, 0, 48, 36}},
+        {"4:3 into 16:9, tensile", {64, 36}, {40, 30}, true, false, true, {0, 0, 64, 36}},
+        {"4:3 into 16:9, DVD 4:3 stretch", {64, 36}, {40, 30}, false, true, true, {0, 0, 64, 36}},
+        {"portrait", {64, 36}, {30, 40}, false, false, true, {19, 0, 26, 36}},
+        {"wider than the frame", {64, 36}, {80, 30}, false, false, true, {0, 6, 64, 24}},
+        {"wider than the frame, tensile", {64, 36}, {80, 30}, true, false, true, {0, 0, 64, 36}},
+        {"wider, DVD stretch does not apply", {64, 36}, {80, 30}, false, true, true, {0, 6, 64, 24}},
+        {"exact fit", {64, 36}, {32, 18}, false, false, true, {0, 0, 64, 36}},
+        {"odd widths round to even bands", {64, 36}, {50, 30}, false, false, true, {2, 0, 60, 36}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage dest = solid(c.frame.width(), c.frame.height(), Qt::black);
+        FitOptions options;
+        options.Tensile = c.tensile;
+        options.StretchFourThree = c.fourThree;
+        options.BackgroundEnabled = c.background;
+        options.BackgroundBitmap = solid(c.frame.width(), c.frame.height(), Qt::blue);
+        DrawPictureFitted(dest, solid(c.picture.width(), c.picture.height(), Qt::red), options);
+
+        EXPECT_EQ(boxOf(dest, isRed), c.expected);
+        for (int y = 0; y < dest.height(); ++y)
+            for (int x = 0; x < dest.width(); ++x) {
+                if (c.expected.contains(x, y)) continue;
+                const QRgb p = dest.pixel(x, y);
+                ASSERT_TRUE(c.background ? isBlue(p) : isBlack(p)) << "band pixel " << x << "," << y;
+            }
+    }
+}
+
+TEST(DrawPictureFitted, EmptyPicturesDrawNothing) {
+    QImage dest = solid(8, 8, Qt::green);
+    DrawPictureFitted(dest, QImage(), FitOptions{});
+    QImage empty;
+    DrawPictureFitted(empty, solid(4, 4, Qt::red), FitOptions{});
+    EXPECT_EQ(dest, solid(8, 8, Qt::green));
+}
+
+// ---- turns and flips -------------------------------------------------------
+
+TEST(TurnsAndFlips, MovePixelsWhereTheTurnPutsThem) {
+    // 1 2 3
+    // 4 5 6
+    QImage source(3, 2, QImage::Format_RGB32);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) source.setPixel(x, y, qRgb(0, 0, y * 3 + x + 1));
+
+    using Fn = void (*)(QImage&, const QImage&);
+    struct Case {
+        const char* name;
+        Fn fn;
+        std::vector<std::vector<int>> rows;
+    };
+    const Case cases[] = {
+        {"flip horizontal", FlipBitmapHorizontal, {{3, 2, 1}, {6, 5, 4}}},
+        {"flip vertical", FlipBitmapVertical, {{4, 5, 6}, {1, 2, 3}}},
+        {"turn 90 clockwise", TurnBitmap90, {{4, 1}, {5, 2}, {6, 3}}},
+        {"turn 180", TurnBitmap180, {{6, 5, 4}, {3, 2, 1}}},
+        {"turn 270 clockwise", TurnBitmap270, {{3, 6}, {2, 5}, {1, 4}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (bool inPlace : {false, true}) {
+            SCOPED_TRACE(inPlace ? "in place" : "into another image");
+            QImage dest = inPlace ? source : QImage();
+            c.fn(dest, inPlace ? dest : source);
+            ASSERT_EQ(dest.height(), int(c.rows.size()));
+            ASSERT_EQ(dest.width(), int(c.rows[0].size()));
+            EXPECT_EQ(dest.format(), QImage::Format_RGB32);
+            for (int y = 0; y < dest.height(); ++y)
+                for (int x = 0; x < dest.width(); ++x)
+                    EXPECT_EQ(qBlue(dest.pixel(x, y)), c.rows[y][x]) << "at " << x << "," << y;
+        }
+    }
+}
+
+// ---- added images ----------------------------------------------------------
+
+TEST(DrawAddImages, ScalesEachAxisAndAppliesItsOpacity) {
+    testing_support::TempDir dir;
+    const QString red = savePng(dir, "red.png", solid(200, 100, Qt::red, QImage::Format_ARGB32));
+    struct Case {
+        const char* name;
+        QString fields;  // after the path
+        QRect drawn;
+        int redLevel;
+    };
+    const Case cases[] = {
+        {"150 % by 50 % at half opacity", "10&20&150&50&50", {10, 20, 300, 50}, 127},
+        {"no alpha field is opaque", "10&20&150&50", {10, 20, 300, 50}, 255},
+        {"negative corner is clipped", "-50&-10&100&100&100", {0, 0, 150, 90}, 255},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PictureContext ctx;
+        QImage bmp = solid(400, 200, Qt::black);
+        DrawAddImages(ctx, bmp, "|%|1&" + red + "|&|" + c.fields, false);
+        EXPECT_EQ(boxOf(bmp, [](QRgb p) { return qRed(p) > 20; }), c.drawn);
+        EXPECT_NEAR(qRed(bmp.pixel(c.drawn.center())), c.redLevel, 1);
+        EXPECT_NEAR(qRed(bmp.pixel(c.drawn.bottomRight())), c.redLevel, 1);
+        EXPECT_EQ(ctx.WorkBitmap, bmp);
+    }
+}
+
+TEST(DrawAddImages, SkipsDisabledAndUnreadableEntriesAndCountsOnlyEnabledOnesForTheSelection) {
+    testing_support::TempDir dir;
+    const QString red = savePng(dir, "red.png", solid(20, 10, Qt::red));
+    const QString blue = savePng(dir, "blue.png", solid(30, 40, Qt::blue));
+    const QString junk = dir.write("junk.png", "not a picture");
+    const QString list = "|%|0&" + red + "|&|0&0&100&100&100" +          // disabled: not drawn, not counted
+                         "|%|1&" + junk + "|&|50&0&100&100&100" +       // enabled but unreadable: index 0
+                         "|%|1&" + red + "|&|0&50&100&100&100" +        // index 1
+                         "|%|1&" + blue + "|&|60&50&200&50&100";        // index 2
+    PictureContext ctx;
+    QImage bmp = solid(200, 120, Qt::black);
+    OverlaySelection sel;
+    sel.SelectedImageIndex = 2;
+    DrawAddImages(ctx, bmp, list, false, &sel);
+
+    EXPECT_EQ(boxOf(bmp, isRed), QRect(0, 50, 20, 10));
+    EXPECT_EQ(boxOf(bmp, isBlue), QRect(60, 50, 60, 20));
+    EXPECT_EQ(sel.SelectedImageSize, QSize(60, 20));
+    EXPECT_EQ(sel.SelectedImageNaturalSize, QSize(30, 40));
+}
+
+TEST(DrawAddImages, PreviewDividesByThePreviewScaleAndLeavesTheDraggedEntryToTheDialog) {
+    testing_support::TempDir dir;
+    const QString red = savePng(dir, "red.png", solid(40, 20, Qt::red));
+    PictureContext ctx;
+    ctx.PreviewScale = 2.0;
+    OverlaySelection sel;
+    sel.SelectedImageIndex = 0;
+    QImage bmp = solid(100, 100, Qt::black);
+    DrawAddImages(ctx, bmp, "|%|1&" + red + "|&|20&10&100&100&100", true, &sel);
+    EXPECT_EQ(boxOf(bmp, isRed), QRect(10, 5, 20, 10));
+    EXPECT_EQ(sel.SelectedImageRect, QRect(10, 5, 20, 10));
+    EXPECT_EQ(sel.SelectedImageSize, QSize(40, 20));
+
+    sel.MovingImage = true;
+    QImage moving = solid(100, 100, Qt::black);
+    DrawAddImages(ctx, moving, "|%|1&" + red + "|&|20&10&100&100&100", true, &sel);
+    EXPECT_TRUE(boxOf(moving, isRed).isEmpty());
+}
+
+// ---- added texts -----------------------------------------------------------
+
+QString textEntry(const QString& text, int left, int top, int size, int stroke, int start, int end, int style,
+                  int direction, int alpha = 100) {
+    return QStringLiteral("|%|1&%1|&|%2&%3&DejaVu Sans&%4&%5&%6&%7&%8&%9&%10")
+        .arg(text)
+        .arg(left)
+        .arg(top)
+        .arg(size)
+        .arg(stroke)
+        .arg(start)
+        .arg(end)
+        .arg(style)
+        .arg(direction)
+        .arg(alpha);
+}
+
+QImage drawTexts(const QString& list, QColor base, double scale = 1.0, OverlaySelection* sel = nullptr) {
+    QImage img = solid(320, 160, base);
+    QPainter p(&img);
+    DrawAddTexts(p, list, scale, sel);
+    p.end();
+    return img;
+}
+
+TEST(DrawAddTexts, PlacesTheTextBoxCornerAtLeftTop) {
+    struct Case {
+        const char* name;
+        int left, top, size, style;
+        double scale;
+        QPoint corner;
+    };
+    const Case cases[] = {
+        {"regular", 37, 23, 40, 0, 1.0, {37, 23}},
+        {"bold italic", 5, 60, 30, 3, 1.0, {5, 60}},
+        {"scaled for the preview", 120, 90, 60, 1, 2.0, {60, 45}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OverlaySelection sel;
+        sel.SelectedTextIndex = 0;
+        const QImage img =
+            drawTexts(textEntry("Hjg", c.left, c.top, c.size, 0, 0xFFFFFF, 0xFFFFFF, c.style, 0), Qt::black, c.scale, &sel);
+        const QRect box = boxOf(img, [](QRgb p) { return qGray(p) > 40; });
+        ASSERT_FALSE(box.isEmpty());
+        EXPECT_NEAR(box.left(), c.corner.x(), 1);
+        EXPECT_NEAR(box.top(), c.corner.y(), 1);
+        EXPECT_EQ(sel.SelectedTextRect.topLeft(), QPointF(c.corner));
+        EXPECT_NEAR(sel.SelectedTextSize.width(), box.width(), 2);
+        EXPECT_NEAR(sel.SelectedTextSize.height(), box.height(), 2);
+    }
+}
+
+TEST(DrawAddTexts, OutlineAppearsOnlyWithAStroke) {
+    struct Case {
+        const char* name;
+        int stroke, alpha;
+        bool outline, fill;
+    };
+    const Case cases[] = {
+        {"no stroke", 0, 100, false, true},
+        {"one pass", 1, 100, true, true},
+        {"three passes", 3, 100, true, true},
+        {"invisible", 3, 0, false, false},
+    };
+    const QColor grey(128, 128, 128);
+    std::map<int, int> outlinePixels;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage img = drawTexts(textEntry("HOH", 20, 20, 60, c.stroke, 0xFFFFFF, 0xFFFFFF, 1, 0, c.alpha), grey);
+        int darker = 0, lighter = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const int g = qGray(img.pixel(x, y));
+                darker += g < 124;
+                lighter += g > 200;
+            }
+        EXPECT_EQ(darker > 0, c.outline) << darker;
+        EXPECT_EQ(lighter > 0, c.fill) << lighter;
+        if (c.alpha == 100) outlinePixels[c.stroke] = darker;
+    }
+    // Each pass is one pixel wider than the last, so the band widens with the stroke.
+    EXPECT_GT(outlinePixels[3], outlinePixels[1] * 2);
+}
+
+TEST(DrawAddTexts, GradientRunsFromStartToEndColourInItsDirection) {
+    const int red = 0x0000FF, blue = 0xFF0000;  // 0x00BBGGRR
+    struct Case {
+        const char* name;
+        int direction;
+        bool vertical;
+    };
+    const Case cases[] = {{"top to bottom", 0, true}, {"left to right", 1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage img = drawTexts(textEntry("MMMM", 10, 10, 80, 0, red, blue, 1, c.direction), Qt::black);
+        const QRect box = boxOf(img, [](QRgb p) { return qRed(p) + qBlue(p) > 200; });
+        ASSERT_FALSE(box.isEmpty());
+        // Mean red minus blue in the first and last fifth along the gradient.
+        auto balance = [&](bool first) {
+            long sum = 0, n = 0;
+            for (int y = box.top(); y <= box.bottom(); ++y)
+                for (int x = box.left(); x <= box.right(); ++x) {
+                    const int along = c.vertical ? y - box.top() : x - box.left();
+                    const int length = c.vertical ? box.height() : box.width();
+                    if (first ? along >= length / 5 : along < length * 4 / 5) continue;
+                    const QRgb p = img.pixel(x, y);
+                    if (qRed(p) + qBlue(p) < 200) continue;
+                    sum += qRed(p) - qBlue(p);
+                    ++n;
+                }
+            return n ? double(sum) / n : 0.0;
+        };
+        EXPECT_GT(balance(true), 100);
+        EXPECT_LT(balance(false), -100);
+    }
+}
+
+TEST(DrawAddTexts, DisabledAndDraggedEntriesAreNotDrawn) {
+    OverlaySelection sel;
+    sel.SelectedTextIndex = 0;
+    sel.DraggingText = true;
+    QString disabled = textEntry("X", 10, 10, 40, 0, 0xFFFFFF, 0xFFFFFF, 0, 0);
+    disabled.replace(3, 1, "0");
+    const QImage img = drawTexts(disabled + textEntry("X", 100, 10, 40, 0, 0xFFFFFF, 0xFFFFFF, 0, 0), Qt::black, 1.0, &sel);
+    EXPECT_TRUE(boxOf(img, [](QRgb p) { return qGray(p) > 40; }).isEmpty());
+}
+
+// ---- loaders ---------------------------------------------------------------
+
+TEST(LoadImage, UnreadablePictureGivesAnErrorAndABlackPicture) {
+    testing_support::TempDir dir;
+    struct Case {
+        const char* name;
+        QString file;
+    };
+    const Case cases[] = {
+        {"missing file", dir.file("missing.jpg")},
+        {"not a picture", dir.write("broken.jpg", "\xFF\xD8 this is no JPEG")},
+        {"no file name", QString()},
+        {"a folder", dir.path()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PictureContext ctx;
+        ExtrasSettings extras;
+        QImage bmp = solid(4, 4, Qt::red);
+        const PrepResult r = LoadImage(ctx, extras, c.file, bmp, false, 36, 64);
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.error.contains(c.file)) << r.error.toStdString();
+        EXPECT_EQ(bmp, solid(64, 36, Qt::black));
+    }
+}
+
+TEST(LoadImage, DrawsImagesTextsThenFrameAndStretchesToTheFrame) {
+    testing_support::TempDir dir;
+    const QString picture = savePng(dir, "picture.png", solid(40, 30, Qt::red));
+    const QString sticker = savePng(dir, "sticker.png", solid(10, 10, Qt::blue));
+    // A frame: green border two pixels wide, transparent inside.
+    QImage frame = solid(40, 30, Qt::transparent, QImage::Format_ARGB32);
+    {
+        QPainter p(&frame);
+        p.fillRect(0, 0, 40, 2, Qt::green);
+    }
+    const QString framePath = savePng(dir, "frame.png", frame);
+
+    ExtrasSettings extras;
+    extras.TrailerAddImages = "|%|1&" + sticker + "|&|0&0&100&100&100";  // under the frame's border
+    extras.TrailerEdgeImage = framePath;
+    extras.TrailerEnableEdge = true;
+    extras.HeaderAddImages = extras.TrailerAddImages;  // the opening has no frame
+
+    struct Case {
+        const char* name;
+        bool trailer;
+        int width, height;
+        QSize size;
+        bool greenTop;
+    };
+    const Case cases[] = {
+        {"closing at the frame size", true, 80, 60, {80, 60}, true},
+        {"closing at its own size", true, 0, 0, {40, 30}, true},
+        {"opening without frame", false, 80, 60, {80, 60}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PictureContext ctx;
+        QImage bmp;
+        ASSERT_TRUE(LoadImage(ctx, extras, picture, bmp, c.trailer, c.height, c.width).ok);
+        ASSERT_EQ(bmp.size(), c.size);
+        EXPECT_EQ(bmp.format(), QImage::Format_RGB32);
+        const QRgb top = bmp.pixel(2, 0);
+        EXPECT_EQ(qGreen(top) > 200 && qBlue(top) < 60, c.greenTop);
+        EXPECT_TRUE(isBlue(bmp.pixel(2, bmp.height() / 6)));  // the sticker below the border
+        EXPECT_TRUE(isRed(bmp.pixel(bmp.width() / 2, bmp.height() / 2)));
+    }
+}
+
+TEST(LoadBGImage, FailureTurnsTheBackgroundOff) {
+    testing_support::TempDir dir;
+    PictureContext ctx;
+    ExtrasSettings extras;
+    extras.BackgroundEnabled = true;
+    extras.BackgroundFileName = dir.file("gone.png");
+    const PrepResult r = LoadBGImage(ctx, extras, extras.BackgroundFileName, 64, 36);
+    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(extras.BackgroundEnabled);
+    EXPECT_TRUE(extras.BackgroundFileName.isEmpty());
+    EXPECT_EQ(ctx.BackgroundBitmap, solid(64, 36, Qt::black));
+
+    extras.BackgroundEnabled = true;
+    extras.BackgroundFileName = savePng(dir, "bg.png", solid(10, 10, Qt::blue));
+    ASSERT_TRUE(LoadBGImage(ctx, extras, extras.BackgroundFileName, 64, 36).ok);
+    EXPECT_TRUE(extras.BackgroundEnabled);
+    EXPECT_EQ(ctx.BackgroundBitmap.size(), QSize(64, 36));
+    EXPECT_TRUE(isBlue(ctx.BackgroundBitmap.pixel(63, 35)));
+}
+
+TEST(LoadFrameImage, EnabledExactlyWhenTheFileLoads) {
+    testing_support::TempDir dir;
+    struct Case {
+        const char* name;
+        QString file;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {"frame picture", savePng(dir, "frame.png", solid(8, 6, Qt::transparent, QImage::Format_ARGB32)), true},
+        {"missing", dir.file("missing.png"), false},
+        {"empty name", QString(), false},
+        {"unreadable", dir.write("bad.png", "PNG? no"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PictureContext ctx;
+        ctx.FrameImage = solid(2, 2, Qt::red);
+        ExtrasSettings extras;
+        extras.FrameImageEnabled = !c.enabled;
+        EXPECT_EQ(LoadFrameImage(ctx, extras, c.file).ok, c.enabled);
+        EXPECT_EQ(extras.FrameImageEnabled, c.enabled);
+        EXPECT_EQ(ctx.FrameImage.isNull(), !c.enabled);
+        if (c.enabled) {
+            EXPECT_EQ(ctx.FrameImage.size(), QSize(8, 6));
+            EXPECT_TRUE(ctx.FrameImage.hasAlphaChannel());
+        }
+    }
+}
+
+// ---- colours ---------------------------------------------------------------
+
+TEST(Colours, ConvertsBBGGRRAndSystemColours) {
+    struct Case {
+        qint32 value;
+        QColor expected;
+    };
+    const Case cases[] = {
+        {12810270, QColor(30, 120, 195)},
+        {0x0000FF, QColor(255, 0, 0)},
+        {0xFF0000, QColor(0, 0, 255)},
+        {qint32(0x80000005), QColor(255, 255, 255)},  // window
+        {qint32(0x8000000F), QColor(0xF0, 0xF0, 0xF0)},  // button face
+        {qint32(0x800000FF), QColor(0, 0, 0)},  // no such system colour
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(Colours::fromBBGGRR(c.value), c.expected);
+    }
+    EXPECT_EQ(Colours::fromBBGGRR(0xFFFFFF, 127).alpha(), 127);
+    const std::pair<int, int> alphas[] = {{100, 255}, {50, 127}, {0, 0}, {150, 255}, {-5, 0}};
+    for (auto [percent, alpha] : alphas) EXPECT_EQ(Colours::alphaFromPercent(percent), alpha) << percent;
+}
+
+}  // namespace
