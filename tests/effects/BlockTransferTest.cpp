@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+
+#include "effects/BlockTransfer.h"
+#include "tests/effects/FrameFixture.h"
+
+using namespace effects;
+using namespace effects_test;
+
+namespace {
+
+// A transfer whose source is the frame it draws on must read the frame as it
+// was before the call: the same result as reading a separate copy.
+TEST(BlockTransfer, TransfersWithinOneFrameReadBeforeTheyWrite) {
+    const struct Case {
+        const char* what;
+        Rect32 dest, source;
+    } cases[] = {
+        {"move right", {7, 0, 33, 30}, {0, 0, 33, 30}},
+        {"move left", {0, 0, 33, 30}, {7, 0, 33, 30}},
+        {"move down", {0, 5, 40, 25}, {0, 0, 40, 25}},
+        {"move up", {0, 0, 40, 25}, {0, 5, 40, 25}},
+        {"move down and right", {5, 4, 30, 20}, {0, 0, 30, 20}},
+        {"move up and right", {5, 0, 30, 20}, {0, 4, 30, 20}},
+        {"onto itself", {3, 3, 20, 20}, {3, 3, 20, 20}},
+        {"squeeze to the right", {10, 0, 30, 30}, {0, 0, 40, 30}},
+        {"squeeze to the left", {0, 0, 30, 30}, {0, 0, 40, 30}},
+        {"squeeze down", {0, 8, 40, 22}, {0, 0, 40, 30}},
+        {"squeeze up", {0, 0, 40, 22}, {0, 0, 40, 30}},
+        {"shrink into the middle", {5, 5, 30, 20}, {0, 0, 40, 30}},   // rows read both above and below
+        {"grow beyond the frame", {-5, -5, 50, 40}, {0, 0, 40, 30}},  // likewise
+        {"stretch a strip over the rest", {12, 0, 28, 30}, {12, 0, 4, 30}},
+    };
+    const TestFrame original = codedFrame(40, 30, Picture::Outgoing);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestFrame inPlace = original;
+        StretchRect(inPlace.view(), c.dest, inPlace.view(), c.source);
+        TestFrame separate = original;
+        StretchRect(separate.view(), c.dest, original.view(), c.source);
+        EXPECT_EQ(inPlace.differences(separate), "");
+        EXPECT_TRUE(inPlace.guardIntact());
+    }
+}
+
+TEST(BlockTransfer, ASourceViewOverlappingDifferentlyIsReadAsItWas) {
+    // The source is the same memory seen one row and two columns further on.
+    const TestFrame original = codedFrame(40, 30, Picture::Outgoing);
+    TestFrame frame = original;
+    const Frame32 all = frame.view();
+    const ConstFrame32 shifted(all.Bits + all.Stride + 8, all.Stride, 38, 29);
+    Blit(all, 0, 0, shifted, 0, 0, 38, 29);
+    for (int32_t y = 0; y < 29; ++y)
+        for (int32_t x = 0; x < 38; ++x) ASSERT_EQ(frame.at(x, y), original.at(x + 2, y + 1)) << x << ", " << y;
+    EXPECT_TRUE(frame.guardIntact());
+}
+
+TEST(BlockTransfer, DrawsOnlyWhereDestinationAndSourceBothExist) {
+    const TestFrame src = codedFrame(20, 16, Picture::Incoming);
+    const TestFrame background = codedFrame(20, 16, Picture::Outgoing);
+    const struct Case {
+        const char* what;
+        int32_t dx, dy, sx, sy, w, h;
+        // The drawn area of the destination and the shift to its source.
+        Rect32 drawn;
+        int32_t shiftX, shiftY;
+    } cases[] = {
+        {"inside", 2, 3, 5, 4, 6, 5, {2, 3, 6, 5}, 3, 1},
+        {"destination past the top left", -3, -2, 0, 0, 10, 10, {0, 0, 7, 8}, 3, 2},
+        {"destination past the bottom right", 15, 12, 0, 0, 10, 10, {15, 12, 5, 4}, -15, -12},
+        {"source past the top left", 0, 0, -3, -2, 10, 10, {3, 2, 7, 8}, -3, -2},
+        {"source past the bottom right", 0, 0, 15, 12, 10, 10, {0, 0, 5, 4}, 15, 12},
+        {"wholly outside", 20, 0, 0, 0, 5, 5, {0, 0, 0, 0}, 0, 0},
+        {"zero width", 0, 0, 0, 0, 0, 5, {0, 0, 0, 0}, 0, 0},
+        {"negative height", 0, 0, 0, 0, 5, -5, {0, 0, 0, 0}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestFrame dst = background;
+        Blit(dst.view(), c.dx, c.dy, src.view(), c.sx, c.sy, c.w, c.h);
+        for (int32_t y = 0; y < 16; ++y)
+            for (int32_t x = 0; x < 20; ++x) {
+                const bool drawn = x >= c.drawn.Left && x < c.drawn.Left + c.drawn.Width && y >= c.drawn.Top &&
+                                   y < c.drawn.Top + c.drawn.Height;
+                const uint32_t expected = drawn ? src.at(x + c.shiftX, y + c.shiftY) : background.at(x, y);
+                ASSERT_EQ(dst.at(x, y), expected) << x << ", " << y;
+            }
+        EXPECT_TRUE(dst.guardIntact());
+    }
+}
+
+TEST(BlockTransfer, StretchesByNearestNeighbourAndCutsOffWhatLiesOutside) {
+    const TestFrame src = codedFrame(20, 16, Picture::Incoming);
+    const TestFrame background = codedFrame(20, 16, Picture::Outgoing);
+
+    // Same size: a plain copy.
+    TestFrame same = background;
+    StretchRect(same.view(), {0, 0, 20, 16}, src.view(), {0, 0, 20, 16});
+    EXPECT_EQ(same.differences(src), "");
+
+    // Doubling repeats every pixel twice, halving keeps one of every two.
+    TestFrame doubled = background;
+    StretchRect(doubled.view(), {0, 0, 20, 16}, src.view(), {4, 2, 10, 8});
+    TestFrame halved = background;
+    StretchRect(halved.view(), {0, 0, 10, 8}, src.view(), {0, 0, 20, 16});
+    for (int32_t y = 0; y < 16; ++y)
+        for (int32_t x = 0; x < 20; ++x) {
+            ASSERT_EQ(doubled.at(x, y), src.at(4 + x / 2, 2 + y / 2)) << x << ", " << y;
+            if (x < 10 && y < 8) {
+                const Origin o = originOf(halved.at(x, y));
+                ASSERT_TRUE(o.picture == Picture::Incoming && o.x / 2 == x && o.y / 2 == y) << x << ", " << y;
+            } else {
+                ASSERT_EQ(halved.at(x, y), background.at(x, y)) << x << ", " << y;
+            }
+        }
+
+    // One source pixel over everything.
+    TestFrame one = background;
+    StretchRect(one.view(), {0, 0, 20, 16}, src.view(), {7, 9, 1, 1});
+    for (int32_t y = 0; y < 16; ++y)
+        for (int32_t x = 0; x < 20; ++x) ASSERT_EQ(one.at(x, y), src.at(7, 9));
+
+    // A destination far larger than the frame keeps the mapping of the whole
+    // rectangle: (-20, -16, 60, 48) spreads the picture three times over, so the
+    // frame shows its middle third.
+    TestFrame big = background;
+    StretchRect(big.view(), {-20, -16, 60, 48}, src.view(), {0, 0, 20, 16});
+    for (int32_t y = 0; y < 16; ++y)
+        for (int32_t x = 0; x < 20; ++x) ASSERT_EQ(big.at(x, y), src.at((x + 20) / 3, (y + 16) / 3)) << x << ", " << y;
+    EXPECT_TRUE(big.guardIntact());
+}
+
+TEST(BlockTransfer, ExtremeRectanglesStayWithinTheFrame) {
+    const TestFrame src = codedFrame(20, 16, Picture::Incoming);
+    const struct Case {
+        Rect32 dest, source;
+    } cases[] = {
+        {{INT_MIN, INT_MIN, INT_MAX, INT_MAX}, {0, 0, 20, 16}},
+        {{-1000000, -1000000, INT_MAX, INT_MAX}, {0, 0, INT_MAX, INT_MAX}},
+        {{0, 0, 20, 16}, {INT_MIN, INT_MIN, INT_MAX, INT_MAX}},
+        {{0, 0, 20, 16}, {-5, -5, 30, 26}},
+        {{19, 15, INT_MAX, INT_MAX}, {0, 0, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        TestFrame dst = codedFrame(20, 16, Picture::Outgoing);
+        StretchRect(dst.view(), c.dest, src.view(), c.source);
+        EXPECT_TRUE(dst.guardIntact());
+        for (int32_t y = 0; y < 16; ++y)
+            for (int32_t x = 0; x < 20; ++x) {
+                const Origin o = originOf(dst.at(x, y));
+                ASSERT_TRUE(o.x < 20 && o.y < 16);
+            }
+    }
+}
+
+}  // namespace
