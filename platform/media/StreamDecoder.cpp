@@ -1,0 +1,187 @@
+#include "platform/media/StreamDecoder.h"
+
+#include <QFile>
+
+#include "platform/media/MediaLayer.h"
+
+namespace {
+// Consecutive packets that fail to decode before the file counts as unreadable.
+constexpr int MaxDecodeErrors = 500;
+}  // namespace
+
+StreamDecoder::StreamDecoder() = default;
+
+StreamDecoder::~StreamDecoder() { close(); }
+
+void StreamDecoder::close() {
+    avcodec_free_context(&codec_);
+    avformat_close_input(&format_);
+    av_packet_free(&packet_);
+    stream_ = nullptr;
+    draining_ = ended_ = failed_ = false;
+    readError_ = 0;
+    readAny_ = false;
+    firstPacketTime_ = AV_NOPTS_VALUE;
+}
+
+bool StreamDecoder::fail(const QString& text) {
+    error_ = text;
+    close();
+    return false;
+}
+
+bool StreamDecoder::failCode(int averror) { return fail(MediaLayer::errorText(averror)); }
+
+bool StreamDecoder::open(const QString& path, AVMediaType kind, bool streamRequired) {
+    close();
+    path_ = path;
+    kind_ = kind;
+    streamRequired_ = streamRequired;
+    error_.clear();
+
+    QString initError;
+    if (!MediaLayer::ensureInitialised(&initError)) return fail(initError);
+
+    // Only local files: the "file:" prefix keeps a name such as "http:x.mp3"
+    // a file name, and the white list stops playlists inside a file from
+    // reaching out to the network or other protocols.
+    const QByteArray url = QByteArrayLiteral("file:") + QFile::encodeName(path);
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    int r = avformat_open_input(&format_, url.constData(), nullptr, &options);
+    av_dict_free(&options);
+    if (r < 0) return failCode(r);
+    r = avformat_find_stream_info(format_, nullptr);
+    if (r < 0) return failCode(r);
+
+    const AVCodec* decoder = nullptr;
+    const int index = av_find_best_stream(format_, kind, -1, -1, &decoder, 0);
+    if (index < 0) {
+        if (index == AVERROR_STREAM_NOT_FOUND && !streamRequired) {
+            packet_ = av_packet_alloc();
+            if (!packet_) return failCode(AVERROR(ENOMEM));
+            return true;
+        }
+        return failCode(index);
+    }
+    stream_ = format_->streams[index];
+    for (unsigned i = 0; i < format_->nb_streams; ++i)
+        if (static_cast<int>(i) != index) format_->streams[i]->discard = AVDISCARD_ALL;
+
+    packet_ = av_packet_alloc();
+    if (!packet_) return failCode(AVERROR(ENOMEM));
+    return openCodec(decoder);
+}
+
+bool StreamDecoder::openCodec(const AVCodec* decoder) {
+    codec_ = avcodec_alloc_context3(decoder);
+    if (!codec_) return failCode(AVERROR(ENOMEM));
+    int r = avcodec_parameters_to_context(codec_, stream_->codecpar);
+    if (r < 0) return failCode(r);
+    codec_->pkt_timebase = stream_->time_base;
+    if (kind_ == AVMEDIA_TYPE_VIDEO) codec_->thread_count = 0;  // as many as the machine has
+    r = avcodec_open2(codec_, decoder, nullptr);
+    if (r < 0) return failCode(r);
+    return true;
+}
+
+StreamDecoder::Result StreamDecoder::receive(AVFrame* frame) {
+    av_frame_unref(frame);
+    if (failed_ || !format_) return Result::Error;
+    if (ended_ || !codec_) return Result::End;
+
+    int errors = 0;
+    for (;;) {
+        int r = avcodec_receive_frame(codec_, frame);
+        if (r >= 0) return Result::Frame;
+        if (r == AVERROR_EOF) {
+            ended_ = true;
+            if (readError_ != 0) {
+                failed_ = true;
+                error_ = MediaLayer::errorText(readError_);
+                return Result::Error;
+            }
+            return Result::End;
+        }
+        if (r != AVERROR(EAGAIN)) {
+            // A damaged frame: skip it, unless nothing decodes any more.
+            if (++errors > MaxDecodeErrors) {
+                failed_ = true;
+                error_ = MediaLayer::errorText(r);
+                return Result::Error;
+            }
+            continue;
+        }
+        if (draining_) {
+            // The decoder wants input after being told there is none.
+            ended_ = true;
+            return Result::End;
+        }
+
+        r = av_read_frame(format_, packet_);
+        if (r < 0) {
+            // End of the file, or a part that cannot be read: what is already
+            // in the decoder still comes out first.
+            if (r != AVERROR_EOF) readError_ = r;
+            draining_ = true;
+            avcodec_send_packet(codec_, nullptr);
+            continue;
+        }
+        if (packet_->stream_index == stream_->index) {
+            if (!readAny_) firstPacketTime_ = packet_->dts != AV_NOPTS_VALUE ? packet_->dts : packet_->pts;
+            readAny_ = true;
+            r = avcodec_send_packet(codec_, packet_);
+            if (r < 0 && r != AVERROR(EAGAIN) && ++errors > MaxDecodeErrors) {
+                av_packet_unref(packet_);
+                failed_ = true;
+                error_ = MediaLayer::errorText(r);
+                return Result::Error;
+            }
+        }
+        av_packet_unref(packet_);
+    }
+}
+
+bool StreamDecoder::rewind() {
+    if (!format_) return false;
+    int r = 0;
+    if (firstPacketTime_ != AV_NOPTS_VALUE) {
+        // Back to the stream's first packet, not to time 0: AAC's priming
+        // packet lies before 0, and without it the sound comes out shifted.
+        r = avformat_seek_file(format_, stream_->index, INT64_MIN, firstPacketTime_, firstPacketTime_, 0);
+    } else if (readAny_) {
+        const int64_t start = format_->start_time != AV_NOPTS_VALUE ? format_->start_time : 0;
+        r = avformat_seek_file(format_, -1, INT64_MIN, start, start, 0);
+    }
+    if (r < 0) {
+        const QString path = path_;
+        return open(path, kind_, streamRequired_);
+    }
+    if (codec_) {
+        // A flushed decoder is not quite a fresh one (AAC's first samples
+        // differ); a new one makes a loop sound exactly like the first pass.
+        const AVCodec* decoder = codec_->codec;
+        avcodec_free_context(&codec_);
+        if (!openCodec(decoder)) return false;
+    }
+    draining_ = ended_ = failed_ = false;
+    readError_ = 0;
+    error_.clear();
+    return true;
+}
+
+int StreamDecoder::streamCount(AVMediaType kind) const {
+    if (!format_) return 0;
+    int n = 0;
+    for (unsigned i = 0; i < format_->nb_streams; ++i)
+        if (format_->streams[i]->codecpar->codec_type == kind) ++n;
+    return n;
+}
+
+int64_t StreamDecoder::durationUs() const {
+    if (!format_) return 0;
+    if (format_->duration != AV_NOPTS_VALUE && format_->duration > 0) return format_->duration;
+    if (stream_ && stream_->duration != AV_NOPTS_VALUE && stream_->duration > 0)
+        return av_rescale_q(stream_->duration, stream_->time_base, AVRational{1, AV_TIME_BASE});
+    return 0;
+}

@@ -1,0 +1,204 @@
+#include "platform/media/VideoDecoder.h"
+
+extern "C" {
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
+}
+
+#include "platform/media/MediaLayer.h"
+#include "platform/media/StreamDecoder.h"
+
+namespace {
+
+bool isFullRangeFormat(int format) {
+    switch (format) {
+    case AV_PIX_FMT_YUVJ420P:
+    case AV_PIX_FMT_YUVJ422P:
+    case AV_PIX_FMT_YUVJ444P:
+    case AV_PIX_FMT_YUVJ440P:
+    case AV_PIX_FMT_YUVJ411P:
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+struct VideoDecoder::Private {
+    StreamDecoder source;
+    AVFrame* frame = av_frame_alloc();
+    SwsContext* scaler = nullptr;
+    int64_t lastTimeUs = -1;
+    QString error;
+
+    ~Private() {
+        sws_freeContext(scaler);
+        av_frame_free(&frame);
+    }
+
+    double frameRate() const {
+        const AVStream* s = source.stream();
+        if (!s) return 0;
+        if (s->avg_frame_rate.num > 0 && s->avg_frame_rate.den > 0) return av_q2d(s->avg_frame_rate);
+        if (s->r_frame_rate.num > 0 && s->r_frame_rate.den > 0) return av_q2d(s->r_frame_rate);
+        return 0;
+    }
+
+    int64_t frameTime(const AVFrame* f) {
+        int64_t ts = f->best_effort_timestamp;
+        if (ts == AV_NOPTS_VALUE) ts = f->pts;
+        if (ts == AV_NOPTS_VALUE) {
+            // No time stored: one frame after the previous one.
+            const double rate = frameRate();
+            const int64_t step = rate > 0 ? static_cast<int64_t>(1e6 / rate + 0.5) : 40000;
+            return lastTimeUs < 0 ? 0 : lastTimeUs + step;
+        }
+        const AVStream* s = source.stream();
+        // Times count from the stream's start, so a clip that starts at 1.4 s
+        // in its container (MPEG-TS) still starts at 0.
+        if (s->start_time != AV_NOPTS_VALUE) ts -= s->start_time;
+        return av_rescale_q(ts, s->time_base, AVRational{1, 1000000});
+    }
+
+    bool convert(const AVFrame* f, QImage& image) {
+        const int w = f->width;
+        const int h = f->height;
+        const auto format = static_cast<AVPixelFormat>(f->format);
+        scaler = sws_getCachedContext(scaler, w, h, format, w, h, AV_PIX_FMT_RGB32, SWS_BICUBIC, nullptr,
+                                      nullptr, nullptr);
+        if (!scaler) {
+            error = QStringLiteral("Cannot convert the pixel format %1")
+                        .arg(QLatin1String(av_get_pix_fmt_name(format) ? av_get_pix_fmt_name(format) : "?"));
+            return false;
+        }
+        const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
+        const bool rgbSource = desc && (desc->flags & AV_PIX_FMT_FLAG_RGB);
+        if (!rgbSource) {
+            // Without this HD clips (BT.709) and full-range clips come out in
+            // slightly wrong colours.
+            const int colorspace = f->colorspace != AVCOL_SPC_UNSPECIFIED ? f->colorspace
+                                   : h >= 720                             ? SWS_CS_ITU709
+                                                                          : SWS_CS_DEFAULT;
+            const int fullRange = f->color_range == AVCOL_RANGE_JPEG || isFullRangeFormat(format) ? 1 : 0;
+            sws_setColorspaceDetails(scaler, sws_getCoefficients(colorspace), fullRange,
+                                     sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
+        }
+
+        if (image.width() != w || image.height() != h || image.format() != QImage::Format_RGB32 ||
+            !image.isDetached())
+            image = QImage(w, h, QImage::Format_RGB32);
+        if (image.isNull()) {
+            error = MediaLayer::errorText(AVERROR(ENOMEM));
+            return false;
+        }
+        uint8_t* dst[4] = {image.bits(), nullptr, nullptr, nullptr};
+        int dstStride[4] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
+        sws_scale(scaler, f->data, f->linesize, 0, h, dst, dstStride);
+
+        // RGB32 promises opaque pixels; a clip with transparency would
+        // otherwise leak its alpha into the frames drawn from it.
+        if (desc && (desc->flags & AV_PIX_FMT_FLAG_ALPHA)) {
+            for (int y = 0; y < h; ++y) {
+                auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+                for (int x = 0; x < w; ++x) row[x] |= 0xFF000000u;
+            }
+        }
+        return true;
+    }
+};
+
+VideoDecoder::VideoDecoder() : d(std::make_unique<Private>()) {}
+
+VideoDecoder::~VideoDecoder() = default;
+
+bool VideoDecoder::open(const QString& path) {
+    close();
+    if (!d->frame) {
+        d->error = MediaLayer::errorText(AVERROR(ENOMEM));
+        return false;
+    }
+    if (!d->source.open(path, AVMEDIA_TYPE_VIDEO, true)) {
+        d->error = d->source.lastError();
+        return false;
+    }
+    return true;
+}
+
+void VideoDecoder::close() {
+    d->source.close();
+    d->lastTimeUs = -1;
+    d->error.clear();
+}
+
+bool VideoDecoder::isOpen() const { return d->source.isOpen(); }
+
+QString VideoDecoder::fileName() const { return d->source.path(); }
+
+bool VideoDecoder::readFrame(Frame& out) {
+    if (!d->source.isOpen()) {
+        d->error = QStringLiteral("No file is open");
+        return false;
+    }
+    for (;;) {
+        const StreamDecoder::Result r = d->source.receive(d->frame);
+        if (r == StreamDecoder::Result::End) {
+            d->error.clear();
+            return false;
+        }
+        if (r == StreamDecoder::Result::Error) {
+            d->error = d->source.lastError();
+            return false;
+        }
+        if (d->frame->width <= 0 || d->frame->height <= 0) continue;
+        if (!d->convert(d->frame, out.image)) return false;
+        out.timeUs = d->frameTime(d->frame);
+        d->lastTimeUs = out.timeUs;
+        return true;
+    }
+}
+
+bool VideoDecoder::seekToStart() {
+    if (!d->source.isOpen()) return false;
+    d->lastTimeUs = -1;
+    if (!d->source.rewind()) {
+        d->error = d->source.lastError();
+        return false;
+    }
+    d->error.clear();
+    return true;
+}
+
+double VideoDecoder::frameRate() const { return d->frameRate(); }
+
+QSize VideoDecoder::size() const {
+    const AVStream* s = d->source.stream();
+    if (!s) return {};
+    return QSize(s->codecpar->width, s->codecpar->height);
+}
+
+double VideoDecoder::displayAspectRatio() const {
+    const QSize sz = size();
+    if (sz.width() <= 0 || sz.height() <= 0) return 4.0 / 3.0;
+    AVRational sar = av_guess_sample_aspect_ratio(d->source.format(), d->source.stream(), nullptr);
+    double ratio = static_cast<double>(sz.width()) / sz.height();
+    if (sar.num > 0 && sar.den > 0) ratio *= av_q2d(sar);
+    return ratio;
+}
+
+bool VideoDecoder::hasAudio() const { return d->source.streamCount(AVMEDIA_TYPE_AUDIO) > 0; }
+
+int64_t VideoDecoder::durationUs() const { return d->source.durationUs(); }
+
+QString VideoDecoder::lastError() const { return d->error; }
+
+QImage VideoDecoder::firstFrame(const QString& path, QString* error) {
+    VideoDecoder decoder;
+    Frame frame;
+    if (decoder.open(path) && decoder.readFrame(frame)) return frame.image;
+    if (error) {
+        *error = decoder.lastError();
+        if (error->isEmpty()) *error = QStringLiteral("The clip has no frames");
+    }
+    return {};
+}

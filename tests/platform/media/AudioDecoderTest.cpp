@@ -1,0 +1,227 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "platform/media/AudioDecoder.h"
+#include "tests/platform/media/MediaFixtures.h"
+
+namespace {
+
+constexpr int BytesPerSecond = AudioDecoder::SampleRate * AudioDecoder::BytesPerSampleFrame;
+constexpr int Packet = 4096;
+
+// Everything the decoder gives, read in packets; each read is checked on the way.
+std::vector<uint8_t> readAll(AudioDecoder& decoder, int packet = Packet) {
+    std::vector<uint8_t> all;
+    std::vector<uint8_t> buffer(static_cast<size_t>(packet));
+    for (;;) {
+        const int n = decoder.read(buffer.data(), packet);
+        EXPECT_GE(n, 0) << decoder.lastError().toStdString();
+        if (n <= 0) break;
+        EXPECT_LE(n, packet);
+        EXPECT_EQ(n % AudioDecoder::BytesPerSampleFrame, 0);
+        all.insert(all.end(), buffer.begin(), buffer.begin() + n);
+    }
+    return all;
+}
+
+struct Channel {
+    std::vector<int16_t> samples;
+    double rms() const {
+        double sum = 0;
+        for (int16_t s : samples) sum += double(s) * s;
+        return samples.empty() ? 0 : std::sqrt(sum / samples.size());
+    }
+    // Sign changes, with a margin so that coding noise around zero does not count.
+    int zeroCrossings() const {
+        int n = 0;
+        int side = 0;
+        for (int16_t s : samples) {
+            const int now = s > 300 ? 1 : s < -300 ? -1 : side;
+            if (side != 0 && now != side) ++n;
+            side = now;
+        }
+        return n;
+    }
+};
+
+Channel channel(const std::vector<uint8_t>& bytes, int which) {
+    Channel c;
+    for (size_t i = size_t(which) * 2; i + 1 < bytes.size(); i += 4) {
+        int16_t s;
+        std::memcpy(&s, &bytes[i], 2);
+        c.samples.push_back(s);
+    }
+    return c;
+}
+
+}  // namespace
+
+using AudioDecoderFiles = MediaFixture;
+
+// Every source comes out as one second of 44.1 kHz stereo 16-bit sound.
+TEST_F(AudioDecoderFiles, DecodesToStereo44100) {
+    struct Case {
+        const char* file;
+        const char* codec;
+        int slackBytes;  // encoder priming and padding
+    };
+    const Case cases[] = {
+        {SongWav, "pcm_s16le", 64},
+        {SongMp3, "mp3", 2 * 1152 * 4},
+        {Clip2997WithSound, "aac", 2 * 1024 * 4},
+        {Clip5994Ts, "mp2", 2 * 1152 * 4},
+        {NonAscii, "aac", 2 * 1024 * 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        AudioDecoder decoder;
+        ASSERT_TRUE(decoder.open(media(c.file))) << decoder.lastError().toStdString();
+        EXPECT_TRUE(decoder.hasAudio());
+        EXPECT_EQ(decoder.audioStreamCount(), 1);
+        EXPECT_EQ(decoder.codecName(), QString::fromLatin1(c.codec));
+        EXPECT_NEAR(double(decoder.durationUs()), 1e6, 60000.0);
+
+        const std::vector<uint8_t> bytes = readAll(decoder);
+        EXPECT_NEAR(double(bytes.size()), double(BytesPerSecond), double(c.slackBytes));
+        // A 440 Hz tone crosses zero 880 times a second, whatever the source rate.
+        const Channel left = channel(bytes, 0);
+        EXPECT_NEAR(left.zeroCrossings(), 880, 12);
+        EXPECT_GT(left.rms(), 1000.0);
+        // Mono sources and both-sided tones are the same in both channels.
+        const Channel right = channel(bytes, 1);
+        EXPECT_NEAR(right.rms(), left.rms(), left.rms() * 0.05);
+        EXPECT_EQ(decoder.read(std::vector<uint8_t>(16).data(), 16), 0);  // stays at the end
+    }
+}
+
+TEST_F(AudioDecoderFiles, ChannelsKeepTheirSides) {
+    AudioDecoder decoder;
+    ASSERT_TRUE(decoder.open(media(SongLeftOnly))) << decoder.lastError().toStdString();
+    const std::vector<uint8_t> bytes = readAll(decoder);
+    EXPECT_GT(channel(bytes, 0).rms(), 5000.0);
+    EXPECT_LT(channel(bytes, 1).rms(), 50.0);
+}
+
+// available() looks ahead without consuming, and reads never cross a block:
+// any mix of sizes yields exactly the bytes of a plain read.
+TEST_F(AudioDecoderFiles, PeekAndOddSizesKeepTheStreamIntact) {
+    AudioDecoder plain;
+    ASSERT_TRUE(plain.open(media(SongMp3)));
+    const std::vector<uint8_t> expected = readAll(plain);
+
+    AudioDecoder mixed;
+    ASSERT_TRUE(mixed.open(media(SongMp3)));
+    std::vector<uint8_t> got;
+    const int sizes[] = {1, 3, 4, 4095, 10000, 4096, 2};
+    std::vector<uint8_t> buffer(20000);
+    for (int i = 0;; ++i) {
+        const int want = sizes[i % std::size(sizes)];
+        const int peek = mixed.available(want);
+        ASSERT_GE(peek, 0);
+        ASSERT_LE(peek, want);
+        ASSERT_EQ(mixed.available(want), peek);  // looking twice changes nothing
+        if (peek == 0) break;
+        // The whole pending block is what a large read gives.
+        const int block = mixed.available(1 << 30);
+        ASSERT_GE(block, peek);
+        const int n = mixed.read(buffer.data(), want);
+        ASSERT_EQ(n, peek);
+        got.insert(got.end(), buffer.begin(), buffer.begin() + n);
+    }
+    EXPECT_EQ(got.size(), expected.size());
+    EXPECT_TRUE(got == expected);
+}
+
+// Songs loop by seeking to the start: the second pass is the first one again.
+TEST_F(AudioDecoderFiles, SeekToStartReplaysTheSound) {
+    for (const char* file : {SongWav, SongMp3, Clip2997WithSound}) {
+        SCOPED_TRACE(file);
+        AudioDecoder decoder;
+        ASSERT_TRUE(decoder.open(media(file)));
+        const std::vector<uint8_t> first = readAll(decoder);
+        ASSERT_FALSE(first.empty());
+        ASSERT_TRUE(decoder.seekToStart()) << decoder.lastError().toStdString();
+        const std::vector<uint8_t> second = readAll(decoder);
+        EXPECT_EQ(second.size(), first.size());
+        EXPECT_TRUE(second == first);
+
+        // Also after a partial read.
+        std::vector<uint8_t> some(1000);
+        ASSERT_TRUE(decoder.seekToStart());
+        ASSERT_GT(decoder.read(some.data(), 1000), 0);
+        ASSERT_TRUE(decoder.seekToStart());
+        EXPECT_EQ(readAll(decoder).size(), first.size());
+    }
+}
+
+TEST_F(AudioDecoderFiles, ClipWithoutSoundOpensButGivesNothing) {
+    AudioDecoder decoder;
+    ASSERT_TRUE(decoder.open(media(Clip23976Silent))) << decoder.lastError().toStdString();
+    EXPECT_FALSE(decoder.hasAudio());
+    EXPECT_EQ(decoder.audioStreamCount(), 0);
+    EXPECT_TRUE(decoder.codecName().isEmpty());
+    uint8_t buffer[64];
+    EXPECT_EQ(decoder.available(64), 0);
+    EXPECT_EQ(decoder.read(buffer, 64), 0);
+    EXPECT_TRUE(decoder.seekToStart());
+}
+
+TEST_F(AudioDecoderFiles, BadFilesAreErrorsNotCrashes) {
+    struct Case {
+        const char* name;
+        QString path;
+        const char* errorPart;
+    };
+    const Case cases[] = {
+        {"missing", missing(), "No such file"},
+        {"garbage", media(Garbage), ""},
+        {"empty", media(Empty), ""},
+        {"folder", QDir::tempPath(), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AudioDecoder decoder;
+        EXPECT_FALSE(decoder.open(c.path));
+        EXPECT_FALSE(decoder.lastError().isEmpty());
+        EXPECT_TRUE(decoder.lastError().contains(QString::fromLatin1(c.errorPart))) << decoder.lastError().toStdString();
+        EXPECT_FALSE(decoder.isOpen());
+        uint8_t buffer[16];
+        EXPECT_EQ(decoder.read(buffer, 16), -1);
+        EXPECT_FALSE(decoder.seekToStart());
+    }
+}
+
+// A download cut short: what is there plays, then the sound ends.
+TEST_F(AudioDecoderFiles, TruncatedFileEndsEarly) {
+    AudioDecoder decoder;
+    if (!decoder.open(media(Truncated))) {
+        EXPECT_FALSE(decoder.lastError().isEmpty());
+        return;
+    }
+    std::vector<uint8_t> buffer(Packet);
+    int64_t total = 0;
+    for (int n; (n = decoder.read(buffer.data(), Packet)) > 0;) total += n;
+    EXPECT_LT(total, BytesPerSecond);
+}
+
+// Decoders share nothing: two threads decoding at once get the same bytes.
+TEST_F(AudioDecoderFiles, DecodersOnTwoThreadsAreIndependent) {
+    const QString path = media(SongMp3);
+    std::vector<uint8_t> results[2];
+    std::thread workers[2];
+    for (int i = 0; i < 2; ++i)
+        workers[i] = std::thread([&, i] {
+            AudioDecoder decoder;
+            if (decoder.open(path)) results[i] = readAll(decoder, 1000 + 3000 * i);
+        });
+    for (auto& w : workers) w.join();
+    ASSERT_FALSE(results[0].empty());
+    EXPECT_TRUE(results[0] == results[1]);
+}

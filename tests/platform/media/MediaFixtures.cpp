@@ -1,0 +1,121 @@
+#include "tests/platform/media/MediaFixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <map>
+#include <memory>
+
+namespace {
+
+struct State {
+    bool checked = false;
+    QString ffmpeg;
+    std::unique_ptr<QTemporaryDir> dir;
+};
+
+State& state() {
+    static State s;
+    return s;
+}
+
+QStringList testsrc(const char* rate) {
+    return {"-f", "lavfi", "-i", QStringLiteral("testsrc=size=160x120:rate=%1").arg(QLatin1String(rate))};
+}
+
+// ffmpeg arguments (between the input options and the output name) per fixture.
+std::map<QString, QStringList> recipes() {
+    const QStringList sine48k = {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000"};
+    std::map<QString, QStringList> r;
+    r[MediaFixture::Clip2997WithSound] =
+        testsrc("30000/1001") + sine48k + QStringList{"-t", "1", "-c:v", "mpeg4", "-c:a", "aac", "-shortest"};
+    r[MediaFixture::Clip23976Silent] = testsrc("24000/1001") + QStringList{"-t", "1", "-c:v", "mpeg4"};
+    r[MediaFixture::Clip5994Ts] = testsrc("60000/1001") + sine48k +
+                                  QStringList{"-t", "1", "-c:v", "mpeg2video", "-c:a", "mp2", "-shortest"};
+    r[MediaFixture::ClipWideSar] =
+        testsrc("25") + QStringList{"-t", "0.2", "-vf", "setsar=2", "-c:v", "mpeg4"};
+    r[MediaFixture::ClipRed] = {"-f", "lavfi", "-i", "color=c=red:size=64x48:rate=25", "-t", "0.2", "-c:v", "mpeg4"};
+    r[MediaFixture::ClipBlue] = {"-f", "lavfi", "-i", "color=c=blue:size=64x48:rate=25", "-t", "0.2", "-c:v", "mpeg4"};
+    r[MediaFixture::ClipFastStart] = testsrc("25") + sine48k +
+                                     QStringList{"-t", "1", "-c:v", "mpeg4", "-c:a", "aac", "-shortest",
+                                                 "-movflags", "+faststart"};
+    r[MediaFixture::SongWav] = {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=22050", "-t", "1",
+                                "-c:a", "pcm_s16le"};
+    r[MediaFixture::SongLeftOnly] = {"-f", "lavfi", "-i", "aevalsrc=0.5*sin(2*PI*440*t)|0:s=48000", "-t", "1",
+                                     "-c:a", "aac"};
+    r[MediaFixture::SongMp3] = {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100", "-t", "1",
+                                "-ac", "2", "-c:a", "libmp3lame"};
+    return r;
+}
+
+bool runFfmpeg(const QStringList& args, const QString& output, QString* log) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(state().ffmpeg, QStringList{"-hide_banner", "-loglevel", "error", "-nostdin", "-y"} + args +
+                                QStringList{output});
+    if (!p.waitForFinished(120000)) {
+        p.kill();
+        p.waitForFinished();
+        *log = QStringLiteral("ffmpeg did not finish");
+        return false;
+    }
+    *log = QString::fromLocal8Bit(p.readAll());
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 && QFile::exists(output);
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+}  // namespace
+
+void MediaFixture::SetUpTestSuite() {
+    State& s = state();
+    if (s.checked) return;
+    s.checked = true;
+    s.ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    s.dir = std::make_unique<QTemporaryDir>();
+}
+
+void MediaFixture::SetUp() {
+    if (state().ffmpeg.isEmpty()) GTEST_SKIP() << "the ffmpeg program is not installed; media fixtures cannot be made";
+    ASSERT_TRUE(state().dir && state().dir->isValid());
+}
+
+QString MediaFixture::missing() { return state().dir->filePath(QStringLiteral("no such file.mp4")); }
+
+QString MediaFixture::media(const char* name) {
+    const QString fileName = QString::fromUtf8(name);
+    const QString path = state().dir->filePath(fileName);
+    if (QFile::exists(path)) return path;
+
+    bool made = false;
+    QString log;
+    const auto all = recipes();
+    if (auto it = all.find(fileName); it != all.end()) {
+        made = runFfmpeg(it->second, path, &log);
+    } else if (fileName == QLatin1String(Garbage)) {
+        // Looks like nothing: no known signature, no structure.
+        QByteArray bytes;
+        quint32 seed = 12345;
+        for (int i = 0; i < 8192; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            bytes.append(static_cast<char>(seed >> 24));
+        }
+        made = writeFile(path, bytes);
+    } else if (fileName == QLatin1String(Empty)) {
+        made = writeFile(path, QByteArray());
+    } else if (fileName == QLatin1String(Truncated)) {
+        QFile whole(media(ClipFastStart));
+        made = whole.open(QIODevice::ReadOnly) && writeFile(path, whole.read(whole.size() / 2));
+    } else if (fileName == QString::fromUtf8(NonAscii)) {
+        made = QFile::copy(media(Clip2997WithSound), path);
+    }
+    EXPECT_TRUE(made) << "could not make " << name << ": " << log.toStdString();
+    return path;
+}
