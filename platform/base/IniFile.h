@@ -10,9 +10,16 @@
 // - values are taken verbatim (no escaping, quoting or list splitting);
 // - the file is read as UTF-16LE with byte-order mark, UTF-8 with mark, or
 //   else in the legacy code page (LegacyCodePage::system());
+// - blanks around names and values are dropped; lines starting with ';' and
+//   lines that are neither "[section]" nor "key=value" are ignored but kept;
+//   of two sections with one name the first is the one read and written;
 // - writing a key rewrites the file keeping its encoding, its line ends and every
-//   other line; writes go to a temporary file that is then renamed.
-// Every write goes straight to disk, like the original profile calls.
+//   other line byte for byte; a new key goes at the end of its section, a new
+//   section at the end of the file; writes go to a temporary file that is then
+//   renamed;
+// - files above 64 MiB are not read (every key gives its default) and not written.
+// Every write reads the file again and goes straight to disk, like the original
+// profile calls, so two objects on one file do not undo each other's writes.
 class IniFile {
 public:
     enum class Encoding { Utf16Le, Utf8Bom, Legacy };
@@ -44,8 +51,21 @@ public:
     bool writeString(const QString& section, const QString& key, const QString& value);
     bool writeInteger(const QString& section, const QString& key, int value);
     bool writeBool(const QString& section, const QString& key, bool value);  // "1" / "0"
+    // Floating point in the programs' own text form (15 significant digits, '.').
+    bool writeFloat(const QString& section, const QString& key, double value);
     bool eraseSection(const QString& section);
     bool deleteKey(const QString& section, const QString& key);
+
+    // Writing a whole file key by key (item lists) would rewrite it once per key:
+    // between beginBatch() and commitBatch() writes change only the copy in memory
+    // and commitBatch() writes the file once. A batch left open is committed by the
+    // destructor.
+    void beginBatch();
+    bool commitBatch();
+
+    // Names may not be empty or hold line breaks, keys no '=' and no leading ';'
+    // or '['; values no line breaks. Such a write is refused (false) instead of
+    // breaking the file's lines.
 
     // The last write's error text, empty after a success.
     QString lastError() const;
