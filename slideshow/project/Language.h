@@ -1,7 +1,5 @@
 #pragma once
 #include <QString>
-#include <QStringView>
-#include <cstddef>
 #include <span>
 
 // Zandrel's interface texts. Every window copies what it needs from these
