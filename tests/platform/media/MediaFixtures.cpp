@@ -89,6 +89,18 @@ void MediaFixture::SetUp() {
 
 QString MediaFixture::missing() { return state().dir->filePath(QStringLiteral("no such file.mp4")); }
 
+QString MediaFixture::write(const QString& name, const QByteArray& bytes) {
+    const QString path = state().dir->filePath(name);
+    EXPECT_TRUE(writeFile(path, bytes)) << name.toStdString();
+    return path;
+}
+
+QByteArray MediaFixture::contents(const char* name) {
+    QFile f(media(name));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
+    return f.readAll();
+}
+
 QString MediaFixture::media(const char* name) {
     const QString fileName = QString::fromUtf8(name);
     const QString path = state().dir->filePath(fileName);

@@ -31,4 +31,7 @@ protected:
     static QString media(const char* name);
     // A path in the fixture folder that does not exist.
     static QString missing();
+    // Writes bytes to a file of the fixture folder and returns its path.
+    static QString write(const QString& name, const QByteArray& bytes);
+    static QByteArray contents(const char* name);
 };

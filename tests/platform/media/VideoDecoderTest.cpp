@@ -102,20 +102,22 @@ TEST_F(VideoDecoderFiles, DisplayAspectUsesThePixelAspect) {
 TEST_F(VideoDecoderFiles, SeekToStartShowsTheFirstFrameAgain) {
     VideoDecoder decoder;
     ASSERT_TRUE(decoder.open(media(Clip2997WithSound)));
-    VideoDecoder::Frame first;
-    ASSERT_TRUE(decoder.readFrame(first));
-    const QImage firstImage = first.image.copy();
     VideoDecoder::Frame frame;
+    ASSERT_TRUE(decoder.readFrame(frame));
+    // Shares the pixels: the frames after it must not be painted into them.
+    const QImage firstImage = frame.image;
     int count = 1;
     while (decoder.readFrame(frame)) ++count;
+    EXPECT_NE(frame.image, firstImage);  // the test clip changes from frame to frame
 
     ASSERT_TRUE(decoder.seekToStart()) << decoder.lastError().toStdString();
-    ASSERT_TRUE(decoder.readFrame(frame));
-    EXPECT_EQ(frame.timeUs, 0);
-    EXPECT_EQ(frame.image, firstImage);
-    int again = 1;
-    while (decoder.readFrame(frame)) ++again;
-    EXPECT_EQ(again, count);
+    VideoDecoder::Frame again;
+    ASSERT_TRUE(decoder.readFrame(again));
+    EXPECT_EQ(again.timeUs, 0);
+    EXPECT_EQ(again.image, firstImage);
+    int countAgain = 1;
+    while (decoder.readFrame(again)) ++countAgain;
+    EXPECT_EQ(countAgain, count);
 }
 
 TEST_F(VideoDecoderFiles, BadFilesAreErrorsNotCrashes) {
