@@ -1,0 +1,718 @@
+#include "platform/encoder/EncodeSession.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "platform/encoder/EncoderError.h"
+#include "platform/encoder/FrameTiming.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/audio_fifo.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
+#include <libavutil/samplefmt.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+namespace encoder {
+
+namespace {
+
+constexpr int64_t kNoLimit = std::numeric_limits<int64_t>::max();
+constexpr int kWaveSamplesPerPacket = 1024;
+constexpr int64_t kProgressIntervalUs = 100000;
+// The muxer may hold packets this long to interleave them (the ffmpeg program's default).
+constexpr int kMuxMaxDelayUs = 700000;
+
+AVRational toAv(Rational r) { return AVRational{r.num, r.den}; }
+
+int64_t nowUs() {
+    using namespace std::chrono;
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+FrameView viewOf(AVFrame* frame) {
+    return FrameView{frame->data[0], frame->linesize[0], frame->width, frame->height};
+}
+
+AVFrame* allocVideoFrame(AVPixelFormat format, int width, int height) {
+    AVFrame* frame = av_frame_alloc();
+    if (!frame) throw EncoderError("Out of memory");
+    frame->format = format;
+    frame->width = width;
+    frame->height = height;
+    const int ret = av_frame_get_buffer(frame, 0);
+    if (ret < 0) {
+        av_frame_free(&frame);
+        checkFfmpeg(ret, "Could not allocate a video frame");
+    }
+    return frame;
+}
+
+void fillOpaqueBlack(AVFrame* bgra) {
+    for (int y = 0; y < bgra->height; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(bgra->data[0] + ptrdiff_t(y) * bgra->linesize[0]);
+        std::fill(row, row + bgra->width, 0xFF000000u);
+    }
+}
+
+// Moves what the caller's options left unused into an error: the ffmpeg
+// program refuses options that no encoder took as well.
+void refuseUnusedOptions(AVDictionary* left, const AVCodec* codec) {
+    if (const AVDictionaryEntry* e = av_dict_get(left, "", nullptr, AV_DICT_IGNORE_SUFFIX)) {
+        throw EncoderError(kEncoderOpenFailedMessage, std::string("Option '") + e->key +
+                                                          "' not found for encoder '" + codec->name + "'");
+    }
+}
+
+// The encoder's stream-level side data (rate-control buffer sizes, which the
+// MPEG muxers need for DVD and VCD) goes onto the stream.
+void copyCodedSideData(const AVCodecContext* ctx, AVStream* st) {
+    for (int i = 0; i < ctx->nb_coded_side_data; ++i) {
+        const AVPacketSideData& sd = ctx->coded_side_data[i];
+        uint8_t* data = av_stream_new_side_data(st, sd.type, sd.size);
+        if (!data) throw EncoderError("Out of memory");
+        std::memcpy(data, sd.data, sd.size);
+    }
+}
+
+AVDictionary* toDictionary(const std::map<std::string, std::string>& options) {
+    AVDictionary* dict = nullptr;
+    for (const auto& [key, value] : options) av_dict_set(&dict, key.c_str(), value.c_str(), 0);
+    return dict;
+}
+
+const AVCodec* findEncoder(const std::string& name, AVCodecID fallback, AVMediaType type) {
+    const AVCodec* codec = name.empty() ? avcodec_find_encoder(fallback) : avcodec_find_encoder_by_name(name.c_str());
+    if (!codec || codec->type != type) {
+        const std::string what = name.empty() ? std::string(avcodec_get_name(fallback)) : name;
+        throw EncoderError(kEncoderOpenFailedMessage, "Unknown encoder '" + what + "'");
+    }
+    return codec;
+}
+
+AVPixelFormat choosePixelFormat(const AVCodec* codec, const std::string& requested) {
+    if (!requested.empty()) return av_get_pix_fmt(requested.c_str());
+    if (!codec->pix_fmts) return AV_PIX_FMT_YUV420P;
+    // 4:2:0 where the encoder has it: what players and device profiles expect.
+    for (const AVPixelFormat* p = codec->pix_fmts; *p != AV_PIX_FMT_NONE; ++p)
+        if (*p == AV_PIX_FMT_YUV420P) return *p;
+    return avcodec_find_best_pix_fmt_of_list(codec->pix_fmts, AV_PIX_FMT_BGRA, 0, nullptr);
+}
+
+AVSampleFormat chooseSampleFormat(const AVCodec* codec, AVSampleFormat input) {
+    if (!codec->sample_fmts) return input;
+    for (const AVSampleFormat* p = codec->sample_fmts; *p != AV_SAMPLE_FMT_NONE; ++p)
+        if (*p == input) return *p;
+    const AVSampleFormat planar = av_get_planar_sample_fmt(input);
+    for (const AVSampleFormat* p = codec->sample_fmts; *p != AV_SAMPLE_FMT_NONE; ++p)
+        if (*p == planar) return *p;
+    return codec->sample_fmts[0];
+}
+
+int chooseSampleRate(const AVCodec* codec, int wanted) {
+    if (!codec->supported_samplerates) return wanted;
+    int best = codec->supported_samplerates[0];
+    for (const int* p = codec->supported_samplerates; *p; ++p) {
+        if (*p == wanted) return wanted;
+        if (std::abs(*p - wanted) < std::abs(best - wanted)) best = *p;
+    }
+    return best;
+}
+
+}  // namespace
+
+std::string describeInput(int task, int input, const InputSettings& s) {
+    char text[256];
+    if (s.kind == InputKind::Wave) {
+        std::snprintf(text, sizeof text,
+                      "Input #%d, waveinput, from 'task %d':\n  Stream #%d:0: Audio: pcm, %d Hz, %d channels, %s\n",
+                      input, task, input, s.sampleRate, s.channels, s.sampleFormat.c_str());
+    } else {
+        std::snprintf(text, sizeof text,
+                      "Input #%d, frameinput, from 'task %d':\n  Stream #%d:0: Video: rawvideo, %s, %dx%d, %d/%d fps\n",
+                      input, task, input, s.pixelFormat.c_str(), s.width, s.height, s.frameRate.num,
+                      s.frameRate.den);
+    }
+    return text;
+}
+
+struct EncodeSession::Private {
+    int task;
+    const TaskConfig& config;
+    SessionHost& host;
+
+    AVFormatContext* oc = nullptr;
+    bool headerWritten = false;
+    bool fileCreated = false;
+    bool finished = false;
+    AVPacket* packet = nullptr;
+    int64_t writtenUs = 0;
+    int64_t lastProgressUs = 0;
+    bool progressShown = false;
+
+    struct Video {
+        const AVCodec* codec = nullptr;
+        AVCodecContext* ctx = nullptr;
+        AVStream* st = nullptr;
+        Rational inRate, outRate;
+        AVFrame* input = nullptr;    // BGRA at the input size: the source's canvas
+        AVFrame* bgraOut = nullptr;  // BGRA at the output size, for the hook and the preview
+        AVFrame* encoded = nullptr;  // the encoder's format at the output size
+        SwsContext* inToEncoded = nullptr;
+        SwsContext* inToBgraOut = nullptr;
+        SwsContext* bgraOutToEncoded = nullptr;
+        int64_t nextInput = 0;
+        int64_t emitted = 0;
+        int64_t limit = kNoLimit;
+        bool ended = false;
+        bool flushed = false;
+
+        ~Video() {
+            avcodec_free_context(&ctx);
+            av_frame_free(&input);
+            av_frame_free(&bgraOut);
+            av_frame_free(&encoded);
+            sws_freeContext(inToEncoded);
+            sws_freeContext(inToBgraOut);
+            sws_freeContext(bgraOutToEncoded);
+        }
+    };
+    struct Audio {
+        const AVCodec* codec = nullptr;
+        AVCodecContext* ctx = nullptr;
+        AVStream* st = nullptr;
+        SwrContext* swr = nullptr;
+        AVAudioFifo* fifo = nullptr;
+        AVFrame* frame = nullptr;
+        int inRate = 0, inChannels = 0, inBytesPerSample = 0;
+        int frameSize = 0;
+        std::vector<uint8_t> packet;  // one wave packet, plus a partial sample carried over
+        int carried = 0;
+        uint8_t** converted = nullptr;
+        int convertedCapacity = 0;
+        int64_t bytesDelivered = 0;
+        int64_t queued = 0;   // output samples put into the FIFO
+        int64_t encoded = 0;  // output samples sent to the encoder
+        int64_t cap = kNoLimit;
+        bool ended = false;
+        bool flushed = false;
+        bool closedSource = false;
+
+        ~Audio() {
+            avcodec_free_context(&ctx);
+            swr_free(&swr);
+            if (fifo) av_audio_fifo_free(fifo);
+            av_frame_free(&frame);
+            if (converted) av_freep(&converted[0]);
+            av_freep(&converted);
+        }
+    };
+    std::unique_ptr<Video> video;
+    std::unique_ptr<Audio> audio;
+
+    PreviewSink* preview = nullptr;
+    int64_t lastPreviewUs = 0;
+    bool previewShown = false;
+
+    Private(int t, const TaskConfig& c, SessionHost& h) : task(t), config(c), host(h) {}
+
+    ~Private() {
+        video.reset();
+        audio.reset();
+        av_packet_free(&packet);
+        closeFile();
+        avformat_free_context(oc);
+    }
+
+    void closeFile() {
+        if (oc && oc->pb && !(oc->oformat->flags & AVFMT_NOFILE)) avio_closep(&oc->pb);
+    }
+
+    // ---- opening ----
+
+    void openVideo() {
+        const InputSettings& in = config.frameInput;
+        const OutputSettings& out = config.output;
+        auto v = std::make_unique<Video>();
+        v->codec = findEncoder(out.videoCodec, oc->oformat->video_codec, AVMEDIA_TYPE_VIDEO);
+        v->inRate = in.frameRate;
+        v->outRate = out.frameRate.valid() ? out.frameRate : in.frameRate;
+        if (v->codec->supported_framerates) {
+            const int i = av_find_nearest_q_idx(toAv(v->outRate), v->codec->supported_framerates);
+            v->outRate = {v->codec->supported_framerates[i].num, v->codec->supported_framerates[i].den};
+        }
+        int width = in.width, height = in.height;
+        if (out.width > 0) {
+            width = out.width;
+            height = out.height;
+        } else if (out.scaleWidth > 0) {
+            width = out.scaleWidth;
+            height = out.scaleHeight;
+        }
+
+        v->ctx = avcodec_alloc_context3(v->codec);
+        if (!v->ctx) throw EncoderError("Out of memory");
+        AVCodecContext* c = v->ctx;
+        c->width = width;
+        c->height = height;
+        c->framerate = toAv(v->outRate);
+        c->time_base = av_inv_q(c->framerate);
+        c->pix_fmt = choosePixelFormat(v->codec, out.pixelFormat);
+        if (out.aspect.valid())
+            c->sample_aspect_ratio = av_mul_q(toAv(out.aspect), AVRational{height, width});
+        if (out.hasVideoQuality) {
+            c->flags |= AV_CODEC_FLAG_QSCALE;
+            c->global_quality = int(FF_QP2LAMBDA * out.videoQuality);
+        }
+        if (oc->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+
+        AVDictionary* options = toDictionary(out.videoCodecOptions);
+        if (!av_dict_get(options, "threads", nullptr, 0)) av_dict_set(&options, "threads", "auto", 0);
+        const int ret = avcodec_open2(c, v->codec, &options);
+        if (ret < 0) {
+            av_dict_free(&options);
+            throw EncoderError(kEncoderOpenFailedMessage,
+                               std::string("Could not open encoder '") + v->codec->name + "': " + ffmpegErrorText(ret));
+        }
+        try {
+            refuseUnusedOptions(options, v->codec);
+        } catch (...) {
+            av_dict_free(&options);
+            throw;
+        }
+        av_dict_free(&options);
+
+        v->st = avformat_new_stream(oc, nullptr);
+        if (!v->st) throw EncoderError("Out of memory");
+        checkFfmpeg(avcodec_parameters_from_context(v->st->codecpar, c), "Could not set up the video stream");
+        copyCodedSideData(c, v->st);
+        v->st->time_base = c->time_base;
+        v->st->avg_frame_rate = c->framerate;
+        v->st->sample_aspect_ratio = c->sample_aspect_ratio;
+
+        v->input = allocVideoFrame(AV_PIX_FMT_BGRA, in.width, in.height);
+        fillOpaqueBlack(v->input);
+        v->encoded = allocVideoFrame(c->pix_fmt, width, height);
+        if (out.durationUs >= 0) v->limit = timing::framesBefore(out.durationUs, v->outRate);
+        video = std::move(v);
+    }
+
+    void openAudio() {
+        const InputSettings& in = config.waveInput;
+        const OutputSettings& out = config.output;
+        auto a = std::make_unique<Audio>();
+        a->codec = findEncoder(out.audioCodec, oc->oformat->audio_codec, AVMEDIA_TYPE_AUDIO);
+        const AVSampleFormat inFormat = av_get_sample_fmt(in.sampleFormat.c_str());
+        a->inRate = in.sampleRate;
+        a->inChannels = in.channels;
+        a->inBytesPerSample = av_get_bytes_per_sample(inFormat);
+
+        a->ctx = avcodec_alloc_context3(a->codec);
+        if (!a->ctx) throw EncoderError("Out of memory");
+        AVCodecContext* c = a->ctx;
+        c->sample_rate = out.sampleRate > 0 ? out.sampleRate : chooseSampleRate(a->codec, in.sampleRate);
+        av_channel_layout_default(&c->ch_layout, out.channels > 0 ? out.channels : in.channels);
+        c->sample_fmt = chooseSampleFormat(a->codec, inFormat);
+        c->time_base = AVRational{1, c->sample_rate};
+        if (oc->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+
+        AVDictionary* options = toDictionary(out.audioCodecOptions);
+        if (!av_dict_get(options, "threads", nullptr, 0)) av_dict_set(&options, "threads", "auto", 0);
+        const int ret = avcodec_open2(c, a->codec, &options);
+        if (ret < 0) {
+            av_dict_free(&options);
+            throw EncoderError(kEncoderOpenFailedMessage,
+                               std::string("Could not open encoder '") + a->codec->name + "': " + ffmpegErrorText(ret));
+        }
+        try {
+            refuseUnusedOptions(options, a->codec);
+        } catch (...) {
+            av_dict_free(&options);
+            throw;
+        }
+        av_dict_free(&options);
+
+        a->st = avformat_new_stream(oc, nullptr);
+        if (!a->st) throw EncoderError("Out of memory");
+        checkFfmpeg(avcodec_parameters_from_context(a->st->codecpar, c), "Could not set up the audio stream");
+        copyCodedSideData(c, a->st);
+        a->st->time_base = c->time_base;
+
+        a->frameSize = (c->frame_size > 0 && !(a->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE))
+                           ? c->frame_size
+                           : kWaveSamplesPerPacket;
+
+        AVChannelLayout inLayout;
+        av_channel_layout_default(&inLayout, in.channels);
+        checkFfmpeg(swr_alloc_set_opts2(&a->swr, &c->ch_layout, c->sample_fmt, c->sample_rate, &inLayout,
+                                        inFormat, in.sampleRate, 0, nullptr),
+                    "Could not set up the audio conversion");
+        av_channel_layout_uninit(&inLayout);
+        checkFfmpeg(swr_init(a->swr), "Could not set up the audio conversion");
+
+        a->fifo = av_audio_fifo_alloc(c->sample_fmt, c->ch_layout.nb_channels, a->frameSize * 2);
+        a->frame = av_frame_alloc();
+        if (!a->fifo || !a->frame) throw EncoderError("Out of memory");
+        a->frame->format = c->sample_fmt;
+        a->frame->sample_rate = c->sample_rate;
+        a->frame->nb_samples = a->frameSize;
+        checkFfmpeg(av_channel_layout_copy(&a->frame->ch_layout, &c->ch_layout), "Could not set up the audio frame");
+        checkFfmpeg(av_frame_get_buffer(a->frame, 0), "Could not allocate an audio frame");
+
+        a->packet.resize(size_t(kWaveSamplesPerPacket) * a->inChannels * a->inBytesPerSample * 2);
+        if (out.durationUs >= 0) a->cap = timing::samplesIn(out.durationUs, c->sample_rate);
+        audio = std::move(a);
+    }
+
+    void open() {
+        const OutputSettings& out = config.output;
+        const char* formatName = out.format.empty() ? nullptr : out.format.c_str();
+        int ret = avformat_alloc_output_context2(&oc, nullptr, formatName, config.outputPath.c_str());
+        if (ret < 0 || !oc)
+            throw EncoderError("Unable to find a suitable output format for '" + config.outputPath + "'");
+        packet = av_packet_alloc();
+        if (!packet) throw EncoderError("Out of memory");
+
+        if (config.frameSource) openVideo();
+        if (config.waveSource) openAudio();
+        if (!video && !audio) throw EncoderError("The task has no input");
+
+        if (!(oc->oformat->flags & AVFMT_NOFILE)) {
+            ret = avio_open(&oc->pb, config.outputPath.c_str(), AVIO_FLAG_WRITE);
+            if (ret < 0) {
+                const std::string text =
+                    "Could not open output file '" + config.outputPath + "': " + ffmpegErrorText(ret);
+                throw EncoderError(text, text);
+            }
+            fileCreated = true;
+        }
+        oc->max_delay = kMuxMaxDelayUs;
+        AVDictionary* options = toDictionary(out.formatOptions);
+        if (out.muxPreload > 0) av_dict_set_int(&options, "preload", int64_t(out.muxPreload * AV_TIME_BASE), 0);
+        ret = avformat_write_header(oc, &options);
+        av_dict_free(&options);
+        checkFfmpeg(ret, "Could not write the header of '" + config.outputPath + "'");
+        headerWritten = true;
+        preview = host.previewSink();
+    }
+
+    // ---- muxing ----
+
+    void drain(AVCodecContext* ctx, AVStream* st, bool isVideo) {
+        for (;;) {
+            int ret = avcodec_receive_packet(ctx, packet);
+            if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) return;
+            checkFfmpeg(ret, "Encoding failed");
+            if (isVideo && packet->duration <= 0) packet->duration = 1;
+            av_packet_rescale_ts(packet, ctx->time_base, st->time_base);
+            packet->stream_index = st->index;
+            if (packet->pts != AV_NOPTS_VALUE)
+                writtenUs = std::max(writtenUs,
+                                     av_rescale_q(packet->pts + packet->duration, st->time_base, AV_TIME_BASE_Q));
+            ret = av_interleaved_write_frame(oc, packet);
+            checkFfmpeg(ret, "Could not write to '" + config.outputPath + "'");
+        }
+    }
+
+    void send(AVCodecContext* ctx, AVStream* st, AVFrame* frame, bool isVideo) {
+        int ret = avcodec_send_frame(ctx, frame);
+        if (ret == AVERROR_EOF) return;
+        checkFfmpeg(ret, "Encoding failed");
+        drain(ctx, st, isVideo);
+    }
+
+    void reportProgress(bool force) {
+        const int64_t now = nowUs();
+        if (!force && progressShown && now - lastProgressUs < kProgressIntervalUs) return;
+        progressShown = true;
+        lastProgressUs = now;
+        ProgressInfo info;
+        info.task = task;
+        info.currentSize = (oc && oc->pb) ? std::max<int64_t>(avio_tell(oc->pb), 0) : 0;
+        info.currentDuration = writtenUs;
+        info.totalDuration = std::max<int64_t>(config.output.durationUs, 0);
+        info.frames = video ? video->emitted : 0;
+        host.reportProgress(info);
+    }
+
+    // ---- video ----
+
+    bool outputSizeMatchesInput() const {
+        return video->encoded->width == video->input->width && video->encoded->height == video->input->height;
+    }
+
+    void makeBgraOut() {
+        Video& v = *video;
+        if (!v.bgraOut) v.bgraOut = allocVideoFrame(AV_PIX_FMT_BGRA, v.encoded->width, v.encoded->height);
+        checkFfmpeg(av_frame_make_writable(v.bgraOut), "Could not allocate a video frame");
+        if (outputSizeMatchesInput()) {
+            av_image_copy_plane(v.bgraOut->data[0], v.bgraOut->linesize[0], v.input->data[0], v.input->linesize[0],
+                                v.input->width * 4, v.input->height);
+            return;
+        }
+        v.inToBgraOut = sws_getCachedContext(v.inToBgraOut, v.input->width, v.input->height, AV_PIX_FMT_BGRA,
+                                             v.bgraOut->width, v.bgraOut->height, AV_PIX_FMT_BGRA, SWS_BICUBIC,
+                                             nullptr, nullptr, nullptr);
+        if (!v.inToBgraOut) throw EncoderError("Could not set up the video scaler");
+        sws_scale(v.inToBgraOut, v.input->data, v.input->linesize, 0, v.input->height, v.bgraOut->data,
+                  v.bgraOut->linesize);
+    }
+
+    void convert(SwsContext*& context, AVFrame* from) {
+        Video& v = *video;
+        context = sws_getCachedContext(context, from->width, from->height, AV_PIX_FMT_BGRA, v.encoded->width,
+                                       v.encoded->height, AVPixelFormat(v.encoded->format), SWS_BICUBIC, nullptr,
+                                       nullptr, nullptr);
+        if (!context) throw EncoderError("Could not set up the video scaler");
+        checkFfmpeg(av_frame_make_writable(v.encoded), "Could not allocate a video frame");
+        sws_scale(context, from->data, from->linesize, 0, from->height, v.encoded->data, v.encoded->linesize);
+    }
+
+    bool previewDue() const {
+        return preview && (!previewShown || nowUs() - lastPreviewUs >= host.previewIntervalUs());
+    }
+
+    // Encodes output frame j from the current input frame; `repeat` = the
+    // previous output frame showed the same input frame.
+    void encodeVideoFrame(int64_t j, bool repeat) {
+        Video& v = *video;
+        const int64_t pts = timing::frameTimeUs(j, v.outRate);
+        const bool showPreview = previewDue();
+        if (config.videoHook || showPreview) {
+            makeBgraOut();
+            if (config.videoHook) config.videoHook->videoOutputHook(viewOf(v.bgraOut), pts);
+            if (showPreview) {
+                lastPreviewUs = nowUs();
+                previewShown = true;
+                if (!preview->paintFrame(viewOf(v.bgraOut), j, pts)) preview = nullptr;
+            }
+            convert(v.bgraOutToEncoded, v.bgraOut);
+        } else if (!repeat) {
+            convert(v.inToEncoded, v.input);
+        }
+        v.encoded->pts = j;
+        v.encoded->quality = v.ctx->global_quality;
+        v.encoded->pict_type = AV_PICTURE_TYPE_NONE;
+        send(v.ctx, v.st, v.encoded, true);
+        v.emitted = j + 1;
+    }
+
+    void endVideo() {
+        Video& v = *video;
+        v.ended = true;
+        if (!v.flushed) {
+            v.flushed = true;
+            send(v.ctx, v.st, nullptr, true);
+        }
+        // Audio does not run on past the end of the picture.
+        if (audio) audio->cap = std::min(audio->cap, timing::samplesIn(timing::frameTimeUs(v.emitted, v.outRate),
+                                                                       audio->ctx->sample_rate));
+    }
+
+    void stepVideo() {
+        Video& v = *video;
+        if (v.emitted >= v.limit) {
+            endVideo();
+            return;
+        }
+        const int64_t k = v.nextInput;
+        checkFfmpeg(av_frame_make_writable(v.input), "Could not allocate a video frame");
+        const int result = host.requestFrame(*config.frameSource, viewOf(v.input), k,
+                                             timing::frameTimeUs(k, v.inRate));
+        if (result == SessionHost::kAborted) return;
+        if (result < 0) {
+            endVideo();
+            return;
+        }
+        ++v.nextInput;
+        const int64_t upTo = std::min(timing::outputFramesThrough(k, v.inRate, v.outRate), v.limit);
+        bool repeat = false;
+        for (int64_t j = v.emitted; j < upTo; ++j) {
+            encodeVideoFrame(j, repeat);
+            repeat = true;
+        }
+        if (v.emitted >= v.limit) endVideo();
+    }
+
+    // ---- audio ----
+
+    void ensureConverted(int samples) {
+        Audio& a = *audio;
+        if (samples <= a.convertedCapacity) return;
+        if (a.converted) av_freep(&a.converted[0]);
+        av_freep(&a.converted);
+        checkFfmpeg(av_samples_alloc_array_and_samples(&a.converted, nullptr, a.ctx->ch_layout.nb_channels, samples,
+                                                        a.ctx->sample_fmt, 0),
+                    "Could not allocate audio samples");
+        a.convertedCapacity = samples;
+    }
+
+    // Converts `samples` input samples (none: what the resampler still holds)
+    // into the FIFO, up to the cap.
+    void queueSamples(const uint8_t* data, int samples) {
+        Audio& a = *audio;
+        const int room = swr_get_out_samples(a.swr, samples);
+        if (room <= 0) return;
+        ensureConverted(room);
+        const uint8_t* in[1] = {data};
+        const int got = swr_convert(a.swr, a.converted, room, data ? in : nullptr, data ? samples : 0);
+        checkFfmpeg(got, "Audio conversion failed");
+        const int64_t take = std::min<int64_t>(got, std::max<int64_t>(a.cap - a.queued, 0));
+        if (take > 0) {
+            if (av_audio_fifo_write(a.fifo, reinterpret_cast<void**>(a.converted), int(take)) < take)
+                throw EncoderError("Out of memory");
+            a.queued += take;
+        }
+    }
+
+    // Encodes whole encoder frames from the FIFO, never past the cap; `final`
+    // also sends the short rest and drops what lies past the cap.
+    void encodeQueued(bool final) {
+        Audio& a = *audio;
+        for (;;) {
+            const int64_t left = std::max<int64_t>(a.cap - a.encoded, 0);
+            const int available = int(std::min<int64_t>(av_audio_fifo_size(a.fifo), left));
+            if (available <= 0 || (available < a.frameSize && !final)) break;
+            const int n = std::min(available, a.frameSize);
+            a.frame->nb_samples = a.frameSize;
+            checkFfmpeg(av_frame_make_writable(a.frame), "Could not allocate an audio frame");
+            a.frame->nb_samples = n;
+            if (av_audio_fifo_read(a.fifo, reinterpret_cast<void**>(a.frame->data), n) < n)
+                throw EncoderError("Audio buffer underrun");
+            a.frame->pts = a.encoded;
+            a.encoded += n;
+            send(a.ctx, a.st, a.frame, false);
+        }
+        if (final) av_audio_fifo_reset(a.fifo);
+    }
+
+    void closeWaveSource() {
+        Audio& a = *audio;
+        if (!a.closedSource) {
+            a.closedSource = true;
+            config.waveSource->closeWave();
+        }
+    }
+
+    void endAudio() {
+        Audio& a = *audio;
+        a.ended = true;
+        closeWaveSource();
+        if (a.flushed) return;
+        a.flushed = true;
+        queueSamples(nullptr, 0);
+        encodeQueued(true);
+        send(a.ctx, a.st, nullptr, false);
+    }
+
+    void stepAudio() {
+        Audio& a = *audio;
+        if (av_audio_fifo_size(a.fifo) >= a.frameSize && a.encoded + a.frameSize <= a.cap) {
+            encodeQueued(false);
+            return;
+        }
+        if (a.queued >= a.cap) {
+            endAudio();
+            return;
+        }
+        const int sampleBytes = a.inChannels * a.inBytesPerSample;
+        WavePacketInfo info;
+        info.frameSize = kWaveSamplesPerPacket * sampleBytes;
+        info.timestamp = a.bytesDelivered / sampleBytes * 1000000 / a.inRate;
+        info.sampleRate = a.inRate;
+        info.channels = a.inChannels;
+        info.bytesPerSample = a.inBytesPerSample;
+        uint8_t* into = a.packet.data() + a.carried;
+        std::memset(into, 0, size_t(info.frameSize));
+        const int got = config.waveSource->readWave(into, info);
+        if (got <= 0) {
+            endAudio();
+            return;
+        }
+        const int delivered = std::min(got, info.frameSize);
+        a.bytesDelivered += delivered;
+        const int bytes = a.carried + delivered;
+        const int samples = bytes / sampleBytes;
+        queueSamples(a.packet.data(), samples);
+        a.carried = bytes - samples * sampleBytes;
+        if (a.carried) std::memmove(a.packet.data(), a.packet.data() + samples * sampleBytes, size_t(a.carried));
+        encodeQueued(false);
+    }
+
+    // ---- the loop ----
+
+    bool run() {
+        for (;;) {
+            host.waitWhilePaused();
+            if (host.stopRequested()) return false;
+            const bool videoOn = video && !video->ended;
+            const bool audioOn = audio && !audio->ended;
+            if (!videoOn && !audioOn) return true;
+            // Feed the stream that is behind, so the muxer gets packets in time order.
+            const bool takeVideo =
+                videoOn && (!audioOn || av_compare_ts(video->emitted, av_inv_q(toAv(video->outRate)), audio->queued,
+                                                      AVRational{1, audio->ctx->sample_rate}) <= 0);
+            if (takeVideo)
+                stepVideo();
+            else
+                stepAudio();
+            reportProgress(false);
+        }
+    }
+
+    void finish() {
+        if (finished) return;
+        finished = true;
+        if (video && !video->flushed) endVideo();
+        if (audio && !audio->flushed) {
+            // Stopped: keep what was read, no more.
+            audio->cap = std::min(audio->cap, audio->queued);
+            endAudio();
+        }
+        if (audio) closeWaveSource();
+        if (headerWritten) checkFfmpeg(av_write_trailer(oc), "Could not finish '" + config.outputPath + "'");
+        reportProgress(true);
+        closeFile();
+    }
+
+    void abandon() {
+        if (finished) return;
+        try {
+            finish();
+            return;
+        } catch (...) {
+        }
+        finished = true;
+        if (audio && !audio->closedSource) {
+            audio->closedSource = true;
+            try {
+                config.waveSource->closeWave();
+            } catch (...) {
+            }
+        }
+        closeFile();
+        if (fileCreated && !headerWritten) std::remove(config.outputPath.c_str());
+    }
+};
+
+EncodeSession::EncodeSession(int task, const TaskConfig& config, SessionHost& host)
+    : d(std::make_unique<Private>(task, config, host)) {}
+
+EncodeSession::~EncodeSession() = default;
+
+void EncodeSession::open() { d->open(); }
+bool EncodeSession::run() { return d->run(); }
+void EncodeSession::finish() { d->finish(); }
+void EncodeSession::abandon() { d->abandon(); }
+
+}  // namespace encoder

@@ -1,0 +1,68 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/encoder/EncoderOptions.h"
+#include "platform/encoder/EncoderTypes.h"
+
+// One task's work on the encoder's worker: opening the output, pulling frames
+// and audio from the inputs, converting and encoding them, interleaving the
+// packets and closing the file.
+namespace encoder {
+
+struct TaskConfig {
+    FrameSource* frameSource = nullptr;
+    InputSettings frameInput;
+    WaveSource* waveSource = nullptr;
+    InputSettings waveInput;
+    std::string outputPath;
+    OutputSettings output;
+    VideoHook* videoHook = nullptr;
+};
+
+// What the session needs from the job that runs it.
+class SessionHost {
+public:
+    // A frame request that the stop cut short.
+    static constexpr int kAborted = -0x7FFF0000;
+
+    virtual ~SessionHost() = default;
+    virtual bool stopRequested() = 0;
+    // Returns once the job is not paused, or is stopping.
+    virtual void waitWhilePaused() = 0;
+    // Asks the frame source for a frame (on whatever thread the job chooses);
+    // kAborted when the job is stopping.
+    virtual int requestFrame(FrameSource& source, FrameView canvas, int64_t index, int64_t pts) = 0;
+    virtual void reportProgress(const ProgressInfo& info) = 0;
+    virtual PreviewSink* previewSink() = 0;
+    virtual int64_t previewIntervalUs() = 0;
+};
+
+class EncodeSession {
+public:
+    EncodeSession(int task, const TaskConfig& config, SessionHost& host);
+    ~EncodeSession();
+    EncodeSession(const EncodeSession&) = delete;
+    EncodeSession& operator=(const EncodeSession&) = delete;
+
+    // Opens the encoders and the file and writes the header; throws EncoderError.
+    void open();
+    // Encodes until the inputs or the output length end (true) or the job
+    // stops (false); throws EncoderError.
+    bool run();
+    // Flushes the encoders and writes the trailer, so the file plays up to
+    // where it stopped; throws EncoderError.
+    void finish();
+    // After an error: finishes what can be finished, never throws.
+    void abandon();
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+// The log text describing an input, as a decoder's file information would.
+std::string describeInput(int task, int input, const InputSettings& settings);
+
+}  // namespace encoder

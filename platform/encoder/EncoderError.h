@@ -1,0 +1,28 @@
+#pragma once
+#include <stdexcept>
+#include <string>
+
+namespace encoder {
+
+// Raised when an output stream's encoder cannot be found or opened; the user is
+// told to try other output settings.
+extern const char* const kEncoderOpenFailedMessage;
+
+// FFmpeg's text for an error code (av_strerror).
+std::string ffmpegErrorText(int errorCode);
+
+// An error of one task: the message for the user and what caused it, for the log.
+class EncoderError : public std::runtime_error {
+public:
+    explicit EncoderError(const std::string& message, std::string detail = {})
+        : std::runtime_error(message), detail_(std::move(detail)) {}
+    const std::string& detail() const { return detail_; }
+
+private:
+    std::string detail_;
+};
+
+// Throws an EncoderError "<what>: <FFmpeg's text>" when errorCode is negative.
+void checkFfmpeg(int errorCode, const std::string& what);
+
+}  // namespace encoder

@@ -1,0 +1,104 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+
+// What the encoder asks of the program and what it tells it. Plain C++, no Qt:
+// the program's side is reached through these small interfaces.
+namespace encoder {
+
+// A 32-bit BGRA picture (alpha 0xFF), top-down, borrowed for one call.
+struct FrameView {
+    uint8_t* data = nullptr;
+    int stride = 0;  // bytes per row
+    int width = 0;
+    int height = 0;
+};
+
+// Gives the frames of a frame input. In the product the call is made on the
+// thread of the encoder's Invoker (the GUI thread); without an Invoker on the
+// encoder's worker.
+class FrameSource {
+public:
+    virtual ~FrameSource() = default;
+    // Draws input frame `index` (time `pts`, microseconds from 0) into `canvas`,
+    // which holds the previous frame. 0 = a frame was given; negative = the
+    // input ends.
+    virtual int readFrame(FrameView canvas, int64_t index, int64_t pts) = 0;
+};
+
+struct WavePacketInfo {
+    int64_t timestamp = 0;  // microseconds of the first sample, counted from the bytes delivered
+    int frameSize = 0;      // bytes the packet has room for
+    int sampleRate = 0;
+    int channels = 0;
+    int bytesPerSample = 0;
+};
+
+// Gives the audio of a wave input, always on the encoder's worker.
+class WaveSource {
+public:
+    virtual ~WaveSource() = default;
+    // Fills at most info.frameSize bytes of interleaved samples; returns the byte
+    // count delivered (1 .. frameSize), or a negative value (or 0) to end the input.
+    virtual int readWave(uint8_t* data, const WavePacketInfo& info) = 0;
+    // The encoder no longer reads this input.
+    virtual void closeWave() {}
+};
+
+// Sees every output frame after scaling, before encoding, on the worker; it may
+// draw into the frame.
+class VideoHook {
+public:
+    virtual ~VideoHook() = default;
+    virtual void videoOutputHook(FrameView frame, int64_t pts) = 0;
+};
+
+// Shown some of the output frames (after the hook), at most one per interval of
+// wall-clock time, on the worker. Returning false switches the preview off for
+// the rest of the job.
+class PreviewSink {
+public:
+    virtual ~PreviewSink() = default;
+    virtual bool paintFrame(FrameView frame, int64_t frameNumber, int64_t pts) = 0;
+};
+
+struct ProgressInfo {
+    int task = 0;
+    int64_t currentSize = 0;      // bytes written so far
+    int64_t currentDuration = 0;  // microseconds of output written
+    int64_t totalDuration = 0;    // microseconds expected (the output length), 0 when unknown
+    int64_t frames = 0;           // output video frames encoded
+};
+
+struct TerminateInfo {
+    int task = -1;           // negative: the whole job has ended
+    bool finished = false;   // ran to its end (not stopped, no error)
+    bool exception = false;  // ended by an error
+    std::string message;     // the error's text
+    std::string detail;      // what FFmpeg or the failing step said, for the log
+};
+
+// Receives progress and termination, on the Invoker's thread.
+class EncoderEvents {
+public:
+    virtual ~EncoderEvents() = default;
+    virtual void onProgress(const ProgressInfo&) {}
+    virtual void onTerminate(const TerminateInfo&) {}
+};
+
+// Runs calls on another thread (the GUI thread) without waiting for them.
+class Invoker {
+public:
+    virtual ~Invoker() = default;
+    virtual void post(std::function<void()> call) = 0;
+    // True on the thread that runs the posted calls.
+    virtual bool isTargetThread() const = 0;
+};
+
+struct OutputOptions {
+    std::string options;           // ffmpeg-style option text
+    VideoHook* videoHook = nullptr;  // frames are handed over as 32-bit BGRA
+};
+
+}  // namespace encoder
