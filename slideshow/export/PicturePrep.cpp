@@ -14,6 +14,9 @@
 
 namespace {
 
+// Room for pictures of about 130 megapixels; anything larger is refused as unreadable.
+constexpr int kMaxPictureMegabytes = 512;
+
 int even(std::int64_t x) { return int(x / 2 * 2); }
 
 // Area-averaging stretch for shrinking, smooth interpolation for growing.
@@ -68,9 +71,10 @@ QImage readPictureFile(const QString& FileName, QString* error) {
     };
     if (FileName.isEmpty()) return fail(QStringLiteral("no file name"));
     if (!QFileInfo(FileName).isFile()) return fail(QStringLiteral("the file does not exist"));
-    // The reader's allocation limit bounds what a hostile file can make us allocate.
+    // The allocation limit bounds what a hostile file can make us allocate.
     QImageReader reader(FileName);
     reader.setAutoTransform(false);
+    reader.setAllocationLimit(kMaxPictureMegabytes);
     QImage img = reader.read();
     if (img.isNull()) return fail(reader.errorString());
     if (img.width() < 1 || img.height() < 1) return fail(QStringLiteral("the picture is empty"));
