@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -58,7 +59,13 @@ QImage remapped(const QImage& source, int outW, int outH, Map map) {
     return out;
 }
 
-int clampToInt(double v) { return v <= 0 ? 0 : v >= INT32_MAX ? INT32_MAX : int(v); }
+// Overlay sizes and positions kept well inside int range, so that rectangle
+// arithmetic cannot overflow whatever a damaged list holds.
+constexpr int kMaxOverlaySide = 1 << 16;
+constexpr double kIntBound = 1 << 28;
+constexpr int kMaxTextSize = 999;
+constexpr int kMaxStroke = 150;
+int boundedInt(double v) { return int(std::clamp(std::trunc(v), -kIntBound, kIntBound)); }
 
 double sanePositive(double v) { return (std::isfinite(v) && v > 0) ? v : 1.0; }
 
@@ -234,11 +241,10 @@ void DrawAddImages(PictureContext& ctx, QImage& Bmp, const QString& AddImages, b
         const std::int64_t dh = std::int64_t(image.height()) * entry.heightPercent / 100;
 
         const bool selected = selection && i == selection->SelectedImageIndex;
-        const QSize drawn(clampToInt(dw), clampToInt(dh));
-        QRect target(QPoint(entry.left, entry.top), drawn);
-        if (InPreview)
-            target = QRect(int(entry.left / scale), int(entry.top / scale), clampToInt(dw / scale),
-                           clampToInt(dh / scale));
+        const QSize drawn(boundedInt(dw), boundedInt(dh));
+        const QRect target = InPreview ? QRect(boundedInt(entry.left / scale), boundedInt(entry.top / scale),
+                                               boundedInt(dw / scale), boundedInt(dh / scale))
+                                       : QRect(boundedInt(entry.left), boundedInt(entry.top), drawn.width(), drawn.height());
         if (selected) {
             selection->SelectedImageSize = drawn;
             selection->SelectedImageNaturalSize = image.size();
@@ -246,10 +252,12 @@ void DrawAddImages(PictureContext& ctx, QImage& Bmp, const QString& AddImages, b
             // The dialog draws the entry it is dragging itself.
             if (InPreview && (selection->MovingImage || selection->ResizingImage)) continue;
         }
-        if (target.width() < 1 || target.height() < 1) continue;
+        if (target.width() < 1 || target.height() < 1 || !target.intersects(Bmp.rect())) continue;
+        // Sizes beyond what the dialog allows come only from damaged lists.
+        if (target.width() > kMaxOverlaySide || target.height() > kMaxOverlaySide) continue;
 
         // Shrink by area averaging first; growing is left to the painter, which
-        // only computes the visible part however large the target is.
+        // only computes the visible part.
         QImage src = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
         const QSize shrunk(qMin(target.width(), src.width()), qMin(target.height(), src.height()));
         if (shrunk != src.size()) src = src.scaled(shrunk, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
@@ -270,10 +278,12 @@ void DrawAddTexts(QPainter& Canvas, const QString& AddTexts, double Scale, Overl
         const bool selected = selection && i == selection->SelectedTextIndex;
         if (selected && selection->DraggingText) continue;
 
-        const int left = int(entry.left / Scale);
-        const int top = int(entry.top / Scale);
-        const int size = int(entry.size / Scale);
-        const int stroke = int(entry.stroke / Scale);
+        const int left = boundedInt(entry.left / Scale);
+        const int top = boundedInt(entry.top / Scale);
+        // Sizes and passes beyond the dialog's ranges come only from damaged
+        // lists; bounded so that one entry cannot stall the export.
+        const int size = boundedInt(std::min(entry.size, kMaxTextSize) / Scale);
+        const int stroke = boundedInt(std::min(entry.stroke, kMaxStroke) / Scale);
         if (size < 1) continue;  // nothing to draw at this scale
 
         QFont font(entry.font);
@@ -294,6 +304,10 @@ void DrawAddTexts(QPainter& Canvas, const QString& AddTexts, double Scale, Overl
         const QPainterPath path = probe.translated(left - box0.x(), top - box0.y());
         const QRectF box = path.boundingRect();
         const double X = box.x(), Y = box.y(), W = box.width(), H = box.height();
+        if (const QPaintDevice* device = Canvas.device()) {
+            const QRectF area(0, 0, device->width(), device->height());
+            if (!box.adjusted(-stroke, -stroke, stroke, stroke).intersects(area)) continue;
+        }
 
         const int a = Colours::alphaFromPercent(entry.alpha);
         const QColor start = Colours::fromBBGGRR(entry.startColour, a);

@@ -339,6 +339,31 @@ TEST(DrawAddTexts, DisabledAndDraggedEntriesAreNotDrawn) {
     EXPECT_TRUE(boxOf(img, [](QRgb p) { return qGray(p) > 40; }).isEmpty());
 }
 
+TEST(Overlays, DamagedEntriesAreBoundedAndDoNotStopTheOthers) {
+    testing_support::TempDir dir;
+    const QString red = savePng(dir, "red.png", solid(20, 10, Qt::red));
+    PictureContext ctx;
+    QImage bmp = solid(200, 120, Qt::black);
+    DrawAddImages(ctx, bmp,
+                  "|%|1&" + red + "|&|2147483647&-2147483648&2000000000&2000000000&100" +  // far away, vast
+                      "|%|1&" + red + "|&|-5&0&2000000000&100&100" +                        // vast width
+                      "|%|1&" + red + "|&|30&40&100&100&100",
+                  false);
+    EXPECT_EQ(boxOf(bmp, isRed), QRect(30, 40, 20, 10));
+
+    QImage img = solid(320, 160, Qt::black);
+    QPainter p(&img);
+    DrawAddTexts(p,
+                 textEntry("far", 2147483647, 2147483647, 2000000000, 2000000000, 0xFFFFFF, 0xFFFFFF, 0, 0) +
+                     textEntry("many passes", 0, 0, 40, 2000000000, 0xFFFFFF, 0xFFFFFF, 0, 0, 0) +
+                     textEntry("X", 100, 50, 40, 0, 0xFFFFFF, 0xFFFFFF, 0, 0),
+                 1.0);
+    p.end();
+    const QRect box = boxOf(img, [](QRgb px) { return qGray(px) > 40; });
+    EXPECT_NEAR(box.left(), 100, 1);
+    EXPECT_NEAR(box.top(), 50, 1);
+}
+
 // ---- loaders ---------------------------------------------------------------
 
 TEST(LoadImage, UnreadablePictureGivesAnErrorAndABlackPicture) {
