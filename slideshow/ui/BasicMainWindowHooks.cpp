@@ -1,0 +1,28 @@
+#include "slideshow/ui/BasicMainWindowHooks.h"
+
+#include "slideshow/project/Language.h"
+#include "slideshow/project/Profile.h"
+
+void BasicMainWindowHooks::LoadLanguage(const QString& path) { ::LoadLanguage(path); }
+
+StartupSettings BasicMainWindowHooks::Init() {
+    SettingsEnvironment env;
+    env.fonts = services_.fonts;
+    settings_.Init(env);
+
+    StartupSettings out;
+    out.Template = settings_.Template;
+    out.ProfileIndex = settings_.ProfileIndex;
+    out.AutoSaveLoadList = settings_.AutoSaveLoadList;
+    out.LastFileName = settings_.LastFileName;
+    out.OutputPath = settings_.OutputPath;
+    for (const ProfileRow& row : settings_.Profiles)
+        out.Profiles.append({ProfileString::parse(row.current).title, row.current});
+    return out;
+}
+
+void BasicMainWindowHooks::SaveOptionsToINI(const QString& key, const QString& value) {
+    settings_.SaveOptionsToINI(key, value);
+}
+
+void BasicMainWindowHooks::writeProfileIndex(int index) { settings_.setProfileIndex(index); }

@@ -1,0 +1,37 @@
+#pragma once
+#include "platform/base/Services.h"
+#include "slideshow/project/Settings.h"
+#include "slideshow/ui/MainWindowHooks.h"
+
+// The main window's calls as far as the program has them: language texts and
+// the settings file are real; documents, item lists, web and shell parts answer
+// "nothing done" until they exist.
+class BasicMainWindowHooks : public MainWindowHooks {
+public:
+    explicit BasicMainWindowHooks(const Services& services) : services_(services) {}
+
+    SlideshowSettings& settings() { return settings_; }
+
+    void LoadLanguage(const QString& path) override;
+    StartupSettings Init() override;
+    void readProxySettings() override {}
+    void startAdvertisement() override {}
+    void registerAssociations() override {}
+
+    bool isFirstRun() override { return false; }
+    void openInstallNotice() override {}
+    bool openDocument(const QString&) override { return false; }
+    bool loadItemList(const QString&, bool) override { return false; }
+
+    bool saveDocument(const QString&, bool) override { return false; }
+    bool saveDocumentWithDialog() override { return false; }
+    void SaveOptionsToINI(const QString& key, const QString& value) override;
+    void writeProfileIndex(int index) override;
+    void stopExport() override {}
+
+    void editSongLyrics(PMyRec) override {}
+
+private:
+    Services services_;
+    SlideshowSettings settings_;
+};

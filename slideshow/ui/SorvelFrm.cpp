@@ -1,0 +1,565 @@
+#include "slideshow/ui/SorvelFrm.h"
+
+#include "platform/base/AppPaths.h"
+#include "platform/ui/MessageBoxPrompts.h"
+#include "slideshow/project/Language.h"
+#include "slideshow/ui/SorvelIcons.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+TfrmSorvel* frmSorvel = nullptr;
+
+namespace {
+
+const QString ApplicationTitle = QStringLiteral("TavorinFelvora");
+
+Prompts& promptsOf(const Services& services, std::unique_ptr<Prompts>& own, QWidget* parent) {
+    if (services.prompts) return *services.prompts;
+    own = std::make_unique<MessageBoxPrompts>(parent);
+    return *own;
+}
+
+// Hints of the language file mark line breaks with "@".
+QString hintText(const QString& title, const QString& hint) {
+    QString body = hint;
+    body.replace(QLatin1Char('@'), QLatin1Char('\n'));
+    return title.isEmpty() ? body : title + QLatin1Char('\n') + body;
+}
+
+QToolButton* headerButton(QWidget* parent, SorvelIcons::Kind icon, const char* name) {
+    auto* button = new QToolButton(parent);
+    button->setObjectName(QLatin1String(name));
+    button->setIcon(SorvelIcons::icon(icon));
+    button->setIconSize(QSize(32, 32));
+    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    button->setAutoRaise(true);
+    button->setMinimumWidth(58);
+    button->setToolTipDuration(10000);
+    return button;
+}
+
+void setButtonTexts(QToolButton* button, const QString& caption, const QString& hintTitle, const QString& hint) {
+    button->setText(caption);
+    button->setToolTip(hintText(hintTitle, hint));
+}
+
+}  // namespace
+
+TfrmSorvel::TfrmSorvel(MainWindowHooks& hooks, const Services& services, const QStringList& arguments,
+                       QWidget* parent)
+    : QMainWindow(parent),
+      hooks_(hooks),
+      services_(services),
+      arguments_(arguments),
+      project_(hooks, promptsOf(services, ownPrompts_, this)) {
+    // The single-instance name is also the window's class name.
+    setObjectName(QStringLiteral("Tavorin_QOLVIRN_JPN_Class"));
+    frmSorvel = this;
+    project_.setWindowEnabled = [this](bool on) { setEnabled(on); };
+    buildMenus();
+    buildWidgets();
+    FormCreate();
+}
+
+TfrmSorvel::~TfrmSorvel() {
+    if (frmSorvel == this) frmSorvel = nullptr;
+}
+
+void TfrmSorvel::buildMenus() {
+    QMenuBar* bar = menuBar();
+    menuFile = bar->addMenu(QString());
+    menuOpenDoc = menuFile->addAction(QString());
+    menuSaveDoc = menuFile->addAction(QString());
+    menuSaveDoc1 = menuFile->addAction(QString());
+    menuFile->addSeparator();
+    menuAddImageFile = menuFile->addAction(SorvelIcons::icon(SorvelIcons::Kind::AddImage), QString());
+    menuAddVideoFile = menuFile->addAction(SorvelIcons::icon(SorvelIcons::Kind::AddVideo), QString());
+    menuAddAudioFile = menuFile->addAction(SorvelIcons::icon(SorvelIcons::Kind::AddAudio), QString());
+    menuFile->addSeparator();
+    menuOpenFileLocation = menuFile->addAction(QString());
+    menuOpenOutputFolder = menuFile->addAction(SorvelIcons::icon(SorvelIcons::Kind::Folder), QString());
+    menuFile->addSeparator();
+    menuExit = menuFile->addAction(QString());
+
+    menuEdit = bar->addMenu(QString());
+    menuEditImage = menuEdit->addAction(QString());
+    menuLRC = menuEdit->addAction(SorvelIcons::icon(SorvelIcons::Kind::Lyrics), QString());
+    menuEdit->addSeparator();
+    menuRemoveSelectedImage = menuEdit->addAction(QString());
+    menuRemoveSelectedAudio = menuEdit->addAction(QString());
+    menuEdit->addSeparator();
+    menuClearAll = menuEdit->addAction(SorvelIcons::icon(SorvelIcons::Kind::Remove), QString());
+    menuClearAllImages = menuEdit->addAction(QString());
+    menuClearAllAudios = menuEdit->addAction(QString());
+
+    // Menu order of the templates; -1 is the separator.
+    menuTemplate = bar->addMenu(QString());
+    auto* group = new QActionGroup(this);
+    group->setExclusive(true);
+    for (int number : {0, 13, -1, 1, 4, 5, 2, 6, 12, 3, 7, 8, 9, 10, 11}) {
+        if (number < 0) {
+            menuTemplate->addSeparator();
+            continue;
+        }
+        QAction* item = menuTemplate->addAction(QString());
+        item->setData(number);
+        item->setCheckable(true);
+        group->addAction(item);
+        templateItems << item;
+    }
+
+    menuActions = bar->addMenu(QString());
+    menuStartConverter = menuActions->addAction(SorvelIcons::icon(SorvelIcons::Kind::Start), QString());
+    menuStartPreview = menuActions->addAction(SorvelIcons::icon(SorvelIcons::Kind::Preview), QString());
+    menuActions->addSeparator();
+    menuPause = menuActions->addAction(QString());
+    menuResume = menuActions->addAction(QString());
+
+    menuHelp = bar->addMenu(QString());
+    menuHelpContent = menuHelp->addAction(QString());
+    menuHomepage = menuHelp->addAction(QString());
+    menuCheckforupdates = menuHelp->addAction(QString());
+    menuHelp->addSeparator();
+    menuAbout = menuHelp->addAction(QString());
+
+    menuExtensionTools = new QMenu(this);
+    menuLRCMaker = menuExtensionTools->addAction(SorvelIcons::icon(SorvelIcons::Kind::Lyrics), QString());
+
+    connect(menuExit, &QAction::triggered, this, &QWidget::close);
+
+    // Commands that other parts of the program bring are off until they are there.
+    for (QAction* a : {menuOpenDoc, menuSaveDoc, menuSaveDoc1, menuAddImageFile, menuAddVideoFile, menuAddAudioFile,
+                       menuOpenFileLocation, menuOpenOutputFolder, menuEditImage, menuLRC, menuRemoveSelectedImage,
+                       menuRemoveSelectedAudio, menuClearAll, menuClearAllImages, menuClearAllAudios,
+                       menuStartConverter, menuStartPreview, menuPause, menuResume, menuLRCMaker, menuHelpContent,
+                       menuHomepage, menuCheckforupdates, menuAbout})
+        a->setEnabled(false);
+    for (QAction* item : templateItems) item->setEnabled(false);
+}
+
+void TfrmSorvel::buildWidgets() {
+    auto* central = new QWidget(this);
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    // Header strip: tool buttons on the left, the logo on the right.
+    auto* header = new QFrame(central);
+    header->setObjectName(QStringLiteral("headerStrip"));
+    header->setFixedHeight(80);
+    auto* headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(8, 4, 10, 4);
+    headerRow->setSpacing(2);
+    using K = SorvelIcons::Kind;
+    btnAddImageFile = headerButton(header, K::AddImage, "btnAddImageFile");
+    btnAddVideoFiles = headerButton(header, K::AddVideo, "btnAddVideoFiles");
+    btnAddAudioFile = headerButton(header, K::AddAudio, "btnAddAudioFile");
+    btnRemoveSelected = headerButton(header, K::Remove, "btnRemoveSelected");
+    btnLRCSet = headerButton(header, K::Lyrics, "btnLRCSet");
+    btnTemplate = headerButton(header, K::Template, "btnTemplate");
+    btnOptions = headerButton(header, K::Options, "btnOptions");
+    btnShare = headerButton(header, K::Share, "btnShare");
+    btnExtensionTools = headerButton(header, K::Tools, "btnExtensionTools");
+    btnExtensionTools->setMenu(menuExtensionTools);
+    btnExtensionTools->setPopupMode(QToolButton::InstantPopup);
+    auto separator = [header] {
+        auto* line = new QFrame(header);
+        line->setFrameShape(QFrame::VLine);
+        line->setStyleSheet(QStringLiteral("color: #D3DAE4;"));
+        line->setFixedHeight(48);
+        return line;
+    };
+    headerRow->addWidget(btnAddImageFile);
+    headerRow->addWidget(btnAddVideoFiles);
+    headerRow->addWidget(btnAddAudioFile);
+    headerRow->addWidget(btnRemoveSelected);
+    headerRow->addWidget(separator());
+    headerRow->addWidget(btnLRCSet);
+    headerRow->addWidget(btnTemplate);
+    headerRow->addWidget(separator());
+    headerRow->addWidget(btnOptions);
+    headerRow->addWidget(btnShare);
+    headerRow->addWidget(btnExtensionTools);
+    headerRow->addStretch(1);
+    auto* logoIcon = new QLabel(header);
+    logoIcon->setPixmap(SorvelIcons::pixmap(K::Logo, 36));
+    headerRow->addWidget(logoIcon);
+    headerLogo = new QLabel(ApplicationTitle, header);
+    headerLogo->setObjectName(QStringLiteral("headerLogo"));
+    headerLogo->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    headerLogo->setMinimumWidth(0);
+    headerRow->addWidget(headerLogo, 0);
+    column->addWidget(header);
+    for (QToolButton* b : {btnAddImageFile, btnAddVideoFiles, btnAddAudioFile, btnRemoveSelected, btnLRCSet,
+                           btnTemplate, btnOptions, btnShare})
+        b->setEnabled(false);
+
+    // The two lists.
+    auto* body = new QWidget(central);
+    auto* lists = new QVBoxLayout(body);
+    lists->setContentsMargins(10, 10, 10, 8);
+    lists->setSpacing(8);
+    pnlThumbnail = new QFrame(body);
+    pnlThumbnail->setObjectName(QStringLiteral("thumbnailPanel"));
+    pnlThumbnail->setMinimumHeight(120);
+    lists->addWidget(pnlThumbnail, 3);
+
+    vsttree1View = new QTreeWidget(body);
+    vsttree1View->setObjectName(QStringLiteral("songList"));
+    vsttree1View->setColumnCount(6);
+    vsttree1View->setRootIsDecorated(false);
+    vsttree1View->setAlternatingRowColors(true);
+    vsttree1View->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    vsttree1View->setMinimumHeight(96);
+    QHeaderView* head = vsttree1View->header();
+    head->setStretchLastSection(false);
+    head->setMinimumSectionSize(25);
+    head->resizeSection(0, 190);
+    head->resizeSection(1, 65);
+    head->resizeSection(2, 70);
+    head->resizeSection(4, 90);
+    head->resizeSection(5, 25);
+    // The lyrics column takes whatever the others leave.
+    head->setSectionResizeMode(3, QHeaderView::Stretch);
+    head->setSectionResizeMode(5, QHeaderView::Fixed);
+    lists->addWidget(vsttree1View, 1);
+    column->addWidget(body, 1);
+
+    // Welcome panel over both lists while they are empty.
+    PanelFG = new QFrame(body);
+    PanelFG->setObjectName(QStringLiteral("panelFG"));
+    auto* fg = new QVBoxLayout(PanelFG);
+    fg->setAlignment(Qt::AlignCenter);
+    fg->setSpacing(6);
+    auto* fgGlyph = new QLabel(PanelFG);
+    fgGlyph->setObjectName(QStringLiteral("panelFGGlyph"));
+    fgGlyph->setPixmap(SorvelIcons::pixmap(K::Picture, 72));
+    fgGlyph->setAlignment(Qt::AlignCenter);
+    auto* fgTitle = new QLabel(ApplicationTitle, PanelFG);
+    fgTitle->setObjectName(QStringLiteral("panelFGTitle"));
+    fgTitle->setAlignment(Qt::AlignCenter);
+    auto* fgText = new QLabel(PanelFG);
+    fgText->setObjectName(QStringLiteral("panelFGText"));
+    fgText->setAlignment(Qt::AlignCenter);
+    fg->addWidget(fgGlyph);
+    fg->addWidget(fgTitle);
+    fg->addWidget(fgText);
+
+    // Output folder, profile and the two big buttons.
+    auto* bottom = new QFrame(central);
+    bottom->setObjectName(QStringLiteral("bottomBar"));
+    auto* grid = new QGridLayout(bottom);
+    grid->setContentsMargins(12, 8, 12, 8);
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(6);
+    lblOutputFolder = new QLabel(bottom);
+    edtOutput = new QLineEdit(bottom);
+    edtOutput->setObjectName(QStringLiteral("edtOutput"));
+    edtOutputButton = edtOutput->addAction(SorvelIcons::icon(K::Folder), QLineEdit::TrailingPosition);
+    edtOutputButton->setEnabled(false);
+    btnOpen = new QPushButton(bottom);
+    btnOpen->setObjectName(QStringLiteral("btnOpen"));
+    btnOpen->setEnabled(false);
+    lblProfile = new QLabel(bottom);
+    cbxProfile = new QComboBox(bottom);
+    cbxProfile->setObjectName(QStringLiteral("cbxProfile"));
+    cbxProfile->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cbxProfile->setMinimumContentsLength(16);
+    btnSettings = new QPushButton(bottom);
+    btnSettings->setObjectName(QStringLiteral("btnSettings"));
+    btnSettings->setEnabled(false);
+    btnStartPreview = new QPushButton(SorvelIcons::icon(K::Preview), QString(), bottom);
+    btnStartPreview->setObjectName(QStringLiteral("btnStartPreview"));
+    btnStartPreview->setIconSize(QSize(22, 22));
+    btnStartConvert = new QPushButton(SorvelIcons::icon(K::Start), QString(), bottom);
+    btnStartConvert->setObjectName(QStringLiteral("btnStartConvert"));
+    btnStartConvert->setIconSize(QSize(24, 24));
+    // Nothing to convert or preview while the lists are empty.
+    btnStartPreview->setEnabled(false);
+    btnStartConvert->setEnabled(false);
+    grid->addWidget(lblOutputFolder, 0, 0);
+    grid->addWidget(edtOutput, 0, 1);
+    grid->addWidget(btnOpen, 0, 2);
+    grid->addWidget(lblProfile, 1, 0);
+    grid->addWidget(cbxProfile, 1, 1);
+    grid->addWidget(btnSettings, 1, 2);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnMinimumWidth(3, 16);
+    grid->addWidget(btnStartPreview, 0, 4, 2, 1);
+    grid->addWidget(btnStartConvert, 0, 5, 2, 1);
+    btnStartPreview->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    btnStartConvert->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    column->addWidget(bottom);
+
+    // Shown over the thumbnail panel while pictures or clips are added.
+    addingPanel = new QFrame(central);
+    addingPanel->setObjectName(QStringLiteral("addingPanel"));
+    auto* adding = new QVBoxLayout(addingPanel);
+    lblAdding = new QLabel(addingPanel);
+    addingGauge = new QProgressBar(addingPanel);
+    btnCancelAdd = new QPushButton(addingPanel);
+    adding->addWidget(lblAdding);
+    adding->addWidget(addingGauge);
+    adding->addWidget(btnCancelAdd, 0, Qt::AlignRight);
+    addingPanel->hide();
+
+    savingPanel = new QFrame(central);
+    savingPanel->setObjectName(QStringLiteral("savingPanel"));
+    auto* saving = new QVBoxLayout(savingPanel);
+    lblSaving = new QLabel(savingPanel);
+    lblSaving->setAlignment(Qt::AlignCenter);
+    saving->addWidget(lblSaving);
+    savingPanel->hide();
+
+    // The log takes the encoder's and the loaders' messages; it is not shown.
+    memoLog = new QPlainTextEdit(central);
+    memoLog->setObjectName(QStringLiteral("memoLog"));
+    memoLog->setReadOnly(true);
+    memoLog->setMaximumBlockCount(5000);
+    memoLog->hide();
+
+    setCentralWidget(central);
+
+    // Status bar: text, then icon and count of songs, pictures, clips and the template.
+    QStatusBar* status = statusBar();
+    status->setSizeGripEnabled(true);
+    for (int i = 0; i < 8; ++i) {
+        statusPanels[i] = new QLabel(status);
+        statusPanels[i]->setObjectName(QStringLiteral("statusPanel%1").arg(i));
+    }
+    statusPanels[0]->setMinimumWidth(120);
+    statusPanels[1]->setPixmap(SorvelIcons::pixmap(K::Music, 16));
+    statusPanels[3]->setPixmap(SorvelIcons::pixmap(K::Picture, 16));
+    statusPanels[5]->setPixmap(SorvelIcons::pixmap(K::Template, 16));
+    for (int i : {2, 4, 7}) statusPanels[i]->setProperty("role", QStringLiteral("count"));
+    auto* clipIcon = new QLabel(status);
+    clipIcon->setPixmap(SorvelIcons::pixmap(K::Film, 16));
+    status->addWidget(statusPanels[0], 1);
+    for (QWidget* w : {static_cast<QWidget*>(statusPanels[1]), static_cast<QWidget*>(statusPanels[2]),
+                       static_cast<QWidget*>(statusPanels[3]), static_cast<QWidget*>(statusPanels[4]),
+                       static_cast<QWidget*>(clipIcon), static_cast<QWidget*>(statusPanels[7]),
+                       static_cast<QWidget*>(statusPanels[5]), static_cast<QWidget*>(statusPanels[6])})
+        status->addPermanentWidget(w);
+}
+
+void TfrmSorvel::FormCreate() {
+    resize(747, 578);
+    setMinimumSize(747, 555);
+
+    project_.MainWindowReady = true;
+    project_.ProjectModified = false;
+
+    hooks_.LoadLanguage(AppPaths::programFile(QStringLiteral("Languages/Sorvel_JPN.lang")));
+
+    btnShare->setText(QStringLiteral("共有"));
+    btnShare->setToolTip(hintText(btnShare->text(), LangShareHint));
+    btnExtensionTools->setText(QStringLiteral("拡張ツール"));
+
+    GetLanguage();
+    project_.Converting = false;
+
+    QDir().mkpath(SorvelFolders::programTemp());
+
+    project_.takeSettings(hooks_.Init());
+
+    hooks_.readProxySettings();
+
+    project_.Ids = ItemIdCounters{};
+
+    QGuiApplication::setApplicationDisplayName(ApplicationTitle);
+    setWindowTitle(ApplicationTitle);
+    setWindowIcon(SorvelIcons::icon(SorvelIcons::Kind::Logo));
+
+    edtOutput->setText(QDir::toNativeSeparators(project_.Settings.OutputPath));
+    checkTemplateItem(project_.Template());
+
+    cbxProfile->clear();
+    for (const StartupSettings::Profile& row : project_.Settings.Profiles) cbxProfile->addItem(row.caption);
+    if (cbxProfile->count() > 0) cbxProfile->setCurrentIndex(project_.ProfileIndex());
+
+    hooks_.startAdvertisement();
+    hooks_.registerAssociations();
+}
+
+void TfrmSorvel::GetLanguage() {
+    const QString pad(3, QLatin1Char(' '));
+    menuFile->setTitle(pad + LangMenuFile + pad);
+    menuEdit->setTitle(pad + LangMenuEdit + pad);
+    menuActions->setTitle(pad + LangMenuActions + pad);
+    menuHelp->setTitle(pad + LangMenuHelp + QStringLiteral("(&H)") + pad);
+    menuTemplate->setTitle(pad + LangTemplateMenu + pad);
+
+    menuAddImageFile->setText(LangMenuAddImageFile);
+    menuAddVideoFile->setText(LangMenuAddVideoFile);
+    menuAddAudioFile->setText(LangMenuAddAudioFile);
+    menuOpenFileLocation->setText(LangMenuOpenFileLocation);
+    menuOpenOutputFolder->setText(LangMenuOpenOutputFolder);
+    menuExit->setText(LangMenuExit);
+    menuOpenDoc->setText(LangOpenDocument);
+    menuSaveDoc->setText(LangSaveSettingsDocument);
+    menuSaveDoc1->setText(LangSaveCompleteDocument);
+    menuEditImage->setText(LangToolBarEditImage + QStringLiteral("(&E)"));
+    menuRemoveSelectedImage->setText(LangMenuRemoveSelectedImage);
+    menuRemoveSelectedAudio->setText(LangMenuRemoveSelectedAudio);
+    menuClearAll->setText(LangMenuClearAll);
+    menuClearAllImages->setText(LangMenuClearAllImages);
+    menuClearAllAudios->setText(LangMenuClearAllAudios);
+    menuStartConverter->setText(LangMenuStartConverter);
+    menuStartPreview->setText(LangMenuStartPreview);
+    menuPause->setText(LangMenuPause);
+    menuResume->setText(LangMenuResume);
+    menuLRCMaker->setText(LangLRCMake);
+    menuHelpContent->setText(LangMenuHelpContent);
+    menuHomepage->setText(LangMenuHomepage);
+    menuCheckforupdates->setText(LangMenuCheckforupdates);
+    menuAbout->setText(LangMenuAbout);
+    menuLRC->setText(LangToolBarLRCSet + QStringLiteral("(&L)"));
+
+    const QString* templateNames[kTemplateCount] = {
+        &LangTemplate0, &LangTemplate1, &LangTemplate2,  &LangTemplate3,  &LangTemplate4,
+        &LangTemplate5, &LangTemplate6, &LangTemplate7,  &LangTemplate8,  &LangTemplate9,
+        &LangTemplate10, &LangTemplate11, &LangTemplate12, &LangTemplate13};
+    for (QAction* item : templateItems) item->setText(*templateNames[item->data().toInt()]);
+
+    setButtonTexts(btnAddImageFile, LangToolBarAddImageFile, LangToolBarAddImageFile, LangToolBarAddImageFileHint);
+    setButtonTexts(btnAddAudioFile, LangToolBarAddAudioFile, LangToolBarAddAudioFile, LangToolBarAddAudioFileHint);
+    setButtonTexts(btnAddVideoFiles, LangToolBarAddVideoFile, LangToolBarAddVideoFile, LangToolBarAddVideoFileHint);
+    setButtonTexts(btnRemoveSelected, LangToolBarRemoveSelected, LangToolBarRemoveSelected,
+                   LangToolBarRemoveSelectedHint);
+    setButtonTexts(btnOptions, LangToolBarOptions, LangToolBarOptions, LangToolBarOptionsHint);
+    setButtonTexts(btnLRCSet, LangToolBarLRCSet, LangToolBarLRCSet, LangToolBarLRCSetHint);
+    setButtonTexts(btnTemplate, LangTemplateButton, LangTemplateButtonHintTitle, LangTemplateButtonHint);
+
+    btnStartPreview->setText(LangToolBarStartPreview);
+    btnStartPreview->setToolTip(hintText(LangToolBarStartPreview, LangMenuSPHint));
+    btnStartConvert->setText(LangToolBarStartConvert);
+    btnStartConvert->setToolTip(hintText(LangToolBarStartConvert, LangMenuSCHint1));
+
+    vsttree1View->setHeaderLabels({LangListColumns10, LangListColumns11, LangListColumns12, LangListColumns13,
+                                   LangSongColumnAction, QString()});
+
+    statusPanels[0]->setText(LangStatusReady);
+    btnCancelAdd->setText(LangMainCancel);
+    btnSettings->setText(LangMainSettings);
+    lblProfile->setText(LangSelectfrmFormats);
+    lblOutputFolder->setText(LangMainOutputFolder);
+    btnOpen->setText(LangMainOPen);
+    lblSaving->setText(LangSavingWait);
+
+    if (auto* fgText = PanelFG->findChild<QLabel*>(QStringLiteral("panelFGText")))
+        fgText->setText(LangToolBarAddImageFileHint + QLatin1Char('\n') + LangToolBarAddVideoFileHint +
+                        QLatin1Char('\n') + LangToolBarAddAudioFileHint);
+}
+
+void TfrmSorvel::checkTemplateItem(int number) {
+    for (QAction* item : templateItems) item->setChecked(item->data().toInt() == number);
+}
+
+void TfrmSorvel::UpdateStatus(int Mode) {
+    int clips = 0;
+    for (int i = 0; i < project_.vsttree.count(); ++i)
+        if (project_.vsttree.at(i)->isVideo) ++clips;
+    const auto count = [](int n) { return QStringLiteral(" %1  ").arg(n); };
+    statusPanels[7]->setText(count(clips));
+    statusPanels[4]->setText(count(project_.vsttree.count() - clips));
+    statusPanels[2]->setText(count(project_.vsttree1.count()));
+    QString templateName;
+    for (QAction* item : templateItems)
+        if (item->isChecked()) templateName = item->text();
+    statusPanels[6]->setText(QLatin1Char(' ') + templateName + QStringLiteral("  "));
+    PanelFG->setVisible(project_.vsttree.isEmpty() && project_.vsttree1.isEmpty() && Mode == 0);
+    if (PanelFG->isVisible()) PanelFG->raise();
+}
+
+void TfrmSorvel::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    FormResize();
+    // Without a window manager a window may never become active; the first
+    // showing is then the first activation.
+    if (!activated_) QTimer::singleShot(0, this, [this] { FormActivate(); });
+}
+
+bool TfrmSorvel::event(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate && !activated_) FormActivate();
+    return QMainWindow::event(event);
+}
+
+void TfrmSorvel::FormActivate() {
+    if (activated_) return;
+    activated_ = true;
+    UpdateStatus(0);
+    // The thumbnail window goes into pnlThumbnail here once it exists.
+    const int screenHeight = services_.screen ? services_.screen->availableSize().height() : 768;
+    project_.activate(arguments_, screenHeight);
+}
+
+void TfrmSorvel::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    FormResize();
+}
+
+void TfrmSorvel::FormResize() {
+    if (!PanelFG) return;
+    // Welcome panel over both lists.
+    const QRect thumbs = pnlThumbnail->geometry();
+    const QRect songs = vsttree1View->geometry();
+    PanelFG->setGeometry(thumbs.united(songs));
+    if (PanelFG->isVisible()) PanelFG->raise();
+
+    // Adding panel: 60 % of the thumbnail panel's width, from 20 %, centred vertically.
+    const QRect t = pnlThumbnail->geometry().translated(pnlThumbnail->parentWidget()->pos());
+    const int w = t.width() * 60 / 100;
+    const int h = addingPanel->sizeHint().height();
+    addingPanel->setGeometry(t.left() + t.width() * 20 / 100, t.top() + (t.height() - h) / 2, w, h);
+    const int sh = savingPanel->sizeHint().height();
+    savingPanel->setGeometry(t.left() + t.width() * 20 / 100, t.top() + (t.height() - sh) / 2, w, sh);
+}
+
+void TfrmSorvel::closeEvent(QCloseEvent* event) {
+    if (FormCloseQuery())
+        event->accept();
+    else
+        event->ignore();
+}
+
+bool TfrmSorvel::FormCloseQuery() { return project_.closeQuery(cbxProfile->currentIndex()); }
+
+void TfrmSorvel::WMRestoreInstance() {
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    show();
+    raise();
+    activateWindow();
+    if (progressWindow) showNormal();
+}
+
+void TfrmSorvel::WMOpenDocAtom(const QString& path) {
+    if (!project_.openDocumentMessage(path)) return;
+    raise();
+    activateWindow();
+    if (progressWindow) progressWindow->raise();
+}
+
+void TfrmSorvel::WMEditSongItem(PMyRec song) {
+    if (song && project_.vsttree1.indexOf(song) >= 0) hooks_.editSongLyrics(song);
+}

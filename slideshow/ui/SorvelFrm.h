@@ -1,0 +1,150 @@
+#pragma once
+#include "platform/base/Services.h"
+#include "slideshow/ui/MainWindowHooks.h"
+#include "slideshow/ui/SorvelLifeCycle.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QStringList>
+#include <memory>
+
+class QAction;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QToolButton;
+class QTreeWidget;
+class QWidget;
+
+// Zandrel's main window. It owns the project (lists, state, settings values)
+// for the whole run; dialogs reach it through frmSorvel.
+class TfrmSorvel : public QMainWindow {
+    Q_OBJECT
+public:
+    // arguments: the command line without the program name.
+    TfrmSorvel(MainWindowHooks& hooks, const Services& services, const QStringList& arguments,
+               QWidget* parent = nullptr);
+    ~TfrmSorvel() override;
+
+    SorvelLifeCycle& project() { return project_; }
+
+    // The private messages: restore and come to the front (from a second
+    // start), open a document, and edit a song's lyrics (internal only).
+    void WMRestoreInstance();
+    void WMOpenDocAtom(const QString& path);
+    void WMEditSongItem(PMyRec song);
+
+    // Status bar counts and the welcome panel; Mode 1 keeps the welcome panel
+    // hidden even when both lists are empty.
+    void UpdateStatus(int Mode);
+
+    // The progress window while an export runs.
+    QPointer<QWidget> progressWindow;
+
+    // Menus and commands.
+    QMenu* menuFile = nullptr;
+    QMenu* menuEdit = nullptr;
+    QMenu* menuTemplate = nullptr;
+    QMenu* menuActions = nullptr;
+    QMenu* menuHelp = nullptr;
+    QMenu* menuExtensionTools = nullptr;
+    QAction* menuOpenDoc = nullptr;
+    QAction* menuSaveDoc = nullptr;
+    QAction* menuSaveDoc1 = nullptr;
+    QAction* menuAddImageFile = nullptr;
+    QAction* menuAddVideoFile = nullptr;
+    QAction* menuAddAudioFile = nullptr;
+    QAction* menuOpenFileLocation = nullptr;
+    QAction* menuOpenOutputFolder = nullptr;
+    QAction* menuExit = nullptr;
+    QAction* menuEditImage = nullptr;
+    QAction* menuLRC = nullptr;
+    QAction* menuRemoveSelectedImage = nullptr;
+    QAction* menuRemoveSelectedAudio = nullptr;
+    QAction* menuClearAll = nullptr;
+    QAction* menuClearAllImages = nullptr;
+    QAction* menuClearAllAudios = nullptr;
+    QAction* menuStartConverter = nullptr;
+    QAction* menuStartPreview = nullptr;
+    QAction* menuPause = nullptr;
+    QAction* menuResume = nullptr;
+    QAction* menuLRCMaker = nullptr;
+    QAction* menuHelpContent = nullptr;
+    QAction* menuHomepage = nullptr;
+    QAction* menuCheckforupdates = nullptr;
+    QAction* menuAbout = nullptr;
+    QList<QAction*> templateItems;  // in menu order; data() is the template number
+
+    // Tool buttons of the header strip.
+    QToolButton* btnAddImageFile = nullptr;
+    QToolButton* btnAddVideoFiles = nullptr;
+    QToolButton* btnAddAudioFile = nullptr;
+    QToolButton* btnRemoveSelected = nullptr;
+    QToolButton* btnLRCSet = nullptr;
+    QToolButton* btnTemplate = nullptr;
+    QToolButton* btnOptions = nullptr;
+    QToolButton* btnShare = nullptr;
+    QToolButton* btnExtensionTools = nullptr;
+    QLabel* headerLogo = nullptr;
+
+    // The lists: the thumbnail panel takes the thumbnail window; the song list;
+    // the welcome panel lies over both while they are empty.
+    QFrame* pnlThumbnail = nullptr;
+    QTreeWidget* vsttree1View = nullptr;
+    QFrame* PanelFG = nullptr;
+
+    // Below the lists.
+    QLabel* lblOutputFolder = nullptr;
+    QLineEdit* edtOutput = nullptr;
+    QAction* edtOutputButton = nullptr;
+    QPushButton* btnOpen = nullptr;
+    QLabel* lblProfile = nullptr;
+    QComboBox* cbxProfile = nullptr;
+    QPushButton* btnSettings = nullptr;
+    QPushButton* btnStartPreview = nullptr;
+    QPushButton* btnStartConvert = nullptr;
+
+    // Panels shown while files are added or a document is saved, and the log.
+    QFrame* addingPanel = nullptr;
+    QLabel* lblAdding = nullptr;
+    QProgressBar* addingGauge = nullptr;
+    QPushButton* btnCancelAdd = nullptr;
+    QFrame* savingPanel = nullptr;
+    QLabel* lblSaving = nullptr;
+    QPlainTextEdit* memoLog = nullptr;
+
+    // Status bar panels 0..7: 0 state, 2 songs, 4 pictures, 6 template, 7 clips;
+    // 1, 3 and 5 carry icons.
+    QLabel* statusPanels[8] = {};
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void buildMenus();
+    void buildWidgets();
+    void FormCreate();
+    void FormActivate();
+    void FormResize();
+    bool FormCloseQuery();
+    void GetLanguage();
+    void checkTemplateItem(int number);
+
+    MainWindowHooks& hooks_;
+    Services services_;
+    QStringList arguments_;
+    std::unique_ptr<Prompts> ownPrompts_;  // when the caller gave none
+    SorvelLifeCycle project_;
+    bool activated_ = false;
+};
+
+// The main window, for dialogs; null before it is created and after it is gone.
+extern TfrmSorvel* frmSorvel;
