@@ -167,3 +167,14 @@ TEST_F(SorvelFrmTest, EditSongMessageOnlyForSongsOfTheList) {
     w->WMEditSongItem(song);
     EXPECT_EQ(hooks.lyricsEdited, (QList<PMyRec>{song}));
 }
+
+TEST_F(SorvelFrmTest, RestoreMessageUnminimisesTheWindow) {
+    auto w = makeWindow();
+    w->showMinimized();
+    settle();
+    ASSERT_TRUE(w->isMinimized());
+    w->WMRestoreInstance();
+    settle();
+    EXPECT_FALSE(w->isMinimized());
+    EXPECT_TRUE(w->isVisible());
+}
