@@ -105,7 +105,9 @@ TEST(ListNodes, EveryTemplateGivesItsTimesTransitionsAndMotion) {
             ASSERT_EQ(rec->PictureDelay, c.pictureDelay);
             ASSERT_EQ(rec->TransitionDelay, c.transitionDelay);
             ASSERT_TRUE(c.transitions.count(rec->TransitionID)) << rec->TransitionID;
-            if (!c.byPosition.empty()) ASSERT_EQ(rec->TransitionID, c.byPosition[size_t(i) % c.byPosition.size()]) << i;
+            if (!c.byPosition.empty()) {
+                ASSERT_EQ(rec->TransitionID, c.byPosition[size_t(i) % c.byPosition.size()]) << i;
+            }
             seenTransitions.insert(rec->TransitionID);
             const int len = rec->PushPullLen, dir = rec->LenDirection;
             seenMotions.insert({len, dir});
@@ -116,10 +118,11 @@ TEST(ListNodes, EveryTemplateGivesItsTimesTransitionsAndMotion) {
                 break;
             case Motion::Random:
                 ASSERT_TRUE(len >= 1 && len <= 3);
-                if (len == 3)
+                if (len == 3) {
                     ASSERT_TRUE(dir >= 1 && dir <= 8) << dir;  // a pan never has direction 0
-                else
+                } else {
                     ASSERT_TRUE(dir >= 0 && dir <= 8) << dir;
+                }
                 break;
             case Motion::CornerPushPull:
                 ASSERT_TRUE(len == 1 || len == 2) << len;
@@ -128,8 +131,12 @@ TEST(ListNodes, EveryTemplateGivesItsTimesTransitionsAndMotion) {
             }
         }
         EXPECT_EQ(seenTransitions, c.transitions);
-        if (c.motion == Motion::Random) EXPECT_EQ(seenMotions.size(), 9u + 9u + 8u);
-        if (c.motion == Motion::CornerPushPull) EXPECT_EQ(seenMotions.size(), 8u);
+        if (c.motion == Motion::Random) {
+            EXPECT_EQ(seenMotions.size(), 9u + 9u + 8u);
+        }
+        if (c.motion == Motion::CornerPushPull) {
+            EXPECT_EQ(seenMotions.size(), 8u);
+        }
 
         // Each draw is preceded by one sleep of 0..9 ms.
         EXPECT_EQ(clock.sleeps.size(), size_t(items * c.drawsPerItem));
