@@ -546,11 +546,12 @@ void TfrmSorvel::closeEvent(QCloseEvent* event) {
 bool TfrmSorvel::FormCloseQuery() { return project_.closeQuery(cbxProfile->currentIndex()); }
 
 void TfrmSorvel::WMRestoreInstance() {
+    // Un-minimise, keeping a maximised window maximised, and come to the front.
     setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
-    show();
     raise();
     activateWindow();
-    if (progressWindow) showNormal();
+    // During an export the main window may be hidden behind the progress window.
+    if (progressWindow) show();
 }
 
 void TfrmSorvel::WMOpenDocAtom(const QString& path) {

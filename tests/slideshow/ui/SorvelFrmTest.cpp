@@ -178,3 +178,17 @@ TEST_F(SorvelFrmTest, RestoreMessageUnminimisesTheWindow) {
     EXPECT_FALSE(w->isMinimized());
     EXPECT_TRUE(w->isVisible());
 }
+
+TEST_F(SorvelFrmTest, RestoreMessageShowsAHiddenWindowOnlyDuringAnExport) {
+    auto w = makeWindow();
+    w->show();
+    settle();
+    w->hide();
+    w->WMRestoreInstance();
+    EXPECT_FALSE(w->isVisible());
+
+    QWidget progress;
+    w->progressWindow = &progress;
+    w->WMRestoreInstance();
+    EXPECT_TRUE(w->isVisible());
+}
