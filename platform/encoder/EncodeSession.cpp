@@ -74,6 +74,32 @@ void refuseUnusedOptions(AVDictionary* left, const AVCodec* codec) {
     }
 }
 
+// A scaler between two frames' sizes and formats, with the ffmpeg program's
+// default flags; it cuts each frame into slices on all processors.
+SwsContext* makeScaler(const AVFrame* from, const AVFrame* to) {
+    SwsContext* s = sws_alloc_context();
+    if (!s) throw EncoderError("Out of memory");
+    av_opt_set_int(s, "srcw", from->width, 0);
+    av_opt_set_int(s, "srch", from->height, 0);
+    av_opt_set_int(s, "src_format", from->format, 0);
+    av_opt_set_int(s, "dstw", to->width, 0);
+    av_opt_set_int(s, "dsth", to->height, 0);
+    av_opt_set_int(s, "dst_format", to->format, 0);
+    av_opt_set_int(s, "sws_flags", SWS_BICUBIC, 0);
+    av_opt_set_int(s, "threads", 0, 0);
+    const int ret = sws_init_context(s, nullptr, nullptr);
+    if (ret < 0) {
+        sws_freeContext(s);
+        checkFfmpeg(ret, "Could not set up the video scaler");
+    }
+    return s;
+}
+
+void scale(SwsContext*& context, const AVFrame* from, AVFrame* to) {
+    if (!context) context = makeScaler(from, to);
+    checkFfmpeg(sws_scale_frame(context, to, from), "Could not scale a video frame");
+}
+
 // The encoder's stream-level side data (rate-control buffer sizes, which the
 // MPEG muxers need for DVD and VCD) goes onto the stream.
 void copyCodedSideData(const AVCodecContext* ctx, AVStream* st) {
@@ -460,22 +486,13 @@ struct EncodeSession::Private {
                                 v.input->width * 4, v.input->height);
             return;
         }
-        v.inToBgraOut = sws_getCachedContext(v.inToBgraOut, v.input->width, v.input->height, AV_PIX_FMT_BGRA,
-                                             v.bgraOut->width, v.bgraOut->height, AV_PIX_FMT_BGRA, SWS_BICUBIC,
-                                             nullptr, nullptr, nullptr);
-        if (!v.inToBgraOut) throw EncoderError("Could not set up the video scaler");
-        sws_scale(v.inToBgraOut, v.input->data, v.input->linesize, 0, v.input->height, v.bgraOut->data,
-                  v.bgraOut->linesize);
+        scale(v.inToBgraOut, v.input, v.bgraOut);
     }
 
     void convert(SwsContext*& context, AVFrame* from) {
         Video& v = *video;
-        context = sws_getCachedContext(context, from->width, from->height, AV_PIX_FMT_BGRA, v.encoded->width,
-                                       v.encoded->height, AVPixelFormat(v.encoded->format), SWS_BICUBIC, nullptr,
-                                       nullptr, nullptr);
-        if (!context) throw EncoderError("Could not set up the video scaler");
         checkFfmpeg(av_frame_make_writable(v.encoded), "Could not allocate a video frame");
-        sws_scale(context, from->data, from->linesize, 0, from->height, v.encoded->data, v.encoded->linesize);
+        scale(context, from, v.encoded);
     }
 
     bool previewDue() const {

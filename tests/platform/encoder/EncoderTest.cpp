@@ -670,3 +670,67 @@ TEST_F(EncoderTest, WaitingOnTheGuiThreadAnswersFrameRequestsItself) {
     EXPECT_EQ(frames.requested.load(), 21);
     EXPECT_EQ(probeFile(out).video.packets, 20);
 }
+
+namespace {
+
+class CountingPreview : public PreviewSink {
+public:
+    bool paintFrame(FrameView frame, int64_t frameNumber, int64_t) override {
+        numbers.push_back(frameNumber);
+        width = frame.width;
+        firstPixel = *reinterpret_cast<const uint32_t*>(frame.data);
+        return int(numbers.size()) < stopAfter;
+    }
+    std::vector<int64_t> numbers;
+    int width = 0;
+    uint32_t firstPixel = 0;
+    int stopAfter = 1 << 30;
+};
+
+}  // namespace
+
+TEST_F(EncoderTest, PreviewSeesHookedFramesAndIsThrottled) {
+    struct Case {
+        const char* name;
+        int64_t intervalUs;
+        int stopAfter;
+        size_t shown;
+    };
+    const Case cases[] = {
+        {"every frame", 0, 1 << 30, 10},
+        {"switched off by the preview", 0, 3, 3},
+        {"an hour apart", 3600LL * 1000000, 1 << 30, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Encoder enc;
+        PatternFrames frames;
+        RecordingHook hook;
+        hook.draw = [](FrameView v) { *reinterpret_cast<uint32_t*>(v.data) = 0xFFFFFFFFu; };
+        CountingPreview preview;
+        preview.stopAfter = c.stopAfter;
+        enc.setPreview(&preview, c.intervalUs);
+        ASSERT_EQ(enc.addTask(frames, "-f frameinput -r 25/1 -s 64*48"), 0);
+        ASSERT_EQ(enc.setOutput(0, path("preview.avi"), {"-c:v mpeg4 -s 128x96 -t 0.4", &hook}), 0);
+        ASSERT_TRUE(enc.start());
+        enc.wait();
+        EXPECT_EQ(preview.numbers.size(), c.shown);
+        EXPECT_EQ(preview.numbers.front(), 0);
+        EXPECT_EQ(preview.width, 128);
+        EXPECT_EQ(preview.firstPixel, 0xFFFFFFFFu);
+    }
+}
+
+TEST_F(EncoderTest, AudioOnlyTask) {
+    ToneWave tone;
+    tone.totalBytes = 44100 * 4 * 3;  // three seconds, cut to one by -t
+    ASSERT_EQ(encoder.addTask(tone, "-f waveinput -ar 44100 -ac 2 -sample_fmt s16"), 0);
+    const std::string out = path("tone.mp3");
+    ASSERT_EQ(encoder.setOutput(0, out, {"-c:a libmp3lame -b:a 128k -t 1"}), 0) << encoder.lastError();
+    EXPECT_TRUE(runToEnd().finished);
+    const FileFacts f = probeFile(out);
+    EXPECT_FALSE(f.video.present);
+    EXPECT_EQ(f.audio.codec, "mp3");
+    EXPECT_NEAR(f.audio.durationSeconds, 1.0, f.audio.audioTolerance());
+    EXPECT_EQ(tone.closed, 1);
+}
