@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "effects/BlockTransitions.h"
+#include "effects/PixelHelpers.h"
 
 namespace effects {
 namespace {
@@ -11,6 +12,12 @@ template <int N>
 void BlockEntry(const Frame32& Display, const ConstFrame32& Image, int32_t W, int32_t H, int32_t X, int32_t Y,
                 int32_t, const EffectContext&) {
     DrawBlockTransition(N, Display, Display, Image, W, H, X, Y);
+}
+
+// The whole frame blended toward the incoming picture.
+void Fade(const Frame32& Display, const ConstFrame32& Image, int32_t W, int32_t H, int32_t, int32_t,
+          int32_t Progress, const EffectContext&) {
+    BlendRect(Display, Image, Progress, 0, 0, W, H);
 }
 
 // Entries whose drawing is still to come keep the outgoing picture.
@@ -148,7 +155,7 @@ constinit const std::array<TEffect, TransitionCount + 1> TransitionEffects = {
     TEffect{"Starburst clockwise from center", NotDrawnYet},  // 116
     TEffect{"Starburst anticlockwise from center", NotDrawnYet},  // 117
     TEffect{"Triangular shred", NotDrawnYet},  // 118
-    TEffect{"Fade", NotDrawnYet},  // 119
+    TEffect{"Fade", Fade},  // 119
     TEffect{"Pivot from top left", NotDrawnYet},  // 120
     TEffect{"Pivot from bottom left", NotDrawnYet},  // 121
     TEffect{"Pivot from top right", NotDrawnYet},  // 122
