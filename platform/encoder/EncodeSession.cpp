@@ -511,7 +511,11 @@ struct EncodeSession::Private {
             if (showPreview) {
                 lastPreviewUs = nowUs();
                 previewShown = true;
-                if (!preview->paintFrame(viewOf(v.bgraOut), j, pts)) preview = nullptr;
+                bool keep = false;
+                const FrameView frame = viewOf(v.bgraOut);
+                PreviewSink* sink = preview;
+                host.callOnInvoker([&] { keep = sink->paintFrame(frame, j, pts); });
+                if (!keep) preview = nullptr;
             }
             convert(v.bgraOutToEncoded, v.bgraOut);
         } else if (!repeat) {
@@ -544,9 +548,11 @@ struct EncodeSession::Private {
         }
         const int64_t k = v.nextInput;
         checkFfmpeg(av_frame_make_writable(v.input), "Could not allocate a video frame");
-        const int result = host.requestFrame(*config.frameSource, viewOf(v.input), k,
-                                             timing::frameTimeUs(k, v.inRate));
-        if (result == SessionHost::kAborted) return;
+        const FrameView canvas = viewOf(v.input);
+        const int64_t pts = timing::frameTimeUs(k, v.inRate);
+        FrameSource& source = *config.frameSource;
+        int result = -1;
+        if (!host.callOnInvoker([&] { result = source.readFrame(canvas, k, pts); })) return;
         if (result < 0) {
             endVideo();
             return;

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -24,16 +25,13 @@ struct TaskConfig {
 // What the session needs from the job that runs it.
 class SessionHost {
 public:
-    // A frame request that the stop cut short.
-    static constexpr int kAborted = -0x7FFF0000;
-
     virtual ~SessionHost() = default;
     virtual bool stopRequested() = 0;
     // Returns once the job is not paused, or is stopping.
     virtual void waitWhilePaused() = 0;
-    // Asks the frame source for a frame (on whatever thread the job chooses);
-    // kAborted when the job is stopping.
-    virtual int requestFrame(FrameSource& source, FrameView canvas, int64_t index, int64_t pts) = 0;
+    // Runs a call on the Invoker's thread (or right here without one) and
+    // waits for it; false when the job stopped before the call ran.
+    virtual bool callOnInvoker(const std::function<void()>& call) = 0;
     virtual void reportProgress(const ProgressInfo& info) = 0;
     virtual PreviewSink* previewSink() = 0;
     virtual int64_t previewIntervalUs() = 0;

@@ -20,16 +20,13 @@ namespace encoder {
 
 namespace {
 
-// One frame request handed to the Invoker's thread. Whoever runs it first (the
-// posted call or wait()) takes it; a stop cancels it while it is still queued.
-struct PendingFrame {
+// One call (a frame request, a preview) handed to the Invoker's thread.
+// Whoever runs it first (the posted call or wait()) takes it; a stop cancels
+// it while it is still queued.
+struct PendingCall {
     enum class State { Queued, Running, Done, Cancelled };
     State state = State::Queued;
-    FrameSource* source = nullptr;
-    FrameView canvas;
-    int64_t index = 0;
-    int64_t pts = 0;
-    int result = -1;
+    std::function<void()> call;  // refers to the worker's stack: run only while the worker waits
     std::exception_ptr error;
 };
 
@@ -41,26 +38,26 @@ struct Control {
     bool stop = false;
     bool paused = false;
     bool finished = true;
-    std::shared_ptr<PendingFrame> pending;
+    std::shared_ptr<PendingCall> pending;
     std::atomic<bool> detached{false};
     bool progressQueued = false;
     ProgressInfo latestProgress;
 };
 
-void runPending(const std::shared_ptr<Control>& control, const std::shared_ptr<PendingFrame>& request) {
+void runPending(const std::shared_ptr<Control>& control, const std::shared_ptr<PendingCall>& request) {
     {
         std::lock_guard lock(control->mutex);
-        if (request->state != PendingFrame::State::Queued) return;
-        request->state = PendingFrame::State::Running;
+        if (request->state != PendingCall::State::Queued) return;
+        request->state = PendingCall::State::Running;
     }
     try {
-        request->result = request->source->readFrame(request->canvas, request->index, request->pts);
+        request->call();
     } catch (...) {
         request->error = std::current_exception();
     }
     {
         std::lock_guard lock(control->mutex);
-        request->state = PendingFrame::State::Done;
+        request->state = PendingCall::State::Done;
     }
     control->changed.notify_all();
 }
@@ -189,16 +186,16 @@ struct Encoder::Private : SessionHost {
         control->changed.wait(lock, [this] { return !control->paused || control->stop; });
     }
 
-    int requestFrame(FrameSource& source, FrameView canvas, int64_t index, int64_t pts) override {
-        if (!invoker) return source.readFrame(canvas, index, pts);
-        auto request = std::make_shared<PendingFrame>();
-        request->source = &source;
-        request->canvas = canvas;
-        request->index = index;
-        request->pts = pts;
+    bool callOnInvoker(const std::function<void()>& call) override {
+        if (!invoker) {
+            call();
+            return true;
+        }
+        auto request = std::make_shared<PendingCall>();
+        request->call = call;
         {
             std::lock_guard lock(control->mutex);
-            if (control->stop) return kAborted;
+            if (control->stop) return false;
             control->pending = request;
         }
         control->changed.notify_all();
@@ -206,17 +203,17 @@ struct Encoder::Private : SessionHost {
 
         std::unique_lock lock(control->mutex);
         control->changed.wait(lock, [&] {
-            return request->state == PendingFrame::State::Done ||
-                   (control->stop && request->state == PendingFrame::State::Queued);
+            return request->state == PendingCall::State::Done ||
+                   (control->stop && request->state == PendingCall::State::Queued);
         });
         control->pending.reset();
-        if (request->state == PendingFrame::State::Queued) {
-            request->state = PendingFrame::State::Cancelled;
-            return kAborted;
+        if (request->state == PendingCall::State::Queued) {
+            request->state = PendingCall::State::Cancelled;
+            return false;
         }
         lock.unlock();
         if (request->error) std::rethrow_exception(request->error);
-        return request->result;
+        return true;
     }
 
     void reportProgress(const ProgressInfo& info) override {
@@ -325,7 +322,7 @@ struct Encoder::Private : SessionHost {
             for (;;) {
                 control->changed.wait(lock, [this] {
                     return control->finished ||
-                           (control->pending && control->pending->state == PendingFrame::State::Queued);
+                           (control->pending && control->pending->state == PendingCall::State::Queued);
                 });
                 if (control->finished) break;
                 auto request = control->pending;

@@ -11,9 +11,9 @@
 // other on a worker thread.
 //
 // Control calls (tasks, start, pause, resume, stop, wait) are made from one
-// thread, normally the Invoker's. Frame requests and events go through the
-// Invoker when one is set; the wave input, the video hook and the preview run
-// on the worker.
+// thread, normally the Invoker's. Frame requests, the preview and the events go
+// through the Invoker when one is set; the wave input and the video hook run on
+// the worker.
 namespace encoder {
 
 class Encoder {
@@ -53,7 +53,7 @@ public:
     // termination as usual.
     void stop();
     // Waits for the worker. On the Invoker's thread it answers the frame
-    // requests itself meanwhile, so waiting never deadlocks with a request.
+    // requests and previews itself meanwhile, so waiting never deadlocks.
     void wait();
     bool isRunning() const;
 

@@ -55,8 +55,9 @@ public:
 };
 
 // Shown some of the output frames (after the hook), at most one per interval of
-// wall-clock time, on the worker. Returning false switches the preview off for
-// the rest of the job.
+// wall-clock time. Like frame requests it is called on the Invoker's thread
+// while the worker waits. Returning false switches the preview off for the
+// rest of the job.
 class PreviewSink {
 public:
     virtual ~PreviewSink() = default;
@@ -88,6 +89,7 @@ public:
 };
 
 // Runs calls on another thread (the GUI thread) without waiting for them.
+// Frame requests, the preview and the events go through it.
 class Invoker {
 public:
     virtual ~Invoker() = default;

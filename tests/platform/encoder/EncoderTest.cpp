@@ -530,6 +530,27 @@ TEST_F(EncoderTest, TasksRunOneAfterTheOther) {
     EXPECT_EQ(again.terminations().size(), 3u);
 }
 
+namespace {
+
+class CountingPreview : public PreviewSink {
+public:
+    bool paintFrame(FrameView frame, int64_t frameNumber, int64_t) override {
+        if (isExpectedThread && !isExpectedThread()) onWrongThread = true;
+        numbers.push_back(frameNumber);
+        width = frame.width;
+        firstPixel = *reinterpret_cast<const uint32_t*>(frame.data);
+        return int(numbers.size()) < stopAfter;
+    }
+    std::vector<int64_t> numbers;
+    int width = 0;
+    uint32_t firstPixel = 0;
+    int stopAfter = 1 << 30;
+    std::function<bool()> isExpectedThread;
+    bool onWrongThread = false;
+};
+
+}  // namespace
+
 // ---- a stand-in GUI thread ----
 
 namespace {
@@ -591,10 +612,13 @@ TEST_F(EncoderTest, FramesAndEventsArriveOnTheInvokersThread) {
     PatternFrames frames;
     ToneWave tone;
     Latch ended;
+    CountingPreview preview;
     frames.isExpectedThread = [&] { return gui.isTargetThread(); };
     events.isExpectedThread = frames.isExpectedThread;
+    preview.isExpectedThread = frames.isExpectedThread;
     events.onJobEnd = [&] { ended.open(); };
     encoder.setInvoker(&gui);
+    encoder.setPreview(&preview, 0);
     encoder.setEvents(&events);
     ASSERT_EQ(encoder.addTask(frames, "-f frameinput -r 25 -s 64*48"), 0);
     ASSERT_EQ(encoder.addInput(0, tone, "-f waveinput"), 0);
@@ -604,6 +628,8 @@ TEST_F(EncoderTest, FramesAndEventsArriveOnTheInvokersThread) {
     gui.post([&] { encoder.wait(); });
     EXPECT_FALSE(frames.onWrongThread);
     EXPECT_FALSE(events.onWrongThread);
+    EXPECT_FALSE(preview.onWrongThread);
+    EXPECT_EQ(preview.numbers.size(), 25u);
     EXPECT_EQ(frames.requested.load(), 25);
     const auto terms = events.terminations();
     ASSERT_EQ(terms.size(), 2u);
@@ -652,8 +678,10 @@ TEST_F(EncoderTest, WaitingOnTheGuiThreadAnswersFrameRequestsItself) {
     LoopThread gui;
     PatternFrames frames;
     Latch waited;
+    CountingPreview preview;
+    encoder.setPreview(&preview, 0);
     frames.onFrame = [&](int64_t index) {
-        // The GUI thread blocks in wait() while the job still needs frames.
+        // The GUI thread blocks in wait() while the job still needs frames and previews.
         if (index == 5)
             gui.post([&] {
                 encoder.wait();
@@ -668,26 +696,10 @@ TEST_F(EncoderTest, WaitingOnTheGuiThreadAnswersFrameRequestsItself) {
     gui.post([&] { EXPECT_TRUE(encoder.start()); });
     waited.wait();
     EXPECT_EQ(frames.requested.load(), 21);
+    EXPECT_EQ(preview.numbers.size(), 20u);
     EXPECT_EQ(probeFile(out).video.packets, 20);
 }
 
-namespace {
-
-class CountingPreview : public PreviewSink {
-public:
-    bool paintFrame(FrameView frame, int64_t frameNumber, int64_t) override {
-        numbers.push_back(frameNumber);
-        width = frame.width;
-        firstPixel = *reinterpret_cast<const uint32_t*>(frame.data);
-        return int(numbers.size()) < stopAfter;
-    }
-    std::vector<int64_t> numbers;
-    int width = 0;
-    uint32_t firstPixel = 0;
-    int stopAfter = 1 << 30;
-};
-
-}  // namespace
 
 TEST_F(EncoderTest, PreviewSeesHookedFramesAndIsThrottled) {
     struct Case {
