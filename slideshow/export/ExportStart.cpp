@@ -1,0 +1,189 @@
+#include "slideshow/export/ExportStart.h"
+
+#include "platform/base/AppPaths.h"
+#include "platform/base/DelphiFormat.h"
+#include "platform/base/QtServices.h"
+#include "platform/base/Services.h"
+#include "platform/media/AudioDecoder.h"
+#include "slideshow/export/EncoderJob.h"
+#include "slideshow/project/Language.h"
+#include "slideshow/project/Profile.h"
+#include "slideshow/project/Settings.h"
+
+#include <QFile>
+
+namespace {
+
+const QString kLineBreaks = QStringLiteral("\n\r\n\r");
+const QString kLengthenError = QStringLiteral("Automatically adjust the image display time error!");
+// The pictures (or the mode chosen) leave the video without length.
+const QString kNoLengthError =
+    QStringLiteral("出力する動画の長さが0秒になります。画像の表示時間を0秒より長く設定してください。");
+
+bool lyricsNeedReset(const MyRecList& songs, const QString& outputWidthText) {
+    for (int i = 0; i < songs.count(); ++i) {
+        const TMyRec& song = *songs.at(i);
+        if (!song.LrcFileName.isEmpty() && song.LrcFrameWidth != outputWidthText) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+ExportStart::ExportStart(ExportStartServices services) : services_(std::move(services)) {
+    if (!services_.makeDecoder) services_.makeDecoder = [] { return std::make_shared<AudioDecoder>(); };
+}
+
+QString ExportStart::formatDuration(int64_t duration) {
+    const QVariantList args{qint64(duration / 3600000000LL), qint64(duration / 60000000 % 60),
+                            qint64(duration / 1000000 % 60), qint64(duration % 1000000 * 1000 / 1000000)};
+    if (args[0].toLongLong() > 0) return DelphiFormat::format(QStringLiteral("%.2d時%.2d分%.2d秒"), args);
+    if (args[1].toLongLong() > 0) return DelphiFormat::format(QStringLiteral("%1:.2d分%2:.2d秒"), args);
+    return DelphiFormat::format(QStringLiteral("%2:.2d秒"), args);
+}
+
+OutputDialogRequest ExportStart::dialogRequest(const ExportState& state, int picCount, int musicCount) {
+    const ExportSummary& s = *state.summary;
+    OutputDialogRequest r;
+    r.ProfileItems = state.ProfileItems;
+    for (int row = 0; row < state.ProfileItems.size(); ++row)
+        r.Profiles.append(state.table->cell(PicPram::ProfileColumn, row));
+    r.ProfileIndex = state.ProfileIndex;
+    if (state.settings) {
+        r.OutputPath = state.settings->OutputPath;
+        r.PicFirstIndex = state.settings->PicFirstIndex;
+        r.MusicFirstIndex = state.settings->MusicFirstIndex;
+    }
+    r.CurrentDocPath = state.CurrentDocPath;
+    r.MusicCount = musicCount;
+    r.Extras = state.Extras;
+
+    r.ImageTotal = DelphiFormat::format(
+        LangSelectfrmImageTotal, {formatDuration(s.VideoDuration), picCount - s.AddVideoCount, s.AddVideoCount});
+    if (musicCount == 0) {
+        r.MusicTotal = LangSelectfrmNoMusic;
+    } else {
+        r.MusicTotal = DelphiFormat::format(LangSelectfrmMusicTotal, {formatDuration(s.AudioDuration), musicCount});
+        const QString format = QStringLiteral("%s : %s");
+        if (s.VideoDuration > s.AudioDuration) {
+            r.PicFirstVisible = true;
+            r.ImageMusic =
+                DelphiFormat::format(format, {LangSelectfrmImageMusic, formatDuration(s.VideoDuration - s.AudioDuration)});
+        } else {
+            r.MusicFirstVisible = true;
+            r.ImageMusic = DelphiFormat::format(format,
+                                                {LangSelectfrmImageMusic1, formatDuration(s.AudioDuration - s.VideoDuration)});
+        }
+    }
+    r.AutoFitEnabled = !(picCount == s.AddVideoCount || s.VDuration >= s.AudioDuration);
+    return r;
+}
+
+ExportStart::Result ExportStart::menuStartConverterClick(ExportState& state) {
+    Result result;
+    if (state.Converting) {
+        if (services_.StopConverter) services_.StopConverter();
+        result.outcome = Outcome::StopRequested;
+        return result;
+    }
+    if (services_.clearLyricsPreview) services_.clearLyricsPreview();
+
+    ExportSummary& summary = *state.summary;
+    MyRecList& pictures = *state.pictures;
+    const int picCount = GetPictruePara(pictures, summary, services_.makeDecoder);
+    const int musicCount = GetMusicPara(*state.songs, *state.table, summary);
+
+    // The output dialog.
+    int mode = 0;
+    if (services_.dialog) {
+        const OutputDialogResult answer = services_.dialog->run(dialogRequest(state, picCount, musicCount));
+        mode = answer.Tag;
+        if (mode != 0) {
+            state.OutputFileName = answer.OutputFileName;
+            state.ProfileIndex = answer.ProfileIndex;
+            state.Profile = state.table->cell(PicPram::ProfileColumn, answer.ProfileIndex);
+        }
+    }
+    if (mode == 0) {
+        result.outcome = Outcome::Cancelled;
+        return result;
+    }
+
+    // Recovery copy of the lists, written in the background.
+    if (!pictures.isEmpty() || !state.songs->isEmpty()) {
+        for (const char* name : {"lastimage.lif", "lastMusic.lif"}) {
+            const QString path = AppPaths::userFile(QString::fromLatin1(name));
+            if (QFile::exists(path)) QFile::remove(path);
+        }
+        if (state.settings) {
+            state.settings->setNonNormalExit(true);
+            state.settings->setLastFileName(state.CurrentDocPath);
+        }
+        if (services_.startRecoveryCopy) services_.startRecoveryCopy();
+    }
+
+    ExportPlan& plan = result.plan;
+    plan.PicCount = picCount;
+    plan.MusicCount = musicCount;
+    plan.OutputMode = uint8_t(mode);
+
+    const ProfileString profile = ProfileString::parse(state.Profile);
+    plan.OutFrameSize = profile.size.toLower();
+    if (profile.hasAutomaticSize()) {
+        PrimaryScreenInfo primary;
+        ScreenInfo* screen = services_.screen ? services_.screen : &primary;
+        const QSize screenSize = screen->availableSize();
+        plan.OutFrameSize = FrameSizeText(
+            AutomaticFrameSize(summary.ImageWidth, summary.ImageHeight, screenSize.width(), screenSize.height()));
+    }
+
+    auto confirmed = [&](const QString& text) {
+        return !services_.prompts || services_.prompts->confirm(DelphiFormat::format(text, {kLineBreaks}));
+    };
+    if (lyricsNeedReset(*state.songs, state.OutputWidthText) && !confirmed(LangLyricsSizeChanged)) {
+        result.outcome = Outcome::Declined;
+        return result;
+    }
+    if ((state.Extras.TextLogoEnabled || state.Extras.ImageLogoEnabled) &&
+        state.OutputSizeText != state.Extras.WatermarkFrameSize && !confirmed(LangWatermarkSizeChanged)) {
+        result.outcome = Outcome::Declined;
+        return result;
+    }
+
+    const QSize frame = ParseFrameSize(plan.OutFrameSize);
+    plan.FFrameWidth = frame.width();
+    plan.FFrameHeight = frame.height();
+
+    auto error = [&](const QString& text) {
+        if (services_.prompts) services_.prompts->error(text);
+    };
+    switch (ApplyOutputMode(plan.OutputMode, pictures, summary, plan)) {
+    case ModeOutcome::Applied:
+        break;
+    case ModeOutcome::ShortenFailed:
+        error(DelphiFormat::format(LangTooManyImages, {kLineBreaks}));
+        result.outcome = Outcome::ModeFailed;
+        return result;
+    case ModeOutcome::LengthenFailed:
+        error(kLengthenError);
+        result.outcome = Outcome::ModeFailed;
+        return result;
+    case ModeOutcome::NoLength:
+        error(kNoLengthError);
+        result.outcome = Outcome::NoLength;
+        return result;
+    }
+
+    PMyRec first = pictures.at(0);
+    SetFrameCounts(plan, summary, profile.fps, first);
+    plan.StretchFourThree = StretchesFourThree(summary.OrgImageWidth, summary.OrgImageHeight, profile.format);
+    if (state.Extras.HeaderEnabled && state.Extras.HeaderMode == 1)
+        plan.Header = FrameRateAdaptation::of(state.Extras.HeaderFrameRate, plan.InputFrameRate);
+    if (state.Extras.TrailerEnabled && state.Extras.TrailerMode == 1)
+        plan.Trailer = FrameRateAdaptation::of(state.Extras.TrailerFrameRate, plan.InputFrameRate);
+    // Primed last, so that a refused export leaves no clip file open.
+    if (first) PrimeFirstItem(summary, *first);
+
+    result.outcome = Outcome::Ready;
+    return result;
+}

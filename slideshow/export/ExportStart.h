@@ -1,0 +1,78 @@
+#pragma once
+#include "slideshow/export/ExportPlan.h"
+#include "slideshow/export/OutputDialogModel.h"
+#include "slideshow/project/MyRec.h"
+#include "slideshow/project/PicPram.h"
+
+#include <QList>
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+class Prompts;
+class ScreenInfo;
+class SlideshowSettings;
+
+// The main window's values that the export command reads and writes. The
+// pointers are owned by the main window and must be set.
+struct ExportState {
+    MyRecList* pictures = nullptr;
+    const MyRecList* songs = nullptr;
+    PicPram* table = nullptr;
+    ExportSummary* summary = nullptr;
+    SlideshowSettings* settings = nullptr;  // preferred modes, output folder, recovery keys
+
+    QList<ProfileItem> ProfileItems;  // the profile list; its strings are column 10 of the table
+    int ProfileIndex = 0;             // written back by the output dialog's OK
+    QString Profile;                  // the current profile string, likewise
+    QString OutputFileName;           // likewise
+    QString CurrentDocPath;
+    QString OutputWidthText;          // frame width of the current profile, for the lyrics check
+    QString OutputSizeText;           // its size, for the watermark check
+    OutputExtras Extras;
+    bool Converting = false;          // an export runs: the command stops it instead
+};
+
+// What the export command reaches outside the main window.
+struct ExportStartServices {
+    Prompts* prompts = nullptr;
+    ScreenInfo* screen = nullptr;  // null: the primary screen
+    OutputDialog* dialog = nullptr;
+    AudioDecoderFactory makeDecoder;  // empty: the platform's audio decoder
+    std::function<void()> StopConverter;           // asked while an export runs
+    std::function<void()> clearLyricsPreview;      // the appearance dialog's cached preview lines
+    std::function<void()> startRecoveryCopy;       // the background copy of the lists
+};
+
+// The export command of the main window: rebuilds the parameter table, asks
+// for the output mode and file, and plans the export. Starting the encoder is
+// left to the caller, which receives the plan.
+class ExportStart {
+public:
+    enum class Outcome {
+        StopRequested,  // an export was running; StopConverter was called
+        Cancelled,      // the output dialog was cancelled
+        Declined,       // a confirmation was answered No
+        ModeFailed,     // the automatic fitting of mode 3 or 7 could not work
+        NoLength,       // the video would last 0 s or less
+        Ready,          // plan holds the export
+    };
+    struct Result {
+        Outcome outcome = Outcome::Cancelled;
+        ExportPlan plan;
+    };
+
+    explicit ExportStart(ExportStartServices services);
+
+    Result menuStartConverterClick(ExportState& state);
+
+    // The output dialog's request: profile rows, totals, which mode group is
+    // offered and whether the automatic fitting can work.
+    static OutputDialogRequest dialogRequest(const ExportState& state, int picCount, int musicCount);
+
+    // "01時02分05秒", "01分15秒", "05秒".
+    static QString formatDuration(int64_t duration);
+
+private:
+    ExportStartServices services_;
+};

@@ -1,0 +1,375 @@
+#include "slideshow/export/ExportStart.h"
+
+#include "platform/base/AppPaths.h"
+#include "platform/base/IniFile.h"
+#include "slideshow/project/Language.h"
+#include "slideshow/project/Settings.h"
+#include "tests/support/FakeServices.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <optional>
+
+namespace {
+
+constexpr int64_t S = 1000000;
+
+const QString kMp4 = QStringLiteral("MP4||mp4&mp4@640*480&mpeg4&25&aac+640*480&mpeg4&25&aac");
+const QString kAuto = QStringLiteral("Auto||mp4&mp4@&mpeg4&29.97&aac+640*480&mpeg4&25|29.97&aac");
+const QString kNtscDvd = QStringLiteral("NTSC DVD||ndvd&vob@720*480&mpeg2video&29.97&ac3+720*480&mpeg2video&29.97&ac3");
+
+// Answers with a fixed mode and keeps what it was shown.
+class FakeOutputDialog : public OutputDialog {
+public:
+    OutputDialogResult answer;
+    std::optional<OutputDialogRequest> shown;
+    OutputDialogResult run(const OutputDialogRequest& request) override {
+        shown = request;
+        return answer;
+    }
+};
+
+class ExportStartTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        AppPaths::setRoot(dir.path());
+        settings.OutputPath = dir.path() + QStringLiteral("/out/");
+        table.setProfiles({{kMp4, kMp4}, {kAuto, kAuto}, {kNtscDvd, kNtscDvd}});
+        state.pictures = &pictures;
+        state.songs = &songs;
+        state.table = &table;
+        state.summary = &summary;
+        state.settings = &settings;
+        state.ProfileItems = {{QStringLiteral("MP4"), QString()}, {QStringLiteral("Auto"), QString()},
+                              {QStringLiteral("NTSC DVD"), QString()}};
+        state.Profile = kMp4;
+        state.OutputWidthText = QStringLiteral("640");
+        state.OutputSizeText = QStringLiteral("640*480");
+        fakes.screen.size = QSize(1920, 1080);
+        dialog.answer = {6, QStringLiteral("Movie.mp4"), 0};
+    }
+    void TearDown() override { AppPaths::reset(); }
+
+    PMyRec addPicture(int64_t delay, int64_t transition, int w = 800, int h = 600) {
+        PMyRec r = pictures.append();
+        r->PictureDelay = delay;
+        r->TransitionDelay = transition;
+        r->ImageSizeW = w;
+        r->ImageSizeH = h;
+        return r;
+    }
+    PMyRec addClip(int64_t length, int fps) {
+        PMyRec r = addPicture(length, 0, 1280, 720);
+        r->isVideo = true;
+        r->VideoFrameRate = fps;
+        return r;
+    }
+    PMyRec addSong(int64_t duration) {
+        PMyRec s = songs.append();
+        s->ImageFileName = QStringLiteral("/music/%1.mp3").arg(songs.count());
+        s->MusicDuration = duration;
+        s->LrcTextProperty = QStringLiteral("0-style");
+        return s;
+    }
+    ExportStart command() {
+        ExportStartServices services;
+        services.prompts = &fakes.prompts;
+        services.screen = &fakes.screen;
+        services.dialog = &dialog;
+        services.StopConverter = [this] { ++stops; };
+        services.startRecoveryCopy = [this] { ++recoveries; };
+        return ExportStart(services);
+    }
+    // A recovery list of the older form in the per-user folder.
+    static QString writeUserFile(const QString& name) {
+        const QString path = AppPaths::userFile(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("old");
+        return path;
+    }
+    QString option(const QString& key) const {
+        IniFile ini(SlideshowSettings::settingsFile());
+        return ini.readString(QStringLiteral("options"), key);
+    }
+
+    testing_support::TempDir dir;
+    testing_support::FakeServiceSet fakes;
+    FakeOutputDialog dialog;
+    SlideshowSettings settings;
+    MyRecList pictures;
+    MyRecList songs;
+    PicPram table;
+    ExportSummary summary;
+    ExportState state;
+    int stops = 0;
+    int recoveries = 0;
+};
+
+}  // namespace
+
+TEST_F(ExportStartTest, RunningExportIsStoppedInstead) {
+    addPicture(3 * S, S);
+    state.Converting = true;
+    const ExportStart::Result r = command().menuStartConverterClick(state);
+    EXPECT_EQ(r.outcome, ExportStart::Outcome::StopRequested);
+    EXPECT_EQ(stops, 1);
+    EXPECT_FALSE(dialog.shown);
+    EXPECT_TRUE(table.cell(PicPram::SongFileColumn, 0).isEmpty());  // nothing rebuilt
+}
+
+TEST_F(ExportStartTest, CancelledDialogChangesNothingMore) {
+    addPicture(3 * S, S);
+    addSong(10 * S);
+    const QString oldList = writeUserFile(QStringLiteral("lastimage.lif"));
+    dialog.answer = {0, QStringLiteral("Other.mp4"), 1};
+    state.OutputFileName = QStringLiteral("Before.mp4");
+
+    const ExportStart::Result r = command().menuStartConverterClick(state);
+    EXPECT_EQ(r.outcome, ExportStart::Outcome::Cancelled);
+    EXPECT_EQ(state.OutputFileName, QStringLiteral("Before.mp4"));
+    EXPECT_EQ(state.ProfileIndex, 0);
+    EXPECT_EQ(recoveries, 0);
+    EXPECT_TRUE(QFile::exists(oldList));
+    EXPECT_TRUE(option(QStringLiteral("NonNormalExit")).isEmpty());
+    // The rebuild happened all the same.
+    EXPECT_EQ(table.cell(PicPram::SongFileColumn, 1), QStringLiteral("END"));
+}
+
+TEST_F(ExportStartTest, DialogIsOfferedTheGroupThatFitsTheLengths) {
+    struct Case {
+        const char* name;
+        std::vector<int64_t> pictures;  // display times, transitions 0
+        int clips;                      // clips of 5 s added after them
+        std::vector<int64_t> songs;
+        bool picFirst, musicFirst, autoFit;
+        QString imageTotal, musicTotal, imageMusic;
+    };
+    const Case cases[] = {
+        {"no songs", {4 * S, 4 * S}, 0, {}, false, false, false,
+         QStringLiteral("The display time of all files : 08秒 ( 2 images ,0 videos)"),
+         QStringLiteral("No music files ."), QString()},
+        {"pictures longer", {50 * S, 50 * S}, 1, {75 * S}, true, false, true,
+         QStringLiteral("The display time of all files : 01分45秒 ( 2 images ,1 videos)"),
+         QStringLiteral("Music total duration : 01分15秒 ( 1 files )"),
+         QStringLiteral("All the pictures' showing time is longer than the music playing time : 30秒")},
+        {"music longer", {10 * S}, 0, {3600 * S, 125 * S}, false, true, true,
+         QStringLiteral("The display time of all files : 10秒 ( 1 images ,0 videos)"),
+         QStringLiteral("Music total duration : 01時02分05秒 ( 2 files )"),
+         QStringLiteral("All the pictures' showing time is shorter than the music playing time : 01時01分55秒")},
+        {"equal lengths count as music longer", {10 * S}, 0, {10 * S}, false, true, true,
+         QStringLiteral("The display time of all files : 10秒 ( 1 images ,0 videos)"),
+         QStringLiteral("Music total duration : 10秒 ( 1 files )"),
+         QStringLiteral("All the pictures' showing time is shorter than the music playing time : 00秒")},
+        {"only clips", {}, 2, {60 * S}, false, true, false,
+         QStringLiteral("The display time of all files : 10秒 ( 0 images ,2 videos)"),
+         QStringLiteral("Music total duration : 01分00秒 ( 1 files )"),
+         QStringLiteral("All the pictures' showing time is shorter than the music playing time : 50秒")},
+        {"clips outlast the music", {2 * S}, 2, {8 * S}, true, false, false,
+         QStringLiteral("The display time of all files : 12秒 ( 1 images ,2 videos)"),
+         QStringLiteral("Music total duration : 08秒 ( 1 files )"),
+         QStringLiteral("All the pictures' showing time is longer than the music playing time : 04秒")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pictures.clear();
+        songs.clear();
+        for (int64_t t : c.pictures) addPicture(t, 0);
+        for (int i = 0; i < c.clips; ++i) addClip(5 * S, 25);
+        for (int64_t t : c.songs) addSong(t);
+        dialog.answer = {};
+        dialog.shown.reset();
+        command().menuStartConverterClick(state);
+        ASSERT_TRUE(dialog.shown);
+        const OutputDialogRequest& r = *dialog.shown;
+        EXPECT_EQ(r.PicFirstVisible, c.picFirst);
+        EXPECT_EQ(r.MusicFirstVisible, c.musicFirst);
+        EXPECT_EQ(r.AutoFitEnabled, c.autoFit);
+        EXPECT_EQ(r.ImageTotal, c.imageTotal);
+        EXPECT_EQ(r.MusicTotal, c.musicTotal);
+        EXPECT_EQ(r.ImageMusic, c.imageMusic);
+        EXPECT_EQ(r.MusicCount, int(c.songs.size()));
+        EXPECT_EQ(r.Profiles, (QStringList{kMp4, kAuto, kNtscDvd}));
+        EXPECT_EQ(r.OutputPath, settings.OutputPath);
+    }
+}
+
+TEST_F(ExportStartTest, ReadyPlanForRepeatedPictures) {
+    for (int i = 0; i < 10; ++i) addPicture(3 * S, S);
+    addSong(60 * S);
+    addSong(40 * S);
+    const QString oldImages = writeUserFile(QStringLiteral("lastimage.lif"));
+    const QString oldMusic = writeUserFile(QStringLiteral("lastMusic.lif"));
+    state.CurrentDocPath = QStringLiteral("/docs/Trip.pad");
+    dialog.answer = {6, QStringLiteral("Movie.mp4"), 0};
+
+    const ExportStart::Result r = command().menuStartConverterClick(state);
+    ASSERT_EQ(r.outcome, ExportStart::Outcome::Ready);
+    const ExportPlan& plan = r.plan;
+    EXPECT_EQ(plan.OutputMode, 6);
+    EXPECT_EQ(plan.PicCount, 10);
+    EXPECT_EQ(plan.MusicCount, 2);
+    EXPECT_EQ(plan.VRTimes, 3);
+    EXPECT_EQ(plan.TimeLength, 100 * S);
+    EXPECT_EQ(plan.FOutputDuration, 100 * S);
+    EXPECT_EQ(plan.OutFrameSize, QStringLiteral("640*480"));
+    EXPECT_EQ(plan.FFrameWidth, 640);
+    EXPECT_EQ(plan.FFrameHeight, 480);
+    EXPECT_EQ(plan.OutFrameRate, 25);
+    EXPECT_EQ(plan.FPictureRepeats, 75);
+    EXPECT_EQ(plan.FEffectRepeats, 25);
+    EXPECT_DOUBLE_EQ(plan.PERate, 3.0);
+    EXPECT_EQ(plan.MakingData, pictures.at(0));
+    EXPECT_FALSE(plan.StretchFourThree);
+
+    EXPECT_EQ(state.OutputFileName, QStringLiteral("Movie.mp4"));
+    EXPECT_EQ(state.Profile, kMp4);
+    EXPECT_EQ(recoveries, 1);
+    EXPECT_FALSE(QFile::exists(oldImages));
+    EXPECT_FALSE(QFile::exists(oldMusic));
+    EXPECT_EQ(option(QStringLiteral("NonNormalExit")), QStringLiteral("1"));
+    EXPECT_EQ(option(QStringLiteral("LastFileName")), QStringLiteral("/docs/Trip.pad"));
+    EXPECT_TRUE(fakes.prompts.shown.empty());
+}
+
+TEST_F(ExportStartTest, ProfileChosenInTheDialogDecidesSizeRateAndStretch) {
+    struct Case {
+        const char* name;
+        int profile;
+        int portraitW, portraitH;
+        const char* size;
+        int rate;
+        bool stretch;
+    };
+    const Case cases[] = {
+        {"automatic size from a portrait picture", 1, 3000, 4000, "1440*1080", 30, false},
+        {"NTSC DVD with 4:3 pictures", 2, 640, 480, "720*480", 30, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pictures.clear();
+        addPicture(2 * S, S, c.portraitW, c.portraitH);
+        dialog.answer = {5, QStringLiteral("x.mp4"), c.profile};
+        const ExportStart::Result r = command().menuStartConverterClick(state);
+        ASSERT_EQ(r.outcome, ExportStart::Outcome::Ready);
+        EXPECT_EQ(r.plan.OutFrameSize, QString::fromLatin1(c.size));
+        EXPECT_EQ(r.plan.OutFrameRate, c.rate);
+        EXPECT_EQ(r.plan.StretchFourThree, c.stretch);
+        EXPECT_EQ(state.ProfileIndex, c.profile);
+    }
+}
+
+TEST_F(ExportStartTest, FirstClipRunsTheFrameInputAtItsRate) {
+    PMyRec clip = addClip(4 * S, 30);
+    clip->hasAudio = clip->keepAudio = true;
+    clip->Volume = 100;
+    clip->Volume0 = 25;
+    clip->ImageFileName = dir.file(QStringLiteral("missing.mp4"));
+    addPicture(3 * S, S);
+    const ExportStart::Result r = command().menuStartConverterClick(state);
+    ASSERT_EQ(r.outcome, ExportStart::Outcome::Ready);
+    EXPECT_EQ(r.plan.InputFrameRate, 30);
+    EXPECT_EQ(r.plan.OutFrameRate, 30);
+    EXPECT_EQ(r.plan.ProfileFrameRate, 25);
+    EXPECT_EQ(r.plan.FPictureRepeats, 120);
+    EXPECT_EQ(r.plan.Making.Mod, 0);
+    ASSERT_EQ(summary.ClipAudioCount(), 1);
+    ASSERT_TRUE(summary.ClipAudio[0].decoder);  // the platform's decoder by default
+    EXPECT_EQ(summary.ClipAudioSlot, 0);
+    EXPECT_EQ(summary.ClipAudio[0].ClipAudioVolumes, (std::array<int, 2>{32, 128}));
+}
+
+TEST_F(ExportStartTest, RefusalsShowTheirMessage) {
+    struct Case {
+        const char* name;
+        std::vector<int64_t> pictures;
+        int clips;
+        int64_t song;  // 0: none
+        int mode;
+        ExportStart::Outcome outcome;
+        QString message;
+    };
+    const Case cases[] = {
+        {"mode 3 with too many pictures", std::vector<int64_t>(100, 3 * S), 0, 30 * S, 3,
+         ExportStart::Outcome::ModeFailed, LangTooManyImages},
+        {"mode 7 with only clips", {}, 2, 60 * S, 7, ExportStart::Outcome::ModeFailed,
+         QStringLiteral("Automatically adjust the image display time error!")},
+        {"mode 6 with pictures of no time", {0, 0}, 0, 60 * S, 6, ExportStart::Outcome::NoLength, {}},
+        {"no songs and pictures of no time", {0}, 0, 0, 5, ExportStart::Outcome::NoLength, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pictures.clear();
+        songs.clear();
+        for (int64_t t : c.pictures) addPicture(t, 0);
+        for (int i = 0; i < c.clips; ++i) addClip(5 * S, 25);
+        if (c.song) addSong(c.song);
+        fakes.prompts.shown.clear();
+        dialog.answer = {c.mode, QStringLiteral("x.mp4"), 0};
+        const int64_t firstDelay = pictures.at(0)->PictureDelay;
+
+        const ExportStart::Result r = command().menuStartConverterClick(state);
+        EXPECT_EQ(r.outcome, c.outcome);
+        ASSERT_EQ(fakes.prompts.shown.size(), 1u);
+        EXPECT_EQ(fakes.prompts.shown[0].icon, Prompts::Icon::Error);
+        if (c.message == LangTooManyImages) {
+            EXPECT_TRUE(fakes.prompts.shown[0].text.startsWith(QStringLiteral("画像ファイルが多いため")));
+            EXPECT_TRUE(fakes.prompts.shown[0].text.contains(QStringLiteral("\n\r\n\r")));
+            EXPECT_FALSE(fakes.prompts.shown[0].text.contains(QStringLiteral("%s")));
+        } else if (!c.message.isEmpty()) {
+            EXPECT_EQ(fakes.prompts.shown[0].text, c.message);
+        }
+        EXPECT_EQ(pictures.at(0)->PictureDelay, firstDelay);
+    }
+}
+
+TEST_F(ExportStartTest, SizeChecksAskBeforeGoingOn) {
+    struct Case {
+        const char* name;
+        const char* lyricsFile;
+        const char* lyricsWidth;
+        bool watermark;
+        const char* watermarkSize;
+        std::vector<Prompts::Answer> answers;
+        int questions;
+        ExportStart::Outcome outcome;
+    };
+    using A = Prompts::Answer;
+    const Case cases[] = {
+        {"lyrics made for this width", "/m/a.lrc", "640", false, "", {}, 0, ExportStart::Outcome::Ready},
+        {"song without lyrics", "", "1280", false, "", {}, 0, ExportStart::Outcome::Ready},
+        {"lyrics for another width, go on", "/m/a.lrc", "1280", false, "", {A::Yes}, 1,
+         ExportStart::Outcome::Ready},
+        {"lyrics for another width, stop", "/m/a.lrc", "1280", false, "", {A::No}, 1,
+         ExportStart::Outcome::Declined},
+        {"watermark placed at this size", "", "", true, "640*480", {}, 0, ExportStart::Outcome::Ready},
+        {"watermark for another size, stop", "", "", true, "1280*720", {A::No}, 1,
+         ExportStart::Outcome::Declined},
+        {"both asked", "/m/a.lrc", "1280", true, "1280*720", {A::Yes, A::Yes}, 2, ExportStart::Outcome::Ready},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pictures.clear();
+        songs.clear();
+        addPicture(10 * S, S);
+        PMyRec song = addSong(60 * S);
+        song->LrcFileName = QString::fromLatin1(c.lyricsFile);
+        song->LrcFrameWidth = QString::fromLatin1(c.lyricsWidth);
+        state.Extras.TextLogoEnabled = c.watermark;
+        state.Extras.WatermarkFrameSize = QString::fromLatin1(c.watermarkSize);
+        fakes.prompts.shown.clear();
+        for (A a : c.answers) fakes.prompts.queue(a);
+        dialog.answer = {5, QStringLiteral("x.mp4"), 0};
+
+        EXPECT_EQ(command().menuStartConverterClick(state).outcome, c.outcome);
+        ASSERT_EQ(int(fakes.prompts.shown.size()), c.questions);
+        for (const auto& shown : fakes.prompts.shown) {
+            EXPECT_EQ(shown.buttons, Prompts::Buttons::YesNo);
+            EXPECT_TRUE(shown.text.contains(QStringLiteral("解像度を変更しました、歌詞")) ||
+                        shown.text.contains(QStringLiteral("解像度を変更しました、透かし")));
+            EXPECT_TRUE(shown.text.contains(QStringLiteral("\n\r\n\r続行しますか？")));
+        }
+    }
+}
