@@ -1,0 +1,269 @@
+#include "slideshow/project/MediaAdding.h"
+
+#include "platform/base/Services.h"
+#include "platform/media/AudioDecoder.h"
+#include "platform/media/MediaLayer.h"
+#include "platform/media/MediaProbe.h"
+#include "slideshow/project/Language.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QPainter>
+
+#include <cmath>
+
+namespace {
+
+// The picture reader's own limit (256 MB decoded) would refuse pictures that
+// the export can use; this is the same bound the export applies.
+constexpr int PictureAllocationLimitMb = 512;
+
+// "(*.gif *.GIF *.png *.PNG)" from "gif", "png".
+QString patterns(std::initializer_list<const char*> extensions) {
+    QStringList out;
+    for (const char* e : extensions) {
+        const QString ext = QString::fromLatin1(e);
+        out << QStringLiteral("*.") + ext.toLower() << QStringLiteral("*.") + ext.toUpper();
+    }
+    return QLatin1Char('(') + out.join(QLatin1Char(' ')) + QLatin1Char(')');
+}
+
+#define CLIP_EXTENSIONS                                                                                            \
+    {"mp4", "avi", "mkv", "rmvb", "rm", "mov", "flv", "f4v", "m4v", "webm", "wmv", "mpeg", "mpg", "asf", "vob",   \
+     "ts", "swf", "m2v", "mts", "m2ts", "mod", "tod", "3gp", "3g2", "dat"}
+#define SONG_EXTENSIONS                                                                                            \
+    {"aac", "ac3", "ape", "dts", "flac", "m4a", "mka", "mp2", "mp3", "mpa", "mpc", "ofr", "ogg", "ra", "tta",     \
+     "wav", "wma"}
+
+int leadingInt(const QString& text) {
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok);
+    return ok ? v : 0;
+}
+
+}  // namespace
+
+QString PictureFilter() {
+    const QString all = patterns({"gif", "png", "jpg", "jpe", "jpeg", "bmp"});
+    return QStringList{
+        LangDialogAllSupportedFile + QLatin1Char(' ') + all,
+        QStringLiteral("GIF ") + LangDialogImageFormat + QLatin1Char(' ') + patterns({"gif"}),
+        QStringLiteral("Portable Network Graphics ") + patterns({"png"}),
+        QStringLiteral("JPEG ") + LangDialogImageFormat + QLatin1Char(' ') + patterns({"jpg", "jpe", "jpeg"}),
+        QStringLiteral("Bitmaps ") + patterns({"bmp"}),
+    }
+        .join(QStringLiteral(";;"));
+}
+
+QString ClipFilter() { return LangDialogAllSupportedFile + QLatin1Char(' ') + patterns(CLIP_EXTENSIONS); }
+
+QString SongFilter() {
+    return QStringList{
+        LangMainAudioFiles + QLatin1Char(' ') + patterns(SONG_EXTENSIONS),
+        LangMainVideoFiles + QLatin1Char(' ') + patterns(CLIP_EXTENSIONS),
+        LangMainAllFiles + QStringLiteral(" (*)"),
+    }
+        .join(QStringLiteral(";;"));
+}
+
+bool LoadMediaLibraries(Prompts& prompts, const std::function<void(const QString&)>& log, bool logFirst) {
+    QString error;
+    if (MediaLayer::ensureInitialised(&error)) return true;
+    if (logFirst && log) log(error);
+    prompts.error(LangDialogLoadLibErr);
+    if (!logFirst && log) log(error);
+    return false;
+}
+
+bool IsImageFile(const QString& FileName) {
+    const QString ext = QFileInfo(FileName).suffix().toLower();
+    for (const char* kind : {"jpg", "jpeg", "jpe", "bmp", "gif", "png"})
+        if (ext.contains(QLatin1String(kind))) return true;
+    return false;
+}
+
+QImage ReadPictureFile(const QString& FileName, QString* error, QSize scaledTo) {
+    QImageReader::setAllocationLimit(PictureAllocationLimitMb);
+    QImageReader reader(FileName);
+    reader.setAutoTransform(false);
+    reader.setDecideFormatFromContent(true);
+    if (scaledTo.isValid() && !scaledTo.isEmpty()) reader.setScaledSize(scaledTo);
+    QImage image = reader.read();
+    if (image.isNull() && error) *error = reader.errorString();
+    return image;
+}
+
+bool GetBitmap(QImage& Bitmap, const QString& FileName) {
+    const QImage picture = ReadPictureFile(FileName);
+    if (picture.isNull()) return false;
+    const QImage::Format format = Bitmap.isNull() ? QImage::Format_RGB32 : Bitmap.format();
+    QImage out(picture.size(), format);
+    if (out.isNull()) return false;
+    out.fill(Qt::black);
+    QPainter painter(&out);
+    painter.drawImage(0, 0, picture);
+    painter.end();
+    Bitmap = out;
+    return true;
+}
+
+int WholeFrameRate(double rate) {
+    if (rate > 29.9 && rate < 30) return 30;
+    if (rate > 23.9 && rate < 24) return 24;
+    return int(std::trunc(rate));
+}
+
+void GetVideoInfo(TMyRec& Data) {
+    // Defaults first, so that nothing of an earlier clip can stay behind.
+    Data.PictureDelay = 0;
+    Data.VideoFrameRate = 25;
+    Data.hasAudio = false;
+    Data.AspectRatio = 1.333;
+    if (!QFileInfo(Data.ImageFileName).isFile()) return;
+
+    const std::optional<MediaInfoValues> info = MediaProbe::read(Data.ImageFileName);
+    if (!info) return;
+    Data.PictureDelay = info->videoDurationUs.value_or(0);
+    // Below one frame a second the rate is not usable for the export.
+    if (info->frameRate && *info->frameRate >= 1) Data.VideoFrameRate = WholeFrameRate(*info->frameRate);
+    Data.hasAudio = info->audioCount > 0;
+    if (info->displayAspectRatio && *info->displayAspectRatio > 0) Data.AspectRatio = *info->displayAspectRatio;
+}
+
+void GetMediaInfo(const QString& FileName, int64_t& Duration) {
+    if (!QFileInfo::exists(FileName)) return;
+    const std::optional<MediaInfoValues> info = MediaProbe::read(FileName);
+    Duration = info ? info->durationUs.value_or(0) : 0;
+}
+
+QSize ParseSizeText(const QString& text) {
+    const int star = text.indexOf(QLatin1Char('*'));
+    if (star < 0) return {leadingInt(text), 0};
+    return {leadingInt(text.left(star)), leadingInt(text.mid(star + 1))};
+}
+
+QString FindLyricsFile(const QString& songPath) {
+    const QFileInfo song(songPath);
+    const QString base = song.completeBaseName();
+    const QDir dir = song.dir();
+    QStringList siblings;
+    bool listed = false;
+    for (const char* e : {"aks", "ksc", "lrc"}) {
+        const QString ext = QString::fromLatin1(e);
+        const QString exact = dir.filePath(base + QLatin1Char('.') + ext);
+        if (QFileInfo(exact).isFile()) return exact;
+        if (!listed) {
+            siblings = dir.entryList(QDir::Files | QDir::Hidden, QDir::Name);
+            listed = true;
+        }
+        for (const QString& name : siblings) {
+            if (name.size() != base.size() + 1 + ext.size() || !name.startsWith(base) ||
+                name.at(base.size()) != QLatin1Char('.'))
+                continue;
+            if (name.mid(base.size() + 1).compare(ext, Qt::CaseInsensitive) == 0) return dir.filePath(name);
+        }
+    }
+    return {};
+}
+
+QString KaraokeStyleString(const QString& prefix, const KscStyle& k) {
+    QStringList fields{prefix + k.Name};
+    for (int v : {k.Size, k.Style, k.Shadow, k.AfterfColor, k.AftertColor, k.fColor, k.tColor, int(k.Direction),
+                  int(k.AlphaValue), k.ShadowColor, k.AfterShadowColor, k.ShadowMode})
+        fields << QString::number(v);
+    return fields.join(QLatin1Char('|'));
+}
+
+QString LineStyleString(const LrcStyle& l) {
+    QStringList fields{QStringLiteral("0-") + l.Name};
+    for (int v : {l.Size, l.Style, l.Position, l.Shadow, l.fColor, l.tColor, int(l.Direction), int(l.AlphaValue)})
+        fields << QString::number(v);
+    return fields.join(QLatin1Char('|'));
+}
+
+QString LyricsStyleFor(const QString& lyricsFile, const LrcStyle& lrc, const KscStyle& ksc) {
+    const QString ext = QFileInfo(lyricsFile).suffix().toLower();
+    if (ext == QLatin1String("aks")) return KaraokeStyleString(QStringLiteral("2-"), ksc);
+    if (ext == QLatin1String("ksc")) return KaraokeStyleString(QStringLiteral("1-"), ksc);
+    if (ext == QLatin1String("lrc")) return LineStyleString(lrc);
+    return {};
+}
+
+int AddImagesToList(const QStringList& Files, const QStringList& Sizes, bool IsVideo, int FromIndex,
+                    AddingTarget& target, AddingProgress* progress, const bool* CancelAdd) {
+    int added = 0;
+    for (int i = std::max(FromIndex, 0); i < Files.size(); ++i) {
+        if (progress) progress->processEvents();
+        if (CancelAdd && *CancelAdd) break;
+
+        TMyRec D;  // fresh for each file: nothing carries over from the one before
+        D.OriginalImageFileName = Files.at(i);
+        D.ImageFileName = Files.at(i);
+        D.Text = QFileInfo(Files.at(i)).fileName();
+        D.ImageIndex = 4;
+        D.Id = QStringLiteral("Pictrues");
+        if (progress) progress->fileStarted(D.Text);
+
+        const QSize size = ParseSizeText(i < Sizes.size() ? Sizes.at(i) : QString());
+        D.ImageSizeW = size.width();
+        D.ImageSizeH = size.height();
+
+        D.isVideo = IsVideo;
+        if (IsVideo) {
+            GetVideoInfo(D);
+            D.keepAudio = bool(D.hasAudio);
+            D.Volume = D.hasAudio ? 100 : 0;
+            D.Volume0 = D.hasAudio ? 50 : 0;
+            D.TransitionDelay = 0;
+        }
+        if (progress) progress->advance();
+
+        AddNodeToList(*target.pictures, D, target.Template, *target.ids, *target.random);
+        if (target.ProjectModified) *target.ProjectModified = true;
+        ++added;
+    }
+    return added;
+}
+
+int AddSongsToList(const QStringList& Files, AddingTarget& target, const SongAddingOptions& options,
+                   Prompts& prompts, const std::function<void(const QString&)>& log) {
+    int added = 0;
+    for (const QString& path : Files) {
+        AudioDecoder decoder;
+        if (!decoder.open(path)) {
+            const QString error = decoder.lastError();
+            if (log) log(error);
+            prompts.error(LangDialogError + QStringLiteral(" : ") + error);
+            break;
+        }
+        if (!decoder.hasAudio()) {
+            prompts.error(LangDialogNotAudio);
+            break;
+        }
+        TMyRec D;
+        GetMediaInfo(path, D.MusicDuration);
+        D.MusicFormat = decoder.codecName();
+        decoder.close();
+
+        D.OriginalImageFileName = path;
+        D.ImageFileName = path;
+        D.Text = QFileInfo(path).fileName();
+        D.ImageIndex = 1;
+        D.Id = QStringLiteral("Musics");
+        if (options.AutoAddLRC) {
+            const QString lyrics = FindLyricsFile(path);
+            if (!lyrics.isEmpty()) {
+                D.LrcFileName = lyrics;
+                D.LrcTextProperty = LyricsStyleFor(lyrics, options.Lrc, options.Ksc);
+            }
+        }
+        D.LrcFrameWidth = options.OutputWidthText;
+
+        AddMusicNodeToList(*target.songs, D, *target.ids);
+        ++added;
+    }
+    // Songs added before a failing one stay, so the project has changed.
+    if (added > 0 && target.ProjectModified) *target.ProjectModified = true;
+    return added;
+}

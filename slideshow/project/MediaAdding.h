@@ -1,0 +1,111 @@
+#pragma once
+#include "slideshow/project/ListNodes.h"
+#include "slideshow/project/MyRec.h"
+#include "slideshow/project/Settings.h"
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+
+class Prompts;
+
+// Adding pictures, clips and songs to the lists, apart from the widgets: the
+// file filters, the media set-up on first need, the records made for each file
+// and the lyrics found beside a song.
+
+// Open-dialog filters in Qt's form. Every pattern is given in lower and upper
+// case, since the dialogs match names case-sensitively here.
+QString PictureFilter();
+QString ClipFilter();
+QString SongFilter();
+
+// Sets up the media libraries once per run. On failure shows [Dialog] LoadLibErr
+// (error, OK) and hands the reason to log; logFirst puts the log line before
+// the message (the song command's order). A failure is retried on the next call.
+bool LoadMediaLibraries(Prompts& prompts, const std::function<void(const QString&)>& log, bool logFirst = false);
+
+// True when the lower-cased extension contains jpg, jpeg, jpe, bmp, gif or png.
+bool IsImageFile(const QString& FileName);
+
+// Reads a picture as stored: no rotation from its EXIF data, no size limit
+// below the one the export uses. A null image, and the reason in error, when it
+// cannot be read. scaledTo, when valid, decodes at that size (cheap for JPEG).
+QImage ReadPictureFile(const QString& FileName, QString* error = nullptr, QSize scaledTo = {});
+
+// Makes Bitmap the picture of FileName at the picture's own size, keeping
+// Bitmap's pixel format (RGB32 when Bitmap is null). False, and Bitmap left
+// as it was, when the file cannot be read.
+bool GetBitmap(QImage& Bitmap, const QString& FileName);
+
+// Whole frames per second from a clip's stored rate: 29.97 gives 30, 23.976
+// gives 24, any other rate its integer part (59.94 gives 59).
+int WholeFrameRate(double rate);
+
+// Fills a clip's duration, frame rate, sound flag and aspect ratio from
+// MediaInfo. What cannot be read gets a fixed default, never a value of
+// another clip: no duration 0, frame rate 25, no sound, aspect 1.333.
+void GetVideoInfo(TMyRec& Data);
+
+// A song's duration in microseconds, 0 when MediaInfo gives none; Duration
+// stays as it was when the file does not exist.
+void GetMediaInfo(const QString& FileName, int64_t& Duration);
+
+// "W*H" as the thumbnail window stores sizes; a part that is no number gives 0.
+QSize ParseSizeText(const QString& text);
+
+// The lyrics file beside a song: base name + .aks, then .ksc, then .lrc, with
+// the extension in any case. Empty when there is none.
+QString FindLyricsFile(const QString& songPath);
+
+// The lyrics style string for a lyrics file from the current style settings:
+// "2-" (AKS) or "1-" (KSC) with the karaoke fields, "0-" with the line
+// fields for an LRC file; empty for any other file.
+QString LyricsStyleFor(const QString& lyricsFile, const LrcStyle& lrc, const KscStyle& ksc);
+QString KaraokeStyleString(const QString& prefix, const KscStyle& ksc);
+QString LineStyleString(const LrcStyle& lrc);
+
+// The project parts that adding changes.
+struct AddingTarget {
+    MyRecList* pictures = nullptr;  // vsttree
+    MyRecList* songs = nullptr;     // vsttree1
+    ItemIdCounters* ids = nullptr;
+    TemplateRandom* random = nullptr;
+    int Template = 0;
+    bool* ProjectModified = nullptr;
+};
+
+// What the adding loop reports while it runs; the main window shows it.
+class AddingProgress {
+public:
+    virtual ~AddingProgress() = default;
+    // Before each file: lets pending input (the cancel button) be handled.
+    virtual void processEvents() {}
+    // The file about to be added (its name without folder).
+    virtual void fileStarted(const QString& name) { (void)name; }
+    // One file done.
+    virtual void advance() {}
+};
+
+// Adds Files[FromIndex..] as pictures or clips with the sizes at the same
+// indices; stops before the next file once *CancelAdd is set. Each file gets a
+// record of its own. Returns the number added.
+int AddImagesToList(const QStringList& Files, const QStringList& Sizes, bool IsVideo, int FromIndex,
+                    AddingTarget& target, AddingProgress* progress = nullptr, const bool* CancelAdd = nullptr);
+
+// What the song command needs besides the lists.
+struct SongAddingOptions {
+    bool AutoAddLRC = true;
+    LrcStyle Lrc;
+    KscStyle Ksc;
+    QString OutputWidthText;  // frame width of the current output profile
+};
+
+// Opens and measures each song and adds it to the song list. A song that
+// cannot be opened or has no sound is reported (log line and message) and ends
+// the command there; the songs added before it stay, and the project is marked
+// modified when any was added. Returns the number added.
+int AddSongsToList(const QStringList& Files, AddingTarget& target, const SongAddingOptions& options,
+                   Prompts& prompts, const std::function<void(const QString&)>& log);

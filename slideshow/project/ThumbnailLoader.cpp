@@ -1,0 +1,257 @@
+#include "slideshow/project/ThumbnailLoader.h"
+
+#include "platform/media/MediaProbe.h"
+#include "platform/media/VideoDecoder.h"
+
+#include <QFileInfo>
+#include <QFont>
+#include <QImageReader>
+#include <QMetaObject>
+#include <QPainter>
+#include <QRunnable>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <atomic>
+
+namespace {
+
+constexpr int MaxSlots = 4;
+constexpr int MaxChunk = 4;
+
+void allowLargePictures() {
+    // Set once: the limit is global to the reader, and workers read at once.
+    static const bool done = [] {
+        QImageReader::setAllocationLimit(512);
+        return true;
+    }();
+    (void)done;
+}
+
+QString sizeText(QSize size) { return QStringLiteral("%1*%2").arg(size.width()).arg(size.height()); }
+
+// The band at the foot of a clip's thumbnail, with the duration on it.
+void drawClipBand(QPainter& painter, const QString& duration) {
+    const QRect band(0, 76, kThumbnailSide, 20);
+    painter.fillRect(band, QColor(20, 24, 32, 170));
+    // Film perforations on the left, where the duration text leaves room.
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(255, 255, 255, 200));
+    for (int i = 0; i < 3; ++i) painter.drawRect(QRect(6 + i * 7, 82, 4, 8));
+    QFont font(QStringLiteral("Sans Serif"));
+    font.setBold(true);
+    font.setPixelSize(13);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(QRect(30, 76, kThumbnailSide - 30, 20), Qt::AlignLeft | Qt::AlignVCenter, duration);
+}
+
+}  // namespace
+
+QSize ThumbnailShrinkSize(QSize size) {
+    const int w = size.width();
+    const int h = size.height();
+    if (w <= 0 || h <= 0) return size;
+    if (w < kThumbnailShrink && h < kThumbnailShrink) return size;
+    if (w >= h) return {kThumbnailShrink, std::max(1, int(int64_t(h) * kThumbnailShrink / w))};
+    return {std::max(1, int(int64_t(w) * kThumbnailShrink / h)), kThumbnailShrink};
+}
+
+QImage ThumbnailSquare(const QImage& picture, const QString& clipDuration) {
+    QImage cell(kThumbnailSide, kThumbnailSide, QImage::Format_RGB32);
+    cell.fill(Qt::white);
+    QPainter painter(&cell);
+    if (!picture.isNull()) {
+        const QSize shrunk = ThumbnailShrinkSize(picture.size());
+        const QImage small = shrunk == picture.size()
+                                 ? picture
+                                 : picture.scaled(shrunk, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const int w = small.width();
+        const int h = small.height();
+        const int side = std::min(w, h);
+        const QRect square = w > h ? QRect((w - h) / 2, 0, side, side) : QRect(0, (h - w) / 2, side, side);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRect(0, 0, kThumbnailSide, kThumbnailSide), small, square);
+    }
+    if (!clipDuration.isNull()) drawClipBand(painter, clipDuration);
+    painter.setPen(QPen(QColor(0, 0, 0, 200), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(0, 0, kThumbnailSide - 1, kThumbnailSide - 1);
+    painter.end();
+    return cell;
+}
+
+ThumbnailResult MakePictureThumbnail(const QString& file) {
+    allowLargePictures();
+    ThumbnailResult result;
+    QImageReader reader(file);
+    reader.setAutoTransform(false);
+    reader.setDecideFormatFromContent(true);
+    const QSize stored = reader.size();
+    if (stored.isValid() && !stored.isEmpty()) reader.setScaledSize(ThumbnailShrinkSize(stored));
+    const QImage picture = reader.read();
+    if (picture.isNull()) {
+        result.ok = false;
+        return result;
+    }
+    result.sizeText = sizeText(stored.isValid() && !stored.isEmpty() ? stored : picture.size());
+    result.picture = ThumbnailSquare(picture);
+    return result;
+}
+
+QString ClipDurationText(const QString& file) {
+    int64_t us = 0;
+    if (QFileInfo(file).isFile()) {
+        if (const std::optional<MediaInfoValues> info = MediaProbe::read(file))
+            us = std::max<int64_t>(0, info->videoDurationUs.value_or(0));
+    }
+    const int64_t seconds = us / 1000000;
+    return QStringLiteral("%1:%2:%3")
+        .arg(seconds / 3600, 2, 10, QLatin1Char('0'))
+        .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+ThumbnailResult MakeClipThumbnail(const QString& file) {
+    ThumbnailResult result;
+    const QString duration = ClipDurationText(file);
+    const QImage frame = VideoDecoder::firstFrame(file);
+    if (frame.isNull()) {
+        result.ok = false;
+        return result;
+    }
+    result.sizeText = sizeText(frame.size());
+    result.picture = ThumbnailSquare(frame, duration);
+    return result;
+}
+
+LoaderPlan LoaderPlan::forBatch(int files, bool clips) {
+    LoaderPlan plan;
+    plan.files = std::max(files, 0);
+    if (plan.files == 0) return plan;
+    if (clips) {
+        plan.threadCount = 1;
+        plan.chunk = plan.files;
+    } else if (plan.files > MaxSlots) {
+        plan.threadCount = MaxSlots;
+        plan.chunk = std::min(plan.files / MaxSlots, MaxChunk);
+    } else {
+        plan.threadCount = plan.files;
+        plan.chunk = 1;
+    }
+    return plan;
+}
+
+std::optional<LoaderChunk> LoaderPlan::chunkAt(int aIndex) const {
+    if (chunk <= 0 || aIndex < 0) return std::nullopt;
+    const int64_t from = int64_t(aIndex) * chunk;
+    if (from >= files) return std::nullopt;
+    LoaderChunk c;
+    c.fromID = int(from);
+    c.toID = int(std::min<int64_t>(files - 1, from + chunk - 1));
+    c.index = aIndex % threadCount;
+    return c;
+}
+
+ThreadPoolExecutor::ThreadPoolExecutor() : pool_(std::make_unique<QThreadPool>()) {
+    pool_->setMaxThreadCount(MaxSlots);
+}
+
+ThreadPoolExecutor::~ThreadPoolExecutor() { pool_->waitForDone(); }
+
+void ThreadPoolExecutor::start(const LoaderChunk&, std::function<void()> job) { pool_->start(std::move(job)); }
+
+void ThreadPoolExecutor::waitForDone() { pool_->waitForDone(); }
+
+struct ThumbnailLoader::Batch {
+    uint64_t id = 0;
+    QStringList files;
+    bool clips = false;
+    LoaderPlan plan;
+    int running = 0;  // chains still going; changed on the GUI thread only
+    std::atomic<bool> cancelled{false};
+};
+
+ThumbnailLoader::ThumbnailLoader(ThumbnailExecutor* executor, QObject* parent)
+    : QObject(parent), executor_(executor) {
+    if (!executor_) {
+        ownExecutor_ = std::make_unique<ThreadPoolExecutor>();
+        executor_ = ownExecutor_.get();
+    }
+    maker_ = [](const QString& file, bool clip) { return clip ? MakeClipThumbnail(file) : MakePictureThumbnail(file); };
+}
+
+ThumbnailLoader::~ThumbnailLoader() {
+    // Workers post back to this object: let them finish first.
+    if (batch_) batch_->cancelled = true;
+    if (ownExecutor_) ownExecutor_->waitForDone();
+}
+
+void ThumbnailLoader::setMaker(Maker maker) { maker_ = std::move(maker); }
+
+uint64_t ThumbnailLoader::currentBatch() const { return batch_ ? batch_->id : 0; }
+
+LoaderPlan ThumbnailLoader::currentPlan() const { return batch_ ? batch_->plan : LoaderPlan{}; }
+
+uint64_t ThumbnailLoader::start(const QStringList& files, bool clips) {
+    if (batch_ || files.isEmpty()) return 0;
+    auto batch = std::make_shared<Batch>();
+    batch->id = nextId_++;
+    batch->files = files;
+    batch->clips = clips;
+    batch->plan = LoaderPlan::forBatch(int(files.size()), clips);
+    batch->running = batch->plan.threadCount;
+    batch_ = batch;
+    for (int c = 0; c < batch->plan.threadCount; ++c) startChunk(c);
+    return batch->id;
+}
+
+void ThumbnailLoader::abandon() {
+    if (batch_) batch_->cancelled = true;
+}
+
+void ThumbnailLoader::startChunk(int aIndex) {
+    const std::optional<LoaderChunk> chunk = batch_->plan.chunkAt(aIndex);
+    if (!chunk) return;
+    std::shared_ptr<Batch> batch = batch_;
+    Maker maker = maker_;
+    executor_->start(*chunk, [this, batch, maker, chunk = *chunk, aIndex] {
+        for (int i = chunk.fromID; i <= chunk.toID; ++i) {
+            if (batch->cancelled) break;
+            const uint64_t id = batch->id;
+            QMetaObject::invokeMethod(
+                this, [this, id, i] { if (batch_ && batch_->id == id && !batch_->cancelled) emit fileStarted(id, i); },
+                Qt::QueuedConnection);
+            ThumbnailResult result;
+            try {
+                result = maker(batch->files.at(i), batch->clips);
+            } catch (...) {
+                result = ThumbnailResult{};
+                result.ok = false;
+            }
+            QMetaObject::invokeMethod(
+                this, [this, id, i, result] { deliver(id, i, result); }, Qt::QueuedConnection);
+        }
+        const uint64_t id = batch->id;
+        QMetaObject::invokeMethod(this, [this, id, aIndex] { chunkDone(id, aIndex); }, Qt::QueuedConnection);
+    });
+}
+
+void ThumbnailLoader::deliver(uint64_t batch, int position, const ThumbnailResult& result) {
+    if (!batch_ || batch_->id != batch || batch_->cancelled) return;
+    emit thumbnailReady(batch, position, result.ok ? result.picture : QImage(), result.sizeText, result.ok);
+    if (!result.ok) emit fileFailed(batch, position, batch_->files.at(position));
+}
+
+void ThumbnailLoader::chunkDone(uint64_t batch, int aIndex) {
+    if (!batch_ || batch_->id != batch) return;
+    const int next = aIndex + batch_->plan.threadCount;
+    if (!batch_->cancelled && batch_->plan.chunkAt(next)) {
+        startChunk(next);
+        return;
+    }
+    if (--batch_->running > 0) return;
+    const bool abandoned = batch_->cancelled;
+    batch_.reset();
+    emit batchFinished(batch, abandoned);
+}
