@@ -1,0 +1,563 @@
+#include "slideshow/export/ExportProgress.h"
+
+#include "slideshow/project/Language.h"
+#include "tests/support/FakeServices.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <functional>
+#include <vector>
+
+using testing_support::FakeServiceSet;
+using Answer = Prompts::Answer;
+
+namespace {
+
+constexpr int64_t kSecond = 1000000;
+
+// Records the control calls and keeps the paused state like the encoder does.
+class FakeEncoder : public EncoderControl {
+public:
+    QStringList calls;
+    bool paused = false;
+    bool startResult = true;
+    QString error;
+
+    bool start() override {
+        calls << QStringLiteral("start");
+        return startResult;
+    }
+    QString lastError() const override { return error; }
+    void pause() override {
+        calls << QStringLiteral("pause");
+        paused = true;
+    }
+    void resume() override {
+        calls << QStringLiteral("resume");
+        paused = false;
+    }
+    bool isPaused() const override { return paused; }
+    void stop() override { calls << QStringLiteral("stop"); }
+};
+
+// Prompts that can let something happen while a box is open, as a modal box's
+// event loop does.
+class OpenBoxPrompts : public testing_support::FakePrompts {
+public:
+    std::function<void()> whileOpen;
+    Answer show(const QString& text, Icon icon, Buttons buttons) override {
+        if (whileOpen) std::exchange(whileOpen, nullptr)();
+        return FakePrompts::show(text, icon, buttons);
+    }
+};
+
+encoder::TerminateInfo jobEnd(bool finished) {
+    encoder::TerminateInfo info;
+    info.task = -1;
+    info.finished = finished;
+    return info;
+}
+
+encoder::TerminateInfo taskError(const char* message) {
+    encoder::TerminateInfo info;
+    info.task = 0;
+    info.exception = true;
+    info.message = message;
+    return info;
+}
+
+encoder::ProgressInfo progressAt(int64_t current, int64_t total = 0, int64_t size = 0) {
+    encoder::ProgressInfo info;
+    info.currentDuration = current;
+    info.totalDuration = total;
+    info.currentSize = size;
+    return info;
+}
+
+class ExportProgressTest : public testing::Test {
+protected:
+    ExportProgressTest() {
+        // English texts, whatever another test loaded before.
+        LoadLanguage(dir.file(QStringLiteral("missing.lang")));
+        Services services = fakes.services();
+        services.prompts = &prompts;
+        progress = std::make_unique<ExportProgress>(services);
+        progress->defer = [this](std::function<void()> call) { deferred.push_back(std::move(call)); };
+        QObject::connect(progress.get(), &ExportProgress::statusChanged,
+                         [this](const QString& text) { statuses << text; });
+        QObject::connect(progress.get(), &ExportProgress::exitRequested, [this] { ++exits; });
+        QObject::connect(progress.get(), &ExportProgress::exportEnded,
+                         [this](ExportOutcome outcome) { ended.push_back(outcome); });
+    }
+
+    void begin(int afterDone = AfterDoneNothing, int64_t timeLength = 60 * kSecond) {
+        progress->begin(encoder, timeLength, afterDone, QStringLiteral("/videos/out"));
+    }
+    // The after-done timer firing.
+    void runDeferred() {
+        auto calls = std::move(deferred);
+        deferred.clear();
+        for (auto& call : calls) call();
+    }
+    void progressAtTick(uint32_t tickMs, const encoder::ProgressInfo& info) {
+        fakes.clock.now = int64_t(tickMs) * 1000;
+        progress->FFEncoderProgress(info);
+    }
+
+    testing_support::TempDir dir;
+    FakeServiceSet fakes;
+    OpenBoxPrompts prompts;
+    FakeEncoder encoder;
+    std::unique_ptr<ExportProgress> progress;
+    std::vector<std::function<void()>> deferred;
+    QStringList statuses;
+    int exits = 0;
+    std::vector<ExportOutcome> ended;
+};
+
+}  // namespace
+
+TEST(FormatClockTest, MinutesAndSecondsThenHoursWithAsManyDigitsAsNeeded) {
+    struct Case {
+        int64_t seconds;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {0, "--:--"},
+        {-1, "--:--"},
+        {LLONG_MIN, "--:--"},
+        {1, "00:01"},
+        {59, "00:59"},
+        {60, "01:00"},
+        {605, "10:05"},
+        {3599, "59:59"},
+        {3600, "1:00:00"},
+        {3661, "1:01:01"},
+        {36000 + 59 * 60 + 9, "10:59:09"},
+        {360000, "100:00:00"},
+        {LLONG_MAX, "2562047788015215:30:07"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        EXPECT_EQ(FormatClock(c.seconds), QLatin1String(c.expected));
+    }
+}
+
+TEST(FormatTimeProgressTest, ElapsedAndLinearlyExtrapolatedRemainingTime) {
+    struct Case {
+        const char* name;
+        int64_t total, current, elapsed;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"half done", 100 * kSecond, 50 * kSecond, 10, "00:10 / 00:10"},
+        {"a quarter done", 100 * kSecond, 25 * kSecond, 30, "00:30 / 01:30"},
+        {"remaining truncated", 100, 30, 10, "00:10 / 00:23"},
+        {"all done", 80 * kSecond, 80 * kSecond, 20, "00:20 / --:--"},
+        {"hours", 3 * 3600 * kSecond, 3600 * kSecond, 3600, "1:00:00 / 2:00:00"},
+        {"no elapsed time yet", 100, 50, 0, "--:-- / --:--"},
+        {"nothing written yet", 100 * kSecond, 0, 5, "00:00 / 00:00"},
+        {"all zero", 0, 0, 0, "00:00 / 00:00"},
+        {"total unknown", 0, 10 * kSecond, 5, "00:05 / 00:00"},
+        {"past the total", 10 * kSecond, 11 * kSecond, 65, "01:05 / 00:00"},
+        {"negative total", -1, -5, 5, "00:05 / 00:00"},
+        {"estimate beyond 64 bits", LLONG_MAX, 1, 1000, "00:00 / 00:00"},
+        {"huge but representable", LLONG_MAX / 2, LLONG_MAX / 4, 4000000, "1111:06:40 / 1111:06:40"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(FormatTimeProgress(c.total, c.current, c.elapsed), QLatin1String(c.expected));
+    }
+}
+
+TEST_F(ExportProgressTest, AGapOfThreeSecondsOrMoreCountsAsOneSecondOfWork) {
+    begin();
+    int changes = 0;
+    QObject::connect(progress.get(), &ExportProgress::progressChanged, [&] { ++changes; });
+    struct Step {
+        uint32_t tick;
+        int64_t utime;
+        int changes;
+    };
+    const Step steps[] = {
+        {1000, 0, 0},      // the first event only starts the clock
+        {1500, 500, 1},    // short gaps count as they are
+        {3499, 2499, 2},
+        {6499, 3499, 3},   // exactly 3 s: a pause or a stall
+        {11499, 4499, 4},  // 5 s after the user resumed: still one second
+        {11500, 4500, 5},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.tick);
+        progressAtTick(s.tick, progressAt(kSecond));
+        EXPECT_EQ(progress->Utime, s.utime);
+        EXPECT_EQ(progress->BTime, s.tick);
+        EXPECT_EQ(changes, s.changes);
+        EXPECT_TRUE(progress->Converting);
+    }
+}
+
+TEST_F(ExportProgressTest, TickCountWrappingDoesNotStallTheClock) {
+    begin();
+    progressAtTick(UINT32_MAX - 499, progressAt(kSecond));
+    progressAtTick(500, progressAt(kSecond));  // 1000 ms later, past the wrap
+    EXPECT_EQ(progress->Utime, 1000);
+}
+
+TEST_F(ExportProgressTest, PercentageGaugeAndText) {
+    struct Case {
+        const char* name;
+        int64_t timeLength, current, total;
+        int gauge;
+        double percent;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"from the whole length", 60 * kSecond, 15 * kSecond, 60 * kSecond, 25, 25.0,
+         "Progress: 25.00% , Duration: 01:00 , Time Elapsed / Remaining: 00:02 / 00:06 , Size: 3.00 MB"},
+        {"from the encoder's total without a length", 0, 10 * kSecond, 40 * kSecond, 25, 25.0,
+         "Progress: 25.00% , Duration: 00:00 , Time Elapsed / Remaining: 00:02 / 00:06 , Size: 3.00 MB"},
+        {"last packets past the length", 60 * kSecond, 66 * kSecond, 0, 100, 100.0,
+         "Progress: 100.00% , Duration: 01:00 , Time Elapsed / Remaining: 00:02 / 00:00 , Size: 3.00 MB"},
+        {"long export", 2 * 3600 * kSecond + 5 * kSecond, 3600 * kSecond, 0, 49, 3600.0 / 72.05,
+         "Progress: 49.97% , Duration: 02:00:05 , Time Elapsed / Remaining: 00:02 / 00:00 , Size: 3.00 MB"},
+        {"no length known at all", 0, 10 * kSecond, 0, 0, 0.0,
+         "Progress: 0.00% , Duration: 00:00 , Time Elapsed / Remaining: 00:02 / 00:00 , Size: 3.00 MB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        begin(AfterDoneNothing, c.timeLength);
+        int gauge = -1;
+        QString text;
+        auto connection = QObject::connect(progress.get(), &ExportProgress::progressChanged,
+                                           [&](int position, const QString& t) {
+                                               gauge = position;
+                                               text = t;
+                                           });
+        progressAtTick(10000, progressAt(c.current, c.total, 3 * 1048576));
+        progressAtTick(12000, progressAt(c.current, c.total, 3 * 1048576));
+        QObject::disconnect(connection);
+        EXPECT_EQ(gauge, c.gauge);
+        EXPECT_EQ(progress->gaugePosition(), c.gauge);
+        EXPECT_DOUBLE_EQ(progress->ProgressProcent, c.percent);
+        EXPECT_EQ(text, QLatin1String(c.text));
+        EXPECT_EQ(progress->progressText(), text);
+    }
+}
+
+TEST_F(ExportProgressTest, BeginGivesTheStartingTextAndClearsTheLastRun) {
+    begin(AfterDoneOpenFolder, 75 * kSecond);
+    EXPECT_EQ(progress->progressText(),
+              QStringLiteral("Progress: 0.00% , Duration: 01:15 , Time Elapsed / Remaining: 00:00 / 00:00 , "
+                             "Size: 0.00 MB"));
+    progressAtTick(1000, progressAt(kSecond));
+    progressAtTick(2000, progressAt(2 * kSecond));
+    prompts.queue(Answer::Yes);
+    progress->StopConverter();
+    progress->FFEncoderTerminate(jobEnd(false));
+
+    begin();
+    EXPECT_TRUE(progress->isRunning());
+    EXPECT_FALSE(progress->UserStop);
+    EXPECT_FALSE(progress->Converting);
+    EXPECT_EQ(progress->Utime, 0);
+    EXPECT_EQ(progress->gaugePosition(), 0);
+    EXPECT_FALSE(progress->afterDonePending());
+    // The last run's pending after-done step does nothing for the new run.
+    runDeferred();
+    EXPECT_TRUE(fakes.opener.folders.isEmpty());
+}
+
+TEST_F(ExportProgressTest, ProgressTurnsThePreviewCommandsOffAndTheEndTurnsThemOn) {
+    begin();
+    std::vector<bool> preview;
+    std::vector<std::pair<bool, bool>> pauseMenus;
+    QObject::connect(progress.get(), &ExportProgress::previewCommandsEnabled,
+                     [&](bool on) { preview.push_back(on); });
+    QObject::connect(progress.get(), &ExportProgress::pauseCommandsChanged,
+                     [&](bool p, bool r) { pauseMenus.emplace_back(p, r); });
+    progressAtTick(1000, progressAt(kSecond));
+    encoder::TerminateInfo taskEnd;
+    taskEnd.task = 0;
+    taskEnd.finished = true;
+    progress->FFEncoderTerminate(taskEnd);  // one task's end: the job goes on
+    EXPECT_TRUE(progress->isRunning());
+    EXPECT_TRUE(ended.empty());
+    EXPECT_TRUE(deferred.empty());
+
+    progress->FFEncoderTerminate(jobEnd(true));
+    EXPECT_EQ(preview, (std::vector<bool>{false, true}));
+    EXPECT_EQ(pauseMenus, (std::vector<std::pair<bool, bool>>{{false, false}}));
+    EXPECT_EQ(ended, std::vector<ExportOutcome>{ExportOutcome::Finished});
+    EXPECT_FALSE(progress->Converting);
+    EXPECT_FALSE(progress->isRunning());
+    EXPECT_TRUE(progress->afterDonePending());
+    EXPECT_EQ(deferred.size(), 1u);
+
+    // Events queued behind the end change nothing.
+    progressAtTick(1500, progressAt(2 * kSecond));
+    progress->FFEncoderTerminate(jobEnd(true));
+    EXPECT_FALSE(progress->Converting);
+    EXPECT_EQ(ended.size(), 1u);
+    EXPECT_EQ(deferred.size(), 1u);
+}
+
+TEST_F(ExportProgressTest, StopQuestionPausesTheEncoderAndStopsWithoutWaiting) {
+    struct Case {
+        const char* name;
+        bool pausedBefore;
+        Answer answer;
+        QStringList calls;
+        bool pausedAfter;
+        bool userStop;
+    };
+    const Case cases[] = {
+        {"declined while running: resumed", false, Answer::No, {"pause", "resume"}, false, false},
+        {"declined while paused by the user: stays paused", true, Answer::No, {}, true, false},
+        {"confirmed while running", false, Answer::Yes, {"pause", "stop"}, true, true},
+        {"confirmed while paused", true, Answer::Yes, {"stop"}, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        begin();
+        encoder.calls.clear();
+        encoder.paused = c.pausedBefore;
+        statuses.clear();
+        prompts.shown.clear();
+        int confirmed = 0;
+        auto connection = QObject::connect(progress.get(), &ExportProgress::stopConfirmed, [&] { ++confirmed; });
+        prompts.queue(c.answer);
+
+        EXPECT_EQ(progress->StopConverter(), c.userStop);
+        QObject::disconnect(connection);
+
+        EXPECT_EQ(encoder.calls, c.calls);
+        EXPECT_EQ(encoder.paused, c.pausedAfter);
+        EXPECT_EQ(progress->UserStop, c.userStop);
+        EXPECT_EQ(confirmed, c.userStop ? 1 : 0);
+        EXPECT_EQ(statuses, c.userStop ? QStringList{QStringLiteral("Stopped")} : QStringList{});
+        ASSERT_EQ(prompts.shown.size(), 1u);
+        EXPECT_EQ(prompts.shown[0].text, LangDialogStopCurConver);
+        EXPECT_EQ(prompts.shown[0].icon, Prompts::Icon::Confirmation);
+        EXPECT_EQ(prompts.shown[0].buttons, Prompts::Buttons::YesNo);
+        // The job is not over until the encoder says so.
+        EXPECT_TRUE(progress->isRunning());
+        EXPECT_TRUE(ended.empty());
+    }
+}
+
+TEST_F(ExportProgressTest, AConfirmedStopIsNotAskedAgainAndNothingIsAskedOutsideAnExport) {
+    EXPECT_FALSE(progress->StopConverter());  // before begin()
+    begin();
+    prompts.queue(Answer::Yes);
+    EXPECT_TRUE(progress->StopConverter());
+    EXPECT_TRUE(progress->StopConverter());
+    EXPECT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(encoder.calls.count(QStringLiteral("stop")), 1);
+    // Pause and resume while stopping would wake the worker for nothing.
+    EXPECT_TRUE(progress->btnPauseClick());
+    EXPECT_EQ(encoder.calls, (QStringList{"pause", "stop"}));
+
+    progress->FFEncoderTerminate(jobEnd(false));
+    EXPECT_FALSE(progress->StopConverter());
+    EXPECT_EQ(prompts.shown.size(), 1u);
+}
+
+TEST_F(ExportProgressTest, PauseAndResumeCommands) {
+    begin();
+    std::vector<std::pair<bool, bool>> menus;
+    std::vector<bool> button;
+    QObject::connect(progress.get(), &ExportProgress::pauseCommandsChanged,
+                     [&](bool p, bool r) { menus.emplace_back(p, r); });
+    QObject::connect(progress.get(), &ExportProgress::pausedChanged, [&](bool paused) { button.push_back(paused); });
+
+    progress->menuPauseClick();
+    EXPECT_TRUE(progress->isPaused());
+    progress->menuResumeClick();
+    EXPECT_FALSE(progress->isPaused());
+    EXPECT_EQ(menus, (std::vector<std::pair<bool, bool>>{{false, true}, {true, false}}));
+    EXPECT_TRUE(button.empty());
+
+    // The window's button toggles on the encoder's state and leaves the menus alone.
+    EXPECT_TRUE(progress->btnPauseClick());
+    EXPECT_TRUE(encoder.paused);
+    EXPECT_FALSE(progress->btnPauseClick());
+    EXPECT_FALSE(encoder.paused);
+    EXPECT_EQ(button, (std::vector<bool>{true, false}));
+    EXPECT_EQ(menus.size(), 2u);
+    EXPECT_EQ(encoder.calls, (QStringList{"pause", "resume", "pause", "resume"}));
+    EXPECT_EQ(ExportProgress::pauseCaption(true), LangMenuResume);
+    EXPECT_EQ(ExportProgress::pauseCaption(false), LangMenuPause);
+
+    progress->FFEncoderTerminate(jobEnd(true));
+    progress->menuPauseClick();
+    progress->btnPauseClick();
+    EXPECT_EQ(encoder.calls.size(), 4);
+}
+
+TEST_F(ExportProgressTest, AfterDoneActsOnlyAsTheOutcomeAllows) {
+    using PA = PowerActions::Action;
+    enum Ending { Finished, UserStopped, Failed };
+    struct Case {
+        int action;
+        Ending ending;
+        bool finishedBox;
+        bool folder;
+        bool exit;
+        std::vector<PA> power;
+        const char* status;
+    };
+    const Case cases[] = {
+        {AfterDoneNothing, Finished, false, false, false, {}, "Finished"},
+        {AfterDoneOpenFolder, Finished, true, true, false, {}, "Finished"},
+        {AfterDoneExit, Finished, false, false, true, {}, "Finished"},
+        {AfterDoneShutdown, Finished, false, false, false, {PA::Shutdown}, "Finished"},
+        {AfterDoneHibernate, Finished, false, false, false, {PA::Hibernate}, "Finished"},
+        {AfterDoneStandby, Finished, false, false, false, {PA::Standby}, "Finished"},
+        {9, Finished, false, false, false, {}, "Finished"},
+        {-1, Finished, false, false, false, {}, "Finished"},
+
+        {AfterDoneNothing, UserStopped, false, false, false, {}, "Stopped"},
+        {AfterDoneOpenFolder, UserStopped, false, true, false, {}, "Stopped"},
+        {AfterDoneExit, UserStopped, false, false, false, {}, "Stopped"},
+        {AfterDoneShutdown, UserStopped, false, false, false, {}, "Stopped"},
+        {AfterDoneHibernate, UserStopped, false, false, false, {}, "Stopped"},
+        {AfterDoneStandby, UserStopped, false, false, false, {}, "Stopped"},
+
+        {AfterDoneNothing, Failed, false, false, false, {}, "Error"},
+        {AfterDoneOpenFolder, Failed, false, true, false, {}, "Error"},
+        {AfterDoneExit, Failed, false, false, false, {}, "Error"},
+        {AfterDoneShutdown, Failed, false, false, false, {}, "Error"},
+        {AfterDoneHibernate, Failed, false, false, false, {}, "Error"},
+        {AfterDoneStandby, Failed, false, false, false, {}, "Error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "action " << c.action << ", ending " << c.ending);
+        begin(c.action);
+        fakes.opener.folders.clear();
+        fakes.power.requested.clear();
+        exits = 0;
+        int alerts = 0;
+        auto connection = QObject::connect(progress.get(), &ExportProgress::alertRequested, [&] { ++alerts; });
+        progressAtTick(1000, progressAt(kSecond));
+        switch (c.ending) {
+        case Finished: progress->FFEncoderTerminate(jobEnd(true)); break;
+        case UserStopped:
+            prompts.queue(Answer::Yes);
+            progress->StopConverter();
+            progress->FFEncoderTerminate(jobEnd(false));
+            break;
+        case Failed:
+            progress->FFEncoderTerminate(taskError("disk full"));
+            progress->FFEncoderTerminate(jobEnd(false));
+            break;
+        }
+        // Nothing happens before the timer fires.
+        prompts.shown.clear();
+        statuses.clear();
+        EXPECT_EQ(alerts, 0);
+        EXPECT_TRUE(fakes.opener.folders.isEmpty());
+
+        runDeferred();
+        QObject::disconnect(connection);
+        EXPECT_EQ(alerts, 1);
+        EXPECT_EQ(prompts.texts(), c.finishedBox ? QStringList{LangDialogFinished} : QStringList{});
+        if (c.finishedBox) {
+            EXPECT_EQ(prompts.shown[0].icon, Prompts::Icon::Information);
+        }
+        EXPECT_EQ(fakes.opener.folders, c.folder ? QStringList{QStringLiteral("/videos/out")} : QStringList{});
+        EXPECT_EQ(exits, c.exit ? 1 : 0);
+        EXPECT_EQ(fakes.power.requested, c.power);
+        EXPECT_EQ(statuses, QStringList{QLatin1String(c.status)});
+        EXPECT_FALSE(progress->afterDonePending());
+
+        // The step runs once.
+        progress->TimerAfterDoneTimer();
+        EXPECT_EQ(alerts, 1);
+        EXPECT_EQ(fakes.power.requested.size(), c.power.size());
+    }
+}
+
+TEST_F(ExportProgressTest, AnEncoderErrorIsShownAndTheJobEndsAsFailed) {
+    begin(AfterDoneShutdown);
+    progressAtTick(1000, progressAt(kSecond));
+    progress->FFEncoderTerminate(taskError("Could not write the output file"));
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(prompts.shown[0].text, QStringLiteral("Could not write the output file"));
+    EXPECT_EQ(prompts.shown[0].icon, Prompts::Icon::Warning);
+    EXPECT_EQ(prompts.shown[0].buttons, Prompts::Buttons::Ok);
+    EXPECT_TRUE(progress->isRunning());
+
+    // The job's end claims to have finished; the task's error decides.
+    progress->FFEncoderTerminate(jobEnd(true));
+    EXPECT_EQ(progress->outcome(), ExportOutcome::Failed);
+    EXPECT_EQ(ended, std::vector<ExportOutcome>{ExportOutcome::Failed});
+    runDeferred();
+    EXPECT_TRUE(fakes.power.requested.empty());
+}
+
+TEST_F(ExportProgressTest, ARefusedStartEndsTheRunAsFailedWithTheEncodersReason) {
+    begin(AfterDoneExit);
+    encoder.startResult = false;
+    encoder.error = QStringLiteral("A task has no output");
+    EXPECT_FALSE(progress->startEncoder());
+    EXPECT_EQ(prompts.texts(), QStringList{QStringLiteral("A task has no output")});
+    EXPECT_EQ(ended, std::vector<ExportOutcome>{ExportOutcome::Failed});
+    EXPECT_FALSE(progress->isRunning());
+    runDeferred();
+    EXPECT_EQ(exits, 0);
+
+    begin();
+    encoder.startResult = true;
+    EXPECT_TRUE(progress->startEncoder());
+    EXPECT_EQ(encoder.calls.count(QStringLiteral("start")), 2);
+}
+
+TEST_F(ExportProgressTest, AJobThatEndsWhileTheStopQuestionIsOpenIsNotStoppedAndAfterDoneWaits) {
+    begin(AfterDoneOpenFolder);
+    prompts.whileOpen = [this] {
+        progress->FFEncoderTerminate(jobEnd(true));
+        runDeferred();  // the timer fires inside the box's event loop
+        EXPECT_TRUE(fakes.opener.folders.isEmpty());
+    };
+    prompts.queue(Answer::Yes);
+    EXPECT_FALSE(progress->StopConverter());
+    EXPECT_FALSE(progress->UserStop);
+    EXPECT_FALSE(encoder.calls.contains(QStringLiteral("stop")));
+    EXPECT_EQ(progress->outcome(), ExportOutcome::Finished);
+    // The waiting after-done step ran when the question closed.
+    EXPECT_EQ(fakes.opener.folders, QStringList{QStringLiteral("/videos/out")});
+    EXPECT_EQ(prompts.texts().last(), LangDialogFinished);
+    EXPECT_EQ(statuses.last(), QStringLiteral("Finished"));
+}
+
+TEST(DoPowerActionTest, OldActionNumbersBecomeRequestsAndRefusalsAreShown) {
+    using PA = PowerActions::Action;
+    struct Case {
+        int action;
+        std::vector<PA> requested;
+    };
+    const Case cases[] = {
+        {3, {PA::Shutdown}}, {4, {PA::Shutdown}}, {5, {PA::Standby}}, {6, {PA::Hibernate}},
+        {7, {PA::Hibernate}}, {0, {}},           {1, {}},             {2, {}},
+        {-3, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        testing_support::FakePower power;
+        testing_support::FakePrompts prompts;
+        EXPECT_EQ(DoPowerAction(c.action, power, prompts), !c.requested.empty());
+        EXPECT_EQ(power.requested, c.requested);
+        EXPECT_TRUE(prompts.shown.empty());
+    }
+
+    testing_support::FakePower refusing;
+    refusing.result = false;
+    testing_support::FakePrompts prompts;
+    EXPECT_FALSE(DoPowerAction(4, refusing, prompts));
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(prompts.shown[0].text, QStringLiteral("error: Shutdown Failed"));
+    EXPECT_EQ(prompts.shown[0].icon, Prompts::Icon::Error);
+}
