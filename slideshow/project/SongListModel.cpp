@@ -113,8 +113,9 @@ SongListModel::ClickResult SongListModel::nodeClick(int row, int column, HitPart
     return ClickResult::None;
 }
 
-int SongListModel::dragScrollStep(int x, int y) {
-    if ((x > 446 && y > 46) || y > 56) return 1;
+int SongListModel::dragScrollStep(int x, int y, int clientHeight) {
+    const int bottom = std::max(60, clientHeight);
+    if ((x > 446 && y > bottom - 14) || y > bottom - 4) return 1;
     if ((x > 446 && y < 16) || y < 2) return -1;
     return 0;
 }

@@ -75,8 +75,11 @@ public:
     std::function<void()> rowRemoved;
 
     // Autoscroll while a song is dragged over the list at (x, y), client
-    // coordinates: +1 a line down, -1 a line up, 0 none.
-    static int dragScrollStep(int x, int y);
+    // coordinates of a client area clientHeight high: +1 a line down, -1 a
+    // line up, 0 none. The lower zones lie along the bottom edge of a list
+    // taller than 60 pixels, so that a tall list does not run away under a
+    // pointer in its middle.
+    static int dragScrollStep(int x, int y, int clientHeight);
 
 private:
     PMyRec songAt(int row) const;

@@ -193,16 +193,20 @@ TEST_F(SongListModelTest, DeleteWhenTheListChangedDuringTheQuestion) {
 
 TEST_F(SongListModelTest, DragScrollZones) {
     struct Case {
-        int x, y, step;
+        int x, y, height, step;
     };
     const Case cases[] = {
-        {100, 57, 1}, {100, 56, 0}, {447, 47, 1}, {446, 47, 0},  // down
-        {100, 1, -1}, {100, 2, 0},  {447, 15, -1}, {446, 15, 0}, // up
-        {447, 30, 0},
+        // A list 60 pixels high, or lower.
+        {100, 57, 60, 1}, {100, 56, 60, 0}, {447, 47, 60, 1}, {446, 47, 60, 0},  // down
+        {100, 1, 60, -1}, {100, 2, 60, 0},  {447, 15, 60, -1}, {446, 15, 60, 0}, // up
+        {447, 30, 60, 0}, {100, 57, 40, 1}, {447, 47, 40, 1},
+        // A taller list scrolls down only along its bottom edge.
+        {100, 57, 200, 0}, {447, 47, 200, 0}, {100, 197, 200, 1}, {100, 196, 200, 0},
+        {447, 187, 200, 1}, {446, 187, 200, 0}, {100, 1, 200, -1}, {447, 15, 200, -1}, {447, 16, 200, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
-        EXPECT_EQ(SongListModel::dragScrollStep(c.x, c.y), c.step);
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " in " << c.height);
+        EXPECT_EQ(SongListModel::dragScrollStep(c.x, c.y, c.height), c.step);
     }
 }
 
