@@ -3,6 +3,7 @@
 #include "platform/base/AppPaths.h"
 #include "platform/ui/MessageBoxPrompts.h"
 #include "slideshow/project/Language.h"
+#include "slideshow/ui/SongListView.h"
 #include "slideshow/ui/SorvelIcons.h"
 
 #include <QAction>
@@ -25,7 +26,6 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 TfrmSorvel* frmSorvel = nullptr;
@@ -77,6 +77,11 @@ TfrmSorvel::TfrmSorvel(MainWindowHooks& hooks, const Services& services, const Q
     setObjectName(QStringLiteral("Tavorin_QOLVIRN_JPN_Class"));
     frmSorvel = this;
     project_.setWindowEnabled = [this](bool on) { setEnabled(on); };
+    songList = std::make_unique<SongListModel>(project_.vsttree1);
+    songList->setModified = [this] { project_.ProjectModified = true; };
+    songList->converting = [this] { return project_.Converting; };
+    songList->updateStatus = [this] { UpdateStatus(0); };
+    songList->editLyrics = [this](PMyRec song) { hooks_.editSongLyrics(song); };
     buildMenus();
     buildWidgets();
     FormCreate();
@@ -84,6 +89,9 @@ TfrmSorvel::TfrmSorvel(MainWindowHooks& hooks, const Services& services, const Q
 
 TfrmSorvel::~TfrmSorvel() {
     if (frmSorvel == this) frmSorvel = nullptr;
+    // The song list view works on songList, which goes before the child widgets.
+    delete vsttree1View;
+    vsttree1View = nullptr;
 }
 
 void TfrmSorvel::buildMenus() {
@@ -147,6 +155,7 @@ void TfrmSorvel::buildMenus() {
     menuLRCMaker = menuExtensionTools->addAction(SorvelIcons::icon(SorvelIcons::Kind::Lyrics), QString());
 
     connect(menuExit, &QAction::triggered, this, &QWidget::close);
+    connect(menuEdit, &QMenu::aboutToShow, this, [this] { UpdatePopupMenu(); });
 
     // Commands that other parts of the program bring are off until they are there.
     for (QAction* a : {menuOpenDoc, menuSaveDoc, menuSaveDoc1, menuAddImageFile, menuAddVideoFile, menuAddAudioFile,
@@ -225,25 +234,29 @@ void TfrmSorvel::buildWidgets() {
     pnlThumbnail->setMinimumHeight(120);
     lists->addWidget(pnlThumbnail, 3);
 
-    vsttree1View = new QTreeWidget(body);
+    Prompts& prompts = services_.prompts ? *services_.prompts : *ownPrompts_;
+    vsttree1View = new SongListView(*songList, prompts, body);
     vsttree1View->setObjectName(QStringLiteral("songList"));
-    vsttree1View->setColumnCount(6);
-    vsttree1View->setRootIsDecorated(false);
     vsttree1View->setAlternatingRowColors(true);
-    vsttree1View->setSelectionMode(QAbstractItemView::ExtendedSelection);
     vsttree1View->setMinimumHeight(96);
-    QHeaderView* head = vsttree1View->header();
-    head->setStretchLastSection(false);
-    head->setMinimumSectionSize(25);
-    head->resizeSection(0, 190);
-    head->resizeSection(1, 65);
-    head->resizeSection(2, 70);
-    head->resizeSection(4, 90);
-    head->resizeSection(5, 25);
-    // The lyrics column takes whatever the others leave.
-    head->setSectionResizeMode(3, QHeaderView::Stretch);
-    head->setSectionResizeMode(5, QHeaderView::Fixed);
     lists->addWidget(vsttree1View, 1);
+    listPopup = std::make_unique<ListPopupMenu>(this);
+    ListPopupMenu::bind(listPopup->popupAddimage, menuAddImageFile);
+    ListPopupMenu::bind(listPopup->popupMenuAddVideoFile, menuAddVideoFile);
+    ListPopupMenu::bind(listPopup->popupAddaudioFiles, menuAddAudioFile);
+    ListPopupMenu::bind(listPopup->popupMenuEdit, menuEditImage);
+    ListPopupMenu::bind(listPopup->popUpmenuLRC, menuLRC);
+    ListPopupMenu::bind(listPopup->popupRemoveSelectedImage, menuRemoveSelectedImage);
+    ListPopupMenu::bind(listPopup->popupRemoveSelectedAudio, menuRemoveSelectedAudio);
+    ListPopupMenu::bind(listPopup->popupClearAllImages, menuClearAllImages);
+    ListPopupMenu::bind(listPopup->popupClearAllAudios, menuClearAllAudios);
+    ListPopupMenu::bind(listPopup->popupOpenFileLocation, menuOpenFileLocation);
+    connect(vsttree1View, &SongListView::popupPrepare, this,
+            [this] { UpdatePopupMenuInList(PopupSender::SongList); });
+    connect(vsttree1View, &SongListView::popupRequested, this, [this](const QPoint& at) {
+        UpdatePopupMenuInList(PopupSender::SongList);
+        listPopup->menu->popup(at);
+    });
     column->addWidget(body, 1);
 
     // Welcome panel over both lists while they are empty.
@@ -456,8 +469,8 @@ void TfrmSorvel::GetLanguage() {
     btnStartConvert->setText(LangToolBarStartConvert);
     btnStartConvert->setToolTip(hintText(LangToolBarStartConvert, LangMenuSCHint1));
 
-    vsttree1View->setHeaderLabels({LangListColumns10, LangListColumns11, LangListColumns12, LangListColumns13,
-                                   LangSongColumnAction, QString()});
+    vsttree1View->setCaptions({LangListColumns10, LangListColumns11, LangListColumns12, LangListColumns13,
+                               LangSongColumnAction, QString()});
 
     statusPanels[0]->setText(LangStatusReady);
     btnCancelAdd->setText(LangMainCancel);
@@ -477,19 +490,54 @@ void TfrmSorvel::checkTemplateItem(int number) {
 }
 
 void TfrmSorvel::UpdateStatus(int Mode) {
-    int clips = 0;
-    for (int i = 0; i < project_.vsttree.count(); ++i)
-        if (project_.vsttree.at(i)->isVideo) ++clips;
-    const auto count = [](int n) { return QStringLiteral(" %1  ").arg(n); };
-    statusPanels[7]->setText(count(clips));
-    statusPanels[4]->setText(count(project_.vsttree.count() - clips));
-    statusPanels[2]->setText(count(project_.vsttree1.count()));
+    // Every change of the lists ends here, so the song list shows them too.
+    vsttree1View->listChanged();
     QString templateName;
     for (QAction* item : templateItems)
         if (item->isChecked()) templateName = item->text();
-    statusPanels[6]->setText(QLatin1Char(' ') + templateName + QStringLiteral("  "));
-    PanelFG->setVisible(project_.vsttree.isEmpty() && project_.vsttree1.isEmpty() && Mode == 0);
+    const StatusUpdate status =
+        ::UpdateStatus(Mode, project_.vsttree, project_.vsttree1, templateName, project_.Converting);
+    AddVideoCount = status.AddVideoCount;
+    statusPanels[7]->setText(status.panelClips);
+    statusPanels[4]->setText(status.panelPictures);
+    statusPanels[2]->setText(status.panelSongs);
+    statusPanels[6]->setText(status.panelTemplate);
+    PanelFG->setVisible(status.welcomeVisible);
     if (PanelFG->isVisible()) PanelFG->raise();
+    menuClearAll->setEnabled(status.clearing.clearAll);
+    menuClearAllImages->setEnabled(status.clearing.clearAllImages);
+    menuClearAllAudios->setEnabled(status.clearing.clearAllAudios);
+    listPopup->apply(status.clearing);
+}
+
+void TfrmSorvel::UpdateTemplateChecked(int Id) {
+    project_.Settings.Template = Id;
+    QList<int> tags;
+    for (QAction* item : templateItems) tags << item->data().toInt();
+    const std::vector<bool> checked = TemplateItemsChecked(Id, tags);
+    for (int i = 0; i < templateItems.size(); ++i) templateItems[i]->setChecked(checked[size_t(i)]);
+    hooks_.SaveOptionsToINI(QStringLiteral("Template"), QString::number(Id));
+    UpdateStatus(0);
+}
+
+EditMenuState TfrmSorvel::UpdatePopupMenu() {
+    // The thumbnail window shows one thumbnail per picture-list item.
+    const EditMenuState state = ::UpdatePopupMenu(project_.vsttree1.count(), project_.vsttree.count(), project_.Opening);
+    menuRemoveSelectedAudio->setEnabled(state.menuRemoveSelectedAudio);
+    menuClearAllAudios->setEnabled(state.menuClearAllAudios);
+    menuRemoveSelectedImage->setEnabled(state.menuRemoveSelectedImage);
+    menuClearAllImages->setEnabled(state.menuClearAllImages);
+    menuClearAll->setEnabled(state.menuClearAll);
+    listPopup->apply(state);
+    return state;
+}
+
+void TfrmSorvel::UpdatePopupMenuInList(PopupSender sender, int ImageSelectedID) {
+    const bool songs = sender != PopupSender::ThumbnailWindow;
+    const ListPopupState state = ::UpdatePopupMenuInList(
+        sender, project_.Converting, songs && vsttree1View->hasSelection(), ImageSelectedID, listPopup->popUpmenuLRC->data().toInt());
+    if (state.focusSongList) vsttree1View->setFocus();
+    listPopup->apply(state);
 }
 
 void TfrmSorvel::showEvent(QShowEvent* event) {

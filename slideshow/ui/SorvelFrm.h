@@ -1,5 +1,7 @@
 #pragma once
 #include "platform/base/Services.h"
+#include "slideshow/project/ListStatus.h"
+#include "slideshow/project/SongListModel.h"
 #include "slideshow/ui/MainWindowHooks.h"
 #include "slideshow/ui/SorvelLifeCycle.h"
 
@@ -18,8 +20,9 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QToolButton;
-class QTreeWidget;
 class QWidget;
+class ListPopupMenu;
+class SongListView;
 
 // Zandrel's main window. It owns the project (lists, state, settings values)
 // for the whole run; dialogs reach it through frmSorvel.
@@ -42,6 +45,16 @@ public:
     // Status bar counts and the welcome panel; Mode 1 keeps the welcome panel
     // hidden even when both lists are empty.
     void UpdateStatus(int Mode);
+    // Makes Id the current template: its menu items checked, the settings
+    // file told, the status bar updated.
+    void UpdateTemplateChecked(int Id);
+    // Enables the Edit menu's removal and clearing items; the returned state
+    // also holds the removal popup's.
+    EditMenuState UpdatePopupMenu();
+    // Prepares the list popup menu for the song list or the thumbnail window
+    // (with its selected thumbnail, -1 for none).
+    void UpdatePopupMenuInList(PopupSender sender, int ImageSelectedID = -1);
+    int AddVideoCount = 0;  // clips in the picture list, counted by UpdateStatus
 
     // The progress window while an export runs.
     QPointer<QWidget> progressWindow;
@@ -95,7 +108,9 @@ public:
     // The lists: the thumbnail panel takes the thumbnail window; the song list;
     // the welcome panel lies over both while they are empty.
     QFrame* pnlThumbnail = nullptr;
-    QTreeWidget* vsttree1View = nullptr;
+    SongListView* vsttree1View = nullptr;
+    std::unique_ptr<SongListModel> songList;   // the rules of the song list
+    std::unique_ptr<ListPopupMenu> listPopup;  // shared by the song list and the thumbnail window
     QFrame* PanelFG = nullptr;
 
     // Below the lists.
