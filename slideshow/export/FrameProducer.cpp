@@ -1,0 +1,543 @@
+#include "slideshow/export/FrameProducer.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "effects/BlockTransfer.h"
+#include "effects/Compose.h"
+#include "platform/base/ProgramRandom.h"
+#include "platform/media/VideoDecoder.h"
+#include "slideshow/export/ExportPlan.h"
+
+namespace {
+
+constexpr int FadeEntry = 119;  // the fixed fade after the last item
+
+// Clip frame times and output times are both rounded to whole microseconds;
+// this keeps a frame that is due at exactly the output time from slipping a frame.
+constexpr int64_t TimeTolerance = 500;
+
+// The transitions draw with the program's one generator.
+class ProgramEffectRandom final : public effects::EffectRandom {
+public:
+    uint32_t seed() const override { return ProgramRandom::seed(); }
+    void setSeed(uint32_t seed) override { ProgramRandom::setSeed(seed); }
+};
+
+class VideoClipSource final : public ClipFrameSource {
+public:
+    bool open(const QString& path) override { return decoder_.open(path); }
+    void close() override { decoder_.close(); }
+    bool readFrame(QImage& image, int64_t& timeUs) override {
+        // Hand the caller's buffer to the decoder, which fills it in place when it can.
+        frame_.image = std::move(image);
+        const bool ok = decoder_.readFrame(frame_);
+        image = std::move(frame_.image);
+        timeUs = frame_.timeUs;
+        return ok;
+    }
+
+private:
+    VideoDecoder decoder_;
+    VideoDecoder::Frame frame_;
+};
+
+int64_t evenDown(int64_t x) { return x / 2 * 2; }
+
+effects::Frame32 viewOf(QImage& image) {
+    return {image.bits(), ptrdiff_t(image.bytesPerLine()), image.width(), image.height()};
+}
+
+effects::ConstFrame32 constViewOf(const QImage& image) {
+    return {image.constBits(), ptrdiff_t(image.bytesPerLine()), image.width(), image.height()};
+}
+
+}  // namespace
+
+std::unique_ptr<ClipFrameSource> makeVideoClipSource() { return std::make_unique<VideoClipSource>(); }
+
+void DrawClipFrameFitted(QImage& canvas, int W, int H, double A, const QImage& frame, const FitOptions& options) {
+    const int64_t w = frame.width();
+    if (canvas.isNull() || frame.isNull() || w < 1 || W < 1 || H < 1) return;
+
+    // The frame's height as its display aspect gives it, halves to even.
+    int64_t d = 0;
+    if (std::isfinite(A) && A > 0) {
+        const double rows = std::nearbyint(double(w) / A);
+        if (rows >= 1 && rows < 1e9) d = evenDown(int64_t(rows));
+    }
+    if (d <= 0) d = frame.height();  // no usable aspect: the pixels are taken as square
+
+    QPainter painter(&canvas);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    auto background = [&] {
+        if (options.BackgroundEnabled && !options.BackgroundBitmap.isNull())
+            painter.drawImage(0, 0, options.BackgroundBitmap);
+    };
+    const QRect whole(0, 0, W, H);
+
+    const int64_t h = evenDown(int64_t(W) * d / w);
+    const int64_t dy = H - h;
+    if (dy >= 0) {
+        if (dy == 0 || options.Tensile) {
+            painter.drawImage(whole, frame);
+        } else {
+            background();
+            painter.drawImage(QRect(0, int(dy / 2), W, int(H - 2 * (dy / 2))), frame);
+        }
+        return;
+    }
+    const int64_t wf = evenDown(w * H / d);
+    const int64_t dx = W - wf;
+    if (options.StretchFourThree) {
+        painter.drawImage(whole, frame);
+    } else {
+        background();
+        painter.drawImage(QRect(int(dx / 2), 0, int(W - 2 * (dx / 2)), H), frame);
+    }
+}
+
+// One clip being played: its decoder, the frame decoded ahead and the times.
+// Frames are chosen by time, so a clip of any rate plays at its own speed.
+struct FrameProducer::ClipPlayback {
+    std::unique_ptr<ClipFrameSource> source;
+    int64_t nominalInterval = 40000;  // a frame's length when the clip does not show it
+
+    bool started = false;
+    int64_t startTS = 0;  // output time of the clip's first frame
+    bool haveBase = false;
+    int64_t baseTime = 0;  // the first frame's own time
+
+    QImage pending;  // decoded, not yet due
+    bool hasPending = false;
+    int64_t pendingTime = 0;
+
+    bool gotFrame = false;  // LVFrame holds a frame of this clip
+    int64_t lastShownTime = 0;
+    int64_t lastInterval = 0;
+    bool sourceDone = false;
+    bool ended = false;
+};
+
+FrameProducer::FrameProducer(FrameProducerSetup setup, std::shared_ptr<ExportSchedule> schedule,
+                             FrameProducerServices services)
+    : setup_(std::move(setup)), schedule_(std::move(schedule)), services_(std::move(services)) {
+    if (!schedule_) schedule_ = std::make_shared<ExportSchedule>();
+    if (!services_.makeClipSource) services_.makeClipSource = makeVideoClipSource;
+    if (!services_.loadPicture) services_.loadPicture = [](const QString& file) { return loadPictureBitmap(file); };
+    if (services_.effects.empty()) services_.effects = effects::TransitionEffects;
+    if (!services_.random) {
+        ownRandom_ = std::make_unique<ProgramEffectRandom>();
+        services_.random = ownRandom_.get();
+    }
+    setup_.FFrameWidth = std::max(setup_.FFrameWidth, 1);
+    setup_.FFrameHeight = std::max(setup_.FFrameHeight, 1);
+    setup_.OutFrameRate = std::max(setup_.OutFrameRate, 1);
+    setup_.VRTimes = std::max(setup_.VRTimes, 1);
+
+    // The work bitmaps live for the whole export; every frame draws into them in place.
+    for (QImage* image : {&source_, &destination_, &target_}) {
+        *image = QImage(setup_.FFrameWidth, setup_.FFrameHeight, QImage::Format_RGB32);
+        image->fill(Qt::black);
+    }
+    fit_.Tensile = setup_.Tensile;
+    fit_.StretchFourThree = setup_.StretchFourThree;
+    fit_.BackgroundEnabled = setup_.BackgroundEnabled;
+    fit_.BackgroundBitmap = setup_.BackgroundBitmap;
+    motion_.BackgroundEnabled = setup_.BackgroundEnabled;
+    motion_.BackgroundBitmap = setup_.BackgroundBitmap;
+
+    auto segment = [&](bool enabled, int mode, const QString& file) {
+        std::unique_ptr<ClipPlayback> clip;
+        if (enabled && mode == 1) {
+            clip = std::make_unique<ClipPlayback>();
+            clip->nominalInterval = frameInterval();
+            clip->source = services_.makeClipSource();
+            if (clip->source && !clip->source->open(file)) clip->source.reset();
+        }
+        return clip;
+    };
+    header_ = segment(setup_.HeaderEnabled, setup_.HeaderMode, setup_.HeaderFileName);
+    trailer_ = segment(setup_.TrailerEnabled, setup_.TrailerMode, setup_.TrailerFileName);
+
+    // The first item: its clip opens here; its sound and paused span were
+    // primed with the schedule.
+    if (PMyRec first = MakingData()) {
+        setRepeatsFrom(first);
+        if (first->isVideo) openClip(first);
+    }
+}
+
+FrameProducer::~FrameProducer() = default;
+
+int64_t FrameProducer::frameInterval() const { return 1000000 / setup_.OutFrameRate; }
+
+PMyRec FrameProducer::MakingData() const {
+    return setup_.pictures ? setup_.pictures->at(state_.MakingIndex) : nullptr;
+}
+
+// Every item of the list counts, clips included, so that the end picture
+// comes after the last item of the last play and never a second time through.
+bool FrameProducer::listExhausted() const {
+    const int64_t items = setup_.pictures ? setup_.pictures->count() : 0;
+    return state_.FPictureIndex >= items * setup_.VRTimes - 1;
+}
+
+void FrameProducer::setRepeatsFrom(PMyRec item) {
+    if (!item) return;
+    state_.FPictureRepeats = RepeatFrames(item->PictureDelay, setup_.OutFrameRate);
+    state_.FEffectRepeats = RepeatFrames(item->TransitionDelay, setup_.OutFrameRate);
+    state_.PERate = double(state_.FPictureRepeats) / double(state_.FEffectRepeats);
+}
+
+void FrameProducer::openClip(PMyRec clip) {
+    making_ = std::make_unique<ClipPlayback>();
+    making_->nominalInterval = clip->VideoFrameRate > 0 ? 1000000 / clip->VideoFrameRate : frameInterval();
+    making_->source = services_.makeClipSource();
+    if (making_->source && !making_->source->open(clip->ImageFileName)) making_->source.reset();
+}
+
+void FrameProducer::startItem(PMyRec item) {
+    if (!item || !item->isVideo) return;
+    openClip(item);
+    if (item->hasAudio && item->keepAudio) {
+        std::lock_guard lock(schedule_->mutex);
+        schedule_->startClipAudio(*item);
+    }
+}
+
+void FrameProducer::advanceItem() {
+    const int count = setup_.pictures ? setup_.pictures->count() : 0;
+    if (count <= 0) return;
+    state_.MakingIndex = (state_.MakingIndex + 1) % count;
+    // After the last item nothing starts: the end picture follows.
+    if (listExhausted()) return;
+    PMyRec item = MakingData();
+    startItem(item);
+    if (item->AudioPaused) {
+        std::lock_guard lock(schedule_->mutex);
+        ++schedule_->PausedSpanSlot;
+    }
+}
+
+// ---- clips ----
+
+bool FrameProducer::stepClip(ClipPlayback& clip, int64_t TS, int64_t end) {
+    if (!clip.started) {
+        clip.started = true;
+        clip.startTS = TS;
+    }
+    if (clip.ended) return true;
+    const int64_t elapsed = TS - clip.startTS;
+
+    for (;;) {
+        if (!clip.hasPending && !clip.sourceDone) {
+            int64_t time = 0;
+            bool ok = false;
+            try {
+                ok = clip.source && clip.source->readFrame(clip.pending, time);
+            } catch (...) {
+                ok = false;  // a decoder that throws has ended its clip
+            }
+            if (!ok || clip.pending.isNull()) {
+                clip.sourceDone = true;
+            } else {
+                if (!clip.haveBase) {
+                    clip.haveBase = true;
+                    clip.baseTime = time;
+                }
+                clip.pendingTime = time - clip.baseTime;
+                // Frames past the clip's length are not shown.
+                if (clip.pendingTime > end)
+                    clip.sourceDone = true;
+                else
+                    clip.hasPending = true;
+            }
+        }
+        if (!clip.hasPending || clip.pendingTime > elapsed + TimeTolerance) break;
+        // The last frame whose time is not after the elapsed time is the one shown.
+        if (clip.gotFrame) clip.lastInterval = clip.pendingTime - clip.lastShownTime;
+        std::swap(LVFrame, clip.pending);
+        clip.lastShownTime = clip.pendingTime;
+        clip.hasPending = false;
+        clip.gotFrame = true;
+        state_.FCurrentPTS = clip.lastShownTime;
+    }
+
+    if (clip.sourceDone && !clip.hasPending) {
+        // The last frame keeps the screen for its own length, then the clip is over.
+        const int64_t length = clip.lastInterval > 0 ? clip.lastInterval : clip.nominalInterval;
+        if (!clip.gotFrame || elapsed + TimeTolerance >= clip.lastShownTime + length) clip.ended = true;
+    }
+    return clip.ended;
+}
+
+void FrameProducer::drawClip(QImage& canvas, const ClipPlayback& clip, double aspect) {
+    if (!clip.gotFrame) {
+        // A clip that gave no frame at all leaves what was shown last.
+        fillFrom(canvas, destination_);
+        return;
+    }
+    canvas.fill(Qt::black);
+    DrawClipFrameFitted(canvas, setup_.FFrameWidth, setup_.FFrameHeight, aspect, LVFrame, fit_);
+}
+
+void FrameProducer::playSegment(ClipPlayback* clip, QImage& canvas, int64_t TS, int64_t end, double aspect) {
+    if (!clip) {
+        fillFrom(canvas, destination_);
+        return;
+    }
+    const bool ended = stepClip(*clip, TS, end);
+    drawClip(canvas, *clip, aspect);
+    if (ended && clip->gotFrame) fillFrom(destination_, canvas);
+}
+
+void FrameProducer::listClipFrame(QImage& canvas, int64_t TS) {
+    PMyRec clip = MakingData();
+    state_.BeginingImageVideo = false;
+    {
+        std::lock_guard lock(schedule_->mutex);
+        if (clip->hasAudio && clip->keepAudio) schedule_->beginClipAudio(TS, clip->PictureDelay);
+        if (clip->AudioPaused) schedule_->beginPausedSpan(TS, clip->PictureDelay + clip->TransitionDelay);
+    }
+    if (!making_) openClip(clip);
+    if (!stepClip(*making_, TS, clip->PictureDelay)) {
+        drawClip(canvas, *making_, clip->AspectRatio);
+        return;
+    }
+
+    // The clip is over: its last frame is drawn once more and becomes the
+    // outgoing picture of the next transition.
+    const double endedAspect = clip->AspectRatio;
+    const bool gotFrame = making_->gotFrame;
+    making_.reset();
+    ++state_.FPictureIndex;
+    advanceItem();
+    setRepeatsFrom(MakingData());
+    if (gotFrame) {
+        canvas.fill(Qt::black);
+        DrawClipFrameFitted(canvas, setup_.FFrameWidth, setup_.FFrameHeight, endedAspect, LVFrame, fit_);
+        fillFrom(destination_, canvas);
+    } else {
+        fillFrom(canvas, destination_);
+    }
+}
+
+// ---- pictures ----
+
+void FrameProducer::PrepareIncomingPicture() {
+    PMyRec item = MakingData();
+    if (!item) return;
+    // Decoded once per picture; every frame of its transition and display draws from it.
+    const QImage picture = services_.loadPicture(item->ImageFileName);
+    motion_.setSource(picture);
+    motion_.FEffectRepeats = state_.FEffectRepeats;
+    motion_.PERate = state_.PERate;
+    destination_.fill(Qt::black);
+    switch (item->PushPullLen) {
+    case 1:
+        motion_.ZoomTransitionFrame(false, destination_, state_.FPictureRepeats, 0, item->LenDirection);
+        break;
+    case 3:
+        motion_.PanFrame(destination_, state_.FPictureRepeats, 0, item->LenDirection, false);
+        break;
+    default:
+        DrawPictureFitted(destination_, picture, fit_);
+        break;
+    }
+}
+
+void FrameProducer::TransitionStep(int Percent, int EffectIndex) {
+    const effects::Frame32 target = viewOf(target_);
+    effects::CopyFrame(target, constViewOf(source_));
+    effects::TEffectProc proc = nullptr;
+    if (EffectIndex >= 1 && size_t(EffectIndex) < services_.effects.size()) proc = services_.effects[size_t(EffectIndex)].Proc;
+    // A key of its own for every transition, so that patterned entries differ
+    // from one transition to the next but stay put within one.
+    const effects::EffectContext context{0x9E3779B9u * transitionSerial_ + 0x632BE5ABu, *services_.random};
+    effects::DrawTransition(target, constViewOf(destination_), proc, Percent, context);
+}
+
+void FrameProducer::chooseTransitionSource() {
+    ++transitionSerial_;
+    if (state_.MakingIndex == 0 && state_.BeginingImageVideo) {
+        // The picture part begins: it comes in from the opening, the background or black.
+        if (setup_.HeaderEnabled && setup_.HeaderMode == 0) {
+            fillFrom(source_, setup_.HeaderBitmap);
+        } else if (setup_.HeaderEnabled && header_ && header_->gotFrame) {
+            source_.fill(Qt::black);
+            DrawClipFrameFitted(source_, setup_.FFrameWidth, setup_.FFrameHeight, setup_.HeaderAspectRatio, LVFrame,
+                                fit_);
+        } else if (setup_.HeaderEnabled) {
+            fillFrom(source_, destination_);
+        } else if (setup_.BackgroundEnabled && !setup_.BackgroundBitmap.isNull()) {
+            fillFrom(source_, setup_.BackgroundBitmap);
+        } else {
+            source_.fill(Qt::black);
+        }
+        PrepareIncomingPicture();
+        state_.isTheLastImage = false;
+        return;
+    }
+    fillFrom(source_, destination_);
+    if (!listExhausted()) {
+        PrepareIncomingPicture();
+        return;
+    }
+    state_.isTheLastImage = true;
+    if (setup_.TrailerEnabled && setup_.TrailerMode == 0 && !setup_.TrailerBitmap.isNull())
+        fillFrom(destination_, setup_.TrailerBitmap);
+    else if (setup_.BackgroundEnabled && !setup_.BackgroundBitmap.isNull())
+        fillFrom(destination_, setup_.BackgroundBitmap);
+    else
+        destination_.fill(Qt::black);
+}
+
+void FrameProducer::drawIncomingMotion() {
+    PMyRec item = MakingData();
+    motion_.FEffectRepeats = state_.FEffectRepeats;
+    motion_.PERate = state_.PERate;
+    const int E = state_.FEffectRepeats, p = state_.FEffectProgress;
+    switch (item->PushPullLen) {
+    case 2:
+        motion_.ZoomTransitionFrame(true, destination_, p, E, item->LenDirection);
+        break;
+    case 1:
+        motion_.ZoomTransitionFrame(false, destination_, E - p, E, item->LenDirection);
+        break;
+    case 3:
+        motion_.PanFrame(destination_, state_.FPictureRepeats, p, item->LenDirection, true);
+        break;
+    default:
+        break;
+    }
+}
+
+void FrameProducer::drawDisplayMotion() {
+    motion_.FEffectRepeats = state_.FEffectRepeats;
+    motion_.PERate = state_.PERate;
+    const int T = state_.FPictureRepeats, p = state_.FPictureProgress;
+    switch (state_.LastPushPullLen) {
+    case 2:
+        motion_.ZoomDisplayFrame(true, destination_, p, T, state_.LastLenDirection);
+        break;
+    case 1:
+        motion_.ZoomDisplayFrame(false, destination_, T - p, T, state_.LastLenDirection);
+        break;
+    case 3:
+        motion_.PanFrame(destination_, T, p, state_.LastLenDirection, false);
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- copies ----
+
+void FrameProducer::fillFrom(QImage& into, const QImage& from) const {
+    if (into.isNull()) return;
+    if (from.isNull()) {
+        into.fill(Qt::black);
+        return;
+    }
+    if (from.size() == into.size() && from.format() == into.format() && into.depth() == 32) {
+        const size_t rowBytes = size_t(into.width()) * 4;
+        for (int y = 0; y < into.height(); ++y) std::memcpy(into.scanLine(y), from.constScanLine(y), rowBytes);
+        return;
+    }
+    into.fill(Qt::black);
+    QPainter painter(&into);
+    painter.drawImage(0, 0, from);
+}
+
+// ---- the frame ----
+
+int FrameProducer::readFrame(encoder::FrameView canvas, int64_t index, int64_t pts) {
+    (void)index;
+    return FIAReadFrameCanvas(canvas, pts);
+}
+
+int FrameProducer::FIAReadFrameCanvas(const encoder::FrameView& view, int64_t TS) {
+    if (!view.data || view.width < 1 || view.height < 1) return 0;
+    // The adapter's frame, drawn into where it lies.
+    QImage canvas(view.data, view.width, view.height, view.stride, QImage::Format_RGB32);
+
+    // Opening.
+    if (setup_.HeaderEnabled && TS <= setup_.HeaderDuration) {
+        if (setup_.HeaderMode == 0)
+            fillFrom(canvas, setup_.HeaderBitmap);
+        else
+            playSegment(header_.get(), canvas, TS, setup_.HeaderDuration, setup_.HeaderAspectRatio);
+        return 0;
+    }
+    // Closing.
+    if (setup_.TrailerEnabled && TS >= setup_.TimeLength - setup_.TrailerDuration) {
+        closingReached_.store(true);
+        if (setup_.TrailerMode == 0)
+            fillFrom(canvas, setup_.TrailerBitmap);
+        else
+            playSegment(trailer_.get(), canvas, TS, setup_.TrailerDuration, setup_.TrailerAspectRatio);
+        return 0;
+    }
+
+    PMyRec item = MakingData();
+    if (state_.EndPictureShown || !item) {
+        fillFrom(canvas, destination_);
+        return 0;
+    }
+    // A clip of the list plays its frames; it has no transition.
+    if (state_.FDoTransition && !listExhausted() && item->isVideo) {
+        listClipFrame(canvas, TS);
+        return 0;
+    }
+
+    // What a transition starts from, before its first frame.
+    if (state_.FDoTransition && state_.FEffectProgress == 0) chooseTransitionSource();
+
+    const QImage* LFrame = nullptr;
+    if (state_.FDoTransition) {
+        LFrame = &target_;
+        const int P = int(int64_t(state_.FEffectProgress) * 100 / state_.FEffectRepeats);
+        // A long transition keeps one percent for several frames: drawn once.
+        if (P != state_.FLastEffectProgress) {
+            state_.FLastEffectProgress = P;
+            if (!state_.isTheLastImage) drawIncomingMotion();
+            TransitionStep(P, state_.isTheLastImage ? FadeEntry : item->TransitionID);
+        }
+        if (++state_.FEffectProgress >= state_.FEffectRepeats) {
+            ++state_.FPictureIndex;
+            state_.FEffectProgress = 0;
+            state_.FLastEffectProgress = -1;
+            state_.FDoTransition = false;
+            if (state_.isTheLastImage) {
+                state_.EndPictureShown = true;
+            } else {
+                state_.LastPushPullLen = item->PushPullLen;
+                state_.LastLenDirection = item->LenDirection;
+                advanceItem();
+            }
+        }
+    } else {
+        LFrame = &destination_;
+        if (++state_.FPictureProgress >= state_.FPictureRepeats) {
+            state_.FPictureProgress = 0;
+            PMyRec next = MakingData();
+            setRepeatsFrom(next);
+            state_.FDoTransition = true;
+            if (!listExhausted() && next->AudioPaused) {
+                std::lock_guard lock(schedule_->mutex);
+                schedule_->beginPausedSpan(TS, next->PictureDelay + next->TransitionDelay);
+            }
+        }
+    }
+    state_.BeginingImageVideo = false;
+
+    // A shown picture moves on every display frame but the last; the frame that
+    // ends a transition stays as the transition drew it.
+    if (LFrame == &destination_ && !state_.FDoTransition && !state_.isTheLastImage) drawDisplayMotion();
+    fillFrom(canvas, *LFrame);
+    return 0;
+}

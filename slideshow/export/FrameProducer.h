@@ -1,0 +1,166 @@
+#pragma once
+#include <QImage>
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+
+#include "effects/TransitionTable.h"
+#include "platform/encoder/EncoderTypes.h"
+#include "slideshow/export/ExportAudio.h"
+#include "slideshow/export/Motion.h"
+#include "slideshow/export/PicturePrep.h"
+#include "slideshow/project/MyRec.h"
+
+// The frames of a clip, in order, as the producer reads them.
+class ClipFrameSource {
+public:
+    virtual ~ClipFrameSource() = default;
+    virtual bool open(const QString& path) = 0;
+    virtual void close() = 0;
+    // The next frame into image (its buffer is reused when it can be) with its
+    // presentation time in microseconds; false at the end or on failure.
+    virtual bool readFrame(QImage& image, int64_t& timeUs) = 0;
+};
+
+using ClipFrameSourceFactory = std::function<std::unique_ptr<ClipFrameSource>()>;
+
+// The platform's video decoder behind that interface.
+std::unique_ptr<ClipFrameSource> makeVideoClipSource();
+
+// Draws a decoded clip frame into canvas (W x H) at its display aspect A: the
+// frame keeps its displayed shape with the background (or what canvas holds)
+// in the bands, unless Tensile (a wider clip) or StretchFourThree (a narrower
+// one) stretches it over the whole canvas. An aspect that is not a positive
+// number counts as the frame's own width / height.
+void DrawClipFrameFitted(QImage& canvas, int W, int H, double A, const QImage& frame, const FitOptions& options);
+
+// What the export start decided for the frames. Times are microseconds.
+struct FrameProducerSetup {
+    const MyRecList* pictures = nullptr;  // the picture and clip list, read on the main thread only
+    int32_t FFrameWidth = 0;
+    int32_t FFrameHeight = 0;
+    int32_t OutFrameRate = 25;  // for turning times into frame counts
+    int64_t TimeLength = 0;     // the whole output, opening and closing included
+    int32_t VRTimes = 1;        // plays of the list
+
+    bool HeaderEnabled = false;
+    int32_t HeaderMode = 0;  // 0 picture, 1 video
+    QString HeaderFileName;
+    int64_t HeaderDuration = 0;
+    double HeaderAspectRatio = 0.0;
+    QImage HeaderBitmap;  // a picture opening, prepared at the frame size
+
+    bool TrailerEnabled = false;
+    int32_t TrailerMode = 0;
+    QString TrailerFileName;
+    int64_t TrailerDuration = 0;
+    double TrailerAspectRatio = 0.0;
+    QImage TrailerBitmap;
+
+    bool BackgroundEnabled = false;
+    QImage BackgroundBitmap;  // at the frame size
+    bool Tensile = false;
+    bool StretchFourThree = false;
+};
+
+struct FrameProducerServices {
+    ClipFrameSourceFactory makeClipSource;              // empty: the platform's video decoder
+    std::function<QImage(const QString&)> loadPicture;  // empty: the picture file at its own size
+    std::span<const effects::TEffect> effects;          // empty: the transition table
+    effects::EffectRandom* random = nullptr;            // null: the program's generator
+};
+
+// Where the producer stands; the names are those of the export's state.
+struct FrameProducerState {
+    int32_t FPictureIndex = -1;  // items completed - 1
+    int32_t FPictureRepeats = 1;
+    int32_t FPictureProgress = 0;
+    int32_t FEffectRepeats = 1;
+    int32_t FEffectProgress = 0;
+    int32_t FLastEffectProgress = -1;
+    bool FDoTransition = true;
+    bool isTheLastImage = false;   // the fade to the end picture runs or has run
+    bool EndPictureShown = false;  // that fade is over: the end picture stays
+    bool BeginingImageVideo = true;
+    uint8_t LastPushPullLen = 0;
+    uint8_t LastLenDirection = 0;
+    int MakingIndex = 0;
+    double PERate = 1.0;
+    int64_t FCurrentPTS = 0;  // time of the last clip frame shown, from the clip's start
+};
+
+// Draws every video frame of an export, one call per frame, on the main thread.
+// The output runs: opening, the items of the list (each picture through its
+// incoming transition, then shown with its motion; each clip by its frames),
+// a fade (entry 119) to the end picture, which then stays, and the closing.
+class FrameProducer final : public encoder::FrameSource {
+public:
+    // The schedule is shared with the audio read, primed for the first item.
+    FrameProducer(FrameProducerSetup setup, std::shared_ptr<ExportSchedule> schedule,
+                  FrameProducerServices services = {});
+    ~FrameProducer() override;
+    FrameProducer(const FrameProducer&) = delete;
+    FrameProducer& operator=(const FrameProducer&) = delete;
+
+    // Draws the frame at output time TS into canvas. Always 0: the output
+    // length of the job ends the video.
+    int FIAReadFrameCanvas(const encoder::FrameView& canvas, int64_t TS);
+    int readFrame(encoder::FrameView canvas, int64_t index, int64_t pts) override;
+
+    // Loads the current item's picture and draws its first state into FDestination.
+    void PrepareIncomingPicture();
+    // FTarget := FSource with FDestination coming in by entry EffectIndex at Percent.
+    void TransitionStep(int Percent, int EffectIndex);
+
+    // Set once the closing has begun; read by the output hook on the encoder's worker.
+    bool ClosingReached() const { return closingReached_.load(); }
+
+    const FrameProducerState& state() const { return state_; }
+    const QImage& FSource() const { return source_; }
+    const QImage& FDestination() const { return destination_; }
+    const QImage& FTarget() const { return target_; }
+
+private:
+    struct ClipPlayback;
+
+    PMyRec MakingData() const;
+    bool listExhausted() const;
+    void openClip(PMyRec clip);
+    void startItem(PMyRec item);
+    void advanceItem();
+    void setRepeatsFrom(PMyRec item);
+    int64_t frameInterval() const;
+
+    bool stepClip(ClipPlayback& clip, int64_t TS, int64_t end);
+    void drawClip(QImage& canvas, const ClipPlayback& clip, double aspect);
+    void playSegment(ClipPlayback* clip, QImage& canvas, int64_t TS, int64_t end, double aspect);
+    void listClipFrame(QImage& canvas, int64_t TS);
+
+    void chooseTransitionSource();
+    void drawIncomingMotion();
+    void drawDisplayMotion();
+
+    void fillFrom(QImage& into, const QImage& from) const;  // at (0, 0), black where from has nothing
+
+    FrameProducerSetup setup_;
+    std::shared_ptr<ExportSchedule> schedule_;
+    FrameProducerServices services_;
+    std::unique_ptr<effects::EffectRandom> ownRandom_;
+    FitOptions fit_;
+    FrameProducerState state_;
+
+    QImage source_;       // FSource
+    QImage destination_;  // FDestination
+    QImage target_;       // FTarget
+    QImage LVFrame;       // the last clip frame shown
+    PictureMotion motion_;
+    std::unique_ptr<ClipPlayback> making_;
+    std::unique_ptr<ClipPlayback> header_;
+    std::unique_ptr<ClipPlayback> trailer_;
+    uint32_t transitionSerial_ = 0;
+    std::atomic<bool> closingReached_{false};
+};
