@@ -15,7 +15,6 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollBar>
-#include <QSet>
 #include <QStyledItemDelegate>
 #include <algorithm>
 
