@@ -3,6 +3,8 @@
 #include "platform/base/AppPaths.h"
 #include "platform/ui/MessageBoxPrompts.h"
 #include "slideshow/project/Language.h"
+#include "slideshow/ui/AddingCommands.h"
+#include "slideshow/ui/BasicMainWindowHooks.h"
 #include "slideshow/ui/SongListView.h"
 #include "slideshow/ui/SorvelIcons.h"
 
@@ -85,6 +87,10 @@ TfrmSorvel::TfrmSorvel(MainWindowHooks& hooks, const Services& services, const Q
     buildMenus();
     buildWidgets();
     FormCreate();
+    // The start folders and lyrics styles live in the settings file when the hooks have one.
+    auto* basicHooks = dynamic_cast<BasicMainWindowHooks*>(&hooks_);
+    adding = new AddingCommands(*this, services_, services_.prompts ? *services_.prompts : *ownPrompts_,
+                                basicHooks ? &basicHooks->settings() : nullptr);
 }
 
 TfrmSorvel::~TfrmSorvel() {
@@ -557,7 +563,7 @@ void TfrmSorvel::FormActivate() {
     if (activated_) return;
     activated_ = true;
     UpdateStatus(0);
-    // The thumbnail window goes into pnlThumbnail here once it exists.
+    frmImageList = adding->embedThumbnailWindow();
     const int screenHeight = services_.screen ? services_.screen->availableSize().height() : 768;
     project_.activate(arguments_, screenHeight);
 }

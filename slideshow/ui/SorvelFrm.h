@@ -21,7 +21,9 @@ class QProgressBar;
 class QPushButton;
 class QToolButton;
 class QWidget;
+class AddingCommands;
 class ListPopupMenu;
+class TfrmImageList;
 class SongListView;
 
 // Zandrel's main window. It owns the project (lists, state, settings values)
@@ -112,6 +114,10 @@ public:
     std::unique_ptr<SongListModel> songList;   // the rules of the song list
     std::unique_ptr<ListPopupMenu> listPopup;  // shared by the song list and the thumbnail window
     QFrame* PanelFG = nullptr;
+    // The thumbnail window, in pnlThumbnail from the first activation on.
+    TfrmImageList* frmImageList = nullptr;
+    // Adding pictures, clips and songs.
+    AddingCommands* adding = nullptr;
 
     // Below the lists.
     QLabel* lblOutputFolder = nullptr;
