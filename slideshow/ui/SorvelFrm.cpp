@@ -1,10 +1,13 @@
 #include "slideshow/ui/SorvelFrm.h"
 
+#include "slideshow/ui/ExportCommand.h"
+
 #include "platform/base/AppPaths.h"
 #include "platform/ui/MessageBoxPrompts.h"
 #include "slideshow/project/Language.h"
 #include "slideshow/ui/AddingCommands.h"
 #include "slideshow/ui/BasicMainWindowHooks.h"
+#include "slideshow/ui/ExportCommand.h"
 #include "slideshow/ui/SongListView.h"
 #include "slideshow/ui/SorvelIcons.h"
 
@@ -91,6 +94,13 @@ TfrmSorvel::TfrmSorvel(MainWindowHooks& hooks, const Services& services, const Q
     auto* basicHooks = dynamic_cast<BasicMainWindowHooks*>(&hooks_);
     adding = new AddingCommands(*this, services_, services_.prompts ? *services_.prompts : *ownPrompts_,
                                 basicHooks ? &basicHooks->settings() : nullptr);
+    exportCommand = new ExportCommand(*this, services_, services_.prompts ? *services_.prompts : *ownPrompts_,
+                                      basicHooks ? &basicHooks->settings() : nullptr);
+    connect(btnStartConvert, &QPushButton::clicked, exportCommand, &ExportCommand::menuStartConverterClick);
+    connect(menuStartConverter, &QAction::triggered, exportCommand, &ExportCommand::menuStartConverterClick);
+    connect(menuPause, &QAction::triggered, exportCommand, &ExportCommand::menuPauseClick);
+    connect(menuResume, &QAction::triggered, exportCommand, &ExportCommand::menuResumeClick);
+    UpdateStatus(0);
 }
 
 TfrmSorvel::~TfrmSorvel() {
@@ -514,6 +524,10 @@ void TfrmSorvel::UpdateStatus(int Mode) {
     menuClearAllImages->setEnabled(status.clearing.clearAllImages);
     menuClearAllAudios->setEnabled(status.clearing.clearAllAudios);
     listPopup->apply(status.clearing);
+    // An export needs pictures; while one runs the same command stops it.
+    const bool canConvert = project_.Converting || !project_.vsttree.isEmpty();
+    btnStartConvert->setEnabled(canConvert);
+    menuStartConverter->setEnabled(canConvert);
 }
 
 void TfrmSorvel::UpdateTemplateChecked(int Id) {

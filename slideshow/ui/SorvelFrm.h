@@ -22,6 +22,7 @@ class QPushButton;
 class QToolButton;
 class QWidget;
 class AddingCommands;
+class ExportCommand;
 class ListPopupMenu;
 class TfrmImageList;
 class SongListView;
@@ -118,6 +119,7 @@ public:
     TfrmImageList* frmImageList = nullptr;
     // Adding pictures, clips and songs.
     AddingCommands* adding = nullptr;
+    ExportCommand* exportCommand = nullptr;
 
     // Below the lists.
     QLabel* lblOutputFolder = nullptr;

@@ -1,0 +1,161 @@
+#include "slideshow/ui/ExportCommand.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+#include "platform/encoder/Encoder.h"
+#include "slideshow/export/EncoderJob.h"
+#include "slideshow/export/ExportProgress.h"
+#include "slideshow/export/ExportRunner.h"
+#include "slideshow/export/ExportStart.h"
+#include "slideshow/project/Language.h"
+#include "slideshow/project/Settings.h"
+#include "slideshow/ui/OutputFrm.h"
+#include "slideshow/ui/ProgressFrm.h"
+#include "slideshow/ui/SorvelFrm.h"
+
+// The progress logic drives the job through this: starting goes through the
+// runner, which hands the encoder its inputs; the rest is the encoder's.
+class ExportCommand::RunnerControl : public EncoderControl {
+public:
+    explicit RunnerControl(ExportRunner& runner) : runner_(runner), encoder_(runner.encoder()) {}
+    bool start() override { return runner_.start(); }
+    QString lastError() const override { return encoder_.lastError(); }
+    void pause() override { encoder_.pause(); }
+    void resume() override { encoder_.resume(); }
+    bool isPaused() const override { return encoder_.isPaused(); }
+    void stop() override { encoder_.stop(); }
+
+private:
+    ExportRunner& runner_;
+    EncoderControlOf encoder_;
+};
+
+ExportCommand::ExportCommand(TfrmSorvel& window, const Services& services, Prompts& prompts,
+                             SlideshowSettings* settings)
+    : QObject(&window), window_(window), services_(services), prompts_(prompts), settings_(settings) {
+    services_.prompts = &prompts_;
+    progress_ = std::make_unique<ExportProgress>(services_);
+    connect(progress_.get(), &ExportProgress::statusChanged, this,
+            [this](const QString& text) { window_.statusPanels[0]->setText(text); });
+    connect(progress_.get(), &ExportProgress::exportEnded, this, [this](ExportOutcome) { finishRun(); });
+    connect(progress_.get(), &ExportProgress::exitRequested, &window_, &QWidget::close);
+    connect(progress_.get(), &ExportProgress::alertRequested, this, [this] { QApplication::alert(&window_); });
+}
+
+ExportCommand::~ExportCommand() {
+    // The runner stops a job that still runs and waits for it; the progress
+    // logic must not hear of it any more.
+    if (runner_) runner_->setEvents(nullptr);
+    runner_.reset();
+}
+
+bool ExportCommand::running() const { return progress_->isRunning(); }
+
+void ExportCommand::menuPauseClick() { progress_->menuPauseClick(); }
+void ExportCommand::menuResumeClick() { progress_->menuResumeClick(); }
+
+void ExportCommand::menuStartConverterClick() {
+    if (progress_->isRunning()) {
+        progress_->StopConverter();
+        return;
+    }
+    SorvelLifeCycle& project = window_.project();
+    if (settings_) table_.setProfiles(settings_->Profiles);
+
+    ExportState state;
+    state.pictures = &project.vsttree;
+    state.songs = &project.vsttree1;
+    state.table = &table_;
+    state.summary = &summary_;
+    state.settings = settings_;
+    for (int i = 0; i < window_.cbxProfile->count(); ++i) {
+        const ProfileItemTexts texts = UpdateProfileItem(table_.cell(10, i));
+        state.ProfileItems.append(ProfileItem{texts.Title, texts.Caption});
+    }
+    state.ProfileIndex = qMax(0, window_.cbxProfile->currentIndex());
+    state.Profile = table_.cell(10, state.ProfileIndex);
+    state.CurrentDocPath = project.CurrentDocPath;
+    state.Converting = project.Converting;
+
+    OutputDialogEnvironment env;
+    env.prompts = &prompts_;
+    env.profileSelected = [this](int index) { window_.cbxProfile->setCurrentIndex(index); };
+    env.saveProfileIndex = [this](int index) {
+        if (settings_) settings_->setProfileIndex(index);
+    };
+    env.setMainWindowReady = [&project](bool ready) { project.MainWindowReady = ready; };
+    OutputFrmDialog dialog(&window_, env);
+
+    ExportStartServices startServices;
+    startServices.prompts = &prompts_;
+    startServices.screen = services_.screen;
+    startServices.dialog = &dialog;
+    startServices.StopConverter = [this] { progress_->StopConverter(); };
+    ExportStart command(startServices);
+    const ExportStart::Result result = command.menuStartConverterClick(state);
+    if (result.outcome != ExportStart::Outcome::Ready) return;
+
+    ExportOrder order;
+    order.pictures = &project.vsttree;
+    order.songs = &project.vsttree1;
+    order.table = &table_;
+    order.summary = &summary_;
+    order.settings = settings_;
+    order.ProfileIndex = state.ProfileIndex;
+    order.OutputMode = result.plan.OutputMode;
+    order.OutputPath = window_.edtOutput->text();
+    order.OutputFileName = state.OutputFileName;
+    order.Extras = state.Extras;
+    order.CurrentDocPath = project.CurrentDocPath;
+
+    ExportRunnerServices runnerServices;
+    runnerServices.prompts = &prompts_;
+    runnerServices.screen = services_.screen;
+    runnerServices.log = [this](const QString& line) { window_.memoLog->appendPlainText(line); };
+    runner_ = std::make_unique<ExportRunner>(runnerServices);
+    if (runner_->prepare(order, result.plan) != ExportRunner::Outcome::Ready) {
+        runner_.reset();
+        return;
+    }
+    startRun();
+}
+
+void ExportCommand::startRun() {
+    SorvelLifeCycle& project = window_.project();
+    control_ = std::make_unique<RunnerControl>(*runner_);
+    runner_->setEvents(progress_.get());
+    progress_->begin(*control_, runner_->outputLength(), settings_ ? settings_->AfterDoneIndex : 1,
+                     window_.edtOutput->text());
+    project.Converting = true;
+    window_.UpdateStatus(0);
+
+    ProgressWindowSetup setup;
+    setup.TimeLength = runner_->outputLength();
+    setup.hideAdvertisement = true;
+    setup.owner = &window_;
+    ProgressWindowHooks hooks;
+    hooks.setMainWindowReady = [&project](bool ready) { project.MainWindowReady = ready; };
+    hooks.setMainWindowEnabled = [this](bool enabled) { window_.setEnabled(enabled); };
+    progressWindow_ = new TPregressFrm(*progress_, *services_.opener, setup, hooks);
+    window_.progressWindow = progressWindow_;
+    window_.setEnabled(false);
+    progressWindow_->show();
+}
+
+void ExportCommand::finishRun() {
+    window_.project().Converting = false;
+    window_.setEnabled(true);
+    window_.UpdateStatus(0);
+    // The encoder has ended: the job can go once the queued events are out.
+    if (runner_) runner_->setEvents(nullptr);
+    QMetaObject::invokeMethod(this, [this] {
+        if (!progress_->isRunning()) {
+            control_.reset();
+            runner_.reset();
+        }
+    }, Qt::QueuedConnection);
+}

@@ -1,0 +1,48 @@
+#pragma once
+#include <QObject>
+#include <QPointer>
+#include <memory>
+
+#include "platform/base/Services.h"
+#include "slideshow/project/PicPram.h"
+
+class ExportProgress;
+class ExportRunner;
+class SlideshowSettings;
+class TfrmSorvel;
+class TPregressFrm;
+
+// The main window's start-converting command, from the button to the file:
+// the export command with its output dialog, the encoder job, the progress
+// window whose first activation starts the encoder, and the after-done step.
+// It owns what lives for one export and what the progress logic keeps between
+// exports.
+class ExportCommand : public QObject {
+    Q_OBJECT
+public:
+    ExportCommand(TfrmSorvel& window, const Services& services, Prompts& prompts, SlideshowSettings* settings);
+    ~ExportCommand() override;
+
+    // The button and the menu item: starts an export, or asks to stop the
+    // running one.
+    void menuStartConverterClick();
+    void menuPauseClick();
+    void menuResumeClick();
+    bool running() const;
+
+private:
+    void startRun();
+    void finishRun();
+
+    TfrmSorvel& window_;
+    Services services_;
+    Prompts& prompts_;
+    SlideshowSettings* settings_;
+    PicPram table_;
+    ExportSummary summary_;
+    std::unique_ptr<ExportProgress> progress_;
+    std::unique_ptr<ExportRunner> runner_;
+    class RunnerControl;
+    std::unique_ptr<RunnerControl> control_;
+    QPointer<TPregressFrm> progressWindow_;
+};
