@@ -3,6 +3,7 @@
 #include "platform/base/QtServices.h"
 #include "platform/base/Services.h"
 #include "platform/encoder/Encoder.h"
+#include "platform/encoder/FrameTiming.h"
 #include "platform/encoder/QtInvoker.h"
 #include "platform/media/AudioDecoder.h"
 #include "platform/media/MediaLayer.h"
@@ -17,6 +18,16 @@
 #include <QEventLoop>
 #include <QObject>
 #include <QThread>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -40,6 +51,112 @@ public:
     void closeWave() override {
         if (target) target->closeWave();
     }
+};
+
+// Draws the frames on a thread of its own, a few frames ahead of the
+// encoder's requests, so that drawing the next frames overlaps scaling and
+// encoding the current one; a request then only copies a finished frame. The
+// frames are drawn in order into one canvas that keeps the previous frame, as
+// the encoder's own canvas would.
+class FramesAhead final : public encoder::FrameSource {
+public:
+    FramesAhead(encoder::FrameSource& source, int width, int height, int frameRate)
+        : source_(source), width_(width), height_(height), rate_{std::max(frameRate, 1), 1} {
+        const size_t frameBytes = size_t(width_) * size_t(height_) * 4;
+        // About 48 MB of finished frames: enough to ride over the decoding of a
+        // large picture at the start of a transition.
+        depth_ = std::clamp<size_t>((48u << 20) / std::max<size_t>(frameBytes, 1), 2, 16);
+    }
+    ~FramesAhead() override {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        if (thread_.joinable()) thread_.join();
+    }
+
+    int readFrame(encoder::FrameView canvas, int64_t index, int64_t pts) override {
+        if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return !ready_.empty(); });
+        Slot slot = std::move(ready_.front());
+        ready_.pop_front();
+        lock.unlock();
+        changed_.notify_all();
+
+        if (slot.error) std::rethrow_exception(slot.error);
+        if (slot.index != index || slot.pts != pts)
+            throw std::logic_error("The encoder asked for the frames out of order");
+        if (slot.result >= 0) {
+            const size_t row = size_t(std::min(width_, canvas.width)) * 4;
+            for (int y = 0; y < std::min(height_, canvas.height); ++y)
+                std::memcpy(canvas.data + ptrdiff_t(y) * canvas.stride, slot.pixels.data() + size_t(y) * width_ * 4,
+                            row);
+        }
+        lock.lock();
+        if (!slot.pixels.empty()) spare_.push_back(std::move(slot.pixels));
+        return slot.result;
+    }
+
+private:
+    struct Slot {
+        int64_t index = 0;
+        int64_t pts = 0;
+        int result = -1;
+        std::exception_ptr error;
+        std::vector<uint8_t> pixels;
+    };
+
+    void run() {
+        std::vector<uint8_t> work(size_t(width_) * height_ * 4);
+        auto* first = reinterpret_cast<uint32_t*>(work.data());
+        std::fill(first, first + size_t(width_) * height_, 0xFF000000u);
+        const encoder::FrameView view{work.data(), width_ * 4, width_, height_};
+        for (int64_t k = 0;; ++k) {
+            std::vector<uint8_t> pixels;
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [this] { return stop_ || ready_.size() < depth_; });
+                if (stop_) return;
+                if (!spare_.empty()) {
+                    pixels = std::move(spare_.back());
+                    spare_.pop_back();
+                }
+            }
+            Slot slot;
+            slot.index = k;
+            slot.pts = encoder::timing::frameTimeUs(k, rate_);
+            try {
+                slot.result = source_.readFrame(view, k, slot.pts);
+            } catch (...) {
+                slot.error = std::current_exception();
+            }
+            const bool last = slot.error || slot.result < 0;
+            if (!last) {
+                pixels.resize(work.size());
+                std::memcpy(pixels.data(), work.data(), work.size());
+                slot.pixels = std::move(pixels);
+            }
+            {
+                std::lock_guard lock(mutex_);
+                ready_.push_back(std::move(slot));
+            }
+            changed_.notify_all();
+            if (last) return;
+        }
+    }
+
+    encoder::FrameSource& source_;
+    const int width_, height_;
+    const encoder::Rational rate_;
+    size_t depth_ = 2;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Slot> ready_;
+    std::vector<std::vector<uint8_t>> spare_;
+    bool stop_ = false;
+    std::thread thread_;
 };
 
 // Without message boxes (headless runs) every text goes to the log and every
@@ -77,7 +194,9 @@ struct ExportRunner::Private final : encoder::EncoderEvents {
     FrameRelay frames;
     WaveRelay wave;
     std::shared_ptr<ExportSchedule> schedule;
+    MyRecList pictures;  // the producer's own copy of the records: it draws on its own thread
     std::unique_ptr<FrameProducer> producer;
+    std::unique_ptr<FramesAhead> ahead;  // gone before the producer it drives
     std::unique_ptr<ExportAudio> audio;
     // Last, so that it is gone (its worker stopped) before what it reads.
     encoder::Encoder enc;
@@ -202,7 +321,12 @@ ExportRunner::Outcome ExportRunner::prepare(ExportOrder& order, const ExportPlan
     job.FFrameWidth = plan.FFrameWidth;
     job.FFrameHeight = plan.FFrameHeight;
     job.CPUCount = GetCPUCount();
+    // The file name is appended to the folder as it is: a folder typed without
+    // its separator would put the file beside it under a joined name.
     job.OutputPath = order.OutputPath;
+    if (!job.OutputPath.isEmpty() && !job.OutputPath.endsWith(QLatin1Char('/')) &&
+        !job.OutputPath.endsWith(QLatin1Char('\\')))
+        job.OutputPath += QLatin1Char('/');
     job.OutputFileName = order.OutputFileName;
 
     EncoderJobContext context{d->enc,        d->frames, d->wave, nullptr, d->songDecoder, d->prompts(),
@@ -215,8 +339,10 @@ ExportRunner::Outcome ExportRunner::prepare(ExportOrder& order, const ExportPlan
     ExtrasSettings prep;
     prep.BackgroundEnabled = extras.BackgroundEnabled;
     prep.BackgroundFileName = extras.BackgroundFileName;
+    d->pictures.clear();
+    for (int i = 0; i < order.pictures->count(); ++i) *d->pictures.append() = *order.pictures->at(i);
     FrameProducerSetup setup;
-    setup.pictures = order.pictures;
+    setup.pictures = &d->pictures;
     setup.FFrameWidth = plan.FFrameWidth;
     setup.FFrameHeight = plan.FFrameHeight;
     setup.OutFrameRate = plan.OutFrameRate;
@@ -275,7 +401,8 @@ ExportRunner::Outcome ExportRunner::prepare(ExportOrder& order, const ExportPlan
     };
     d->audio = std::make_unique<ExportAudio>(std::move(sound), d->schedule, std::move(soundServices));
 
-    d->frames.target = d->producer.get();
+    d->ahead = std::make_unique<FramesAhead>(*d->producer, plan.FFrameWidth, plan.FFrameHeight, plan.InputFrameRate);
+    d->frames.target = d->ahead.get();
     d->wave.target = d->audio.get();
     return Outcome::Ready;
 }

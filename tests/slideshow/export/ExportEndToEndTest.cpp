@@ -1,0 +1,578 @@
+// The whole export, from the item records to a video file, through the real
+// pipeline: parameter rebuild, plan, encoder job, frame producer, audio read and
+// encoder. The files are read back with libavformat (and probed with ffprobe
+// where it is installed).
+#include "effects/Compose.h"
+#include "effects/Random.h"
+#include "effects/TransitionTable.h"
+#include "platform/base/AppPaths.h"
+#include "platform/encoder/Encoder.h"
+#include "slideshow/export/ExportRunner.h"
+#include "slideshow/project/MyRec.h"
+#include "slideshow/project/PicPram.h"
+#include "slideshow/project/Profile.h"
+#include "tests/support/FakeServices.h"
+#include "tests/support/TempDir.h"
+
+#include <QColor>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+namespace {
+
+constexpr int64_t kSecond = 1000000;
+
+// The export paints with QPainter; a QGuiApplication gives it fonts and the
+// event loop that carries the frame requests.
+class GuiApplicationEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        if (QCoreApplication::instance()) return;
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        app_ = std::make_unique<QGuiApplication>(argc_, argv_);
+    }
+    void TearDown() override { app_.reset(); }
+
+private:
+    int argc_ = 1;
+    char name_[16] = "export-e2e";
+    char* argv_[2] = {name_, nullptr};
+    std::unique_ptr<QGuiApplication> app_;
+};
+[[maybe_unused]] ::testing::Environment* const kGuiEnvironment =
+    ::testing::AddGlobalTestEnvironment(new GuiApplicationEnvironment);
+
+// ---- reading the output back ----------------------------------------------
+
+struct StreamInfo {
+    bool present = false;
+    std::string codec;
+    int width = 0, height = 0;
+    AVRational rate{0, 1};
+    int sampleRate = 0, channels = 0;
+    double seconds = 0;  // video: from the packets' times; audio: decoded samples
+    int64_t frames = 0;  // video frames decoded
+};
+
+struct ReadBack {
+    bool opened = false;
+    double formatSeconds = 0;
+    StreamInfo video, audio;
+    std::vector<int16_t> samples;  // audio as 44100 Hz stereo s16, interleaved
+};
+
+// Decodes the whole file. Every video frame is handed to onFrame as an RGB32
+// picture (converted only when the file does not hold BGRA already); the audio
+// is resampled to 44100 Hz stereo.
+ReadBack readBack(const QString& path, const std::function<void(int64_t index, const QImage&)>& onFrame = {}) {
+    ReadBack r;
+    AVFormatContext* ic = nullptr;
+    if (avformat_open_input(&ic, path.toUtf8().constData(), nullptr, nullptr) < 0) return r;
+    avformat_find_stream_info(ic, nullptr);
+    r.opened = true;
+    r.formatSeconds = ic->duration > 0 ? double(ic->duration) / AV_TIME_BASE : 0;
+    const int vi = av_find_best_stream(ic, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    const int ai = av_find_best_stream(ic, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+
+    auto openDecoder = [&](int index, StreamInfo& info) -> AVCodecContext* {
+        if (index < 0) return nullptr;
+        const AVStream* st = ic->streams[index];
+        info.present = true;
+        info.codec = avcodec_get_name(st->codecpar->codec_id);
+        info.width = st->codecpar->width;
+        info.height = st->codecpar->height;
+        info.rate = st->avg_frame_rate;
+        info.sampleRate = st->codecpar->sample_rate;
+        info.channels = st->codecpar->ch_layout.nb_channels;
+        const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
+        if (!codec) return nullptr;
+        AVCodecContext* dec = avcodec_alloc_context3(codec);
+        avcodec_parameters_to_context(dec, st->codecpar);
+        dec->pkt_timebase = st->time_base;
+        if (avcodec_open2(dec, codec, nullptr) < 0) avcodec_free_context(&dec);
+        return dec;
+    };
+    AVCodecContext* vdec = openDecoder(vi, r.video);
+    AVCodecContext* adec = openDecoder(ai, r.audio);
+
+    SwsContext* sws = nullptr;
+    SwrContext* swr = nullptr;
+    int64_t firstPts = INT64_MAX, endPts = INT64_MIN;
+    int64_t samples = 0;
+    AVPacket* pkt = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+
+    auto takeVideo = [&] {
+        while (avcodec_receive_frame(vdec, frame) >= 0) {
+            if (onFrame) {
+                QImage img(frame->width, frame->height, QImage::Format_RGB32);
+                if (frame->format == AV_PIX_FMT_BGRA) {
+                    for (int y = 0; y < frame->height; ++y)
+                        std::memcpy(img.scanLine(y), frame->data[0] + ptrdiff_t(y) * frame->linesize[0],
+                                    size_t(frame->width) * 4);
+                } else {
+                    sws = sws_getCachedContext(sws, frame->width, frame->height, AVPixelFormat(frame->format),
+                                               frame->width, frame->height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr,
+                                               nullptr, nullptr);
+                    uint8_t* dst[4] = {img.bits(), nullptr, nullptr, nullptr};
+                    int dstStride[4] = {int(img.bytesPerLine()), 0, 0, 0};
+                    sws_scale(sws, frame->data, frame->linesize, 0, frame->height, dst, dstStride);
+                }
+                onFrame(r.video.frames, img);
+            }
+            ++r.video.frames;
+            av_frame_unref(frame);
+        }
+    };
+    auto takeAudio = [&] {
+        while (avcodec_receive_frame(adec, frame) >= 0) {
+            if (!swr) {
+                AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+                swr_alloc_set_opts2(&swr, &stereo, AV_SAMPLE_FMT_S16, 44100, &frame->ch_layout,
+                                    AVSampleFormat(frame->format), frame->sample_rate, 0, nullptr);
+                swr_init(swr);
+            }
+            const int room = int(swr_get_out_samples(swr, frame->nb_samples));
+            const size_t at = r.samples.size();
+            r.samples.resize(at + size_t(room) * 2);
+            uint8_t* out[1] = {reinterpret_cast<uint8_t*>(r.samples.data() + at)};
+            const int got = swr_convert(swr, out, room, const_cast<const uint8_t**>(frame->extended_data),
+                                        frame->nb_samples);
+            r.samples.resize(at + size_t(std::max(got, 0)) * 2);
+            samples += frame->nb_samples;
+            av_frame_unref(frame);
+        }
+    };
+    while (av_read_frame(ic, pkt) >= 0) {
+        if (pkt->stream_index == vi) {
+            const AVStream* st = ic->streams[vi];
+            if (pkt->pts != AV_NOPTS_VALUE) {
+                const int64_t us = av_rescale_q(pkt->pts, st->time_base, AV_TIME_BASE_Q);
+                firstPts = std::min(firstPts, us);
+                endPts = std::max(endPts, us + av_rescale_q(pkt->duration, st->time_base, AV_TIME_BASE_Q));
+            }
+            if (vdec && avcodec_send_packet(vdec, pkt) >= 0) takeVideo();
+        } else if (pkt->stream_index == ai && adec) {
+            if (avcodec_send_packet(adec, pkt) >= 0) takeAudio();
+        }
+        av_packet_unref(pkt);
+    }
+    if (vdec && avcodec_send_packet(vdec, nullptr) >= 0) takeVideo();
+    if (adec && avcodec_send_packet(adec, nullptr) >= 0) takeAudio();
+    if (endPts > firstPts) r.video.seconds = double(endPts - firstPts) / kSecond;
+    if (r.audio.sampleRate > 0) r.audio.seconds = double(samples) / r.audio.sampleRate;
+
+    sws_freeContext(sws);
+    swr_free(&swr);
+    av_frame_free(&frame);
+    av_packet_free(&pkt);
+    avcodec_free_context(&vdec);
+    avcodec_free_context(&adec);
+    avformat_close_input(&ic);
+    return r;
+}
+
+// Power of one frequency in a stretch of the left channel (Goertzel), scaled
+// so that a full-scale sine gives about 1.
+double tonePower(const std::vector<int16_t>& stereo, int64_t from, int64_t count, double hz) {
+    const double w = 2 * M_PI * hz / 44100;
+    const double coeff = 2 * std::cos(w);
+    double s1 = 0, s2 = 0;
+    for (int64_t i = 0; i < count; ++i) {
+        const double x = stereo[size_t(from + i) * 2] / 32768.0;
+        const double s0 = x + coeff * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    const double power = s1 * s1 + s2 * s2 - coeff * s1 * s2;
+    return power / (double(count) * count / 4);
+}
+
+double rms(const std::vector<int16_t>& stereo, int64_t from, int64_t count) {
+    double sum = 0;
+    for (int64_t i = from * 2; i < (from + count) * 2; ++i) sum += double(stereo[size_t(i)]) * stereo[size_t(i)];
+    return std::sqrt(sum / double(count * 2)) / 32768.0;
+}
+
+// ---- fixtures ---------------------------------------------------------------
+
+QString writeSolidPicture(const testing_support::TempDir& dir, const QString& name, QRgb colour) {
+    QImage img(320, 240, QImage::Format_RGB32);
+    img.fill(colour);
+    const QString path = dir.file(name);
+    EXPECT_TRUE(img.save(path, "PNG"));
+    return path;
+}
+
+// A sine of `seconds` at `hz` and about half of full scale, 44100 Hz stereo, made
+// with the encoder layer into a WAV file.
+class Tone : public encoder::WaveSource {
+public:
+    Tone(double hz, double seconds) : hz_(hz), total_(int64_t(seconds * 44100)) {}
+    int readWave(uint8_t* data, const encoder::WavePacketInfo& info) override {
+        const int frames = int(std::min<int64_t>(info.frameSize / 4, total_ - done_));
+        if (frames <= 0) return -1;
+        auto* out = reinterpret_cast<int16_t*>(data);
+        for (int i = 0; i < frames; ++i) {
+            const auto v = int16_t(std::lround(16000 * std::sin(2 * M_PI * hz_ * double(done_ + i) / 44100)));
+            out[2 * i] = out[2 * i + 1] = v;
+        }
+        done_ += frames;
+        return frames * 4;
+    }
+
+private:
+    double hz_;
+    int64_t total_;
+    int64_t done_ = 0;
+};
+
+// Grey frames for a generated clip.
+class GreyFrames : public encoder::FrameSource {
+public:
+    explicit GreyFrames(int64_t count) : count_(count) {}
+    int readFrame(encoder::FrameView canvas, int64_t index, int64_t) override {
+        if (index >= count_) return -1;
+        for (int y = 0; y < canvas.height; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(canvas.data + ptrdiff_t(y) * canvas.stride);
+            std::fill(row, row + canvas.width, 0xFF606060u);
+        }
+        return 0;
+    }
+
+private:
+    int64_t count_;
+};
+
+class JobEnd : public encoder::EncoderEvents {
+public:
+    void onTerminate(const encoder::TerminateInfo& info) override {
+        if (info.task < 0) ended = info;
+    }
+    encoder::TerminateInfo ended;
+};
+
+// Writes a file with the encoder layer, no Invoker: everything on its worker.
+bool encodeFixture(const QString& path, const std::string& output, encoder::FrameSource* frames,
+                   encoder::WaveSource* wave, int width = 160, int height = 120) {
+    encoder::Encoder enc;
+    JobEnd events;
+    enc.setEvents(&events);
+    int task = -1;
+    if (frames) {
+        task = enc.addTask(*frames, "-f frameinput -pix_fmt bgra -r 25/1 -s " + std::to_string(width) + "*" +
+                                        std::to_string(height));
+        if (task >= 0 && wave && enc.addInput(task, *wave, "-f waveinput -ar 44100 -ac 2 -sample_fmt s16") < 0)
+            return false;
+    } else {
+        task = enc.addTask(*wave, "-f waveinput -ar 44100 -ac 2 -sample_fmt s16");
+    }
+    if (task < 0) return false;
+    encoder::OutputOptions out;
+    out.options = output;
+    if (enc.setOutput(task, path.toStdString(), out) < 0) return false;
+    if (!enc.start()) return false;
+    enc.wait();
+    return events.ended.finished;
+}
+
+QString writeTone(const testing_support::TempDir& dir, const QString& name, double hz, double seconds) {
+    Tone tone(hz, seconds);
+    const QString path = dir.file(name);
+    EXPECT_TRUE(encodeFixture(path, "-f wav -c:a pcm_s16le", nullptr, &tone)) << "cannot write " << name.toStdString();
+    return path;
+}
+
+// Lossless raw video in AVI at 320x240. The encoder picks 4:2:0 for raw video
+// unless told otherwise, so the codec field carries the pixel format: the frames
+// stay byte for byte what the producer drew.
+const QString kRawAviProfile =
+    QStringLiteral("Raw AVI||avi&avi@320*240&rawvideo -pix_fmt bgra&25&pcm_s16le+320*240&rawvideo&25&pcm_s16le");
+
+// The shipped MP4 profile (its first row).
+QString shippedMp4Profile() {
+    const QList<ProfileRow> rows = ReadShippedProfiles(AppPaths::programFile(QStringLiteral("KVTP.kvp")));
+    for (const ProfileRow& row : rows)
+        if (row.shipped.startsWith(QLatin1String("MP4||"))) return row.shipped;
+    return {};
+}
+
+class FixedScreen : public ScreenInfo {
+public:
+    QSize availableSize() override { return {1920, 1080}; }
+};
+
+// One export run from records to file.
+class ExportEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override { AppPaths::setRoot(dir.file(QStringLiteral("app"))); }
+    void TearDown() override { AppPaths::reset(); }
+
+    PMyRec addPicture(const QString& path, int64_t display, int64_t transition, int transitionId) {
+        PMyRec rec = pictures.append();
+        rec->ValueType = vtNone;
+        rec->ImageIndex = 4;
+        rec->ImageFileName = rec->OriginalImageFileName = path;
+        rec->Text = QFileInfo(path).fileName();
+        rec->PictureDelay = display;
+        rec->TransitionDelay = transition;
+        rec->TransitionID = transitionId;
+        const QImage img(path);
+        rec->ImageSizeW = img.width();
+        rec->ImageSizeH = img.height();
+        return rec;
+    }
+
+    PMyRec addSong(const QString& path, int64_t duration) {
+        PMyRec rec = songs.append();
+        rec->ValueType = vtButton;
+        rec->ImageIndex = 1;
+        rec->ImageFileName = rec->OriginalImageFileName = path;
+        rec->Text = QFileInfo(path).fileName();
+        rec->MusicDuration = duration;
+        return rec;
+    }
+
+    // Runs the export in a local event loop until the encoder has ended.
+    encoder::TerminateInfo exportWith(const QString& profile, uint8_t mode, const QString& fileName) {
+        table.setProfiles({ProfileRow{profile, profile}});
+        ExportRunnerServices services;
+        services.prompts = &prompts;
+        services.screen = &screen;
+        services.log = [this](const QString& line) { log << line; };
+        ExportRunner runner(services);
+        ExportOrder order;
+        order.pictures = &pictures;
+        order.songs = &songs;
+        order.table = &table;
+        order.ProfileIndex = 0;
+        order.OutputMode = mode;
+        order.OutputPath = dir.path() + QLatin1Char('/');
+        order.OutputFileName = fileName;
+        output = dir.file(fileName);
+        const encoder::TerminateInfo end = RunExportToEnd(runner, order);
+        plan = runner.plan();
+        return end;
+    }
+
+    testing_support::TempDir dir;
+    testing_support::FakePrompts prompts;
+    FixedScreen screen;
+    MyRecList pictures;
+    MyRecList songs;
+    PicPram table;
+    QStringList log;
+    QString output;
+    ExportPlan plan;
+};
+
+bool fadeIsDrawn() {
+    QImage black(8, 8, QImage::Format_RGB32), white(8, 8, QImage::Format_RGB32), out(8, 8, QImage::Format_RGB32);
+    black.fill(Qt::black);
+    white.fill(Qt::white);
+    effects::LcgRandom random;
+    const effects::Frame32 display{out.bits(), out.bytesPerLine(), 8, 8};
+    const effects::ConstFrame32 from(black.constBits(), black.bytesPerLine(), 8, 8);
+    const effects::ConstFrame32 to(white.constBits(), white.bytesPerLine(), 8, 8);
+    effects::ComposeTransitionFrame(display, from, to, 119, 50, effects::EffectContext{0, random});
+    return out != black;
+}
+
+// The blend that entry 119 gives between two pictures at a progress.
+QImage expectedFade(const QImage& from, const QImage& to, int percent) {
+    QImage out(from.size(), QImage::Format_RGB32);
+    effects::LcgRandom random;
+    const effects::Frame32 display{out.bits(), out.bytesPerLine(), out.width(), out.height()};
+    effects::ComposeTransitionFrame(display, effects::ConstFrame32(from.constBits(), from.bytesPerLine(), from.width(), from.height()),
+                                    effects::ConstFrame32(to.constBits(), to.bytesPerLine(), to.width(), to.height()),
+                                    119, percent, effects::EffectContext{0, random});
+    return out;
+}
+
+QImage solid(QRgb colour) {
+    QImage img(320, 240, QImage::Format_RGB32);
+    img.fill(colour);
+    return img;
+}
+
+const QRgb kRed = qRgb(200, 30, 60);
+const QRgb kGreen = qRgb(20, 180, 90);
+const QRgb kBlue = qRgb(40, 70, 220);
+
+TEST_F(ExportEndToEnd, ThreePicturesWithFadesGiveExactRawFrames) {
+    if (!fadeIsDrawn()) GTEST_SKIP() << "transition 119 (the fade) is not drawn yet in effects/TransitionTable.cpp";
+    for (auto [name, colour] : {std::pair{"a.png", kRed}, {"b.png", kGreen}, {"c.png", kBlue}})
+        addPicture(writeSolidPicture(dir, QString::fromLatin1(name), colour), 2 * kSecond, kSecond, 119);
+
+    const encoder::TerminateInfo end = exportWith(kRawAviProfile, 1, QStringLiteral("raw.avi"));
+    ASSERT_TRUE(end.finished) << end.message << " / " << end.detail << "\n" << log.join('\n').toStdString();
+
+    // 25 fps: transition into each picture 25 frames, its display 50 frames.
+    struct Case {
+        int64_t frame;
+        QImage expected;
+        const char* what;
+    };
+    const QImage black = solid(qRgb(0, 0, 0));
+    const std::vector<Case> cases = {
+        {0, black, "first frame: the transition from black at 0 %"},
+        {12, expectedFade(black, solid(kRed), 48), "fade from black into the first picture at 48 %"},
+        {25, solid(kRed), "first display frame: the first picture whole"},
+        {88, expectedFade(solid(kRed), solid(kGreen), 52), "fade from the first into the second at 52 %"},
+        {99, expectedFade(solid(kRed), solid(kGreen), 96), "last transition frame at 96 %"},
+        {150, solid(kGreen), "the second picture before the third comes in"},
+        {224, solid(kBlue), "last frame: the last picture"},
+    };
+    std::map<int64_t, QImage> frames;
+    const ReadBack r = readBack(output, [&](int64_t index, const QImage& img) {
+        for (const Case& c : cases)
+            if (c.frame == index) frames[index] = img;
+    });
+    ASSERT_TRUE(r.opened);
+    EXPECT_EQ(r.video.codec, "rawvideo");
+    EXPECT_EQ(r.video.frames, 225);
+    EXPECT_FALSE(r.audio.present) << "no songs and no clip sound: no audio stream";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(frames.count(c.frame));
+        EXPECT_TRUE(frames[c.frame] == c.expected)
+            << "pixel (10,10) " << std::hex << frames[c.frame].pixel(10, 10) << " expected "
+            << c.expected.pixel(10, 10);
+    }
+}
+
+TEST_F(ExportEndToEnd, Mp4WithLoopedSongHasItsLengthAndNeverFallsSilent) {
+    for (auto [name, colour] : {std::pair{"a.png", kRed}, {"b.png", kGreen}, {"c.png", kBlue}})
+        addPicture(writeSolidPicture(dir, QString::fromLatin1(name), colour), 2 * kSecond, kSecond, 119);
+    addSong(writeTone(dir, QStringLiteral("song.wav"), 440, 5.0), 5 * kSecond);
+    const QString profile = shippedMp4Profile();
+    ASSERT_FALSE(profile.isEmpty()) << "KVTP.kvp has no MP4 row";
+
+    // Mode 1: the song repeats until the pictures (9 s) end.
+    const encoder::TerminateInfo end = exportWith(profile, 1, QStringLiteral("show.mp4"));
+    ASSERT_TRUE(end.finished) << end.message << " / " << end.detail << "\n" << log.join('\n').toStdString();
+    EXPECT_EQ(plan.ARTimes, 2);
+    EXPECT_TRUE(plan.LoopMusic);
+
+    const ReadBack r = readBack(output);
+    ASSERT_TRUE(r.opened);
+    EXPECT_EQ(r.video.codec, "mpeg4");
+    EXPECT_EQ(r.audio.codec, "aac");
+    // The profile leaves the size open: the pictures' own size fits the screen.
+    EXPECT_EQ(r.video.width, 320);
+    EXPECT_EQ(r.video.height, 240);
+    EXPECT_EQ(av_cmp_q(r.video.rate, AVRational{25, 1}), 0) << r.video.rate.num << "/" << r.video.rate.den;
+    EXPECT_EQ(r.video.frames, 225);
+    EXPECT_NEAR(r.video.seconds, 9.0, 0.05);
+    EXPECT_NEAR(r.audio.seconds, 9.0, 0.05);
+    EXPECT_EQ(r.audio.sampleRate, 44100);
+    EXPECT_EQ(r.audio.channels, 2);
+
+    // Every half second of the sound carries the tone, across the song's restart.
+    const int64_t window = 22050;
+    const auto frames = int64_t(r.samples.size() / 2);
+    ASSERT_GE(frames, 44100 * 8);
+    for (int64_t from = 0; from + window <= frames; from += window / 2) {
+        SCOPED_TRACE("window at " + std::to_string(double(from) / 44100) + " s");
+        EXPECT_GT(rms(r.samples, from, window), 0.05);
+    }
+
+    // ffprobe, where installed, reads the same.
+    const QString ffprobe = QStandardPaths::findExecutable(QStringLiteral("ffprobe"));
+    if (ffprobe.isEmpty()) return;
+    QProcess probe;
+    probe.start(ffprobe, {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                          QStringLiteral("stream=codec_name,width,height,r_frame_rate:format=duration"),
+                          QStringLiteral("-of"), QStringLiteral("default=nw=1"), output});
+    ASSERT_TRUE(probe.waitForFinished(60000));
+    const QString text = QString::fromUtf8(probe.readAllStandardOutput());
+    for (const char* expected : {"codec_name=mpeg4", "codec_name=aac", "width=320", "height=240", "r_frame_rate=25/1"})
+        EXPECT_TRUE(text.contains(QLatin1String(expected))) << expected << " not in\n" << text.toStdString();
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("duration=([0-9.]+)")).match(text);
+    ASSERT_TRUE(m.hasMatch()) << text.toStdString();
+    EXPECT_NEAR(m.captured(1).toDouble(), 9.0, 0.05);
+}
+
+TEST_F(ExportEndToEnd, ClipSoundIsMixedOnlyWithinTheClip) {
+    // A 2 s clip whose sound is a 1 kHz tone, between two pictures.
+    const QString clipPath = dir.file(QStringLiteral("clip.avi"));
+    {
+        GreyFrames frames(50);
+        Tone tone(1000, 2.0);
+        ASSERT_TRUE(encodeFixture(clipPath, "-f avi -c:v mpeg4 -c:a pcm_s16le", &frames, &tone));
+        const ReadBack fixture = readBack(clipPath);
+        ASSERT_TRUE(fixture.audio.present && fixture.video.present);
+        ASSERT_GT(tonePower(fixture.samples, 22050, 2205, 1000), 0.1);
+    }
+    addPicture(writeSolidPicture(dir, QStringLiteral("a.png"), kRed), 2 * kSecond, kSecond, 119);
+    PMyRec clip = pictures.append();
+    clip->ImageIndex = 4;
+    clip->ImageFileName = clip->OriginalImageFileName = clipPath;
+    clip->isVideo = true;
+    clip->hasAudio = true;
+    clip->keepAudio = true;
+    clip->Volume0 = 50;  // the song while the clip plays
+    clip->Volume = 100;  // the clip's own sound
+    clip->VideoFrameRate = 25;
+    clip->PictureDelay = 2 * kSecond;
+    clip->TransitionDelay = kSecond;
+    clip->TransitionID = 119;
+    clip->AspectRatio = 4.0 / 3.0;
+    clip->ImageSizeW = 160;
+    clip->ImageSizeH = 120;
+    addPicture(writeSolidPicture(dir, QStringLiteral("c.png"), kBlue), 2 * kSecond, kSecond, 119);
+    addSong(writeTone(dir, QStringLiteral("song.wav"), 440, 12.0), 12 * kSecond);
+
+    // Mode 5: the music lasts longer; the video ends with the pictures.
+    const encoder::TerminateInfo end = exportWith(kRawAviProfile, 5, QStringLiteral("mixed.avi"));
+    ASSERT_TRUE(end.finished) << end.message << " / " << end.detail << "\n" << log.join('\n').toStdString();
+    const ReadBack r = readBack(output);
+    ASSERT_TRUE(r.audio.present);
+    const auto frames = int64_t(r.samples.size() / 2);
+
+    // The clip follows the first picture's transition and display: 3 s to 5 s.
+    const double clipFrom = 3.0, clipTo = 5.0;
+    const int64_t window = 2205;  // 50 ms
+    int inside = 0, outside = 0;
+    for (int64_t from = 0; from + window <= frames; from += window) {
+        const double t0 = double(from) / 44100, t1 = double(from + window) / 44100;
+        const double clipTone = tonePower(r.samples, from, window, 1000);
+        const double song = tonePower(r.samples, from, window, 440);
+        SCOPED_TRACE("window " + std::to_string(t0) + " .. " + std::to_string(t1) + " s");
+        // Away from the edges by one 1024-sample packet and the window itself.
+        if (t0 > clipFrom + 0.05 && t1 < clipTo - 0.05) {
+            ++inside;
+            EXPECT_GT(clipTone, 0.1) << "the clip's tone at full level";
+            EXPECT_GT(song, 0.01) << "the song at half level goes on under the clip";
+        } else if (t1 < clipFrom - 0.05 || t0 > clipTo + 0.05) {
+            ++outside;
+            EXPECT_LT(clipTone, 0.001) << "no clip tone outside its span";
+            EXPECT_GT(song, 0.1) << "the song at full level";
+        }
+    }
+    EXPECT_GT(inside, 30);
+    EXPECT_GT(outside, 60);
+}
+
+}  // namespace
