@@ -15,7 +15,9 @@
 #include "slideshow/project/Profile.h"
 #include "slideshow/project/Settings.h"
 
+#include <QDir>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QObject>
 #include <QThread>
 
@@ -79,7 +81,8 @@ public:
     int readFrame(encoder::FrameView canvas, int64_t index, int64_t pts) override {
         if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return !ready_.empty(); });
+        changed_.wait(lock, [this] { return !ready_.empty() || done_; });
+        if (ready_.empty()) return -1;  // the input has ended already
         Slot slot = std::move(ready_.front());
         ready_.pop_front();
         lock.unlock();
@@ -141,6 +144,7 @@ private:
             {
                 std::lock_guard lock(mutex_);
                 ready_.push_back(std::move(slot));
+                done_ = last;
             }
             changed_.notify_all();
             if (last) return;
@@ -156,8 +160,36 @@ private:
     std::deque<Slot> ready_;
     std::vector<std::vector<uint8_t>> spare_;
     bool stop_ = false;
+    bool done_ = false;  // the last slot (an end or an error) is queued
     std::thread thread_;
 };
+
+// The files an export reads; writing the video over one of them would destroy
+// it while it is still being read.
+QStringList inputFiles(const ExportOrder& order) {
+    QStringList files;
+    for (const MyRecList* list : {static_cast<const MyRecList*>(order.pictures), order.songs}) {
+        if (!list) continue;
+        for (int i = 0; i < list->count(); ++i) {
+            const TMyRec& rec = *list->at(i);
+            files << rec.ImageFileName << rec.LrcFileName << rec.AddEdgeImage;
+        }
+    }
+    const OutputExtras& x = order.Extras;
+    if (x.HeaderEnabled) files << x.HeaderFileName;
+    if (x.TrailerEnabled) files << x.TrailerFileName;
+    if (x.BackgroundEnabled) files << x.BackgroundFileName;
+    if (x.FrameImageEnabled) files << x.FrameImageFileName;
+    return files;
+}
+
+bool overwritesInput(const QString& output, const ExportOrder& order) {
+    const QString target = QFileInfo(output).canonicalFilePath();
+    if (target.isEmpty()) return false;  // not there yet
+    for (const QString& file : inputFiles(order))
+        if (!file.isEmpty() && QFileInfo(file).canonicalFilePath() == target) return true;
+    return false;
+}
 
 // Without message boxes (headless runs) every text goes to the log and every
 // question is answered as the user would to go on.
@@ -328,6 +360,14 @@ ExportRunner::Outcome ExportRunner::prepare(ExportOrder& order, const ExportPlan
         !job.OutputPath.endsWith(QLatin1Char('\\')))
         job.OutputPath += QLatin1Char('/');
     job.OutputFileName = order.OutputFileName;
+
+    if (overwritesInput(job.OutputPath + job.OutputFileName, order)) {
+        const QString text = QStringLiteral("The output file is a file of the project itself: ") +
+                             QDir::toNativeSeparators(job.OutputPath + job.OutputFileName);
+        d->log(text);
+        d->prompts().error(LangDialogError + QStringLiteral(" : ") + text);
+        return Outcome::JobFailed;
+    }
 
     EncoderJobContext context{d->enc,        d->frames, d->wave, nullptr, d->songDecoder, d->prompts(),
                               [this](const QString& line) { d->log(line); }};

@@ -575,4 +575,33 @@ TEST_F(ExportEndToEnd, ClipSoundIsMixedOnlyWithinTheClip) {
     EXPECT_GT(outside, 60);
 }
 
+TEST_F(ExportEndToEnd, NeverWritesOverAFileItReads) {
+    const QString picture = writeSolidPicture(dir, QStringLiteral("a.png"), kRed);
+    addPicture(picture, 2 * kSecond, kSecond, 119);
+    const QString song = writeTone(dir, QStringLiteral("song.wav"), 440, 2.0);
+    addSong(song, 2 * kSecond);
+    struct Case {
+        const char* what;
+        QString file;
+    };
+    for (const Case& c : {Case{"the song", song}, Case{"a picture", picture}}) {
+        SCOPED_TRACE(c.what);
+        QFile file(c.file);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+        prompts.shown.clear();
+
+        const encoder::TerminateInfo end = exportWith(kRawAviProfile, 1, QFileInfo(c.file).fileName());
+        EXPECT_FALSE(end.finished);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(file.readAll() == before) << "the file was written over";
+        file.close();
+        ASSERT_FALSE(prompts.shown.empty());
+        EXPECT_EQ(prompts.shown.back().icon, Prompts::Icon::Error);
+        EXPECT_TRUE(prompts.shown.back().text.contains(QFileInfo(c.file).fileName()))
+            << prompts.shown.back().text.toStdString();
+    }
+}
+
 }  // namespace
