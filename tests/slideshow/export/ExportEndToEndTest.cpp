@@ -15,6 +15,7 @@
 #include "tests/support/TempDir.h"
 
 #include <QColor>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -354,14 +355,16 @@ protected:
         return rec;
     }
 
-    // Runs the export in a local event loop until the encoder has ended.
-    encoder::TerminateInfo exportWith(const QString& profile, uint8_t mode, const QString& fileName) {
-        table.setProfiles({ProfileRow{profile, profile}});
+    ExportRunnerServices runnerServices() {
         ExportRunnerServices services;
         services.prompts = &prompts;
         services.screen = &screen;
         services.log = [this](const QString& line) { log << line; };
-        ExportRunner runner(services);
+        return services;
+    }
+
+    ExportOrder orderFor(const QString& profile, uint8_t mode, const QString& fileName) {
+        table.setProfiles({ProfileRow{profile, profile}});
         ExportOrder order;
         order.pictures = &pictures;
         order.songs = &songs;
@@ -371,6 +374,13 @@ protected:
         order.OutputPath = dir.path() + QLatin1Char('/');
         order.OutputFileName = fileName;
         output = dir.file(fileName);
+        return order;
+    }
+
+    // Runs the export in a local event loop until the encoder has ended.
+    encoder::TerminateInfo exportWith(const QString& profile, uint8_t mode, const QString& fileName) {
+        ExportRunner runner(runnerServices());
+        ExportOrder order = orderFor(profile, mode, fileName);
         const encoder::TerminateInfo end = RunExportToEnd(runner, order);
         plan = runner.plan();
         return end;
@@ -602,6 +612,74 @@ TEST_F(ExportEndToEnd, NeverWritesOverAFileItReads) {
         EXPECT_TRUE(prompts.shown.back().text.contains(QFileInfo(c.file).fileName()))
             << prompts.shown.back().text.toStdString();
     }
+}
+
+TEST_F(ExportEndToEnd, RefusalsAndJobFailuresWriteNoFile) {
+    addPicture(writeSolidPicture(dir, QStringLiteral("a.png"), kRed), 2 * kSecond, kSecond, 119);
+    // 0.3 s of music cannot take even the shortest display and transition.
+    addSong(writeTone(dir, QStringLiteral("song.wav"), 440, 0.3), 300000);
+    struct Case {
+        const char* what;
+        QString profile;
+        uint8_t mode;
+    };
+    const QString noSuchCodec =
+        QStringLiteral("Bad||avi&avi@320*240&nosuchcodec&25&pcm_s16le+320*240&nosuchcodec&25&pcm_s16le");
+    for (const Case& c : {Case{"mode 3 cannot shorten the pictures to the music", kRawAviProfile, 3},
+                          Case{"the profile names an encoder that does not exist", noSuchCodec, 1}}) {
+        SCOPED_TRACE(c.what);
+        prompts.shown.clear();
+        const encoder::TerminateInfo end = exportWith(c.profile, c.mode, QStringLiteral("out.avi"));
+        EXPECT_FALSE(end.finished);
+        EXPECT_TRUE(end.exception);
+        EXPECT_FALSE(QFileInfo::exists(output));
+        ASSERT_FALSE(prompts.shown.empty()) << "the reason is shown";
+        EXPECT_EQ(prompts.shown.back().icon, Prompts::Icon::Error);
+    }
+}
+
+// Stops the job at its first progress report.
+class StopAtFirstProgress final : public encoder::EncoderEvents {
+public:
+    explicit StopAtFirstProgress(ExportRunner& runner) : runner_(runner) {}
+    void onProgress(const encoder::ProgressInfo& info) override {
+        if (info.frames > 0 && !stopped) {
+            stopped = true;
+            runner_.encoder().stop();
+        }
+    }
+    void onTerminate(const encoder::TerminateInfo& info) override {
+        if (info.task >= 0) return;
+        ended = info;
+        loop.quit();
+    }
+    ExportRunner& runner_;
+    bool stopped = false;
+    encoder::TerminateInfo ended;
+    QEventLoop loop;
+};
+
+TEST_F(ExportEndToEnd, StopEndsTheJobWithAPlayableFile) {
+    // A minute of pictures with a looped song: far more than is written before the stop.
+    for (auto [name, colour] : {std::pair{"a.png", kRed}, {"b.png", kGreen}, {"c.png", kBlue}})
+        addPicture(writeSolidPicture(dir, QString::fromLatin1(name), colour), 19 * kSecond, kSecond, 119);
+    addSong(writeTone(dir, QStringLiteral("song.wav"), 440, 5.0), 5 * kSecond);
+    ExportRunner runner(runnerServices());
+    ExportOrder order = orderFor(kRawAviProfile, 1, QStringLiteral("stopped.avi"));
+    ASSERT_EQ(runner.prepare(order), ExportRunner::Outcome::Ready);
+    StopAtFirstProgress events(runner);
+    runner.setEvents(&events);
+    ASSERT_TRUE(runner.start());
+    events.loop.exec();
+    runner.setEvents(nullptr);
+
+    EXPECT_TRUE(events.stopped);
+    EXPECT_FALSE(events.ended.finished);
+    EXPECT_FALSE(events.ended.exception) << events.ended.message;
+    const ReadBack r = readBack(output);
+    ASSERT_TRUE(r.opened);
+    EXPECT_GT(r.video.frames, 0);
+    EXPECT_LT(r.video.frames, 60 * 25);
 }
 
 }  // namespace
