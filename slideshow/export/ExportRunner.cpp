@@ -64,10 +64,6 @@ class FramesAhead final : public encoder::FrameSource {
 public:
     FramesAhead(encoder::FrameSource& source, int width, int height, int frameRate)
         : source_(source), width_(width), height_(height), rate_{std::max(frameRate, 1), 1} {
-        const size_t frameBytes = size_t(width_) * size_t(height_) * 4;
-        // About 48 MB of finished frames: enough to ride over the decoding of a
-        // large picture at the start of a transition.
-        depth_ = std::clamp<size_t>((48u << 20) / std::max<size_t>(frameBytes, 1), 2, 16);
     }
     ~FramesAhead() override {
         {
@@ -154,7 +150,9 @@ private:
     encoder::FrameSource& source_;
     const int width_, height_;
     const encoder::Rational rate_;
-    size_t depth_ = 2;
+    // A few frames are enough for the overlap; more would let the drawing run
+    // further ahead of the audio read, which follows the clip spans it sets.
+    static constexpr size_t depth_ = 3;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<Slot> ready_;
