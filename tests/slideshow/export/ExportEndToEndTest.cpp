@@ -682,4 +682,15 @@ TEST_F(ExportEndToEnd, StopEndsTheJobWithAPlayableFile) {
     EXPECT_LT(r.video.frames, 60 * 25);
 }
 
+TEST_F(ExportEndToEnd, OutputFolderWithoutItsSeparatorStillHoldsTheFile) {
+    addPicture(writeSolidPicture(dir, QStringLiteral("a.png"), kRed), kSecond, kSecond, 119);
+    ExportRunner runner(runnerServices());
+    ExportOrder order = orderFor(kRawAviProfile, 1, QStringLiteral("show.avi"));
+    order.OutputPath = dir.path();  // as typed into the folder field
+    const encoder::TerminateInfo end = RunExportToEnd(runner, order);
+    ASSERT_TRUE(end.finished) << end.message;
+    EXPECT_TRUE(QFileInfo::exists(dir.file(QStringLiteral("show.avi"))));
+    EXPECT_FALSE(QFileInfo::exists(dir.path() + QStringLiteral("show.avi")));
+}
+
 }  // namespace
