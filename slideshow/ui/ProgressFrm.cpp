@@ -117,10 +117,11 @@ TPregressFrm::TPregressFrm(ExportProgress& progress, UrlOpener& opener, const Pr
 
     btnPause = new QPushButton(this);
     btnPause->setObjectName(QStringLiteral("btnPause"));
-    btnPause->setGeometry(kMargin + kGaugeWidth - 170, kButtonTop, 80, 28);
+    // Wide enough for the menu captions with their accelerator, "一時停止(&A)".
+    btnPause->setGeometry(kMargin + kGaugeWidth - 230, kButtonTop, 110, 28);
     btnOK = new QPushButton(this);
     btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setGeometry(kMargin + kGaugeWidth - 80, kButtonTop, 80, 28);
+    btnOK->setGeometry(kMargin + kGaugeWidth - 110, kButtonTop, 110, 28);
 
     gbAD = new QGroupBox(this);
     gbAD->setObjectName(QStringLiteral("gbAD"));
