@@ -3,6 +3,7 @@
 #include "platform/base/DelphiFormat.h"
 #include "platform/encoder/Encoder.h"
 #include "slideshow/project/Language.h"
+#include "slideshow/project/ListStatus.h"
 
 #include <QTimer>
 #include <QVariantList>
@@ -12,14 +13,6 @@
 namespace {
 
 const QString kNoTimes = QStringLiteral("00:00 / 00:00");
-
-// The whole length as "mm:ss", or "hh:mm:ss" from an hour on.
-QString lengthText(int64_t duration) {
-    const QVariantList args{qint64(duration / 3600000000LL), qint64(duration / 60000000 % 60),
-                            qint64(duration / 1000000 % 60)};
-    if (args[0].toLongLong() > 0) return DelphiFormat::format(QStringLiteral("%.2d:%.2d:%.2d"), args);
-    return DelphiFormat::format(QStringLiteral("%1:.2d:%2:.2d"), args);
-}
 
 QString twoDigits(int64_t n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
 
@@ -49,7 +42,7 @@ QString FormatTimeProgress(int64_t total, int64_t current, int64_t elapsed) {
 }
 
 QString ProgressText(double percent, int64_t timeLength, const QString& times, double megabytes) {
-    return DelphiFormat::format(LangStatusConverting, {percent, lengthText(timeLength), times, megabytes});
+    return DelphiFormat::format(LangStatusConverting, {percent, FormatDuration(2, timeLength), times, megabytes});
 }
 
 bool EncoderControlOf::start() { return encoder_.start(); }

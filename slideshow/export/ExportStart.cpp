@@ -7,6 +7,7 @@
 #include "platform/media/AudioDecoder.h"
 #include "slideshow/export/EncoderJob.h"
 #include "slideshow/project/Language.h"
+#include "slideshow/project/ListStatus.h"
 #include "slideshow/project/Profile.h"
 #include "slideshow/project/Settings.h"
 
@@ -34,13 +35,6 @@ ExportStart::ExportStart(ExportStartServices services) : services_(std::move(ser
     if (!services_.makeDecoder) services_.makeDecoder = [] { return std::make_shared<AudioDecoder>(); };
 }
 
-QString ExportStart::formatDuration(int64_t duration) {
-    const QVariantList args{qint64(duration / 3600000000LL), qint64(duration / 60000000 % 60),
-                            qint64(duration / 1000000 % 60), qint64(duration % 1000000 * 1000 / 1000000)};
-    if (args[0].toLongLong() > 0) return DelphiFormat::format(QStringLiteral("%.2d時%.2d分%.2d秒"), args);
-    if (args[1].toLongLong() > 0) return DelphiFormat::format(QStringLiteral("%1:.2d分%2:.2d秒"), args);
-    return DelphiFormat::format(QStringLiteral("%2:.2d秒"), args);
-}
 
 OutputDialogRequest ExportStart::dialogRequest(const ExportState& state, int picCount, int musicCount) {
     const ExportSummary& s = *state.summary;
@@ -59,20 +53,20 @@ OutputDialogRequest ExportStart::dialogRequest(const ExportState& state, int pic
     r.Extras = state.Extras;
 
     r.ImageTotal = DelphiFormat::format(
-        LangSelectfrmImageTotal, {formatDuration(s.VideoDuration), picCount - s.AddVideoCount, s.AddVideoCount});
+        LangSelectfrmImageTotal, {FormatDuration(1, s.VideoDuration), picCount - s.AddVideoCount, s.AddVideoCount});
     if (musicCount == 0) {
         r.MusicTotal = LangSelectfrmNoMusic;
     } else {
-        r.MusicTotal = DelphiFormat::format(LangSelectfrmMusicTotal, {formatDuration(s.AudioDuration), musicCount});
+        r.MusicTotal = DelphiFormat::format(LangSelectfrmMusicTotal, {FormatDuration(1, s.AudioDuration), musicCount});
         const QString format = QStringLiteral("%s : %s");
         if (s.VideoDuration > s.AudioDuration) {
             r.PicFirstVisible = true;
             r.ImageMusic =
-                DelphiFormat::format(format, {LangSelectfrmImageMusic, formatDuration(s.VideoDuration - s.AudioDuration)});
+                DelphiFormat::format(format, {LangSelectfrmImageMusic, FormatDuration(1, s.VideoDuration - s.AudioDuration)});
         } else {
             r.MusicFirstVisible = true;
             r.ImageMusic = DelphiFormat::format(format,
-                                                {LangSelectfrmImageMusic1, formatDuration(s.AudioDuration - s.VideoDuration)});
+                                                {LangSelectfrmImageMusic1, FormatDuration(1, s.AudioDuration - s.VideoDuration)});
         }
     }
     r.AutoFitEnabled = !(picCount == s.AddVideoCount || s.VDuration >= s.AudioDuration);

@@ -70,9 +70,6 @@ public:
     // offered and whether the automatic fitting can work.
     static OutputDialogRequest dialogRequest(const ExportState& state, int picCount, int musicCount);
 
-    // "01時02分05秒", "01分15秒", "05秒".
-    static QString formatDuration(int64_t duration);
-
 private:
     ExportStartServices services_;
 };
