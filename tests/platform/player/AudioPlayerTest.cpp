@@ -206,6 +206,8 @@ TEST_F(PlayerFixture, FilesWithoutPlayableSoundAndAMissingDeviceFailToOpen) {
 // The real device with SDL's dummy driver: opening, queueing and closing work
 // without sound hardware.
 TEST(AudioPlayerSdl, DummyDeviceTakesTheSound) {
+    // Never real sound hardware from a test, whoever runs it.
+    qputenv("SDL_AUDIODRIVER", "dummy");
     testing_support::TempDir dir;
     AudioPlayer player;
     player.setPumpInterval(0);
