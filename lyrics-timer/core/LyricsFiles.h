@@ -1,0 +1,137 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+// Lyrics files as the lyrics program writes and reads them. Every file written
+// is UTF-16LE with the mark FF FE, each line (the last included) ending CR LF,
+// written to a temporary file beside the target and renamed over it. Nothing is
+// written for an empty result.
+
+enum class SaveStatus {
+    Written,
+    Empty,          // no lines: nothing written
+    ComposeFailed,  // a time could not be read; nothing written
+    WriteFailed,    // the file could not be written; an old file survives
+};
+
+struct SaveResult {
+    SaveStatus status = SaveStatus::Empty;
+    QString fileName;  // the file written (or meant to be)
+    QString error;     // why, for WriteFailed
+    bool ok() const { return status == SaveStatus::Written; }
+};
+
+// The bytes of lines in the written form; empty for no lines.
+QByteArray EncodeLyricsLines(const QStringList& lines);
+// Writes bytes safely; false with *error on failure.
+bool WriteFileAtomically(const QString& fileName, const QByteArray& bytes, QString* error = nullptr);
+SaveResult WriteLyricsFile(const QString& fileName, const QStringList& lines);
+
+// The name with its extension (from the last "." of the file name) replaced,
+// or ext appended when it has none: song.txt -> song.srt, SONG.AKS -> SONG.lrc.
+QString ChangeFileExt(const QString& fileName, const QString& ext);
+
+// The information lines "[ti:...]", "[ar:...]", "[al:...]", "[by:...]" for the
+// values that are not blank, trimmed, in that order.
+QStringList MakeLyricsInfoTags(const QString& title, const QString& artist, const QString& album,
+                               const QString& author);
+
+// --- LRC entries -----------------------------------------------------------
+
+struct LrcEntry {
+    std::int64_t time = 0;
+    QString tag;   // as written in the file, "[" and "]" included
+    QString text;  // trimmed
+    QString line() const { return tag + text; }
+};
+
+// Appends the entries of one LRC line: one per leading time tag, each with the
+// trimmed rest of the line. A tag that does not parse ends the tags (and is
+// part of the text); a line whose first tag does not parse gives nothing;
+// negative times are skipped.
+void ExpandLrcTagLine(const QString& line, std::vector<LrcEntry>& entries);
+// In time order; equal times by their whole text. (Plain text order would put
+// an hour tag before every minute tag.)
+void SortLrcEntries(std::vector<LrcEntry>& entries);
+std::vector<LrcEntry> ReadLrcEntries(const QStringList& lines);
+
+// --- Source files ----------------------------------------------------------
+
+// A lyrics file's lines through the shared text loader; when that gives none,
+// again by its byte-order mark, else the ANSI code page. Nothing when the file
+// cannot be read.
+std::optional<QStringList> LoadLyricsSourceLines(const QString& fileName);
+// A text file by its byte-order mark, else the ANSI code page.
+std::optional<QStringList> LoadPlainTextLines(const QString& fileName);
+
+// Lyric lines for the lyric memo.
+std::optional<QStringList> ImportLrcLyrics(const QString& fileName);  // every entry's text
+std::optional<QStringList> ImportKscLyrics(const QString& fileName);  // script texts, no brackets
+std::optional<QStringList> ImportTxtLyrics(const QString& fileName);
+
+struct SrtEntryLine {
+    std::int64_t start = 0;
+    std::int64_t end = 0;
+    QString text;
+    bool timed = false;  // false before the first readable time line
+};
+
+struct SrtReadResult {
+    std::vector<SrtEntryLine> lines;
+    int badTimeLines = 0;  // time lines that could not be read; their texts are not timed
+};
+SrtReadResult ReadSrtLines(const QStringList& lines);
+
+// --- Result lines ----------------------------------------------------------
+// Builders throw TimeConversionError where a time cannot be read.
+
+// From karaoke script lines (lines without "karaoke.add" are ignored).
+QStringList BuildKaraokeLrc(const QStringList& script, const QStringList& infoTags);
+QStringList BuildKaraokeSrt(const QStringList& script);
+QStringList BuildKaraokeTxt(const QStringList& script);
+// From line-mode script lines "[time]text".
+QStringList BuildLineModeLrc(const QStringList& script, const QStringList& infoTags);
+QStringList BuildLineModeSrt(const QStringList& script);
+QStringList BuildLineModeTxt(const QStringList& script);
+// From sorted LRC entries: SRT entries for non-empty texts, each ending at the
+// next entry, the last 30 s after its start; TXT of the non-blank texts.
+QStringList BuildLrcToSrt(const std::vector<LrcEntry>& entries);
+QStringList BuildLrcToTxt(const std::vector<LrcEntry>& entries);
+// From SRT: "[start]text" and "[end]" per timed text line; TXT of every text line.
+QStringList BuildSrtToLrc(const SrtReadResult& srt);
+QStringList BuildSrtToTxt(const SrtReadResult& srt);
+
+// --- Saving a finished timing ----------------------------------------------
+
+SaveResult SaveToFileAKS(const QString& fileName, const QStringList& script);
+SaveResult SaveToFileLRC(const QString& fileName, const QStringList& script, const QStringList& infoTags);
+// Written under fileName with its extension replaced by ".srt".
+SaveResult SaveToFileSRT(const QString& fileName, const QStringList& script);
+SaveResult SaveToFileTXT(const QString& fileName, const QStringList& script);
+SaveResult LineModeSaveToFileLRC(const QString& fileName, const QStringList& script,
+                                 const QStringList& infoTags);
+SaveResult LRCSaveToFileSRT(const QString& fileName, const QStringList& script);
+SaveResult LRCSaveToFileTXT(const QString& fileName, const QStringList& script);
+
+// --- Conversions -----------------------------------------------------------
+
+enum class ConversionKind { AksToLrc, AksToSrt, AksToTxt, LrcToSrt, LrcToTxt, SrtToLrc, SrtToTxt };
+
+struct ConversionResult {
+    SaveStatus status = SaveStatus::Empty;
+    bool inputUnreadable = false;  // the input could not be read (or is no AKS of ours)
+    int skippedItems = 0;          // SRT time lines that could not be read
+    QString error;
+    bool ok() const { return status == SaveStatus::Written; }
+};
+
+// AKS -> LRC (without information lines), SRT, TXT; LRC -> SRT, TXT;
+// SRT -> LRC, TXT. The output is written under outputName as given.
+ConversionResult ConvertLyricsFile(ConversionKind kind, const QString& inputName, const QString& outputName);
+// ".aks", ".lrc", ".srt" or ".txt".
+QString SourceExtension(ConversionKind kind);
+QString TargetExtension(ConversionKind kind);
