@@ -1,9 +1,9 @@
 #include "tests/platform/media/MediaFixtures.h"
 
+#include "tests/support/FfmpegTool.h"
+
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -52,21 +52,6 @@ std::map<QString, QStringList> recipes() {
     return r;
 }
 
-bool runFfmpeg(const QStringList& args, const QString& output, QString* log) {
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(state().ffmpeg, QStringList{"-hide_banner", "-loglevel", "error", "-nostdin", "-y"} + args +
-                                QStringList{output});
-    if (!p.waitForFinished(120000)) {
-        p.kill();
-        p.waitForFinished();
-        *log = QStringLiteral("ffmpeg did not finish");
-        return false;
-    }
-    *log = QString::fromLocal8Bit(p.readAll());
-    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 && QFile::exists(output);
-}
-
 bool writeFile(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
@@ -78,7 +63,7 @@ void MediaFixture::SetUpTestSuite() {
     State& s = state();
     if (s.checked) return;
     s.checked = true;
-    s.ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    s.ffmpeg = testing_support::ffmpegProgram();
     s.dir = std::make_unique<QTemporaryDir>();
 }
 
@@ -110,7 +95,7 @@ QString MediaFixture::media(const char* name) {
     QString log;
     const auto all = recipes();
     if (auto it = all.find(fileName); it != all.end()) {
-        made = runFfmpeg(it->second, path, &log);
+        made = testing_support::runFfmpeg(it->second, path, &log);
     } else if (fileName == QLatin1String(Garbage)) {
         // Looks like nothing: no known signature, no structure.
         QByteArray bytes;

@@ -2,33 +2,12 @@
 #include "slideshow/export/PicturePrep.h"
 #include "tests/support/TempDir.h"
 
-#include <QGuiApplication>
 #include <QPainter>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
 
 namespace {
-
-// Text drawing needs the font database of a QGuiApplication; this binary is
-// shared with tests that need none, so one is made here unless one exists.
-class GuiApplicationEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        if (QCoreApplication::instance()) return;
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        app_ = std::make_unique<QGuiApplication>(argc_, argv_);
-    }
-    void TearDown() override { app_.reset(); }
-
-private:
-    int argc_ = 1;
-    char name_[16] = "picture-tests";
-    char* argv_[2] = {name_, nullptr};
-    std::unique_ptr<QGuiApplication> app_;
-};
-[[maybe_unused]] ::testing::Environment* const kGuiEnvironment =
-    ::testing::AddGlobalTestEnvironment(new GuiApplicationEnvironment);
 
 QImage solid(int w, int h, QColor c, QImage::Format format = QImage::Format_RGB32) {
     QImage img(w, h, format);

@@ -1,11 +1,10 @@
 #include "tests/slideshow/project/AddingFixtures.h"
 
+#include "tests/support/FfmpegTool.h"
+
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
 #include <QLocale>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <clocale>
@@ -13,26 +12,6 @@
 #include <memory>
 
 namespace {
-
-// Thumbnails of clips draw text, which needs the font database of a
-// QGuiApplication; this binary is shared, so one is made unless one exists.
-class AddingGuiEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        if (QCoreApplication::instance()) return;
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        app_ = std::make_unique<QGuiApplication>(argc_, argv_);
-    }
-    void TearDown() override { app_.reset(); }
-
-private:
-    int argc_ = 1;
-    char name_[16] = "adding-tests";
-    char* argv_[2] = {name_, nullptr};
-    std::unique_ptr<QGuiApplication> app_;
-};
-[[maybe_unused]] ::testing::Environment* const kAddingGui =
-    ::testing::AddGlobalTestEnvironment(new AddingGuiEnvironment);
 
 struct State {
     bool checked = false;
@@ -68,7 +47,7 @@ void AddingMedia::SetUpTestSuite() {
     State& s = state();
     if (s.checked) return;
     s.checked = true;
-    s.ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    s.ffmpeg = testing_support::ffmpegProgram();
     s.dir = std::make_unique<QTemporaryDir>();
 }
 
@@ -83,14 +62,9 @@ QString AddingMedia::media(const char* name) {
     const auto it = all.find(QString::fromUtf8(name));
     EXPECT_TRUE(it != all.end()) << name;
     if (it == all.end()) return path;
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(state().ffmpeg,
-            QStringList{"-hide_banner", "-loglevel", "error", "-nostdin", "-y"} + it->second + QStringList{path});
-    const bool finished = p.waitForFinished(120000);
-    if (!finished) p.kill();
-    EXPECT_TRUE(finished && p.exitCode() == 0 && QFile::exists(path))
-        << "could not make " << name << ": " << p.readAll().toStdString();
+    QString log;
+    EXPECT_TRUE(testing_support::runFfmpeg(it->second, path, &log)) << "could not make " << name << ": "
+                                                                    << log.toStdString();
     return path;
 }
 
