@@ -1,0 +1,104 @@
+#pragma once
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+// OLE2 compound files (structured storage) whose root storage holds streams
+// only, as our documents use them. Built on libgsf.
+//
+// Names and sizes inside a file are untrusted: the reader reports them, and
+// extractToFolder() writes only names that stay inside the target folder and
+// streams below maxStreamBytes.
+namespace CompoundFile {
+
+// Every stream is held whole in memory by older readers of our documents.
+constexpr int64_t kMaxStreamBytes = (int64_t(1) << 31) - 1;
+// The format stores names of at most 31 UTF-16 units.
+constexpr int kMaxNameLength = 31;
+// More streams than any project needs; bounds the work a crafted file can cause.
+constexpr int kMaxStreams = 100000;
+
+// True when name can become a file name directly inside a folder: not empty,
+// not "." or "..", no separators or control characters, within kMaxNameLength.
+bool isSafeStreamName(const QString& name);
+
+// Writes a new compound file. Nothing appears at path until commit() succeeds:
+// the file is built beside it under a temporary name and renamed over it, so a
+// failed write leaves an existing file untouched.
+class Writer {
+public:
+    explicit Writer(const QString& path);
+    ~Writer();  // without a successful commit(), removes the temporary file
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+
+    bool open();
+    bool addStream(const QString& name, const QByteArray& bytes);
+    // Copies the file in chunks; files of kMaxStreamBytes or more are refused.
+    bool addFile(const QString& name, const QString& filePath);
+    bool commit();
+
+    QString errorString() const { return error_; }
+
+private:
+    struct Private;
+    bool fail(const QString& message);
+    bool checkName(const QString& name);
+
+    QString path_;
+    QString tempPath_;
+    QString error_;
+    std::unique_ptr<Private> d_;
+    bool committed_ = false;
+};
+
+// Reads a compound file's root storage.
+class Reader {
+public:
+    struct Entry {
+        QString name;   // empty when the stored name is not valid UTF-16
+        int64_t size = 0;
+        bool isStorage = false;
+    };
+
+    Reader();
+    ~Reader();
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+
+    bool open(const QString& path);
+    const QList<Entry>& entries() const { return entries_; }
+    // The whole stream at index; empty with an error when it is a storage or
+    // larger than maxBytes.
+    bool readStream(int index, QByteArray* bytes, int64_t maxBytes = kMaxStreamBytes);
+    // Copies the stream at index to filePath in chunks, replacing a file (or
+    // link) of that name.
+    bool extractStream(int index, const QString& filePath, int64_t maxBytes = kMaxStreamBytes);
+
+    QString errorString() const { return error_; }
+
+private:
+    struct Private;
+    bool fail(const QString& message);
+
+    QString error_;
+    QList<Entry> entries_;
+    std::unique_ptr<Private> d_;
+};
+
+// One stream per regular file of folder, in the order the file system lists
+// them; sub-folders and names beginning with "." are skipped. Creates the
+// document's folder when missing.
+bool packFolder(const QString& folder, const QString& documentFile, QString* error = nullptr);
+
+// Writes every stream of the document into folder (created when missing).
+// Stops at the first storage element, as the document format has none. A
+// stream with an unsafe name or a size above the cap fails the whole unpack.
+// progress, when set, receives the bytes unpacked so far after each stream.
+bool extractToFolder(const QString& documentFile, const QString& folder, QString* error = nullptr,
+                     const std::function<void(int64_t)>& progress = {});
+
+}  // namespace CompoundFile

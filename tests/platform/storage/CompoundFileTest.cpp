@@ -1,0 +1,272 @@
+#include "platform/storage/CompoundFile.h"
+#include "tests/support/TempDir.h"
+
+#include <gsf/gsf-outfile-msole.h>
+#include <gsf/gsf-outfile.h>
+#include <gsf/gsf-output-stdio.h>
+#include <gsf/gsf-output.h>
+#include <gsf/gsf-utils.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <gtest/gtest.h>
+
+#include <map>
+
+using testing_support::TempDir;
+
+namespace {
+
+QByteArray patternBytes(int size, uint32_t seed) {
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        bytes[i] = char(seed >> 24);
+    }
+    return bytes;
+}
+
+std::map<QString, QByteArray> filesOf(const QString& folder) {
+    std::map<QString, QByteArray> files;
+    for (const QFileInfo& info : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        QFile file(info.absoluteFilePath());
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        files[info.fileName()] = file.readAll();
+    }
+    return files;
+}
+
+// Writes a compound file straight through libgsf, without our name checks,
+// as a crafted document would be.
+void writeRawDocument(const QString& path, const std::vector<std::pair<QByteArray, QByteArray>>& streams) {
+    gsf_init();
+    GError* err = nullptr;
+    GsfOutput* sink = gsf_output_stdio_new(QFile::encodeName(path).constData(), &err);
+    ASSERT_NE(sink, nullptr);
+    GsfOutfile* root = gsf_outfile_msole_new(sink);
+    for (const auto& [name, bytes] : streams) {
+        GsfOutput* child = gsf_outfile_new_child(root, name.constData(), FALSE);
+        ASSERT_NE(child, nullptr);
+        gsf_output_write(child, size_t(bytes.size()), reinterpret_cast<const guint8*>(bytes.constData()));
+        gsf_output_close(child);
+        g_object_unref(child);
+    }
+    gsf_output_close(GSF_OUTPUT(root));
+    g_object_unref(root);
+    if (!gsf_output_is_closed(sink))
+        gsf_output_close(sink);
+    g_object_unref(sink);
+}
+
+class CompoundFileTest : public ::testing::Test {
+protected:
+    TempDir tmp;
+    QString source() const { return tmp.path() + "/source"; }
+    QString target() const { return tmp.path() + "/target"; }
+    QString document() const { return tmp.path() + "/docs/project.padx"; }
+
+    // Binary data of small-block and big-block sizes, an empty file and
+    // Japanese names, next to what must not be packed.
+    std::map<QString, QByteArray> makeSourceFolder() {
+        std::map<QString, QByteArray> packed = {
+            {"image.lif", patternBytes(3000, 1)},
+            {"music.lif", QByteArray()},
+            {QString::fromUtf8("写真_春の旅.jpg"), patternBytes(200000, 2)},
+            {QString::fromUtf8("歌詞.lrc"), QByteArray("\xEF\xBB\xBF[00:01.00]\xE6\xAD\x8C\r\n")},
+            {"all-bytes.bin", [] {
+                 QByteArray b;
+                 for (int i = 0; i < 256; ++i)
+                     b.append(char(i));
+                 return b;
+             }()},
+        };
+        for (const auto& [name, bytes] : packed)
+            tmp.write("source/" + name, bytes);
+        tmp.write("source/.hidden", "not packed");
+        tmp.write("source/sub/inner.txt", "not packed either");
+        return packed;
+    }
+};
+
+TEST_F(CompoundFileTest, FolderRoundTripKeepsNamesAndBytesAndSkipsDotFilesAndFolders) {
+    const auto packed = makeSourceFolder();
+    QString error;
+    ASSERT_TRUE(CompoundFile::packFolder(source() + "/", document(), &error)) << error.toStdString();
+
+    CompoundFile::Reader reader;
+    ASSERT_TRUE(reader.open(document())) << reader.errorString().toStdString();
+    EXPECT_EQ(reader.entries().size(), qsizetype(packed.size()));
+    for (const auto& entry : reader.entries())
+        EXPECT_FALSE(entry.isStorage) << entry.name.toStdString();
+
+    std::vector<int64_t> progress;
+    ASSERT_TRUE(CompoundFile::extractToFolder(document(), target(), &error,
+                                              [&](int64_t n) { progress.push_back(n); }))
+        << error.toStdString();
+    EXPECT_EQ(filesOf(target()), packed);
+    ASSERT_EQ(progress.size(), packed.size());
+    int64_t total = 0;
+    for (const auto& [name, bytes] : packed)
+        total += bytes.size();
+    EXPECT_EQ(progress.back(), total);
+}
+
+TEST_F(CompoundFileTest, UnpackReplacesExistingFilesAndLinks) {
+    tmp.write("source/a.txt", "new");
+    ASSERT_TRUE(CompoundFile::packFolder(source(), document()));
+    tmp.write("outside.txt", "keep me");
+    QDir().mkpath(target());
+    // A link planted under a stream's name must be replaced, not followed.
+    ASSERT_TRUE(QFile::link(tmp.file("outside.txt"), target() + "/a.txt"));
+    ASSERT_TRUE(CompoundFile::extractToFolder(document(), target()));
+    EXPECT_EQ(tmp.read("target/a.txt"), QByteArray("new"));
+    EXPECT_FALSE(QFileInfo(target() + "/a.txt").isSymLink());
+    EXPECT_EQ(tmp.read("outside.txt"), QByteArray("keep me"));
+}
+
+TEST(CompoundFileNames, OnlyNamesThatStayInTheirFolderAreSafe) {
+    struct Case {
+        const char* name;
+        bool safe;
+    };
+    const Case cases[] = {
+        {"image.lif", true},
+        {"写真.jpg", true},
+        {"a..b", true},
+        {"1234567890123456789012345678901", true},    // 31 units
+        {"12345678901234567890123456789012", false},  // 32 units
+        {"", false},
+        {".", false},
+        {"..", false},
+        {"../evil", false},
+        {"..\\evil", false},
+        {"/etc/passwd", false},
+        {"sub/file", false},
+        {"C:evil", false},
+        {"tab\there", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CompoundFile::isSafeStreamName(QString::fromUtf8(c.name)), c.safe);
+    }
+}
+
+TEST_F(CompoundFileTest, DocumentWithEscapingStreamNameIsRefusedAndWritesNothing) {
+    const char* evilNames[] = {"../evil.txt", "..", "/tmp/evil.txt", "sub/evil.txt", "..\\evil.txt"};
+    for (const char* evil : evilNames) {
+        SCOPED_TRACE(evil);
+        const QString doc = tmp.file(QStringLiteral("evil%1.pad").arg(qHash(QByteArray(evil))));
+        writeRawDocument(doc, {{"a-good.txt", "fine"}, {evil, "owned"}, {"z-good.txt", "fine"}});
+        QString error;
+        EXPECT_FALSE(CompoundFile::extractToFolder(doc, target(), &error));
+        EXPECT_TRUE(error.contains("not allowed")) << error.toStdString();
+        EXPECT_TRUE(filesOf(target()).empty());
+        EXPECT_FALSE(QFile::exists(tmp.file("evil.txt")));
+    }
+}
+
+TEST_F(CompoundFileTest, WriterRefusesUnsafeAndOverlongNames) {
+    CompoundFile::Writer writer(document());
+    QDir().mkpath(tmp.path() + "/docs");
+    ASSERT_TRUE(writer.open());
+    EXPECT_FALSE(writer.addStream("../x", "bytes"));
+    EXPECT_FALSE(writer.errorString().isEmpty());
+    CompoundFile::Writer longName(tmp.file("long.pad"));
+    ASSERT_TRUE(longName.open());
+    EXPECT_FALSE(longName.addStream(QString(32, u'x'), "bytes"));
+    // A refused stream never lets a partial file reach its place.
+    EXPECT_FALSE(longName.commit());
+    EXPECT_FALSE(QFile::exists(tmp.file("long.pad")));
+}
+
+TEST_F(CompoundFileTest, FailedSaveLeavesTheOldDocumentAndNoTemporaryFile) {
+    tmp.write("source/a.txt", "first version");
+    ASSERT_TRUE(CompoundFile::packFolder(source(), document()));
+    const QByteArray before = tmp.read("docs/project.padx");
+
+    // A file too large to be stored fails the second save half-way (sparse, so
+    // it takes no room).
+    tmp.write("source/b.txt", "second");
+    QFile huge(tmp.file("source/c.bin"));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(huge.resize(CompoundFile::kMaxStreamBytes));
+    huge.close();
+    QString error;
+    EXPECT_FALSE(CompoundFile::packFolder(source(), document(), &error));
+    EXPECT_TRUE(error.contains("c.bin")) << error.toStdString();
+    EXPECT_EQ(tmp.read("docs/project.padx"), before);
+    EXPECT_EQ(QDir(tmp.path() + "/docs").entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+TEST_F(CompoundFileTest, MissingFolderOrDocumentFailsWithAMessage) {
+    QString error;
+    EXPECT_FALSE(CompoundFile::packFolder(tmp.file("nowhere"), document(), &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(QFile::exists(document()));
+    error.clear();
+    EXPECT_FALSE(CompoundFile::extractToFolder(tmp.file("none.pad"), target(), &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST_F(CompoundFileTest, DamagedDocumentsGiveAnErrorNotACrash) {
+    tmp.write("source/big.bin", patternBytes(300000, 7));
+    tmp.write("source/small.txt", patternBytes(1000, 8));
+    ASSERT_TRUE(CompoundFile::packFolder(source(), document()));
+    const QByteArray whole = tmp.read("docs/project.padx");
+    ASSERT_GT(whole.size(), 300000);
+
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+    };
+    QByteArray badSector = whole;
+    badSector.replace(0x4C, 4, QByteArray("\xFF\xFF\xFF\x7F", 4));  // first allocation-table sector far away
+    const Case cases[] = {
+        {"empty", QByteArray()},
+        {"not a compound file", QByteArray("plain text, not a document")},
+        {"header only", whole.left(512)},
+        {"cut in the middle", whole.left(whole.size() / 2)},
+        {"last sector missing", whole.left(whole.size() - 512)},
+        {"allocation table beyond the end", badSector},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString doc = tmp.write("damaged.pad", c.bytes);
+        QString error;
+        const bool ok = CompoundFile::extractToFolder(doc, target(), &error);
+        EXPECT_FALSE(ok);
+        EXPECT_FALSE(error.isEmpty());
+    }
+}
+
+TEST_F(CompoundFileTest, WrittenDocumentIsReadByAnIndependentTool) {
+    const QString tool = QStandardPaths::findExecutable("olecfinfo");
+    if (tool.isEmpty())
+        GTEST_SKIP() << "olecfinfo (libolecf-utils) is not installed";
+    const auto packed = makeSourceFolder();
+    ASSERT_TRUE(CompoundFile::packFolder(source(), document()));
+    QProcess process;
+    process.start(tool, {document()});
+    ASSERT_TRUE(process.waitForFinished(30000));
+    const QByteArray output = process.readAllStandardOutput();
+    ASSERT_EQ(process.exitCode(), 0) << output.toStdString() << process.readAllStandardError().toStdString();
+    // The tool lists "  <name> (<size> bytes)" with bytes outside ASCII as \xNN
+    // of their UTF-8: the names must have been stored as proper UTF-16.
+    for (const auto& [name, bytes] : packed) {
+        QByteArray shown;
+        for (char ch : name.toUtf8()) {
+            if (uchar(ch) < 0x80)
+                shown.append(ch);
+            else
+                shown.append("\\x" + QByteArray::number(uchar(ch), 16).rightJustified(2, '0'));
+        }
+        const QByteArray line = "  " + shown + " (" + QByteArray::number(bytes.size()) + " bytes)";
+        EXPECT_TRUE(output.contains(line)) << line.toStdString() << "\n" << output.toStdString();
+    }
+    EXPECT_FALSE(output.contains(".hidden"));
+}
+
+}  // namespace
