@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "effects/Frame32.h"
 
@@ -11,5 +12,33 @@ namespace effects {
 // pictures; Weight is taken as 0..100.
 void BlendRect(const Frame32& Display, const ConstFrame32& Image, int32_t Weight, int32_t Left, int32_t Top,
                int32_t Width, int32_t Height);
+
+// Darkens a band of columns (rows) most at its edges and not at all in its
+// middle, by adding a ramp of offsets from -Amplitude to about 0 and back to
+// the colour bytes, clamped to 0..255. Nothing happens when Count < 2 or
+// Amplitude is 0. ShadeRows starts its ramp at the band's lowest row.
+void ShadeColumns(const Frame32& Bitmap, uint8_t Amplitude, int32_t FirstCol, int32_t Count);
+void ShadeRows(const Frame32& Bitmap, uint8_t Amplitude, int32_t FirstRow, int32_t Count);
+
+// The offsets ShadeColumns adds, column by column (ShadeRows: lowest row first).
+std::vector<int32_t> ShadeRamp(uint8_t Amplitude, int32_t Count);
+
+// Draws Image turned by Angle (radians, counter-clockwise on screen) about the
+// pivot into Display, in 16.16 fixed point. The pivot is in upward
+// coordinates: (-1, -1) is the bottom-left corner, (W, H) the top-right one.
+// Display pixels whose source falls outside Image keep their value.
+void RotateBitmap(const Frame32& Display, const ConstFrame32& Image, int32_t PivotX, int32_t PivotY,
+                  long double Angle);
+
+// A pair of (x, y) points.
+struct IntPoint {
+    int32_t X = 0;
+    int32_t Y = 0;
+    bool operator==(const IntPoint&) const = default;
+};
+
+// Turns Points[0 .. HighIndex] in place about (CX, CY) by Angle (radians,
+// clockwise on screen), rounding to the nearest pixel, halves to even.
+void RotatePoints(IntPoint* Points, int32_t HighIndex, int32_t CX, int32_t CY, long double Angle);
 
 }  // namespace effects

@@ -1,0 +1,312 @@
+#include "effects/Regions.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+namespace effects {
+namespace {
+
+int32_t clampToInt(double v) {
+    if (v <= double(INT32_MIN)) return INT32_MIN;
+    if (v >= double(INT32_MAX)) return INT32_MAX;
+    return int32_t(v);
+}
+
+// Nearest integer, halves to even.
+int32_t roundHalfEven(long double v) { return clampToInt(double(std::nearbyint(v))); }
+
+void mergeSpans(std::vector<RegionSpan>& spans) {
+    std::sort(spans.begin(), spans.end(), [](const RegionSpan& a, const RegionSpan& b) { return a.First < b.First; });
+    size_t out = 0;
+    for (const RegionSpan& s : spans) {
+        if (out > 0 && s.First <= spans[out - 1].Last) {
+            spans[out - 1].Last = std::max(spans[out - 1].Last, s.Last);
+        } else {
+            spans[out++] = s;
+        }
+    }
+    spans.resize(out);
+}
+
+}  // namespace
+
+Region Region::fromRects(std::vector<RegionRect> rects) {
+    Region r;
+    std::erase_if(rects, [](const RegionRect& q) { return q.Right <= q.Left || q.Bottom <= q.Top; });
+    r.rects_ = std::move(rects);
+    if (!r.rects_.empty()) {
+        r.top_ = INT32_MAX;
+        r.bottom_ = INT32_MIN;
+        for (const RegionRect& q : r.rects_) {
+            r.top_ = std::min(r.top_, q.Top);
+            r.bottom_ = std::max(r.bottom_, q.Bottom);
+        }
+    }
+    return r;
+}
+
+Region Region::fromPolygon(const std::vector<int32_t>& points) {
+    Region r;
+    const size_t n = points.size() / 2;
+    if (n < 3) return r;  // a point or a line covers no pixel centre
+    double minY = points[1], maxY = points[1];
+    for (size_t i = 0; i < n; ++i) {
+        const size_t j = (i + 1) % n;
+        const double x0 = points[2 * i], y0 = points[2 * i + 1];
+        const double x1 = points[2 * j], y1 = points[2 * j + 1];
+        minY = std::min(minY, y0);
+        maxY = std::max(maxY, y0);
+        if (y0 == y1) continue;  // a level edge crosses no row centre
+        r.edges_.push_back(Edge{x0, y0, x1, y1, y1 > y0 ? 1 : -1});
+    }
+    if (r.edges_.empty()) return r;
+    // Row y is sampled at y + 0.5.
+    r.top_ = clampToInt(std::ceil(minY - 0.5));
+    r.bottom_ = clampToInt(std::ceil(maxY - 0.5));
+    return r;
+}
+
+void Region::spansOnRow(int32_t y, std::vector<RegionSpan>& out) const {
+    out.clear();
+    if (y < top_ || y >= bottom_) return;
+    if (!rects_.empty()) {
+        for (const RegionRect& q : rects_)
+            if (q.Top <= y && y < q.Bottom) out.push_back({q.Left, q.Right});
+        mergeSpans(out);
+        return;
+    }
+    struct Crossing {
+        double X;
+        int Direction;
+    };
+    std::vector<Crossing> crossings;
+    const double ys = double(y) + 0.5;
+    for (const Edge& e : edges_) {
+        const double lo = std::min(e.Y0, e.Y1), hi = std::max(e.Y0, e.Y1);
+        if (ys < lo || ys >= hi) continue;
+        crossings.push_back({e.X0 + (ys - e.Y0) * (e.X1 - e.X0) / (e.Y1 - e.Y0), e.Direction});
+    }
+    std::sort(crossings.begin(), crossings.end(), [](const Crossing& a, const Crossing& b) { return a.X < b.X; });
+    int winding = 0;
+    double start = 0;
+    for (const Crossing& c : crossings) {
+        const int before = winding;
+        winding += c.Direction;
+        if (before == 0 && winding != 0) {
+            start = c.X;
+        } else if (before != 0 && winding == 0) {
+            // Pixels whose centre lies in [start, c.X).
+            const int32_t first = clampToInt(std::ceil(start - 0.5));
+            const int32_t last = clampToInt(std::ceil(c.X - 0.5));
+            if (first < last) out.push_back({first, last});
+        }
+    }
+    mergeSpans(out);
+}
+
+bool Region::isEmpty() const {
+    if (!rects_.empty()) return false;
+    std::vector<RegionSpan> spans;
+    for (int64_t y = top_; y < bottom_; ++y) {
+        spansOnRow(int32_t(y), spans);
+        if (!spans.empty()) return false;
+    }
+    return true;
+}
+
+void TComplexRegion::Clear() {
+    rects_.clear();
+    rects_.shrink_to_fit();
+    capacity_ = 0;
+    bounds_ = {INT32_MAX, INT32_MAX, -INT32_MAX, -INT32_MAX};
+}
+
+void TComplexRegion::AddRect(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom) {
+    if (Count() == capacity_) {
+        // Grow in large steps: a region is built afresh for every frame.
+        capacity_ += 500;
+        rects_.reserve(size_t(capacity_));
+    }
+    rects_.push_back({Left, Top, Right, Bottom});
+    bounds_.Left = std::min(bounds_.Left, Left);
+    bounds_.Top = std::min(bounds_.Top, Top);
+    bounds_.Right = std::max(bounds_.Right, Right);
+    bounds_.Bottom = std::max(bounds_.Bottom, Bottom);
+}
+
+std::optional<Region> TComplexRegion::CreateRegion() const {
+    if (capacity_ == 0) return std::nullopt;
+    return Region::fromRects(rects_);
+}
+
+void CopyThroughRegion(const Frame32& Display, const ConstFrame32& Image, const std::optional<Region>& region) {
+    if (Display.empty() || Image.empty()) return;
+    const int32_t w = std::min(Display.Width, Image.Width);
+    const int32_t h = std::min(Display.Height, Image.Height);
+    if (!region) {
+        for (int32_t y = 0; y < h; ++y) std::memcpy(Display.row(y), Image.row(y), size_t(w) * 4);
+        return;
+    }
+    std::vector<RegionSpan> spans;
+    const int32_t y0 = std::max(region->top(), 0);
+    const int32_t y1 = std::min(region->bottom(), h);
+    for (int32_t y = y0; y < y1; ++y) {
+        region->spansOnRow(y, spans);
+        for (const RegionSpan& s : spans) {
+            const int32_t first = std::max(s.First, 0);
+            const int32_t last = std::min(s.Last, w);
+            if (first < last)
+                std::memcpy(Display.row(y) + first, Image.row(y) + first, size_t(last - first) * 4);
+        }
+    }
+}
+
+std::optional<Region> CreateBarRegion(int32_t XSpan, int32_t YSpan, int32_t W, int32_t H, int32_t HorzKind,
+                                      int32_t VertKind) {
+    TComplexRegion list;
+    const int32_t a = std::min(W, H) / 50 + 1;
+    if (HorzKind != 0) {
+        const bool second = XSpan > W;
+        for (int32_t b = second ? a : 0; b < H + a; b += 2 * a) {
+            if (second) {
+                if (HorzKind == 1 || HorzKind == 4) list.AddRect(2 * W - XSpan, b, W, b + a);
+                if (HorzKind == 2 || HorzKind == 5) list.AddRect(0, b, XSpan - W, b + a);
+                list.AddRect(0, b - a, W, b);
+            } else if (HorzKind == 1 || HorzKind == 5) {
+                list.AddRect(W - XSpan, b, W, b + a);
+            } else if (HorzKind == 2 || HorzKind == 4) {
+                list.AddRect(0, b, XSpan, b + a);
+            } else if (HorzKind == 3) {
+                list.AddRect(0, b + a, XSpan, b + 2 * a);
+                list.AddRect(W - XSpan, b, W, b + a);
+            }
+        }
+    }
+    if (VertKind != 0) {
+        const bool second = YSpan > H;
+        for (int32_t c = second ? a : 0; c < W + a; c += 2 * a) {
+            if (second) {
+                if (VertKind == 1 || VertKind == 4) list.AddRect(c, 2 * H - YSpan, c + a, H);
+                if (VertKind == 2 || VertKind == 5) list.AddRect(c, 0, c + a, YSpan - H);
+                list.AddRect(c - a, 0, c, H);
+            } else if (VertKind == 1 || VertKind == 5) {
+                list.AddRect(c, H - YSpan, c + a, H);
+            } else if (VertKind == 2 || VertKind == 4) {
+                list.AddRect(c, 0, c + a, YSpan);
+            } else if (VertKind == 3) {
+                list.AddRect(c, H - YSpan, c + a, H);
+                list.AddRect(c + a, 0, c + 2 * a, YSpan);
+            }
+        }
+    }
+    return list.CreateRegion();
+}
+
+std::optional<Region> CreateShredRegion(int32_t XSpan, int32_t YSpan, int32_t W, int32_t H, int32_t HorzKind,
+                                        int32_t VertKind, EffectRandom& random) {
+    TComplexRegion list;
+    const int32_t s = std::min(W, H) / 200 + 1;
+    const int32_t rW = W % s, rH = H % s;
+    const int32_t mW = W / 2, mH = H / 2;
+    if (HorzKind != 0) {
+        const int32_t j = XSpan < W ? W / 10 : 0;
+        for (int32_t top = 0; top < H; top += s) {
+            const int32_t L = XSpan - j + random.next(2 * j);
+            const int32_t B = top + s + rH;  // strips overlap so the last one reaches the bottom
+            switch (HorzKind) {
+            case 1: list.AddRect(W - L, top, W, B); break;
+            case 2: list.AddRect(0, top, L, B); break;
+            case 3:
+                list.AddRect(mW - L / 2, top, mW, B);
+                list.AddRect(mW, top, mW + L / 2, B);
+                break;
+            default:
+                list.AddRect(W - L / 2, top, W, B);
+                list.AddRect(0, top, L / 2, B);
+            }
+        }
+    }
+    if (VertKind != 0) {
+        const int32_t j = YSpan < H ? H / 10 : 0;
+        for (int32_t left = 0; left < W; left += s) {
+            const int32_t L = YSpan - j + random.next(2 * j);
+            const int32_t R = left + s + rW;
+            switch (VertKind) {
+            case 1: list.AddRect(left, H - L, R, H); break;
+            case 2: list.AddRect(left, 0, R, L); break;
+            case 3:
+                list.AddRect(left, mH - L / 2, R, mH);
+                list.AddRect(left, mH, R, mH + L / 2);
+                break;
+            default:
+                list.AddRect(left, H - L / 2, R, H);
+                list.AddRect(left, 0, R, L / 2);
+            }
+        }
+    }
+    return list.CreateRegion();
+}
+
+std::optional<Region> CreateSpeckleRegion(int32_t XSpan, int32_t YSpan, int32_t W, int32_t H, int32_t HorzKind,
+                                          int32_t VertKind, EffectRandom& random) {
+    TComplexRegion list;
+    // A cell k cells ahead of the edge shows with chance 1/k, 2/k near the edge.
+    auto shows = [&](int32_t k, int32_t m) { return random.next(k) <= (k <= m ? 1 : 0); };
+    if (HorzKind != 0) {
+        const int32_t Z = XSpan < W ? W / 10 : 0;
+        const int32_t d = std::max(Z / 20, 2);
+        const int32_t n = Z / d;
+        const int32_t m = 3 * Z / (4 * d);
+        for (int32_t top = 0; top < H; top += d / 2) {
+            if (HorzKind == 1) {
+                list.AddRect(W - XSpan, top, W, top + d);
+                for (int32_t k = n; k >= 1; --k)
+                    if (shows(k, m)) list.AddRect(W - XSpan - k * d, top, W - XSpan - (k - 1) * d, top + d);
+            } else {
+                list.AddRect(0, top, XSpan, top + d);
+                for (int32_t k = n; k >= 1; --k)
+                    if (shows(k, m)) list.AddRect(XSpan + (k - 1) * d, top, XSpan + k * d, top + d);
+            }
+        }
+    }
+    if (VertKind != 0) {
+        const int32_t Z = YSpan < H ? H / 10 : 0;
+        const int32_t d = std::max(Z / 20, 2);
+        const int32_t n = Z / d;
+        const int32_t m = 3 * Z / (4 * d);
+        for (int32_t left = 0; left < W; left += d / 2) {
+            if (VertKind == 1) {
+                list.AddRect(left, H - YSpan, left + d, H);
+                for (int32_t k = n; k >= 1; --k)
+                    if (shows(k, m)) list.AddRect(left, H - YSpan - k * d, left + d, H - YSpan - (k - 1) * d);
+            } else {
+                list.AddRect(left, 0, left + d, YSpan);
+                for (int32_t k = n; k >= 1; --k)
+                    if (shows(k, m)) list.AddRect(left, YSpan + (k - 1) * d, left + d, YSpan + k * d);
+            }
+        }
+    }
+    return list.CreateRegion();
+}
+
+Region CreatePieRegion(int32_t CX, int32_t CY, int32_t Radius, long double StartAngle, long double EndAngle,
+                       int32_t Segments) {
+    if (Segments <= 0) return Region::fromPolygon({});
+    const long double t = (EndAngle - StartAngle) / Segments;
+    std::vector<int32_t> points;
+    points.reserve(size_t(Segments + 1) * 2);
+    points.push_back(CX);
+    points.push_back(CY);
+    for (int32_t i = 0; i < Segments; ++i) {
+        const long double angle = StartAngle + i * t;
+        points.push_back(CX + roundHalfEven(Radius * std::cos(angle)));
+        points.push_back(CY + roundHalfEven(Radius * std::sin(angle)));
+    }
+    return Region::fromPolygon(points);
+}
+
+Region CreatePolygonRegion(const std::vector<int32_t>& Points) { return Region::fromPolygon(Points); }
+
+}  // namespace effects
