@@ -51,11 +51,19 @@ QString TrimBlanks(const QString& text);
 void SetLyricsToINI(TimingGrids& grids, const QStringList& lines, std::uint8_t lrcMode,
                     bool splitWithSpace, int codePage);
 
+// The line as the ANSI code page holds it: its bytes, and per byte whether it
+// starts a double-byte character and which wide prefix ends with it.
+struct AnsiLine {
+    QByteArray bytes;
+    std::vector<bool> leadByte;
+    std::vector<int> wideEnd;  // wide prefix length through the character of the byte
+};
+AnsiLine MakeAnsiLine(const QString& wideLine, int codePage);
+
 // The cumulative prefix of wideLine through the end of the unit that starts at
 // pos (1-based; in wide characters with splitWithSpace, else in bytes of
-// ansiLine, which must be wideLine in codePage); advances pos past the unit.
-QString NextTimingUnit(const QByteArray& ansiLine, const QString& wideLine, int& pos,
-                       bool splitWithSpace, int codePage);
+// ansi, made from wideLine); advances pos past the unit.
+QString NextTimingUnit(const AnsiLine& ansi, const QString& wideLine, int& pos, bool splitWithSpace);
 
 // Mode 1 clears every end mark (column 2 of LyricsTimeStr); mode 0 clears
 // every cell of both grids.

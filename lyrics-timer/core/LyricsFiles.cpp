@@ -1,0 +1,486 @@
+#include "lyrics-timer/core/LyricsFiles.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <algorithm>
+
+#include "common/MyloadFile.h"
+#include "lyrics-timer/core/AksFile.h"
+#include "lyrics-timer/core/KaraokeScript.h"
+#include "lyrics-timer/core/TimeText.h"
+#include "lyrics-timer/core/TimingGrids.h"
+
+namespace {
+
+constexpr std::int64_t LastSrtEntryLength = 30000000;
+
+struct ScriptLine {
+    TimeSpan span;
+    QString text;  // brackets removed
+};
+
+// Karaoke script lines with readable times; throws on a line that cannot be taken apart.
+std::vector<ScriptLine> readScript(const QStringList& script)
+{
+    std::vector<ScriptLine> out;
+    for (const QString& line : script) {
+        if (!line.contains(KscMarker))
+            continue;
+        const auto f = SplitScriptLine(line);
+        if (!f)
+            throw TimeConversionError(line);
+        out.push_back({{ParseTimeText(f->start), ParseTimeText(f->end)}, RemoveBrackets(f->text)});
+    }
+    return out;
+}
+
+std::vector<TimeSpan> movedTimes(const std::vector<ScriptLine>& lines)
+{
+    std::vector<TimeSpan> spans;
+    for (const auto& l : lines)
+        spans.push_back(l.span);
+    return MoveScriptTimes(spans);
+}
+
+// A line-mode script line "[time]text": its time text and the rest.
+std::pair<QString, QString> splitTaggedLine(const QString& line)
+{
+    const qsizetype close = line.indexOf(QLatin1Char(']'));
+    if (!line.startsWith(QLatin1Char('[')) || close < 0)
+        throw TimeConversionError(line);
+    return {line.mid(1, close - 1), line.mid(close + 1)};
+}
+
+template <typename Build>
+SaveResult composeAndWrite(const QString& fileName, Build build)
+{
+    QStringList lines;
+    try {
+        lines = build();
+    } catch (const TimeConversionError& e) {
+        SaveResult r;
+        r.status = SaveStatus::ComposeFailed;
+        r.fileName = fileName;
+        r.error = QString::fromStdString(e.what());
+        return r;
+    }
+    return WriteLyricsFile(fileName, lines);
+}
+
+bool isInteger(const QString& s)
+{
+    bool ok = false;
+    s.toLongLong(&ok);
+    return ok;
+}
+
+}  // namespace
+
+QByteArray EncodeLyricsLines(const QStringList& lines)
+{
+    if (lines.isEmpty())
+        return {};
+    QByteArray out("\xFF\xFE", 2);
+    auto put = [&](QChar c) {
+        out.append(char(c.unicode() & 0xFF));
+        out.append(char(c.unicode() >> 8));
+    };
+    for (const QString& line : lines) {
+        for (QChar c : line)
+            put(c);
+        put(QLatin1Char('\r'));
+        put(QLatin1Char('\n'));
+    }
+    return out;
+}
+
+bool WriteFileAtomically(const QString& fileName, const QByteArray& bytes, QString* error)
+{
+    QSaveFile f(fileName);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
+        if (error)
+            *error = f.errorString();
+        f.cancelWriting();
+        return false;
+    }
+    return true;
+}
+
+SaveResult WriteLyricsFile(const QString& fileName, const QStringList& lines)
+{
+    SaveResult r;
+    r.fileName = fileName;
+    if (lines.isEmpty()) {
+        r.status = SaveStatus::Empty;
+        return r;
+    }
+    r.status = WriteFileAtomically(fileName, EncodeLyricsLines(lines), &r.error) ? SaveStatus::Written
+                                                                                 : SaveStatus::WriteFailed;
+    return r;
+}
+
+QString ChangeFileExt(const QString& fileName, const QString& ext)
+{
+    const qsizetype slash = fileName.lastIndexOf(QLatin1Char('/'));
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    if (dot > slash)
+        return fileName.left(dot) + ext;
+    return fileName + ext;
+}
+
+QStringList MakeLyricsInfoTags(const QString& title, const QString& artist, const QString& album,
+                               const QString& author)
+{
+    QStringList tags;
+    const std::pair<const char*, QString> fields[] = {
+        {"[ti:", title}, {"[ar:", artist}, {"[al:", album}, {"[by:", author}};
+    for (const auto& [tag, value] : fields) {
+        const QString v = value.trimmed();
+        if (!v.isEmpty())
+            tags << QLatin1String(tag) + v + QLatin1Char(']');
+    }
+    return tags;
+}
+
+void ExpandLrcTagLine(const QString& line, std::vector<LrcEntry>& entries)
+{
+    std::vector<std::pair<QString, std::int64_t>> tags;
+    QString rest = line;
+    qsizetype close;
+    while ((close = rest.indexOf(QLatin1Char(']'))) >= 0) {
+        const QString tag = rest.left(close + 1);
+        const auto t = TryParseTimeText(tag.mid(1, close - 1));
+        if (!t) {
+            if (tags.empty())
+                return;
+            break;
+        }
+        if (*t >= 0)
+            tags.emplace_back(tag, *t);
+        rest = rest.mid(close + 1);
+    }
+    const QString text = TrimBlanks(rest);
+    for (const auto& [tag, time] : tags)
+        entries.push_back({time, tag, text});
+}
+
+void SortLrcEntries(std::vector<LrcEntry>& entries)
+{
+    std::stable_sort(entries.begin(), entries.end(), [](const LrcEntry& a, const LrcEntry& b) {
+        if (a.time != b.time)
+            return a.time < b.time;
+        return a.line() < b.line();
+    });
+}
+
+std::vector<LrcEntry> ReadLrcEntries(const QStringList& lines)
+{
+    std::vector<LrcEntry> entries;
+    for (const QString& l : lines)
+        ExpandLrcTagLine(l, entries);
+    SortLrcEntries(entries);
+    return entries;
+}
+
+std::optional<QStringList> LoadPlainTextLines(const QString& fileName)
+{
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly) || f.size() > MaxTextFileSize)
+        return std::nullopt;
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return SplitTextLines(DecodeTextStream(bytes));
+}
+
+std::optional<QStringList> LoadLyricsSourceLines(const QString& fileName)
+{
+    auto lines = LoadTextFileToMemo(fileName);
+    if (lines && !lines->isEmpty())
+        return lines;
+    return LoadPlainTextLines(fileName);
+}
+
+std::optional<QStringList> ImportLrcLyrics(const QString& fileName)
+{
+    const auto lines = LoadLyricsSourceLines(fileName);
+    if (!lines)
+        return std::nullopt;
+    QStringList out;
+    for (const auto& e : ReadLrcEntries(*lines))
+        out << e.text;
+    return out;
+}
+
+std::optional<QStringList> ImportKscLyrics(const QString& fileName)
+{
+    const auto lines = LoadLyricsSourceLines(fileName);
+    if (!lines)
+        return std::nullopt;
+    QStringList out;
+    for (const QString& l : *lines) {
+        if (!l.contains(KscMarker))
+            continue;
+        if (const auto f = SplitScriptLine(l))
+            out << RemoveBrackets(f->text);
+    }
+    return out;
+}
+
+std::optional<QStringList> ImportTxtLyrics(const QString& fileName) { return LoadPlainTextLines(fileName); }
+
+SrtReadResult ReadSrtLines(const QStringList& lines)
+{
+    static const QString arrow = QStringLiteral(" --> ");
+    SrtReadResult r;
+    bool timed = false;
+    std::int64_t start = 0, end = 0;
+    for (const QString& line : lines) {
+        const QString trimmed = line.trimmed();
+        if (isInteger(trimmed))
+            continue;
+        const qsizetype at = line.indexOf(arrow);
+        if (at >= 0) {
+            const auto s = TryParseSrtTime(line.left(at).trimmed());
+            const auto e = TryParseSrtTime(line.mid(at + arrow.size(), 20).trimmed());
+            timed = s && e;
+            if (timed) {
+                start = *s;
+                end = *e;
+            } else {
+                ++r.badTimeLines;
+            }
+            continue;
+        }
+        if (trimmed.isEmpty())
+            continue;
+        r.lines.push_back({timed ? start : 0, timed ? end : 0, line, timed});
+    }
+    return r;
+}
+
+QStringList BuildKaraokeLrc(const QStringList& script, const QStringList& infoTags)
+{
+    const auto lines = readScript(script);
+    const auto moved = movedTimes(lines);
+    QStringList out;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        out << FormatLrcTag(TimeTextCentiseconds, moved[i].start) + lines[i].text;
+        out << FormatLrcTag(TimeTextCentiseconds, moved[i].end);
+    }
+    if (!out.isEmpty())
+        out = infoTags + out;
+    return out;
+}
+
+QStringList BuildKaraokeSrt(const QStringList& script)
+{
+    const auto lines = readScript(script);
+    const auto moved = movedTimes(lines);
+    QStringList out;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        out << QString::number(i + 1);
+        out << FormatSrtTime(moved[i].start) + QStringLiteral(" --> ") + FormatSrtTime(moved[i].end);
+        out << lines[i].text << QString();
+    }
+    return out;
+}
+
+QStringList BuildKaraokeTxt(const QStringList& script)
+{
+    QStringList out;
+    for (const QString& line : script) {
+        if (!line.contains(KscMarker))
+            continue;
+        if (const auto f = SplitScriptLine(line))
+            out << RemoveBrackets(f->text);
+    }
+    return out;
+}
+
+QStringList BuildLineModeLrc(const QStringList& script, const QStringList& infoTags)
+{
+    QStringList out;
+    for (const QString& line : script) {
+        const auto [time, text] = splitTaggedLine(line);
+        out << FormatLrcTag(TimeTextCentiseconds, ParseTimeText(time)) + text;
+    }
+    if (!out.isEmpty())
+        out = infoTags + out;
+    return out;
+}
+
+QStringList BuildLineModeSrt(const QStringList& script)
+{
+    QStringList out;
+    for (qsizetype i = 0; i + 1 < script.size(); ++i) {
+        const auto [time, text] = splitTaggedLine(script[i]);
+        const auto next = splitTaggedLine(script[i + 1]);
+        out << QString::number(i + 1);
+        out << FormatSrtTime(ParseTimeText(time)) + QStringLiteral(" --> ") + FormatSrtTime(ParseTimeText(next.first));
+        out << text << QString();
+    }
+    return out;
+}
+
+QStringList BuildLineModeTxt(const QStringList& script)
+{
+    QStringList out;
+    for (const QString& line : script)
+        out << splitTaggedLine(line).second;
+    return out;
+}
+
+QStringList BuildLrcToSrt(const std::vector<LrcEntry>& entries)
+{
+    QStringList out;
+    int number = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const LrcEntry& e = entries[i];
+        if (e.text.isEmpty())
+            continue;
+        const bool last = i + 1 == entries.size();
+        const std::int64_t end = last ? e.time + LastSrtEntryLength : entries[i + 1].time;
+        out << QString::number(++number);
+        out << FormatSrtTime(e.time) + QStringLiteral(" --> ") + FormatSrtTime(end);
+        out << e.text;
+        if (!last)
+            out << QString();
+    }
+    return out;
+}
+
+QStringList BuildLrcToTxt(const std::vector<LrcEntry>& entries)
+{
+    QStringList out;
+    for (const auto& e : entries)
+        if (!e.text.trimmed().isEmpty())
+            out << e.text;
+    return out;
+}
+
+QStringList BuildSrtToLrc(const SrtReadResult& srt)
+{
+    QStringList out;
+    for (const auto& l : srt.lines) {
+        if (!l.timed)
+            continue;
+        out << FormatLrcTag(TimeTextCentiseconds, l.start) + l.text;
+        out << FormatLrcTag(TimeTextCentiseconds, l.end);
+    }
+    return out;
+}
+
+QStringList BuildSrtToTxt(const SrtReadResult& srt)
+{
+    QStringList out;
+    for (const auto& l : srt.lines)
+        out << l.text;
+    return out;
+}
+
+SaveResult SaveToFileAKS(const QString& fileName, const QStringList& script)
+{
+    SaveResult r;
+    r.fileName = fileName;
+    if (script.isEmpty())
+        return r;
+    r.status = WriteFileAtomically(fileName, BuildAksFile(script), &r.error) ? SaveStatus::Written
+                                                                            : SaveStatus::WriteFailed;
+    return r;
+}
+
+SaveResult SaveToFileLRC(const QString& fileName, const QStringList& script, const QStringList& infoTags)
+{
+    return composeAndWrite(fileName, [&] { return BuildKaraokeLrc(script, infoTags); });
+}
+
+SaveResult SaveToFileSRT(const QString& fileName, const QStringList& script)
+{
+    return composeAndWrite(ChangeFileExt(fileName, QStringLiteral(".srt")),
+                           [&] { return BuildKaraokeSrt(script); });
+}
+
+SaveResult SaveToFileTXT(const QString& fileName, const QStringList& script)
+{
+    return composeAndWrite(fileName, [&] { return BuildKaraokeTxt(script); });
+}
+
+SaveResult LineModeSaveToFileLRC(const QString& fileName, const QStringList& script, const QStringList& infoTags)
+{
+    return composeAndWrite(fileName, [&] { return BuildLineModeLrc(script, infoTags); });
+}
+
+SaveResult LRCSaveToFileSRT(const QString& fileName, const QStringList& script)
+{
+    return composeAndWrite(fileName, [&] { return BuildLineModeSrt(script); });
+}
+
+SaveResult LRCSaveToFileTXT(const QString& fileName, const QStringList& script)
+{
+    return composeAndWrite(fileName, [&] { return BuildLineModeTxt(script); });
+}
+
+QString SourceExtension(ConversionKind kind)
+{
+    switch (kind) {
+    case ConversionKind::AksToLrc:
+    case ConversionKind::AksToSrt:
+    case ConversionKind::AksToTxt: return QStringLiteral(".aks");
+    case ConversionKind::LrcToSrt:
+    case ConversionKind::LrcToTxt: return QStringLiteral(".lrc");
+    case ConversionKind::SrtToLrc:
+    case ConversionKind::SrtToTxt: return QStringLiteral(".srt");
+    }
+    return {};
+}
+
+QString TargetExtension(ConversionKind kind)
+{
+    switch (kind) {
+    case ConversionKind::AksToLrc:
+    case ConversionKind::SrtToLrc: return QStringLiteral(".lrc");
+    case ConversionKind::AksToSrt:
+    case ConversionKind::LrcToSrt: return QStringLiteral(".srt");
+    case ConversionKind::AksToTxt:
+    case ConversionKind::LrcToTxt:
+    case ConversionKind::SrtToTxt: return QStringLiteral(".txt");
+    }
+    return {};
+}
+
+ConversionResult ConvertLyricsFile(ConversionKind kind, const QString& inputName, const QString& outputName)
+{
+    ConversionResult result;
+    std::optional<QStringList> source;
+    if (SourceExtension(kind) == QLatin1String(".aks"))
+        source = LoadAksFile(inputName);
+    else
+        source = LoadLyricsSourceLines(inputName);
+    if (!source) {
+        result.inputUnreadable = true;
+        result.status = SaveStatus::Empty;
+        return result;
+    }
+    SrtReadResult srt;
+    if (SourceExtension(kind) == QLatin1String(".srt")) {
+        srt = ReadSrtLines(*source);
+        result.skippedItems = srt.badTimeLines;
+    }
+    const SaveResult saved = composeAndWrite(outputName, [&]() -> QStringList {
+        switch (kind) {
+        case ConversionKind::AksToLrc: return BuildKaraokeLrc(*source, {});
+        case ConversionKind::AksToSrt: return BuildKaraokeSrt(*source);
+        case ConversionKind::AksToTxt: return BuildKaraokeTxt(*source);
+        case ConversionKind::LrcToSrt: return BuildLrcToSrt(ReadLrcEntries(*source));
+        case ConversionKind::LrcToTxt: return BuildLrcToTxt(ReadLrcEntries(*source));
+        case ConversionKind::SrtToLrc: return BuildSrtToLrc(srt);
+        case ConversionKind::SrtToTxt: return BuildSrtToTxt(srt);
+        }
+        return {};
+    });
+    result.status = saved.status;
+    result.error = saved.error;
+    return result;
+}
