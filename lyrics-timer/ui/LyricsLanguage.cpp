@@ -1,0 +1,37 @@
+#include "lyrics-timer/ui/LyricsLanguage.h"
+
+#include "platform/base/AppPaths.h"
+#include "platform/base/IniFile.h"
+
+// Start out with the defaults so that a window built before LoadLanguage (or in
+// a test) still shows text.
+#define LANG_TEXT(Section, Key, Default) QString Lang##Section##Key = QStringLiteral(Default);
+#include "lyrics-timer/ui/LyricsTexts.inc"
+
+namespace LyricsLanguage {
+namespace {
+
+#define LANG_TEXT(Section, Key, Default) FileText{#Section, #Key, u"" Default, &Lang##Section##Key},
+const FileText kFileTexts[] = {
+#include "lyrics-timer/ui/LyricsTexts.inc"
+};
+
+}  // namespace
+
+std::span<const FileText> fileTexts() { return kFileTexts; }
+
+QString defaultLanguageFile() { return AppPaths::programFile(QStringLiteral("languages/LRC_JPN.lang")); }
+
+void resetToDefaults() {
+    for (const FileText& t : kFileTexts) *t.variable = QString::fromUtf16(t.englishDefault);
+}
+
+}  // namespace LyricsLanguage
+
+void LoadLanguage(const QString& path) {
+    const IniFile file(path);
+    for (const LyricsLanguage::FileText& t : LyricsLanguage::fileTexts()) {
+        *t.variable = file.readString(QLatin1String(t.section), QLatin1String(t.key),
+                                      QString::fromUtf16(t.englishDefault));
+    }
+}

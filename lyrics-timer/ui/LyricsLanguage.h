@@ -1,0 +1,32 @@
+#pragma once
+#include <QString>
+#include <span>
+
+// Corvisk's interface texts. LoadLanguage fills them once at start; the windows
+// copy them into their controls when they are built. A missing language file or
+// key keeps the English default.
+
+#define LANG_TEXT(Section, Key, Default) extern QString Lang##Section##Key;
+#include "lyrics-timer/ui/LyricsTexts.inc"
+
+namespace LyricsLanguage {
+
+struct FileText {
+    const char* section;
+    const char* key;
+    const char16_t* englishDefault;
+    QString* variable;
+};
+
+// In the order the file is read.
+std::span<const FileText> fileTexts();
+
+// languages/LRC_JPN.lang beside the program.
+QString defaultLanguageFile();
+
+// Puts every text back to its English default.
+void resetToDefaults();
+
+}  // namespace LyricsLanguage
+
+void LoadLanguage(const QString& path);
