@@ -16,18 +16,6 @@ namespace {
 
 int even(int64_t x) { return int(x / 2 * 2); }
 
-QString takeUpTo(QString& text, QStringView sep) {
-    const qsizetype at = text.indexOf(sep);
-    if (at < 0) {
-        QString all = text;
-        text.clear();
-        return all;
-    }
-    QString head = text.left(at);
-    text.remove(0, at + sep.size());
-    return head;
-}
-
 // The shortest decimal text of a whole number held in a double ("16", "-2").
 QString wholeNumberText(double x) { return QString::number(static_cast<long long>(x)); }
 
@@ -186,21 +174,12 @@ QString AspectRatioToStr(double x) {
 int GetCPUCount() { return std::max(1, QThread::idealThreadCount()); }
 
 ProfileItemTexts UpdateProfileItem(const QString& profile) {
+    const ProfileString p = ProfileString::parse(profile);
     ProfileItemTexts item;
-    QString p = profile;
-    const bool automatic = p.contains(QStringLiteral("@&"));
-    item.Title = p.left(p.indexOf(QStringLiteral("||")) < 0 ? p.size() : p.indexOf(QStringLiteral("||")));
-
-    takeUpTo(p, u"@");
-    const qsizetype firstAmp = p.indexOf(QLatin1Char('&'));
-    if (firstAmp >= 0) p.replace(firstAmp, 1, QStringLiteral(" , ") + LangMainVideoEncoder + QStringLiteral(": "));
-    const QString s1 = takeUpTo(p, u"&");
-    takeUpTo(p, u"&");  // the frame rate
-    p.prepend(QStringLiteral("\n\r - ") + LangMainAudioEncoder + QStringLiteral(": "));
-    const QString s2 = p.left(p.indexOf(QLatin1Char('+')) < 0 ? p.size() : p.indexOf(QLatin1Char('+')));
-
-    QString text = s1 + s2;
-    if (automatic) text.prepend(QStringLiteral("自動"));
+    item.Title = p.title;
+    QString text = p.size + QStringLiteral(" , ") + LangMainVideoEncoder + QStringLiteral(": ") + p.vcodec +
+                   QStringLiteral("\n\r - ") + LangMainAudioEncoder + QStringLiteral(": ") + p.acodec;
+    if (profile.contains(QStringLiteral("@&"))) text.prepend(QStringLiteral("自動"));
     item.Caption = item.Title + QStringLiteral("\n\r - ") + LangMainResolution + QStringLiteral(": ") + text;
     return item;
 }
