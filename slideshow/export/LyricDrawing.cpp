@@ -1,0 +1,328 @@
+#include "slideshow/export/LyricDrawing.h"
+
+#include "slideshow/export/Colours.h"
+
+#include <QBrush>
+#include <QColor>
+#include <QFontMetricsF>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPen>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace {
+
+// Sizes and outline widths come from style strings that may be damaged; a
+// bound keeps one bad value from stalling the export.
+constexpr int kMaxLyricSize = 1000;
+constexpr int kMaxOutline = 100;
+
+int percent(uint8_t alphaValue) { return std::min<int>(alphaValue, 100); }
+int alphaA(uint8_t alphaValue) { return percent(alphaValue) * 255 / 100; }
+int alphaA62(uint8_t alphaValue) { return percent(alphaValue) * 62 / 100; }
+
+bool usableSize(int size) { return size >= 1 && size <= kMaxLyricSize; }
+int outlinePasses(int n) { return std::clamp(n, 0, kMaxOutline); }
+
+// Which way the fill runs over the bounds R; `slant` is the vertical offset of
+// the diagonal directions. No value: the text gets no fill.
+std::optional<QBrush> gradient(const QRect& R, uint8_t direction, int slant, int from, int to, int alpha) {
+    const double left = R.left(), top = R.top();
+    QPointF p1, p2;
+    switch (direction) {
+    case 0: p1 = {left, top}; p2 = {left, top + R.height()}; break;
+    case 1: p1 = {left, top}; p2 = {left + R.width(), top}; break;
+    case 2: p1 = {left, top - slant}; p2 = {left + R.width(), top + slant}; break;
+    case 3: p1 = {left, top + slant}; p2 = {left + R.width(), top - slant}; break;
+    default: return std::nullopt;
+    }
+    const QColor c1 = Colours::fromBBGGRR(from, alpha);
+    const QColor c2 = Colours::fromBBGGRR(to, alpha);
+    if (p1 == p2) return QBrush(c1);  // an empty text: a gradient needs a length
+    QLinearGradient g(p1, p2);
+    g.setColorAt(0, c1);
+    g.setColorAt(1, c2);
+    return QBrush(g);
+}
+
+// Slant of the LRC line and the sung text: half the amount by which the box is
+// wider than high (rounded toward zero).
+int lineSlant(const QRect& R) { return (R.width() - R.height()) / 2; }
+
+QPen outlinePen(const QColor& colour, int width) {
+    return QPen(colour, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+}
+
+// Passes 1..n: solid mode draws each at width n, soft mode at the pass number,
+// so the soft outline fades toward its edge.
+void outlinePasses(QPainter& p, const QPainterPath& path, int n, int mode, const QColor& colour) {
+    n = outlinePasses(n);
+    for (int i = 1; i <= n; ++i) p.strokePath(path, outlinePen(colour, mode != 0 ? n : i));
+}
+
+void prepare(QPainter& p) {
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+}
+
+}  // namespace
+
+QFont LyricFont(const QString& FontName, int Size, int Style) {
+    QFont font(FontName);
+    font.setPixelSize(std::clamp(Size, 1, kMaxLyricSize));
+    font.setBold(Style & 1);
+    font.setItalic(Style & 2);
+    // Outlines are placed by their measured bounds; hinting would move them by size.
+    font.setHintingPreference(QFont::PreferNoHinting);
+    return font;
+}
+
+QPainterPath LyricPath(const QString& Text, const QFont& Font, QPointF Origin) {
+    QPainterPath path;
+    path.setFillRule(Qt::OddEvenFill);
+    if (Text.isEmpty()) return path;
+    path.addText(Origin.x(), Origin.y() + QFontMetricsF(Font).ascent(), Font, Text);
+    return path;
+}
+
+QRect LyricBounds(const QPainterPath& Path) {
+    if (Path.isEmpty()) return QRect(0, 0, 0, 0);
+    const QRectF b = Path.boundingRect();
+    return QRect(int(std::trunc(b.x())), int(std::trunc(b.y())), int(std::trunc(b.width())),
+                 int(std::trunc(b.height())));
+}
+
+void DrawLrcLine(QPainter& Canvas, const QString& Text, const QString& FontName, int Width, int Height, int Size,
+                 int Style, int ShadowMode, int Shadow, int Position, int fColor, int tColor, int ShadowColor,
+                 uint8_t Direction, uint8_t AlphaValue) {
+    if (Text.isEmpty() || !usableSize(Size)) return;
+    const QFont font = LyricFont(FontName, Size, Style);
+    const QPainterPath probe = LyricPath(Text, font, QPointF(0, 0));
+    if (probe.isEmpty()) return;  // nothing measurable (blanks only)
+    const QRect b = LyricBounds(probe);
+    const int W = Width, H = Height;
+
+    const int centreX = (W - b.width()) / 2 - b.left();
+    const int leftX = 0;
+    const int rightX = W - b.width() - 2 * b.left();
+    const int bottomY = H - b.height() - Size;
+    const int middleY = (H - b.height()) / 2 - b.top();
+    const int topY = Size;
+    int x = 0, y = 0;
+    switch (Position) {
+    case 0: x = centreX; y = bottomY; break;
+    case 1: x = leftX; y = bottomY; break;
+    case 2: x = rightX; y = bottomY; break;
+    case 3:
+    case 9: x = centreX; y = middleY; break;
+    case 4: x = leftX; y = middleY; break;
+    case 5: x = rightX; y = middleY; break;
+    case 6: x = centreX; y = topY; break;
+    case 7: x = leftX; y = topY; break;
+    case 8: x = rightX; y = topY; break;
+    default: break;
+    }
+
+    const QPainterPath path = LyricPath(Text, font, QPointF(x, y));
+    const QRect R = LyricBounds(path);
+    const std::optional<QBrush> fill = gradient(R, Direction, lineSlant(R), fColor, tColor, alphaA(AlphaValue));
+
+    Canvas.save();
+    prepare(Canvas);
+    outlinePasses(Canvas, path, Shadow, ShadowMode, Colours::fromBBGGRR(ShadowColor, alphaA62(AlphaValue)));
+    if (fill) Canvas.fillPath(path, *fill);
+    Canvas.restore();
+}
+
+namespace {
+
+// Entry i of a text list and its times; a list shorter than its times (or the
+// other way round) counts only the entries both have.
+int entries(const QStringList& texts, const std::vector<int64_t>& times) {
+    return int(std::min<size_t>(size_t(texts.size()), times.size()));
+}
+
+// The line lookup of both tracks: the entry whose span holds T; at the first
+// frame past its span the position moves on and nothing is shown.
+QString findLine(const QStringList& texts, const std::vector<int64_t>& times, int& index, int64_t T) {
+    const int count = entries(texts, times);
+    if (count == 0 || index < 0 || index >= count) return {};
+    const int k = index;
+    if (!(times[size_t(k)] < T)) return {};
+    if (k == count - 1) return texts[k];
+    if (T < times[size_t(k) + 1]) return texts[k];
+    index = k + 1;
+    return {};
+}
+
+}  // namespace
+
+KaraokeTexts FindKaraokeTexts(KaraokeTables& Tables, int64_t T) {
+    KaraokeTexts out;
+    if (T < 0) T = 0;
+    if (Tables.SungTextList.isEmpty()) return out;
+
+    // Countdown: the last mark goes away one second after its time.
+    if (const int count = entries(Tables.CountdownList, Tables.CountdownTimes);
+        count > 0 && Tables.CountdownIndex >= 0 && Tables.CountdownIndex < count) {
+        const int k = Tables.CountdownIndex;
+        const int64_t t = Tables.CountdownTimes[size_t(k)];
+        if (t < T) {
+            if (k == count - 1) {
+                if (!(t + 1000000 < T)) out.Countdown = Tables.CountdownList[k];
+            } else if (T < Tables.CountdownTimes[size_t(k) + 1]) {
+                out.Countdown = Tables.CountdownList[k];
+            } else {
+                Tables.CountdownIndex = k + 1;
+                out.Countdown = Tables.CountdownList[k + 1];
+            }
+        }
+    }
+
+    out.UpperLine = findLine(Tables.UpperLineList, Tables.UpperLineTimes, Tables.UpperLineIndex, T);
+    out.LowerLine = findLine(Tables.LowerLineList, Tables.LowerLineTimes, Tables.LowerLineIndex, T);
+
+    const int count = entries(Tables.SungTextList, Tables.SungTextTimes);
+    if (count > 0 && Tables.SungTextIndex >= 0 && Tables.SungTextIndex < count) {
+        const int k = Tables.SungTextIndex;
+        const std::vector<int64_t>& times = Tables.SungTextTimes;
+        if (T >= times[size_t(k)]) {
+            int current = k;
+            if (k == count - 1) {
+                out.Duration = 5000000;
+                out.SungText = Tables.SungTextList[k];
+                out.NextSungText = QStringLiteral("0");
+            } else {
+                out.Duration = times[size_t(k) + 1] - times[size_t(k)];
+                if (T >= times[size_t(k) + 1]) {
+                    Tables.SungTextIndex = current = k + 1;
+                }
+                out.SungText = Tables.SungTextList[current];
+                if (current + 1 < count) out.NextSungText = Tables.SungTextList[current + 1];
+            }
+            out.Elapsed = T - times[size_t(current)];
+        }
+    }
+    return out;
+}
+
+void DrawKaraokeFrame(QPainter& Canvas, KaraokeWipeState& Wipe, const QString& Countdown, const QString& UpperLine,
+                      const QString& LowerLine, const QString& SungText, const QString& NextSungText,
+                      const QString& FontName, int Width, int Height, int Size, int Style, int ShadowMode, int n,
+                      int ShadowColor, int fColor, int tColor, int AfterfColor, int AftertColor, uint8_t Direction,
+                      uint8_t AlphaValue, int64_t Duration, int64_t Elapsed) {
+    (void)AfterfColor;  // the sung colours are drawn by DrawKaraokeSungText
+    (void)AftertColor;
+    if (!usableSize(Size)) {
+        Wipe.WipeRect = {};  // no sung layer over lines that were not drawn
+        return;
+    }
+    n = outlinePasses(n);
+    const int S = Size, W = Width, H = Height;
+    const int A = alphaA(AlphaValue);
+    const QFont font = LyricFont(FontName, S, Style);
+
+    // The first character names the line being sung: 0 upper, 1 lower.
+    const QChar track = SungText.isEmpty() ? QChar() : SungText.at(0);
+    const QString sung = SungText.mid(1);
+
+    // Narrow pictures get a smaller margin beside the lines.
+    int m;
+    if (30 * S < W)
+        m = 5 * S;
+    else if (20 * S < W)
+        m = 3 * S;
+    else
+        m = int(std::trunc(1.5 * S));
+
+    QPointF active(0, 0);
+    const QRect u0 = LyricBounds(LyricPath(UpperLine, font, QPointF(0, 0)));
+    const int xu = m - u0.left();
+    const int yu = H - 2 * u0.height() - S - 10;
+    const QPainterPath upper = LyricPath(UpperLine, font, QPointF(xu, yu));
+    const QRect U = LyricBounds(upper);
+    if (track == QLatin1Char('0')) active = QPointF(xu, yu);
+
+    Canvas.save();
+    prepare(Canvas);
+
+    if (!Countdown.isEmpty()) {
+        const int small = int(std::trunc(0.75 * S));
+        if (small >= 1) {
+            const QPainterPath marks =
+                LyricPath(Countdown, LyricFont(FontName, small, Style), QPointF(xu, yu - small - 10));
+            const QColor rim(0, 2, 2, alphaA62(AlphaValue));
+            for (int w = 1; w <= 4; ++w) Canvas.strokePath(marks, outlinePen(rim, w));
+            Canvas.fillPath(marks, QColor(255, 255, 0, A));
+        }
+    }
+
+    const int eU = U.width() / 2;
+    const std::optional<QBrush> upperFill = gradient(U, Direction, eU, fColor, tColor, A);
+
+    const QRect l0 = LyricBounds(LyricPath(LowerLine, font, QPointF(0, 0)));
+    const int xl = W - l0.width() - m;
+    const int yl = H - l0.height() - S;
+    const QPainterPath lower = LyricPath(LowerLine, font, QPointF(xl, yl));
+    const QRect L = LyricBounds(lower);
+    if (track == QLatin1Char('1')) active = QPointF(xl, yl);
+    const std::optional<QBrush> lowerFill = gradient(L, Direction, L.width() / 2, fColor, tColor, A);
+
+    // The wipe runs from the width sung before this unit to the width sung with it.
+    const QRect c = LyricBounds(LyricPath(sung, font, active));
+    const double Wc = c.width();
+    if (Wc != Wipe.LastSungWidth) {
+        Wipe.PrevSungWidth = Wipe.LastSungWidth;
+        Wipe.LastSungWidth = Wc;
+        Wipe.WipeAdvance = 0;
+    }
+    const double D = std::max(0.0, Wipe.LastSungWidth - Wipe.PrevSungWidth);
+    // A unit without length (two entries at one time) counts as sung at once.
+    const double fraction = Duration > 0 ? double(Elapsed) / double(Duration) : 1.0;
+    int w;
+    if (NextSungText.size() == 1) {
+        // The line's last unit also wipes over the outline at its end.
+        Wipe.WipeAdvance = fraction * (n + D);
+        w = int(std::min(std::trunc(Wipe.PrevSungWidth + Wipe.WipeAdvance), std::trunc(n + Wipe.LastSungWidth)));
+    } else {
+        Wipe.WipeAdvance = fraction * D;
+        w = int(std::min(std::trunc(Wipe.PrevSungWidth + Wipe.WipeAdvance), std::trunc(Wipe.LastSungWidth)));
+    }
+    Wipe.WipeRect = {int(active.x()) - n, int(active.y()) - n, w + 2 * n, c.height() + l0.top() + 2 * n + 5};
+
+    if (!UpperLine.isEmpty() || !LowerLine.isEmpty()) {
+        const QColor rim = Colours::fromBBGGRR(ShadowColor, alphaA62(AlphaValue));
+        for (int i = 1; i <= n; ++i) {
+            const QPen pen = outlinePen(rim, ShadowMode != 0 ? n : i);
+            Canvas.strokePath(upper, pen);
+            Canvas.strokePath(lower, pen);
+        }
+        if (upperFill) Canvas.fillPath(upper, *upperFill);
+        if (lowerFill) Canvas.fillPath(lower, *lowerFill);
+    }
+    Canvas.restore();
+}
+
+QRect DrawKaraokeSungText(QPainter& Canvas, const QString& SungText, const QString& FontName, int Size, int Style,
+                          int ShadowMode, int n, int AfterShadowColor, int AfterfColor, int AftertColor,
+                          uint8_t Direction, uint8_t AlphaValue) {
+    if (!usableSize(Size)) return QRect(0, 0, 0, 0);
+    n = outlinePasses(n);
+    const QString text = SungText.mid(1);
+    const QPainterPath path = LyricPath(text, LyricFont(FontName, Size, Style), QPointF(n, n));
+    const QRect R = LyricBounds(path);
+    if (text.isEmpty() || path.isEmpty()) return R;
+    const std::optional<QBrush> fill =
+        gradient(R, Direction, lineSlant(R), AfterfColor, AftertColor, alphaA(AlphaValue));
+
+    Canvas.save();
+    prepare(Canvas);
+    const QColor rim = Colours::fromBBGGRR(AfterShadowColor, std::min(255, percent(AlphaValue) * 200 / 100));
+    outlinePasses(Canvas, path, n, ShadowMode, rim);
+    if (fill) Canvas.fillPath(path, *fill);
+    Canvas.restore();
+    return R;
+}

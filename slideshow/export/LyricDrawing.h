@@ -1,0 +1,67 @@
+#pragma once
+#include "slideshow/export/LyricTables.h"
+
+#include <QFont>
+#include <QPainterPath>
+#include <QRect>
+#include <QString>
+#include <cstdint>
+
+class QPainter;
+
+// Drawing of lyrics onto a picture: one LRC line, and the two-line karaoke
+// display whose sung part changes colour as the song goes on. Colours are
+// 0x00BBGGRR; AlphaValue is the opacity in percent. Every routine builds its
+// paths and brushes anew and uses nothing but its arguments (and the wipe
+// state it is given), so the export's worker and the dialog's preview can
+// both call them.
+
+// The font of a lyric: family by name (a missing family falls back to what the
+// system substitutes), style 1 bold, 2 italic, 3 both, em size in pixels.
+QFont LyricFont(const QString& FontName, int Size, int Style);
+
+// The text's outline with its layout box starting at Origin (the top of the
+// line, not the baseline).
+QPainterPath LyricPath(const QString& Text, const QFont& Font, QPointF Origin);
+
+// A path's bounds in whole pixels (each of left, top, width, height truncated).
+QRect LyricBounds(const QPainterPath& Path);
+
+// One LRC line at Position (0..9, see the table in the source) on a picture of
+// Width x Height: gradient fill from fColor to tColor by Direction (0 top to
+// bottom, 1 left to right, 2 upper left to lower right, 3 lower left to upper
+// right, other: no fill) over Shadow outline passes in ShadowColor.
+void DrawLrcLine(QPainter& Canvas, const QString& Text, const QString& FontName, int Width, int Height, int Size,
+                 int Style, int ShadowMode, int Shadow, int Position, int fColor, int tColor, int ShadowColor,
+                 uint8_t Direction, uint8_t AlphaValue);
+
+// What the karaoke display shows at one lyric time.
+struct KaraokeTexts {
+    QString Countdown;
+    QString UpperLine;
+    QString LowerLine;
+    QString SungText;      // track digit + the sung part of the line
+    QString NextSungText;  // the entry after SungText; one character at the line's last unit
+    int64_t Elapsed = 0;   // since the current unit began
+    int64_t Duration = 0;  // of the current unit
+};
+
+// Looks up the karaoke texts for lyric time T (microseconds; negative counts as
+// 0). The scan positions of the tables only move forward, one entry per call.
+KaraokeTexts FindKaraokeTexts(KaraokeTables& Tables, int64_t T);
+
+// Countdown, both lines in the unsung colours over n outline passes, and the
+// wipe: Wipe.WipeRect becomes the part of the active line that shows the sung
+// colours. n is the outline width (twice the style's Shadow).
+void DrawKaraokeFrame(QPainter& Canvas, KaraokeWipeState& Wipe, const QString& Countdown, const QString& UpperLine,
+                      const QString& LowerLine, const QString& SungText, const QString& NextSungText,
+                      const QString& FontName, int Width, int Height, int Size, int Style, int ShadowMode, int n,
+                      int ShadowColor, int fColor, int tColor, int AfterfColor, int AftertColor, uint8_t Direction,
+                      uint8_t AlphaValue, int64_t Duration, int64_t Elapsed);
+
+// The sung text (its track digit removed) in the sung colours, drawn at (n, n)
+// of the canvas, whose origin is meant to lie at the wipe rectangle's corner.
+// Returns the text's bounds.
+QRect DrawKaraokeSungText(QPainter& Canvas, const QString& SungText, const QString& FontName, int Size, int Style,
+                          int ShadowMode, int n, int AfterShadowColor, int AfterfColor, int AftertColor,
+                          uint8_t Direction, uint8_t AlphaValue);
