@@ -54,7 +54,12 @@ AnsiLine MakeAnsiLine(const QString& wideLine, int codePage)
     while (i < wideLine.size()) {
         // A surrogate pair is one character.
         const qsizetype n = (wideLine[i].isHighSurrogate() && i + 1 < wideLine.size()) ? 2 : 1;
-        const QByteArray bytes = LegacyCodePage::encode(wideLine.mid(i, n), codePage);
+        const QString ch = wideLine.mid(i, n);
+        QByteArray bytes = LegacyCodePage::encode(ch, codePage);
+        // A character the code page lacks counts as one '?' byte, whatever the
+        // converter substitutes.
+        if (LegacyCodePage::decode(bytes, codePage) != ch)
+            bytes = QByteArray("?");
         i += n;
         for (qsizetype b = 0; b < bytes.size(); ++b) {
             a.bytes.append(bytes[b]);

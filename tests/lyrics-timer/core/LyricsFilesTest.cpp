@@ -1,0 +1,277 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "common/MyloadFile.h"
+#include "lyrics-timer/core/AksFile.h"
+#include "lyrics-timer/core/LyricsFiles.h"
+#include "lyrics-timer/core/TimeText.h"
+#include "platform/base/LegacyCodePage.h"
+#include "tests/lyrics-timer/core/LyricsFixtures.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using lyrics_fixtures::scriptLine;
+using lyrics_fixtures::utf16Lines;
+using testing_support::hexBytes;
+
+struct LyricsFiles : testing::Test {
+    testing_support::TempDir dir;
+    QStringList script;  // two karaoke lines, the second crossing the hour
+    QStringList info = MakeLyricsInfoTags(" Song ", "Artist", "", "Me");
+
+    void SetUp() override
+    {
+        LegacyCodePage::setSystem(LegacyCodePage::Japanese);
+        script = {scriptLine({"Hello ", "world"}, {10000, 11000, 12000}),
+                  scriptLine({QStringLiteral("あ"), QStringLiteral("い")}, {3599900, 3600000, 3601000})};
+    }
+    QStringList readBack(const QString& name) const
+    {
+        const QByteArray bytes = dir.read(name);
+        EXPECT_TRUE(bytes.startsWith("\xFF\xFE")) << name.toStdString();
+        EXPECT_TRUE(bytes.endsWith(QByteArray("\r\0\n\0", 4))) << name.toStdString();
+        return SplitTextLines(DecodeTextStream(bytes));
+    }
+};
+
+TEST_F(LyricsFiles, KaraokeLrcSrtTxtGoldenBytes)
+{
+    ASSERT_TRUE(SaveToFileLRC(dir.file("k.lrc"), script, info).ok());
+    const QStringList lrc = {"[ti:Song]", "[ar:Artist]", "[by:Me]", "[00:09.50]Hello world", "[00:12.50]",
+                             QStringLiteral("[59:59.40]あい"), "[01:00:04.00]"};
+    EXPECT_EQ(dir.read("k.lrc"), utf16Lines(lrc));
+    EXPECT_EQ(dir.read("k.lrc").left(12), hexBytes("FF FE 5B 00 74 00 69 00 3A 00 53 00"));
+
+    // Saved as SRT under a .txt name: the file gets the .srt extension.
+    const SaveResult srt = SaveToFileSRT(dir.file("k.txt"), script);
+    ASSERT_TRUE(srt.ok());
+    EXPECT_EQ(srt.fileName, dir.file("k.srt"));
+    EXPECT_EQ(dir.read("k.srt"),
+              utf16Lines({"1", "00:00:09,500 --> 00:00:12,500", "Hello world", "", "2",
+                          "00:59:59,400 --> 01:00:04,000", QStringLiteral("あい"), ""}));
+    EXPECT_FALSE(QFile::exists(dir.file("k.txt")));
+
+    ASSERT_TRUE(SaveToFileTXT(dir.file("k.txt"), script + QStringList{"karaoke.TimeOffset := 5;"}).ok());
+    EXPECT_EQ(readBack("k.txt"), QStringList({"Hello world", QStringLiteral("あい")}));
+}
+
+TEST_F(LyricsFiles, AksGoldenAndRoundTrip)
+{
+    ASSERT_TRUE(SaveToFileAKS(dir.file("song.aks"), script).ok());
+    const QByteArray bytes = dir.read("song.aks");
+    EXPECT_EQ(bytes, ScrambleAksFile(utf16Lines({"'00:10.000', '00:12.000', '[Hello ][world]', '1000,1000'",
+                                                 QStringLiteral("'59:59.900', '01:00:01.000', 'あい', '100,1000'")})));
+    EXPECT_EQ(LoadAksFile(dir.file("song.aks")), script);
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files) == QStringList({"song.aks"}));  // no temporary left
+
+    ASSERT_TRUE(ConvertLyricsFile(ConversionKind::AksToLrc, dir.file("song.aks"), dir.file("song.lrc")).ok());
+    // Converting leaves out the information lines.
+    EXPECT_EQ(readBack("song.lrc"), QStringList({"[00:09.50]Hello world", "[00:12.50]", QStringLiteral("[59:59.40]あい"),
+                                                 "[01:00:04.00]"}));
+}
+
+TEST_F(LyricsFiles, OneLineAksToLrcSrtTxt)
+{
+    dir.write("one.aks", BuildAksFile({scriptLine({"Only"}, {200, 1500})}));
+    struct Case {
+        ConversionKind kind;
+        QStringList lines;
+    } cases[] = {
+        {ConversionKind::AksToLrc, {"[00:00.00]Only", "[00:04.50]"}},
+        {ConversionKind::AksToSrt, {"1", "00:00:00,000 --> 00:00:04,500", "Only", ""}},
+        {ConversionKind::AksToTxt, {"Only"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(TargetExtension(c.kind).toStdString());
+        const QString out = "one" + TargetExtension(c.kind);
+        ASSERT_TRUE(ConvertLyricsFile(c.kind, dir.file("one.aks"), dir.file(out)).ok());
+        EXPECT_EQ(readBack(out), c.lines);
+    }
+}
+
+TEST_F(LyricsFiles, LineModeWriters)
+{
+    const QStringList lineScript = {"[00:01.000]one", "[00:02.500]", "[59:59.999]two", "[01:00:05.000]"};
+    ASSERT_TRUE(LineModeSaveToFileLRC(dir.file("l.lrc"), lineScript, info).ok());
+    EXPECT_EQ(dir.read("l.lrc"), utf16Lines({"[ti:Song]", "[ar:Artist]", "[by:Me]", "[00:01.00]one", "[00:02.50]",
+                                             "[01:00:00.00]two", "[01:00:05.00]"}));
+    ASSERT_TRUE(LRCSaveToFileSRT(dir.file("l.srt"), lineScript).ok());
+    EXPECT_EQ(readBack("l.srt"), QStringList({"1", "00:00:01,000 --> 00:00:02,500", "one", "", "2",
+                                              "00:00:02,500 --> 00:59:59,999", "", "", "3",
+                                              "00:59:59,999 --> 01:00:05,000", "two", ""}));
+    ASSERT_TRUE(LRCSaveToFileTXT(dir.file("l.txt"), lineScript).ok());
+    EXPECT_EQ(readBack("l.txt"), QStringList({"one", "", "two", ""}));
+}
+
+TEST_F(LyricsFiles, FailuresAreReportedAndNothingIsWrittenForEmptyResults)
+{
+    // Empty results write nothing and leave an old file alone.
+    dir.write("old.lrc", "old");
+    EXPECT_EQ(SaveToFileLRC(dir.file("old.lrc"), {}, info).status, SaveStatus::Empty);
+    EXPECT_EQ(SaveToFileAKS(dir.file("old.lrc"), {}).status, SaveStatus::Empty);
+    EXPECT_EQ(LRCSaveToFileSRT(dir.file("old.lrc"), {"[00:01.000]only"}).status, SaveStatus::Empty);
+    EXPECT_EQ(dir.read("old.lrc"), "old");
+
+    // Unreadable times: nothing written.
+    const QStringList bad = {"karaoke.add('00:0x.000', '00:02.000', '[a]', '1');"};
+    EXPECT_EQ(SaveToFileLRC(dir.file("old.lrc"), bad, {}).status, SaveStatus::ComposeFailed);
+    EXPECT_EQ(LineModeSaveToFileLRC(dir.file("old.lrc"), {"no tag"}, {}).status, SaveStatus::ComposeFailed);
+    EXPECT_EQ(dir.read("old.lrc"), "old");
+
+    // A target that cannot be written is a failure, not a success.
+    QDir(dir.path()).mkdir("folder.lrc");
+    const SaveResult r = SaveToFileLRC(dir.file("folder.lrc"), script, {});
+    EXPECT_EQ(r.status, SaveStatus::WriteFailed);
+    EXPECT_FALSE(r.error.isEmpty());
+    EXPECT_EQ(SaveToFileAKS(dir.file("no/such/folder/x.aks"), script).status, SaveStatus::WriteFailed);
+
+    const auto missing = ConvertLyricsFile(ConversionKind::LrcToSrt, dir.file("missing.lrc"), dir.file("x.srt"));
+    EXPECT_TRUE(missing.inputUnreadable);
+    EXPECT_FALSE(missing.ok());
+    dir.write("bad.aks", BuildAksFile(bad));
+    EXPECT_EQ(ConvertLyricsFile(ConversionKind::AksToSrt, dir.file("bad.aks"), dir.file("bad.srt")).status,
+              SaveStatus::ComposeFailed);
+    EXPECT_FALSE(QFile::exists(dir.file("bad.srt")));
+}
+
+TEST(LrcEntries, ExpandsTagLines)
+{
+    struct Case {
+        const char* line;
+        QStringList entries;
+    } cases[] = {
+        {"[00:12.34][00:45.00]Text", {"[00:12.34]Text", "[00:45.00]Text"}},
+        {"[ti:Song]", {}},
+        {"[offset:-500]", {}},
+        {"[00:12.34][xx]Text", {"[00:12.34][xx]Text"}},
+        {"[00:01.00]  padded  ", {"[00:01.00]padded"}},
+        {"[00:01.00]", {"[00:01.00]"}},
+        {"no tag at all", {}},
+        {"[-1:00.00][00:02.00]neg", {"[00:02.00]neg"}},
+        {"[01:00:00.50]hour", {"[01:00:00.50]hour"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::vector<LrcEntry> entries;
+        ExpandLrcTagLine(QString::fromLatin1(c.line), entries);
+        QStringList lines;
+        for (const auto& e : entries)
+            lines << e.line();
+        EXPECT_EQ(lines, c.entries);
+    }
+}
+
+TEST(LrcEntries, SortedByTimeWithHourTagsLast)
+{
+    const auto entries = ReadLrcEntries({"[00:05.00]A", "[00:01.00][00:09.00]B", "[01:00:00.00]H", "[59:00.00]M",
+                                         "[00:05.00]0"});
+    QStringList lines;
+    for (const auto& e : entries)
+        lines << e.line();
+    EXPECT_EQ(lines, QStringList({"[00:01.00]B", "[00:05.00]0", "[00:05.00]A", "[00:09.00]B", "[59:00.00]M",
+                                  "[01:00:00.00]H"}));
+}
+
+TEST_F(LyricsFiles, LrcToSrtAndTxt)
+{
+    dir.write("a.lrc", utf16Lines({"[ti:Song]", "[00:01.00]One", "[00:03.50]", "[00:02.00][00:04.00]Two",
+                                   "[00:06.00]  "}));
+    ASSERT_TRUE(ConvertLyricsFile(ConversionKind::LrcToSrt, dir.file("a.lrc"), dir.file("a.srt")).ok());
+    EXPECT_EQ(readBack("a.srt"), QStringList({"1", "00:00:01,000 --> 00:00:02,000", "One", "", "2",
+                                              "00:00:02,000 --> 00:00:03,500", "Two", "", "3",
+                                              "00:00:04,000 --> 00:00:06,000", "Two", ""}));
+    ASSERT_TRUE(ConvertLyricsFile(ConversionKind::LrcToTxt, dir.file("a.lrc"), dir.file("a.txt")).ok());
+    EXPECT_EQ(readBack("a.txt"), QStringList({"One", "Two", "Two"}));
+
+    // The only tag line with text lasts 30 seconds and has no empty line after it.
+    dir.write("one.lrc", "[ar:x]\n[00:10.00]Solo\n");
+    ASSERT_TRUE(ConvertLyricsFile(ConversionKind::LrcToSrt, dir.file("one.lrc"), dir.file("one.srt")).ok());
+    EXPECT_EQ(readBack("one.srt"), QStringList({"1", "00:00:10,000 --> 00:00:40,000", "Solo"}));
+
+    EXPECT_EQ(ImportLrcLyrics(dir.file("a.lrc")), QStringList({"One", "Two", "", "Two", ""}));
+}
+
+TEST_F(LyricsFiles, SrtReadingSkipsMalformedEntries)
+{
+    dir.write("s.srt", utf16Lines({"1", "00:00:01,500 --> 00:00:03,000", "First", "second line", "", "2",
+                                   "00:00:xx,000 --> 00:00:05,000", "Lost", "", "3",
+                                   "01:00:00,000 --> 01:00:02,250 X1:10", "Late"}));
+    const auto lines = LoadLyricsSourceLines(dir.file("s.srt"));
+    ASSERT_TRUE(lines);
+    EXPECT_EQ(ReadSrtLines(*lines).badTimeLines, 1);
+    const auto r = ConvertLyricsFile(ConversionKind::SrtToLrc, dir.file("s.srt"), dir.file("s.lrc"));
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.skippedItems, 1);
+    EXPECT_EQ(readBack("s.lrc"), QStringList({"[00:01.50]First", "[00:03.00]", "[00:01.50]second line", "[00:03.00]",
+                                              "[01:00:00.00]Late", "[01:00:02.25]"}));
+    ASSERT_TRUE(ConvertLyricsFile(ConversionKind::SrtToTxt, dir.file("s.srt"), dir.file("s.txt")).ok());
+    EXPECT_EQ(readBack("s.txt"), QStringList({"First", "second line", "Lost", "Late"}));
+}
+
+TEST_F(LyricsFiles, WrittenFilesReadBack)
+{
+    // Karaoke LRC and SRT give back the moved times; a KSC file gives its texts.
+    ASSERT_TRUE(SaveToFileLRC(dir.file("r.lrc"), script, info).ok());
+    const auto entries = ReadLrcEntries(*LoadLyricsSourceLines(dir.file("r.lrc")));
+    ASSERT_EQ(entries.size(), 4u);
+    EXPECT_EQ(entries[2].time, 3599400000);
+    EXPECT_EQ(entries[3].time, 3604000000);
+
+    ASSERT_TRUE(SaveToFileSRT(dir.file("r.srt"), script).ok());
+    const auto srt = ReadSrtLines(*LoadLyricsSourceLines(dir.file("r.srt")));
+    ASSERT_EQ(srt.lines.size(), 2u);
+    EXPECT_EQ(srt.lines[1].start, 3599400000);
+    EXPECT_EQ(srt.lines[1].end, 3604000000);
+    EXPECT_EQ(srt.lines[1].text, QStringLiteral("あい"));
+
+    dir.write("s.ksc", LegacyCodePage::encode(script.join("\r\n") + "\r\nkaraoke.TimeOffset := 5;\r\nnoise",
+                                              LegacyCodePage::Japanese));
+    EXPECT_EQ(ImportKscLyrics(dir.file("s.ksc")), QStringList({"Hello world", QStringLiteral("あい")}));
+    dir.write("t.txt", utf16Lines({"line one", QStringLiteral("二")}));
+    EXPECT_EQ(ImportTxtLyrics(dir.file("t.txt")), QStringList({"line one", QStringLiteral("二")}));
+}
+
+TEST(LyricsFileNames, ExtensionsAndInfoTags)
+{
+    struct Case {
+        const char* in;
+        const char* ext;
+        const char* out;
+    } cases[] = {
+        {"/a/song.txt", ".srt", "/a/song.srt"},
+        {"/a/SONG.AKS", ".lrc", "/a/SONG.lrc"},
+        {"/a.b/song", ".lrc", "/a.b/song.lrc"},
+        {"song.tar.aks", ".txt", "song.tar.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.in);
+        EXPECT_EQ(ChangeFileExt(c.in, c.ext), c.out);
+    }
+    EXPECT_EQ(MakeLyricsInfoTags(" T ", "", " ", "by"), QStringList({"[ti:T]", "[by:by]"}));
+}
+
+TEST_F(LyricsFiles, FfmpegReadsOurSrtAndLrc)
+{
+    const QStringList karaoke = {scriptLine({"One"}, {1000, 2000}), scriptLine({"Two"}, {5000, 6000})};
+    ASSERT_TRUE(SaveToFileSRT(dir.file("f.srt"), karaoke).ok());
+    bool skipped = false;
+    const QStringList srt = lyrics_fixtures::probePackets(dir.file("f.srt"), "srt", &skipped);
+    if (skipped)
+        GTEST_SKIP() << "ffprobe is not installed";
+    EXPECT_EQ(srt, QStringList({"0.500000,2.000000", "4.500000,4.500000"}));
+
+    // FFmpeg's LRC reader takes no UTF-16; our lines in UTF-8 check the tags.
+    ASSERT_TRUE(SaveToFileLRC(dir.file("f.lrc"), karaoke, {"[ti:Song]"}).ok());
+    dir.write("f8.lrc", DecodeTextStream(dir.read("f.lrc")).toUtf8());
+    const QStringList lrc = lyrics_fixtures::probePackets(dir.file("f8.lrc"), "lrc", &skipped);
+    ASSERT_EQ(lrc.size(), 4);
+    QStringList starts;
+    for (const QString& p : lrc)
+        starts << p.section(',', 0, 0);
+    EXPECT_EQ(starts, QStringList({"0.500000", "2.500000", "4.500000", "9.000000"}));
+}
+
+}  // namespace
