@@ -1,6 +1,7 @@
 #include "slideshow/export/ExportProgress.h"
 
 #include "slideshow/project/Language.h"
+#include "tests/slideshow/export/ProgressFakes.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/TempDir.h"
 
@@ -15,50 +16,11 @@ using Answer = Prompts::Answer;
 
 namespace {
 
+using progress_fakes::FakeEncoder;
+using progress_fakes::OpenBoxPrompts;
+using progress_fakes::jobEnd;
+
 constexpr int64_t kSecond = 1000000;
-
-// Records the control calls and keeps the paused state like the encoder does.
-class FakeEncoder : public EncoderControl {
-public:
-    QStringList calls;
-    bool paused = false;
-    bool startResult = true;
-    QString error;
-
-    bool start() override {
-        calls << QStringLiteral("start");
-        return startResult;
-    }
-    QString lastError() const override { return error; }
-    void pause() override {
-        calls << QStringLiteral("pause");
-        paused = true;
-    }
-    void resume() override {
-        calls << QStringLiteral("resume");
-        paused = false;
-    }
-    bool isPaused() const override { return paused; }
-    void stop() override { calls << QStringLiteral("stop"); }
-};
-
-// Prompts that can let something happen while a box is open, as a modal box's
-// event loop does.
-class OpenBoxPrompts : public testing_support::FakePrompts {
-public:
-    std::function<void()> whileOpen;
-    Answer show(const QString& text, Icon icon, Buttons buttons) override {
-        if (whileOpen) std::exchange(whileOpen, nullptr)();
-        return FakePrompts::show(text, icon, buttons);
-    }
-};
-
-encoder::TerminateInfo jobEnd(bool finished) {
-    encoder::TerminateInfo info;
-    info.task = -1;
-    info.finished = finished;
-    return info;
-}
 
 encoder::TerminateInfo taskError(const char* message) {
     encoder::TerminateInfo info;

@@ -2,6 +2,7 @@
 
 #include "slideshow/export/ExportProgress.h"
 #include "slideshow/project/Language.h"
+#include "tests/slideshow/export/ProgressFakes.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/TempDir.h"
 
@@ -23,46 +24,11 @@ using Answer = Prompts::Answer;
 
 namespace {
 
+using progress_fakes::FakeEncoder;
+using progress_fakes::OpenBoxPrompts;
+using progress_fakes::jobEnd;
+
 constexpr int64_t kSecond = 1000000;
-
-class FakeEncoder : public EncoderControl {
-public:
-    QStringList calls;
-    bool paused = false;
-
-    bool start() override {
-        calls << QStringLiteral("start");
-        return true;
-    }
-    QString lastError() const override { return {}; }
-    void pause() override {
-        calls << QStringLiteral("pause");
-        paused = true;
-    }
-    void resume() override {
-        calls << QStringLiteral("resume");
-        paused = false;
-    }
-    bool isPaused() const override { return paused; }
-    void stop() override { calls << QStringLiteral("stop"); }
-};
-
-// Lets something happen while a box is open, as a modal box's event loop does.
-class OpenBoxPrompts : public testing_support::FakePrompts {
-public:
-    std::function<void()> whileOpen;
-    Answer show(const QString& text, Icon icon, Buttons buttons) override {
-        if (whileOpen) std::exchange(whileOpen, nullptr)();
-        return FakePrompts::show(text, icon, buttons);
-    }
-};
-
-encoder::TerminateInfo jobEnd(bool finished) {
-    encoder::TerminateInfo info;
-    info.task = -1;
-    info.finished = finished;
-    return info;
-}
 
 class ProgressFrmTest : public testing::Test {
 protected:

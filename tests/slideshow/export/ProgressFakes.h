@@ -1,0 +1,55 @@
+#pragma once
+// Fakes shared by the progress logic tests and the progress window tests.
+#include "slideshow/export/ExportProgress.h"
+#include "tests/support/FakeServices.h"
+
+#include <QStringList>
+#include <functional>
+#include <utility>
+
+namespace progress_fakes {
+
+// Records the control calls and keeps the paused state like the encoder does.
+class FakeEncoder : public EncoderControl {
+public:
+    QStringList calls;
+    bool paused = false;
+    bool startResult = true;
+    QString error;
+
+    bool start() override {
+        calls << QStringLiteral("start");
+        return startResult;
+    }
+    QString lastError() const override { return error; }
+    void pause() override {
+        calls << QStringLiteral("pause");
+        paused = true;
+    }
+    void resume() override {
+        calls << QStringLiteral("resume");
+        paused = false;
+    }
+    bool isPaused() const override { return paused; }
+    void stop() override { calls << QStringLiteral("stop"); }
+};
+
+// Prompts that can let something happen while a box is open, as a modal box's
+// event loop does.
+class OpenBoxPrompts : public testing_support::FakePrompts {
+public:
+    std::function<void()> whileOpen;
+    Answer show(const QString& text, Icon icon, Buttons buttons) override {
+        if (whileOpen) std::exchange(whileOpen, nullptr)();
+        return FakePrompts::show(text, icon, buttons);
+    }
+};
+
+inline encoder::TerminateInfo jobEnd(bool finished) {
+    encoder::TerminateInfo info;
+    info.task = -1;
+    info.finished = finished;
+    return info;
+}
+
+}  // namespace progress_fakes
