@@ -1,0 +1,262 @@
+#include "lyrics-timer/ui/LyricsWizard.h"
+
+#include <QFileInfo>
+
+#include "lyrics-timer/core/LyricsFiles.h"
+#include "lyrics-timer/ui/LyricsLanguage.h"
+#include "platform/media/MediaProbe.h"
+
+namespace {
+
+// Qt reads the patterns of a filter from its last parentheses.
+QString filterEntry(const QString& description, const QString& patterns) {
+    return description + QStringLiteral(" (") + patterns.split(QLatin1Char(';'), Qt::SkipEmptyParts).join(QLatin1Char(' ')) +
+           QLatin1Char(')');
+}
+
+}  // namespace
+
+QStringList memoLines(const QString& text) {
+    if (text.isEmpty()) return {};
+    QString t = text;
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QStringList lines = t.split(QLatin1Char('\n'));
+    if (lines.size() > 1 && lines.last().isEmpty()) lines.removeLast();
+    return lines;
+}
+
+LyricsWizard::LyricsWizard(Deps deps, QObject* parent) : QObject(parent), deps_(std::move(deps)) {
+    if (!deps_.probeDurationUs) {
+        deps_.probeDurationUs = [](const QString& path) -> std::optional<int64_t> {
+            const auto v = MediaProbe::read(path);
+            if (!v) return std::nullopt;
+            return v->durationUs.value_or(0);
+        };
+    }
+    caption_ = applicationTitle();
+}
+
+bool LyricsWizard::nextEnabled() const {
+    switch (page_) {
+    case SongPage: return !AudioFilename.isEmpty();
+    case LyricsPage: return !lyricText_.trimmed().isEmpty();
+    case TimingPage: return true;
+    default: return false;
+    }
+}
+
+int LyricsWizard::banner() const {
+    if (page_ == StartPage) return 0;
+    if (page_ == TimingPage && Modifing) return 5;
+    return page_;
+}
+
+void LyricsWizard::setPage(int page) {
+    page_ = page;
+    emit changed();
+}
+
+void LyricsWizard::chooseMode(std::uint8_t mode) {
+    NeedToClearTimeAndText = false;
+    LRCMode = mode;
+    UpdateStrs(Grids, 0);
+    TextColor = mode == KaraokeMode ? QColor(128, 255, 0) : QColor(255, 255, 0);
+    next();
+}
+
+bool LyricsWizard::next() {
+    caption_ = applicationTitle() + QStringLiteral(" - [ ") +
+               (LRCMode == KaraokeMode ? LangMainProduction2 : LangMainProduction1) + QStringLiteral(" ]");
+    if (page_ >= SavePage) {
+        emit changed();
+        return false;
+    }
+    if (page_ == TimingPage) {
+        if (checkFinished && !checkFinished()) {
+            emit changed();
+            return false;
+        }
+        NoSave = true;
+        Modifing = false;
+        emit stopSong();
+    } else if (page_ == LyricsPage) {
+        if (lyricText_.trimmed().isEmpty()) {
+            deps_.prompts->show(LangDialogInputLyrics, Prompts::Icon::Information, Prompts::Buttons::Ok);
+            emit changed();
+            return false;
+        }
+        // Counts memo lines, so two lines of which one is blank pass here.
+        if (memoLines(lyricText_).size() == 1) {
+            deps_.prompts->error(LangDialogInputLyrics1);
+            emit changed();
+            return false;
+        }
+    }
+    page_ += 1;
+    if (page_ == TimingPage) {
+        if (startProcess) startProcess();
+        BeginProcess = true;
+        emit stopSong();
+        emit openSongForTiming();
+    }
+    emit changed();
+    return true;
+}
+
+void LyricsWizard::back() {
+    if (page_ == TimingPage) {
+        emit stopSong();
+        UpdateStrs(Grids, 0);
+    } else if (page_ == SavePage) {
+        emit stopSong();
+    }
+    if (page_ > StartPage) page_ -= 1;
+    if (page_ == StartPage) caption_ = applicationTitle();
+    emit changed();
+}
+
+bool LyricsWizard::goHome() {
+    if (page_ == SavePage) {
+        if (NoSave && deps_.prompts->confirm(LangDialogGiveUpSave)) {
+            if (saveCommand) saveCommand();
+            return false;
+        }
+        emit stopSong();
+        NoSave = false;
+        BeginProcess = false;
+        AudioFilename.clear();
+        AudioFileDuration = 0;
+        lyricText_.clear();
+        LyricsInfoTags.clear();
+    } else {
+        if (BeginProcess && page_ == TimingPage && !deps_.prompts->confirm(LangDialogReturnHome)) return false;
+        emit stopSong();
+    }
+    caption_ = applicationTitle();
+    setPage(StartPage);
+    return true;
+}
+
+bool LyricsWizard::closeQuery() {
+    if (NoSave && page_ == SavePage) {
+        if (deps_.prompts->confirm(LangDialogGiveUpSave)) {
+            if (saveCommand) saveCommand();
+            return false;
+        }
+    }
+    if (BeginProcess && page_ == TimingPage && !deps_.prompts->confirm(LangDialogLyricsNotFinished)) return false;
+    emit stopSong();
+    return true;
+}
+
+QString LyricsWizard::songFilter() {
+    const QString f = LangMainFile;
+    const QStringList entries = {
+        filterEntry(LangMainAllSupportedFile + QStringLiteral(" (*.mp3;*.acc;...)"),
+                    QStringLiteral("*.mp3;*.aac;*.wav;*.wma;*.ac3;*.aiff;*.m4a;*.mp2;*.ogg;*.ra;*.mka;*.flac;*.au;"
+                                   "*.mp4;*.avi;*.flv;*.mkv;*.rm;*.rmvb;*.wmv;*.3gp;*.m4v;*.mov;*.mpeg;*.mpg;*.mod;"
+                                   "*.tod;*.vob;*.asf;*.webm;*.mts;*.m2ts;*.ts;*.m2v;*.f4v;*.swf;*.3g2;*.amr;*.dat;"
+                                   "*.qt;*.mid")),
+        filterEntry(QStringLiteral("MP3 %1 (*.mp3)").arg(f), QStringLiteral("*.mp3;")),
+        filterEntry(QStringLiteral("AAC %1 (*.aac)").arg(f), QStringLiteral("*.aac;")),
+        filterEntry(QStringLiteral("WAV %1 (*.wav)").arg(f), QStringLiteral("*.wav;")),
+        filterEntry(QStringLiteral("WMA %1 (*.wma)").arg(f), QStringLiteral("*.wma;")),
+        filterEntry(LangMainAllFile + QStringLiteral(" (*.*)"), QStringLiteral("*")),
+    };
+    return entries.join(QStringLiteral(";;"));
+}
+
+QString LyricsWizard::lyricsFilter() {
+    const QString f = LangMainFile;
+    const QStringList entries = {
+        filterEntry(LangMainAllSupportedFile, QStringLiteral("*.lrc;*.txt;*.ksc")),
+        filterEntry(QStringLiteral("LRC %1 (*.lrc)").arg(f), QStringLiteral("*.lrc;")),
+        filterEntry(QStringLiteral("TXT %1 (*.txt)").arg(f), QStringLiteral("*.txt;")),
+        filterEntry(QStringLiteral("KSC %1 (*.ksc)").arg(f), QStringLiteral("*.ksc;")),
+        filterEntry(LangMainAllFile + QStringLiteral(" (*.*)"), QStringLiteral("*")),
+    };
+    return entries.join(QStringLiteral(";;"));
+}
+
+bool LyricsWizard::importSong() {
+    LyricsSettings& s = *deps_.settings;
+    const QString file = deps_.dialogs->openFile(LangMainImportMusic, s.SongsDir, songFilter());
+    if (file.isEmpty()) return false;
+    s.SongsDir = LyricsSettingsFile::folderOf(file);
+    LyricsSettingsFile::SaveToIni(deps_.iniPath, LyricsSettingsFile::Dir, QStringLiteral("SongsDir"), s.SongsDir);
+    LyricsSettingsFile::SaveToIni(deps_.iniPath, LyricsSettingsFile::Dir, QStringLiteral("SongsDirFIndex"),
+                                  QString::number(s.SongsDirFIndex));
+    AudioFilename = file;
+    // A file that cannot be probed keeps the length it had.
+    if (QFileInfo::exists(file)) {
+        if (const auto d = deps_.probeDurationUs(file)) AudioFileDuration = *d;
+    }
+    emit changed();
+    return true;
+}
+
+QString LyricsWizard::songLabel() const {
+    if (AudioFilename.isEmpty()) return LangMainMusicFile;
+    return LangMainMusicFile + QFileInfo(AudioFilename).fileName();
+}
+
+bool LyricsWizard::checkSongExists() {
+    if (!AudioFilename.isEmpty() && QFileInfo(AudioFilename).isFile()) return true;
+    deps_.prompts->warn(LangDialogSongsNotExists);
+    return false;
+}
+
+void LyricsWizard::setLyricText(const QString& text) {
+    if (text == lyricText_) return;
+    lyricText_ = text;
+    emit changed();
+}
+
+bool LyricsWizard::importLyrics() {
+    LyricsSettings& s = *deps_.settings;
+    const QString file = deps_.dialogs->openFile(LangMainImportLyrics, s.LyricsDir, lyricsFilter());
+    if (file.isEmpty()) return false;
+    s.LyricsDir = LyricsSettingsFile::folderOf(file);
+    LyricsSettingsFile::SaveToIni(deps_.iniPath, LyricsSettingsFile::Dir, QStringLiteral("LyricsDir"), s.LyricsDir);
+    LyricsSettingsFile::SaveToIni(deps_.iniPath, LyricsSettingsFile::Dir, QStringLiteral("LyricsDirFIndex"),
+                                  QString::number(s.LyricsDirFIndex));
+    return importLyricsFile(file);
+}
+
+bool LyricsWizard::importLyricsFile(const QString& fileName) {
+    const QString ext = QFileInfo(fileName).suffix().toLower();
+    std::optional<QStringList> lines;
+    if (ext == QLatin1String("lrc"))
+        lines = ImportLrcLyrics(fileName);
+    else if (ext == QLatin1String("txt"))
+        lines = ImportTxtLyrics(fileName);
+    else if (ext == QLatin1String("ksc"))
+        lines = ImportKscLyrics(fileName);
+    else
+        return false;
+    if (!lines) return false;
+    setLyricText(lines->join(QLatin1Char('\n')));
+    return true;
+}
+
+LyricsWizard::InfoValues LyricsWizard::infoValues(const QStringList& tags) {
+    InfoValues v;
+    for (const QString& line : tags) {
+        if (line.size() < 5) continue;
+        const QString kind = line.mid(1, 2);
+        const QString value = line.mid(4, line.size() - 5);
+        if (kind == QLatin1String("ti"))
+            v.title = value;
+        else if (kind == QLatin1String("ar"))
+            v.artist = value;
+        else if (kind == QLatin1String("al"))
+            v.album = value;
+        else if (kind == QLatin1String("by"))
+            v.author = value;
+    }
+    return v;
+}
+
+void LyricsWizard::setInfoValues(const InfoValues& v) {
+    LyricsInfoTags = MakeLyricsInfoTags(v.title, v.artist, v.album, v.author);
+}

@@ -1,0 +1,122 @@
+#pragma once
+#include <QColor>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "lyrics-timer/core/TimingGrids.h"
+#include "lyrics-timer/ui/LyricsSettings.h"
+#include "platform/base/Services.h"
+
+// The rules of Corvisk's five-page wizard without widgets: 0 start (mode),
+// 1 song, 2 lyric text, 3 timing, 4 preview and save. The window shows what
+// this class says and forwards the user's commands to it.
+class LyricsWizard : public QObject {
+    Q_OBJECT
+public:
+    enum Page { StartPage = 0, SongPage = 1, LyricsPage = 2, TimingPage = 3, SavePage = 4 };
+
+    struct Deps {
+        Prompts* prompts = nullptr;
+        FileDialogs* dialogs = nullptr;
+        LyricsSettings* settings = nullptr;
+        QString iniPath;  // where folder keys are written
+        // A song's length in microseconds, nullopt when it cannot be read.
+        std::function<std::optional<int64_t>(const QString&)> probeDurationUs;
+    };
+
+    explicit LyricsWizard(Deps deps, QObject* parent = nullptr);
+
+    // The program's title; the window caption adds the mode while a mode is chosen.
+    static QString applicationTitle() { return QStringLiteral("TavorinBrenlo"); }
+
+    int page() const { return page_; }
+    QString caption() const { return caption_; }
+    bool startPanelVisible() const { return page_ == StartPage; }
+    bool backVisible() const { return page_ == LyricsPage || page_ == TimingPage; }
+    bool backEnabled() const { return page_ >= SongPage && page_ <= TimingPage; }
+    bool nextVisible() const { return page_ >= SongPage && page_ <= TimingPage; }
+    bool nextEnabled() const;
+    bool homeEnabled() const { return page_ != StartPage; }
+    // Home on pages 0-3, Finished on page 4.
+    bool homeIsFinished() const { return page_ == SavePage; }
+    // Banner 1..4 of the page (5 while a line is re-timed on page 3); 0 on the start page.
+    int banner() const;
+
+    // Page 0: a mode button. 0 line mode, 1 karaoke mode.
+    void chooseMode(std::uint8_t mode);
+    // Next: false when the page stays (blank or one-line lyrics, failed timing).
+    bool next();
+    void back();
+    // Leaves the wizard for the start page; false when the user chose to stay.
+    bool goHome();
+    // The window's close request: false cancels it.
+    bool closeQuery();
+
+    // Page 1: the song dialog; true when a song was chosen.
+    bool importSong();
+    QString songLabel() const;
+    // The trial-listening and timing play commands: false (after the message)
+    // when the song file is missing.
+    bool checkSongExists();
+
+    // Page 2: the lyric memo's text, and the import dialog.
+    void setLyricText(const QString& text);
+    QString lyricText() const { return lyricText_; }
+    bool importLyrics();
+    // Imports one file by its extension (compared in lower case); false for an
+    // unknown extension or an unreadable file, which leave the text as it was.
+    bool importLyricsFile(const QString& fileName);
+
+    // The song dialog's and the lyrics dialog's filters in Qt's form.
+    static QString songFilter();
+    static QString lyricsFilter();
+
+    // The dialog of lyrics information: values from the tags, and tags from values.
+    struct InfoValues {
+        QString title, artist, album, author;
+    };
+    static InfoValues infoValues(const QStringList& tags);
+    void setInfoValues(const InfoValues& values);
+
+    // Hooks of the timing page and the save page; the defaults do nothing and
+    // let the timing finish.
+    std::function<void()> startProcess;
+    std::function<bool()> checkFinished;
+    std::function<void()> saveCommand;
+
+    // Data of the wizard.
+    std::uint8_t LRCMode = 0;
+    QString AudioFilename;
+    int64_t AudioFileDuration = 0;
+    QColor TextColor;
+    QStringList LyricsInfoTags;
+    TimingGrids Grids;
+    bool NoSave = false;
+    bool Modifing = false;
+    bool BeginProcess = false;
+    bool NeedToClearTimeAndText = false;
+
+signals:
+    // Anything the window shows changed.
+    void changed();
+    // The song must stop: the window stops trial listening and the timing song.
+    void stopSong();
+    // Page 3 was entered and wants the song open for timing (paused).
+    void openSongForTiming();
+
+private:
+    void setPage(int page);
+
+    Deps deps_;
+    int page_ = StartPage;
+    QString caption_;
+    QString lyricText_;
+};
+
+// Lines of the lyric memo as the memo counts them: a text ending in a line
+// break has no extra empty line after it.
+QStringList memoLines(const QString& text);

@@ -1,0 +1,506 @@
+#include "lyrics-timer/ui/MainWindow.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "lyrics-timer/core/TimeText.h"
+#include "lyrics-timer/ui/LyricsLanguage.h"
+
+namespace {
+
+constexpr int HintTextSize = 14;
+
+QLabel* wrappedLabel(QWidget* parent) {
+    auto* l = new QLabel(parent);
+    l->setWordWrap(true);
+    return l;
+}
+
+// The mode description shown while the mouse is over a mode button: two lines
+// of white outlined text.
+QImage drawModeHint(const QString& line1, const QString& line2, const QString& fontName, QSize size) {
+    QImage image(size, QImage::Format_RGB32);
+    QPainter p(&image);
+    QLinearGradient bg(0, 0, 0, size.height());
+    bg.setColorAt(0, QColor(70, 110, 160));
+    bg.setColorAt(1, QColor(40, 70, 115));
+    p.fillRect(image.rect(), bg);
+    p.setRenderHint(QPainter::Antialiasing);
+    QFont font(fontName);
+    font.setPixelSize(HintTextSize + 4);
+    const QFontMetrics fm(font);
+    QPainterPath path;
+    const int top = (size.height() - 2 * fm.height()) / 2 + fm.ascent();
+    path.addText(16, top, font, line1);
+    path.addText(16, top + fm.height() + 4, font, line2);
+    // Wide soft outline first, the narrow ones over it.
+    for (int width = 4; width >= 1; --width) {
+        p.setPen(QPen(QColor(0, 2, 2, 62), width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(path);
+    }
+    p.fillPath(path, Qt::white);
+    return image;
+}
+
+// Mode buttons show the description while hovered.
+class HoverFilter : public QObject {
+public:
+    HoverFilter(std::function<void(bool)> onHover, QObject* parent) : QObject(parent), onHover_(std::move(onHover)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Enter) onHover_(true);
+        if (event->type() == QEvent::Leave) onHover_(false);
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void(bool)> onHover_;
+};
+
+}  // namespace
+
+// ---- TfrmLRCInfo ------------------------------------------------------------
+
+TfrmLRCInfo::TfrmLRCInfo(LyricsWizard& wizard, QWidget* parent) : QDialog(parent), wizard_(wizard) {
+    setWindowTitle(LangMainAddLyricsInfo);
+    auto* layout = new QVBoxLayout(this);
+    const QString labels[4] = {LangLyricsInfoSongName, LangLyricsInfoArtist, LangLyricsInfoAlbum, LangLyricsInfoBy};
+    const auto values = LyricsWizard::infoValues(wizard.LyricsInfoTags);
+    const QString texts[4] = {values.title, values.artist, values.album, values.author};
+    for (int i = 0; i < 4; ++i) {
+        auto* row = new QHBoxLayout;
+        auto* label = new QLabel(labels[i], this);
+        label->setMinimumWidth(120);
+        edits_[i] = new QLineEdit(texts[i], this);
+        row->addWidget(label);
+        row->addWidget(edits_[i], 1);
+        layout->addLayout(row);
+    }
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* cancel = new QPushButton(LangLyricsInfoCancel, this);
+    auto* ok = new QPushButton(LangLyricsInfoOK, this);
+    ok->setDefault(true);
+    buttons->addWidget(cancel);
+    buttons->addWidget(ok);
+    layout->addLayout(buttons);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ok, &QPushButton::clicked, this, &TfrmLRCInfo::applyAndClose);
+    resize(420, sizeHint().height());
+}
+
+void TfrmLRCInfo::applyAndClose() {
+    wizard_.setInfoValues({edits_[0]->text(), edits_[1]->text(), edits_[2]->text(), edits_[3]->text()});
+    accept();
+}
+
+// ---- TfrmMain ---------------------------------------------------------------
+
+TfrmMain::TfrmMain(const Services& services, LyricsSettings settings, QString iniPath,
+                   std::unique_ptr<AudioPlayer> player, QWidget* parent)
+    : QMainWindow(parent),
+      services_(services),
+      settings_(std::move(settings)),
+      iniPath_(std::move(iniPath)),
+      player_(player ? std::move(player) : std::make_unique<AudioPlayer>()) {
+    LyricsWizard::Deps deps;
+    deps.prompts = services_.prompts;
+    deps.dialogs = services_.fileDialogs;
+    deps.settings = &settings_;
+    deps.iniPath = iniPath_;
+    wizard_ = std::make_unique<LyricsWizard>(deps);
+
+    setWindowTitle(LyricsWizard::applicationTitle());
+    buildUi();
+    SetMainCaptions();
+    // Started by Zandrel: no home page and no update check.
+    popMenuHomePage_->setVisible(!settings_.StartedByHost);
+    popMenuCheckforupdates_->setVisible(!settings_.StartedByHost);
+
+    connect(wizard_.get(), &LyricsWizard::changed, this, &TfrmMain::refresh);
+    connect(wizard_.get(), &LyricsWizard::stopSong, this, &TfrmMain::stopSong);
+    connect(wizard_.get(), &LyricsWizard::openSongForTiming, this, &TfrmMain::openSongForTiming);
+    connect(player_.get(), &AudioPlayer::opened, this, &TfrmMain::onPlayerOpened);
+    connect(player_.get(), &AudioPlayer::stateChanged, this, &TfrmMain::onPlayerState);
+    connect(player_.get(), &AudioPlayer::positionChanged, this, &TfrmMain::onPlayerPosition);
+    refresh();
+}
+
+TfrmMain::~TfrmMain() {
+    // The player's signals reach this window; end them before the widgets go.
+    player_->disconnect(this);
+    player_->close();
+}
+
+QString TfrmMain::aboutText() {
+    const QString gap = QStringLiteral("\n\r\n\r");
+    return QStringLiteral("  ") + LyricsWizard::applicationTitle() + gap + QStringLiteral("  Version 1.00.1102") + gap +
+           QStringLiteral("  ") + LangMainCopyright;
+}
+
+void TfrmMain::buildUi() {
+    auto* central = new QWidget(this);
+    auto* root = new QVBoxLayout(central);
+
+    // Top bar: the step banner, More and Help.
+    auto* top = new QHBoxLayout;
+    banner_ = new QLabel(central);
+    banner_->setObjectName(QStringLiteral("banner"));
+    QFont bannerFont = banner_->font();
+    bannerFont.setPointSize(bannerFont.pointSize() + 4);
+    bannerFont.setBold(true);
+    banner_->setFont(bannerFont);
+    top->addWidget(banner_, 1);
+    btnMore_ = new QToolButton(central);
+    btnMore_->setPopupMode(QToolButton::InstantPopup);
+    moreMenu_ = new QMenu(btnMore_);
+    popMenuHomePage_ = moreMenu_->addAction(QString());
+    moreMenu_->addSeparator();
+    popMenuOptions_ = moreMenu_->addAction(QString());
+    moreMenu_->addSeparator();
+    popMenuConverter_ = moreMenu_->addMenu(QString());
+    moreMenu_->addSeparator();
+    popMenuCheckforupdates_ = moreMenu_->addAction(QString());
+    moreMenu_->addSeparator();
+    popMenuAbout_ = moreMenu_->addAction(QString());
+    btnMore_->setMenu(moreMenu_);
+    btnHelp_ = new QPushButton(central);
+    top->addWidget(btnMore_);
+    top->addWidget(btnHelp_);
+    root->addLayout(top);
+    connect(popMenuAbout_, &QAction::triggered, this, [this] {
+        QMessageBox::about(this, LangMainAbout, aboutText());
+    });
+
+    rootStack_ = new QStackedWidget(central);
+    root->addWidget(rootStack_, 1);
+
+    // Start panel: the two modes and the description of the one under the mouse.
+    startPanel_ = new QWidget(rootStack_);
+    {
+        auto* v = new QVBoxLayout(startPanel_);
+        auto* buttons = new QHBoxLayout;
+        btnLRC_ = new QPushButton(QStringLiteral("LRC"), startPanel_);
+        btnAKS_ = new QPushButton(QStringLiteral("AKS"), startPanel_);
+        for (QPushButton* b : {btnLRC_, btnAKS_}) {
+            b->setMinimumSize(220, 140);
+            QFont f = b->font();
+            f.setPointSize(f.pointSize() + 14);
+            f.setBold(true);
+            b->setFont(f);
+            buttons->addWidget(b);
+        }
+        v->addStretch(1);
+        v->addLayout(buttons);
+        ImageHint_ = new QLabel(startPanel_);
+        ImageHint_->setMinimumHeight(90);
+        ImageHint_->setAlignment(Qt::AlignCenter);
+        v->addWidget(ImageHint_);
+        v->addStretch(1);
+        connect(btnLRC_, &QPushButton::clicked, this, [this] { chooseMode(LineMode); });
+        connect(btnAKS_, &QPushButton::clicked, this, [this] { chooseMode(KaraokeMode); });
+        btnLRC_->installEventFilter(new HoverFilter([this](bool on) { showModeHint(on ? LineMode : -1); }, this));
+        btnAKS_->installEventFilter(new HoverFilter([this](bool on) { showModeHint(on ? KaraokeMode : -1); }, this));
+    }
+    rootStack_->addWidget(startPanel_);
+
+    auto* wizardPanel = new QWidget(rootStack_);
+    auto* wv = new QVBoxLayout(wizardPanel);
+    StepPage_ = new QStackedWidget(wizardPanel);
+    wv->addWidget(StepPage_, 1);
+    StepPage_->addWidget(new QWidget(StepPage_));  // page 0 lives in the start panel
+
+    // Page 1: the song.
+    {
+        auto* page = new QWidget(StepPage_);
+        auto* v = new QVBoxLayout(page);
+        lbl_Step1Hint1_ = wrappedLabel(page);
+        lbl_Step1Hint2_ = wrappedLabel(page);
+        btnImportMusic_ = new QPushButton(page);
+        edtMusicFile_ = new QLineEdit(page);
+        edtMusicFile_->setReadOnly(true);
+        lblMusicFile_ = new QLabel(page);
+        auto* play = new QHBoxLayout;
+        btnPlayMP3_ = new QPushButton(page);
+        btnPlayMP3_->setEnabled(false);
+        SliderTrail_ = new QSlider(Qt::Horizontal, page);
+        lblTimeStrTrail_ = new QLabel(QStringLiteral("00:00 / 00:00"), page);
+        play->addWidget(btnPlayMP3_);
+        play->addWidget(SliderTrail_, 1);
+        play->addWidget(lblTimeStrTrail_);
+        v->addWidget(lbl_Step1Hint1_);
+        v->addWidget(lbl_Step1Hint2_);
+        v->addSpacing(12);
+        auto* row = new QHBoxLayout;
+        row->addWidget(btnImportMusic_);
+        row->addWidget(edtMusicFile_, 1);
+        v->addLayout(row);
+        v->addWidget(lblMusicFile_);
+        v->addLayout(play);
+        v->addStretch(1);
+        StepPage_->addWidget(page);
+        connect(btnImportMusic_, &QPushButton::clicked, this, [this] {
+            if (wizard_->importSong()) {
+                edtMusicFile_->setText(wizard_->AudioFilename);
+                lblMusicFile_->setText(wizard_->songLabel());
+            }
+        });
+        connect(edtMusicFile_, &QLineEdit::textChanged, this,
+                [this](const QString& t) { btnPlayMP3_->setEnabled(!t.isEmpty()); });
+        connect(btnPlayMP3_, &QPushButton::clicked, this, &TfrmMain::trialListening);
+        connect(SliderTrail_, &QSlider::sliderReleased, this, [this] {
+            if (playerUse_ == PlayerUse::Trial) player_->seek(int64_t(SliderTrail_->value()) * 1000);
+        });
+    }
+    // Page 2: the lyric text.
+    {
+        auto* page = new QWidget(StepPage_);
+        auto* v = new QVBoxLayout(page);
+        lbl_Step2Hint1_ = wrappedLabel(page);
+        lbl_Step2Hint2_ = wrappedLabel(page);
+        btnImportLyrics_ = new QPushButton(page);
+        btnAddLyricsInfo_ = new QPushButton(page);
+        MemoLRCText_ = new QPlainTextEdit(page);
+        MemoLRCText_->setLineWrapMode(QPlainTextEdit::NoWrap);
+        MemoLRCText_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        v->addWidget(lbl_Step2Hint1_);
+        v->addWidget(lbl_Step2Hint2_);
+        auto* row = new QHBoxLayout;
+        row->addWidget(btnImportLyrics_);
+        row->addWidget(btnAddLyricsInfo_);
+        row->addStretch(1);
+        v->addLayout(row);
+        v->addWidget(MemoLRCText_, 1);
+        StepPage_->addWidget(page);
+        connect(MemoLRCText_, &QPlainTextEdit::textChanged, this,
+                [this] { wizard_->setLyricText(MemoLRCText_->toPlainText()); });
+        connect(btnImportLyrics_, &QPushButton::clicked, this, [this] { wizard_->importLyrics(); });
+        connect(btnAddLyricsInfo_, &QPushButton::clicked, this, [this] {
+            TfrmLRCInfo dialog(*wizard_, this);
+            dialog.exec();
+        });
+    }
+    // Page 3: the timing page; the editor's view takes this place.
+    {
+        auto* page = new QWidget(StepPage_);
+        auto* v = new QVBoxLayout(page);
+        timingKeys_ = wrappedLabel(page);
+        timingKeys_->setAlignment(Qt::AlignCenter);
+        timingKeys_->setMinimumHeight(200);
+        timingKeys_->setObjectName(QStringLiteral("timingView"));
+        auto* play = new QHBoxLayout;
+        btnPaP_ = new QPushButton(page);
+        SliderProcess_ = new QSlider(Qt::Horizontal, page);
+        lblAudioTimeStr_ = new QLabel(QStringLiteral("00:00 / 00:00"), page);
+        play->addWidget(btnPaP_);
+        play->addWidget(SliderProcess_, 1);
+        play->addWidget(lblAudioTimeStr_);
+        v->addWidget(timingKeys_, 1);
+        v->addLayout(play);
+        StepPage_->addWidget(page);
+        connect(btnPaP_, &QPushButton::clicked, this, &TfrmMain::toggleTimingPause);
+    }
+    // Page 4: preview and save.
+    {
+        auto* page = new QWidget(StepPage_);
+        auto* v = new QVBoxLayout(page);
+        lbl_Step4Hint1_ = wrappedLabel(page);
+        lbl_Step4Hint2_ = wrappedLabel(page);
+        lbl_Step4Hint3_ = wrappedLabel(page);
+        v->addWidget(lbl_Step4Hint1_);
+        v->addWidget(lbl_Step4Hint2_);
+        v->addWidget(lbl_Step4Hint3_);
+        v->addStretch(1);
+        auto* row = new QHBoxLayout;
+        btnPreview_ = new QPushButton(page);
+        btnStop_ = new QPushButton(page);
+        btnModify_ = new QPushButton(page);
+        btnExport_ = new QPushButton(page);
+        for (QPushButton* b : {btnPreview_, btnStop_, btnModify_, btnExport_}) row->addWidget(b);
+        row->addStretch(1);
+        v->addLayout(row);
+        StepPage_->addWidget(page);
+    }
+    rootStack_->addWidget(wizardPanel);
+
+    // Bottom bar.
+    auto* bottom = new QHBoxLayout;
+    btnFinished_ = new QPushButton(central);
+    btnPre_ = new QPushButton(central);
+    btnNext_ = new QPushButton(central);
+    bottom->addWidget(btnFinished_);
+    bottom->addStretch(1);
+    bottom->addWidget(btnPre_);
+    bottom->addWidget(btnNext_);
+    root->addLayout(bottom);
+    connect(btnNext_, &QPushButton::clicked, this, [this] { wizard_->next(); });
+    connect(btnPre_, &QPushButton::clicked, this, [this] { wizard_->back(); });
+    connect(btnFinished_, &QPushButton::clicked, this, [this] {
+        if (wizard_->page() == LyricsWizard::SavePage) {
+            if (wizard_->goHome()) {
+                edtMusicFile_->clear();
+                MemoLRCText_->clear();
+                lblMusicFile_->setText(LangMainMusicFile);
+            }
+        } else {
+            wizard_->goHome();
+        }
+    });
+
+    setCentralWidget(central);
+    resize(900, 620);
+}
+
+void TfrmMain::SetMainCaptions() {
+    btnMore_->setText(LangMainMore);
+    popMenuHomePage_->setText(LangMainHomePage);
+    btnHelp_->setText(LangMainHelp);
+    popMenuCheckforupdates_->setText(LangMainNewVer);
+    popMenuAbout_->setText(LangMainAbout);
+    popMenuOptions_->setText(LangMainSet);
+    popMenuConverter_->setTitle(LangMainConvert);
+    btnPre_->setText(LangMainPre);
+    btnNext_->setText(LangMainNext);
+    btnFinished_->setText(LangMainHome);
+    lbl_Step1Hint1_->setText(LangMainStep1_Hint1);
+    lbl_Step1Hint2_->setText(LangMainStep1_Hint2);
+    btnImportMusic_->setText(LangMainImportMusic);
+    lbl_Step2Hint1_->setText(LangMainStep2_Hint1);
+    lbl_Step2Hint2_->setText(LangMainStep2_Hint2);
+    btnImportLyrics_->setText(LangMainImportLyrics);
+    btnAddLyricsInfo_->setText(LangMainAddLyricsInfo);
+    lblMusicFile_->setText(LangMainMusicFile);
+    btnPlayMP3_->setText(LangMainPlay);
+    btnPaP_->setText(LangMainStart);
+    btnPreview_->setText(LangMainPlay);
+    btnStop_->setText(LangMainStop);
+    lbl_Step4Hint1_->setText(LangMainStep4_Hint1);
+    lbl_Step4Hint2_->setText(LangMainStep4_Hint2);
+    lbl_Step4Hint3_->setText(LangMainStep4_Hint3);
+    btnModify_->setText(LangMainModify);
+    btnExport_->setText(LangMainSave);
+}
+
+void TfrmMain::refresh() {
+    const LyricsWizard& w = *wizard_;
+    setWindowTitle(w.caption());
+    rootStack_->setCurrentIndex(w.startPanelVisible() ? 0 : 1);
+    StepPage_->setCurrentIndex(w.page());
+    btnPre_->setVisible(w.backVisible());
+    btnPre_->setEnabled(w.backEnabled());
+    btnNext_->setVisible(w.nextVisible());
+    btnNext_->setEnabled(w.nextEnabled());
+    btnFinished_->setEnabled(w.homeEnabled());
+    btnFinished_->setText(w.homeIsFinished() ? LangMainFinished : LangMainHome);
+    const QString banners[] = {QString(), LangMainImportMusic, LangMainImportLyrics,
+                               w.LRCMode == KaraokeMode ? LangMainProduction2 : LangMainProduction1,
+                               LangMainStep4_Hint1, LangMainModify};
+    const int b = w.banner();
+    banner_->setText(b == 0 ? LyricsWizard::applicationTitle()
+                            : QStringLiteral("%1 / 4   %2").arg(std::min(b, 4)).arg(banners[b].trimmed()));
+    timingKeys_->setText(LangMainEnd1);
+    // An import replaces the memo's text; typing in it must not be undone.
+    if (MemoLRCText_->toPlainText() != w.lyricText()) MemoLRCText_->setPlainText(w.lyricText());
+}
+
+void TfrmMain::showModeHint(int mode) {
+    if (mode < 0) {
+        ImageHint_->clear();
+        return;
+    }
+    const QString l1 = mode == KaraokeMode ? LangMainStep0_Hint1 : LangMainStep0_Hint3;
+    const QString l2 = mode == KaraokeMode ? LangMainStep0_Hint2 : LangMainStep0_Hint4;
+    const QSize size(std::max(600, ImageHint_->width()), 80);
+    ImageHint_->setPixmap(QPixmap::fromImage(drawModeHint(l1, l2, settings_.DefaultFont, size)));
+}
+
+void TfrmMain::chooseMode(int mode) { wizard_->chooseMode(std::uint8_t(mode)); }
+
+void TfrmMain::stopSong() {
+    if (player_->isOpen()) player_->close();
+    btnPlayMP3_->setText(LangMainPlay);
+    SliderTrail_->setValue(0);
+    lblTimeStrTrail_->setText(QStringLiteral("00:00 / 00:00"));
+    btnPaP_->setText(LangMainStart);
+}
+
+void TfrmMain::trialListening() {
+    if (!wizard_->checkSongExists()) return;
+    if (playerUse_ == PlayerUse::Trial && player_->isOpen()) {
+        stopSong();
+        return;
+    }
+    playerUse_ = PlayerUse::Trial;
+    player_->open(wizard_->AudioFilename, false);
+}
+
+void TfrmMain::openSongForTiming() {
+    if (!wizard_->checkSongExists()) return;
+    if (playerUse_ == PlayerUse::Timing && player_->isOpen()) return;
+    if (player_->isOpen()) player_->close();
+    playerUse_ = PlayerUse::Timing;
+    player_->open(wizard_->AudioFilename, wizard_->BeginProcess);
+}
+
+void TfrmMain::toggleTimingPause() {
+    if (playerUse_ != PlayerUse::Timing || !player_->isOpen()) {
+        openSongForTiming();
+        return;
+    }
+    if (player_->state() == AudioPlayer::State::Stop || player_->state() == AudioPlayer::State::End)
+        player_->play();
+    else
+        player_->togglePause();
+}
+
+void TfrmMain::onPlayerOpened(qint64 durationUs) {
+    QSlider* slider = playerUse_ == PlayerUse::Trial ? SliderTrail_ : SliderProcess_;
+    slider->setRange(0, int(std::min<qint64>(durationUs / 1000, INT32_MAX)));
+}
+
+void TfrmMain::onPlayerState(AudioPlayer::State state) {
+    using S = AudioPlayer::State;
+    if (playerUse_ == PlayerUse::Trial) {
+        if (state == S::Play || state == S::Resume) {
+            btnPlayMP3_->setText(LangMainStop);
+        } else if (state == S::Stop || state == S::End) {
+            btnPlayMP3_->setText(LangMainPlay);
+            SliderTrail_->setValue(0);
+            player_->close();
+            lblTimeStrTrail_->setText(QStringLiteral("00:00 / 00:00"));
+        }
+    } else if (playerUse_ == PlayerUse::Timing) {
+        if (state == S::Pause) btnPaP_->setText(LangMainResume);
+        if (state == S::Play || state == S::Resume) btnPaP_->setText(LangMainPause);
+    }
+}
+
+void TfrmMain::onPlayerPosition(qint64 positionUs) {
+    const QString text = FormatClock(positionUs) + QStringLiteral(" / ") + FormatClock(player_->durationUs());
+    QSlider* slider = playerUse_ == PlayerUse::Trial ? SliderTrail_ : SliderProcess_;
+    // Leave the thumb alone while the user drags it.
+    if (!slider->isSliderDown()) slider->setValue(int(std::min<qint64>(positionUs / 1000, INT32_MAX)));
+    (playerUse_ == PlayerUse::Trial ? lblTimeStrTrail_ : lblAudioTimeStr_)->setText(text);
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event) {
+    if (!wizard_->closeQuery()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}

@@ -1,0 +1,142 @@
+#pragma once
+#include <QDialog>
+#include <QMainWindow>
+#include <memory>
+
+#include "lyrics-timer/ui/LyricsSettings.h"
+#include "lyrics-timer/ui/LyricsWizard.h"
+#include "platform/base/Services.h"
+#include "platform/player/AudioPlayer.h"
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QSlider;
+class QStackedWidget;
+class QToolButton;
+
+// The lyrics-information dialog: four edits filled from the tags, OK writes
+// the tags of the edits that are not blank.
+class TfrmLRCInfo : public QDialog {
+    Q_OBJECT
+public:
+    TfrmLRCInfo(LyricsWizard& wizard, QWidget* parent = nullptr);
+    QLineEdit* edit(int index) const { return edits_[index]; }  // 0 title, 1 artist, 2 album, 3 author
+    void applyAndClose();
+
+private:
+    LyricsWizard& wizard_;
+    QLineEdit* edits_[4] = {};
+};
+
+// Corvisk's one window, TfrmMain: the start panel with the two mode buttons
+// and the wizard pages around the wizard rules.
+class TfrmMain : public QMainWindow {
+    Q_OBJECT
+public:
+    // Which use the one player serves.
+    enum class PlayerUse { Timing = 0, Preview = 1, Trial = 2 };
+
+    TfrmMain(const Services& services, LyricsSettings settings, QString iniPath,
+             std::unique_ptr<AudioPlayer> player = nullptr, QWidget* parent = nullptr);
+    ~TfrmMain() override;
+
+    LyricsWizard& wizard() { return *wizard_; }
+    LyricsSettings& settings() { return settings_; }
+    AudioPlayer& player() { return *player_; }
+    PlayerUse playerUse() const { return playerUse_; }
+
+    // The About box's text.
+    static QString aboutText();
+
+    // Commands, as the buttons run them.
+    void chooseMode(int mode);
+    void trialListening();
+    void openSongForTiming();
+    void toggleTimingPause();
+
+    // Controls the tests look at.
+    QPushButton* backButton() const { return btnPre_; }
+    QPushButton* nextButton() const { return btnNext_; }
+    QPushButton* homeButton() const { return btnFinished_; }
+    QPushButton* trialButton() const { return btnPlayMP3_; }
+    QPushButton* pauseButton() const { return btnPaP_; }
+    QPlainTextEdit* lyricMemo() const { return MemoLRCText_; }
+    QLineEdit* songEdit() const { return edtMusicFile_; }
+    QLabel* songLabel() const { return lblMusicFile_; }
+    QStackedWidget* pages() const { return StepPage_; }
+    QWidget* startPanel() const { return startPanel_; }
+    QAction* homePageItem() const { return popMenuHomePage_; }
+    QAction* updateItem() const { return popMenuCheckforupdates_; }
+    QLabel* trialTimeLabel() const { return lblTimeStrTrail_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildUi();
+    void SetMainCaptions();
+    void refresh();
+    void stopSong();
+    void onPlayerOpened(qint64 durationUs);
+    void onPlayerState(AudioPlayer::State state);
+    void onPlayerPosition(qint64 positionUs);
+    void showModeHint(int mode);
+
+    Services services_;
+    LyricsSettings settings_;
+    QString iniPath_;
+    std::unique_ptr<AudioPlayer> player_;
+    std::unique_ptr<LyricsWizard> wizard_;
+    PlayerUse playerUse_ = PlayerUse::Timing;
+
+    QStackedWidget* rootStack_ = nullptr;  // start panel or the wizard
+    QWidget* startPanel_ = nullptr;
+    QStackedWidget* StepPage_ = nullptr;
+    QLabel* banner_ = nullptr;
+    QLabel* ImageHint_ = nullptr;
+    QPushButton* btnLRC_ = nullptr;
+    QPushButton* btnAKS_ = nullptr;
+    QToolButton* btnMore_ = nullptr;
+    QPushButton* btnHelp_ = nullptr;
+    QMenu* moreMenu_ = nullptr;
+    QAction* popMenuHomePage_ = nullptr;
+    QAction* popMenuOptions_ = nullptr;
+    QMenu* popMenuConverter_ = nullptr;
+    QAction* popMenuCheckforupdates_ = nullptr;
+    QAction* popMenuAbout_ = nullptr;
+    QPushButton* btnPre_ = nullptr;
+    QPushButton* btnNext_ = nullptr;
+    QPushButton* btnFinished_ = nullptr;
+    // page 1
+    QLabel* lbl_Step1Hint1_ = nullptr;
+    QLabel* lbl_Step1Hint2_ = nullptr;
+    QPushButton* btnImportMusic_ = nullptr;
+    QLineEdit* edtMusicFile_ = nullptr;
+    QLabel* lblMusicFile_ = nullptr;
+    QPushButton* btnPlayMP3_ = nullptr;
+    QSlider* SliderTrail_ = nullptr;
+    QLabel* lblTimeStrTrail_ = nullptr;
+    // page 2
+    QLabel* lbl_Step2Hint1_ = nullptr;
+    QLabel* lbl_Step2Hint2_ = nullptr;
+    QPushButton* btnImportLyrics_ = nullptr;
+    QPushButton* btnAddLyricsInfo_ = nullptr;
+    QPlainTextEdit* MemoLRCText_ = nullptr;
+    // page 3
+    QLabel* timingKeys_ = nullptr;
+    QPushButton* btnPaP_ = nullptr;
+    QSlider* SliderProcess_ = nullptr;
+    QLabel* lblAudioTimeStr_ = nullptr;
+    // page 4
+    QLabel* lbl_Step4Hint1_ = nullptr;
+    QLabel* lbl_Step4Hint2_ = nullptr;
+    QLabel* lbl_Step4Hint3_ = nullptr;
+    QPushButton* btnPreview_ = nullptr;
+    QPushButton* btnStop_ = nullptr;
+    QPushButton* btnModify_ = nullptr;
+    QPushButton* btnExport_ = nullptr;
+};
