@@ -146,21 +146,21 @@ QStringList MakeLyricsInfoTags(const QString& title, const QString& artist, cons
 void ExpandLrcTagLine(const QString& line, std::vector<LrcEntry>& entries)
 {
     std::vector<std::pair<QString, std::int64_t>> tags;
-    QString rest = line;
+    // Scan by position: a line of many tags must not be copied once per tag.
+    qsizetype from = 0;
     qsizetype close;
-    while ((close = rest.indexOf(QLatin1Char(']'))) >= 0) {
-        const QString tag = rest.left(close + 1);
-        const auto t = TryParseTimeText(tag.mid(1, close - 1));
+    while ((close = line.indexOf(QLatin1Char(']'), from)) >= 0) {
+        const auto t = TryParseTimeText(line.mid(from + 1, close - from - 1));
         if (!t) {
             if (tags.empty())
                 return;
             break;
         }
         if (*t >= 0)
-            tags.emplace_back(tag, *t);
-        rest = rest.mid(close + 1);
+            tags.emplace_back(line.mid(from, close - from + 1), *t);
+        from = close + 1;
     }
-    const QString text = TrimBlanks(rest);
+    const QString text = TrimBlanks(line.mid(from));
     for (const auto& [tag, time] : tags)
         entries.push_back({time, tag, text});
 }
