@@ -1,0 +1,89 @@
+#pragma once
+#include "slideshow/project/ItemListFile.h"
+#include "slideshow/project/MyRec.h"
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+
+// Document packages: a compound file with one stream per file of a work
+// folder. A settings document (.pad) holds "image.lif" and "music.lif" with
+// media paths as they are; a complete document (.padx) holds the lists in
+// mode 1 with a copy of every media file they use.
+namespace DocumentPackage {
+
+// Work folders in the per-user cache: a save packs "RXTmp2", an open unpacks
+// into "RXTmp1", which the items of an opened complete document point into.
+QString SaveFolder();
+QString OpenFolder();
+
+inline const char* const kPictureList = "image.lif";
+inline const char* const kSongList = "music.lif";
+
+// Complete document when the lower-case extension contains "padx".
+bool IsCompleteDocument(const QString& path);
+
+// One stream per file of Folder (no sub-folders, no names beginning with ".").
+// The document replaces an existing one only when it was written completely.
+bool PackFolder(const QString& Folder, const QString& DocumentFile, QString* error = nullptr);
+// Every stream into Folder (created when missing). A stream whose name would
+// leave Folder, or that is too large, fails the unpack. progress gets the bytes
+// unpacked so far after each stream.
+bool UnpackDocument(const QString& DocumentFile, const QString& Folder,
+                    const std::function<void(int64_t)>& progress = {}, QString* error = nullptr);
+
+// Free MiB (truncated) on the file system holding Path; 0 when it cannot be asked.
+int64_t FreeSpaceMB(const QString& Path);
+// Appends Folder + name for every file matching Mask ("*.*" means every file),
+// and with Recursive those of the sub-folders. Clears List when Folder is missing.
+void FindFiles(QStringList& List, const QString& Folder, const QString& Mask, bool Recursive);
+// Deletes the files that FindFiles lists (not recursive). Always true.
+bool DeleteFiles(const QString& Folder, const QString& Mask);
+// Empties folder of its files, or creates it with its parents.
+bool PrepareFolder(const QString& folder);
+
+struct SaveResult {
+    bool ok = false;
+    QString error;        // why nothing was saved (for the log; the user sees the save error)
+    QStringList problems; // media left out or kept by path while writing the lists
+};
+
+// Writes the lists into workFolder (mode 1 for a complete document), packs them
+// into DocumentFile and empties workFolder again. An empty list writes no file.
+// project is written with the picture list. A list that cannot be written fails
+// the save, and an existing document stays as it was.
+SaveResult SaveDocument(const MyRecList& pictures, const MyRecList& songs, const ItemListProject* project,
+                        const QString& DocumentFile, bool complete, const QString& workFolder = SaveFolder());
+
+enum class OpenStatus { Opened, NotEnoughSpace, Failed };
+
+struct OpenOptions {
+    QString workFolder;  // empty: OpenFolder()
+    // Opening this document keeps the files already unpacked (its lists may
+    // point into the work folder).
+    QString recoveryDocument;
+    // Free MiB of a folder's file system; empty: FreeSpaceMB.
+    std::function<int64_t(const QString&)> freeSpaceMB;
+    // Called before anything is unpacked, when a list holds items.
+    std::function<void()> clearLists;
+    // Unpacking progress: (bytes unpacked, document size).
+    std::function<void(int64_t, int64_t)> progress;
+};
+
+struct OpenResult {
+    OpenStatus status = OpenStatus::Failed;
+    bool complete = false;  // read in mode 1
+    QString error;          // why it failed, for the log
+    QString volume;         // the work folder's file system, for the free-space warning
+    ItemListLoadResult pictures;
+    ItemListLoadResult songs;
+};
+
+// Unpacks DocumentFile into the work folder and reads its lists into pictures
+// and songs with context. A complete document needs its own size plus 50 MiB
+// free where it is unpacked; otherwise nothing is changed.
+OpenResult OpenDocument(const QString& DocumentFile, MyRecList& pictures, MyRecList& songs,
+                        ItemListLoadContext& context, const OpenOptions& options = {});
+
+}  // namespace DocumentPackage

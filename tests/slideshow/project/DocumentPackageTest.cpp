@@ -1,0 +1,295 @@
+#include <gtest/gtest.h>
+
+#include "platform/base/AppPaths.h"
+#include "platform/base/LegacyCodePage.h"
+#include "platform/storage/CompoundFile.h"
+#include "slideshow/project/DocumentPackage.h"
+#include "tests/support/FakeServices.h"
+#include "tests/support/TempDir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+using testing_support::FakeFonts;
+using testing_support::FakePrompts;
+using testing_support::TempDir;
+
+namespace {
+
+QStringList streamNames(const QString& document) {
+    CompoundFile::Reader reader;
+    EXPECT_TRUE(reader.open(document)) << reader.errorString().toStdString();
+    QStringList names;
+    for (const auto& entry : reader.entries())
+        names << entry.name;
+    names.sort();
+    return names;
+}
+
+class DocumentPackageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        LegacyCodePage::setSystem(LegacyCodePage::Japanese);
+        AppPaths::setRoot(dir.path() + "/home");
+        fonts.installed = {QStringLiteral("Tahoma")};
+        context.ids = &ids;
+        context.prompts = &prompts;
+        context.fonts = &fonts;
+        options.workFolder = dir.path() + "/open";
+        options.freeSpaceMB = [this](const QString&) { return freeMB; };
+        options.clearLists = [this] {
+            ++clears;
+            pictures.clear();
+            songs.clear();
+        };
+    }
+    void TearDown() override { AppPaths::reset(); }
+
+    PMyRec addPicture(MyRecList& list, const QString& path) {
+        PMyRec r = list.append();
+        r->Text = QFileInfo(path).fileName();
+        r->ImageIndex = 4;
+        r->Id = QStringLiteral("Pictrues%1").arg(ids.nextPicture());
+        r->OriginalImageFileName = r->ImageFileName = path;
+        r->PictureDelay = 3000000;
+        r->TransitionDelay = 1000000;
+        r->TransitionID = 1;
+        r->ImageSizeW = 640;
+        r->ImageSizeH = 480;
+        return r;
+    }
+    PMyRec addSong(MyRecList& list, const QString& path) {
+        PMyRec r = list.append();
+        r->Text = QFileInfo(path).fileName();
+        r->ImageIndex = 1;
+        r->Id = QStringLiteral("Musics%1").arg(ids.nextMusic());
+        r->OriginalImageFileName = r->ImageFileName = path;
+        r->MusicDuration = 61000000;
+        return r;
+    }
+
+    TempDir dir;
+    FakeFonts fonts;
+    FakePrompts prompts;
+    ItemIdCounters ids;
+    ItemListLoadContext context;
+    DocumentPackage::OpenOptions options;
+    int64_t freeMB = 100000;
+    int clears = 0;
+    MyRecList pictures, songs;
+};
+
+TEST_F(DocumentPackageTest, SettingsDocumentHoldsOnlyTheListsThatHaveItemsAndOpensAgain) {
+    const QString photo = dir.write(QStringLiteral("media/写真.jpg"), "jpeg bytes");
+    const QString song = dir.write(QStringLiteral("media/歌.mp3"), "mp3 bytes");
+    addPicture(pictures, photo);
+    const QString pad = dir.file("docs/project.pad");
+
+    const auto saved = DocumentPackage::SaveDocument(pictures, songs, nullptr, pad, false, dir.path() + "/save");
+    ASSERT_TRUE(saved.ok) << saved.error.toStdString();
+    EXPECT_EQ(streamNames(pad), QStringList{"image.lif"});
+    EXPECT_TRUE(QDir(dir.path() + "/save").isEmpty()) << "the save folder is emptied after packing";
+
+    addSong(songs, song);
+    ASSERT_TRUE(DocumentPackage::SaveDocument(pictures, songs, nullptr, pad, false, dir.path() + "/save").ok);
+    EXPECT_EQ(streamNames(pad), (QStringList{"image.lif", "music.lif"}));
+
+    // Opening replaces what the lists hold; paths stay as they were (mode 0).
+    const auto opened = DocumentPackage::OpenDocument(pad, pictures, songs, context, options);
+    ASSERT_EQ(opened.status, DocumentPackage::OpenStatus::Opened) << opened.error.toStdString();
+    EXPECT_FALSE(opened.complete);
+    EXPECT_EQ(clears, 1);
+    ASSERT_EQ(pictures.count(), 1);
+    ASSERT_EQ(songs.count(), 1);
+    EXPECT_EQ(pictures.at(0)->OriginalImageFileName, photo);
+    EXPECT_EQ(songs.at(0)->OriginalImageFileName, song);
+}
+
+TEST_F(DocumentPackageTest, CompleteDocumentCarriesItsMediaAndOpensAfterTheOriginalsAreGone) {
+    static const char raw[] = "\xFF\xD8\xFF\xE0 binary \x00\x01\x02 picture";
+    const QByteArray photoBytes(raw, sizeof raw - 1);
+    const QString photo = dir.write(QStringLiteral("media/夏の海.jpg"), photoBytes);
+    const QString song = dir.write(QStringLiteral("media/歌.mp3"), "mp3 bytes");
+    addPicture(pictures, photo);
+    addSong(songs, song);
+    const QString padx = dir.file("docs/project.padx");
+    const auto saved = DocumentPackage::SaveDocument(pictures, songs, nullptr, padx, true, dir.path() + "/save");
+    ASSERT_TRUE(saved.ok) << saved.error.toStdString();
+    EXPECT_GE(streamNames(padx).size(), 4);
+
+    ASSERT_TRUE(QDir(dir.path() + "/media").removeRecursively());
+    pictures.clear();
+    songs.clear();
+    const auto opened = DocumentPackage::OpenDocument(padx, pictures, songs, context, options);
+    ASSERT_EQ(opened.status, DocumentPackage::OpenStatus::Opened) << opened.error.toStdString();
+    EXPECT_TRUE(opened.complete);
+    EXPECT_EQ(clears, 0) << "empty lists need no clearing";
+    ASSERT_EQ(pictures.count(), 1);
+    ASSERT_EQ(songs.count(), 1);
+    const QString unpackedPhoto = pictures.at(0)->OriginalImageFileName;
+    EXPECT_EQ(QFileInfo(unpackedPhoto).absolutePath(), QFileInfo(options.workFolder).absoluteFilePath());
+    QFile file(unpackedPhoto);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), photoBytes);
+}
+
+TEST_F(DocumentPackageTest, CompleteDocumentNeedsItsSizePlusFiftyMiBFree) {
+    // A sparse 100 MiB file: the free-space check reads only its size.
+    const QString padx = dir.file("big.padx");
+    QFile big(padx);
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(big.resize(100 * 1048576));
+    big.close();
+    addPicture(pictures, dir.write("a.jpg", "x"));
+
+    struct Case {
+        int64_t freeMB;
+        DocumentPackage::OpenStatus status;
+    };
+    const Case cases[] = {
+        {149, DocumentPackage::OpenStatus::NotEnoughSpace},
+        {0, DocumentPackage::OpenStatus::NotEnoughSpace},
+        // Enough room: it gets as far as unpacking, which fails on these zero bytes.
+        {150, DocumentPackage::OpenStatus::Failed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.freeMB);
+        freeMB = c.freeMB;
+        const auto opened = DocumentPackage::OpenDocument(padx, pictures, songs, context, options);
+        EXPECT_EQ(opened.status, c.status);
+        if (c.status == DocumentPackage::OpenStatus::NotEnoughSpace) {
+            EXPECT_FALSE(opened.volume.isEmpty());
+            EXPECT_EQ(pictures.count(), 1) << "nothing changes without room";
+        }
+    }
+    EXPECT_EQ(clears, 1);
+    EXPECT_TRUE(pictures.isEmpty());
+}
+
+TEST_F(DocumentPackageTest, OpeningTheRecoveryCopyKeepsTheUnpackedFilesAnyOtherDocumentClearsThem) {
+    addPicture(pictures, dir.write("a.jpg", "x"));
+    const QString recovery = dir.file("Temp/Last.pad");
+    const QString other = dir.file("other.pad");
+    ASSERT_TRUE(DocumentPackage::SaveDocument(pictures, songs, nullptr, recovery, false, dir.path() + "/save").ok);
+    ASSERT_TRUE(DocumentPackage::SaveDocument(pictures, songs, nullptr, other, false, dir.path() + "/save").ok);
+    options.recoveryDocument = recovery;
+
+    struct Case {
+        QString document;
+        bool kept;
+    };
+    const Case cases[] = {{recovery, true}, {other, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.document.toStdString());
+        const QString leftOver = dir.write("open/Pictrues9.jpg", "from the last session");
+        const auto opened = DocumentPackage::OpenDocument(c.document, pictures, songs, context, options);
+        EXPECT_EQ(opened.status, DocumentPackage::OpenStatus::Opened) << opened.error.toStdString();
+        EXPECT_EQ(QFile::exists(leftOver), c.kept);
+        EXPECT_EQ(pictures.count(), 1);
+    }
+}
+
+TEST_F(DocumentPackageTest, DamagedOrHostileDocumentFailsWithAMessageAndLeavesTheListsEmpty) {
+    addPicture(pictures, dir.write("a.jpg", "x"));
+    const QString good = dir.file("good.pad");
+    ASSERT_TRUE(DocumentPackage::SaveDocument(pictures, songs, nullptr, good, false, dir.path() + "/save").ok);
+    const QByteArray whole = dir.read("good.pad");
+
+    // A stream named to leave the work folder, made through the writer's own
+    // format: rename "image.lif" in the directory entry (UTF-16LE) to "../mage.lif".
+    QByteArray hostile = whole;
+    const QByteArray name = QByteArray("i\0m\0a\0g\0e\0", 10);
+    const qsizetype at = hostile.indexOf(name);
+    ASSERT_GT(at, 0);
+    hostile.replace(at, 4, QByteArray(".\0.\0", 4));
+    hostile.replace(at + 4, 2, QByteArray("/\0", 2));
+
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        const char* errorPart;
+    };
+    const Case cases[] = {
+        {"cut short", whole.left(whole.size() / 2), "damaged"},
+        {"not a document", QByteArray("[0]\r\n3=Pictrues1\r\n"), "not a compound document"},
+        {"name leaving the folder", hostile, "not allowed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (pictures.isEmpty())
+            addPicture(pictures, dir.file("a.jpg"));
+        const QString bad = dir.write("bad.pad", c.bytes);
+        const auto opened = DocumentPackage::OpenDocument(bad, pictures, songs, context, options);
+        EXPECT_EQ(opened.status, DocumentPackage::OpenStatus::Failed);
+        EXPECT_TRUE(opened.error.contains(c.errorPart)) << opened.error.toStdString();
+        EXPECT_TRUE(pictures.isEmpty());
+        EXPECT_FALSE(QFile::exists(dir.file("mage.lif")));
+    }
+}
+
+TEST_F(DocumentPackageTest, FailedSaveKeepsTheOldDocument) {
+    addPicture(pictures, dir.write("a.jpg", "x"));
+    const QString pad = dir.file("docs/project.pad");
+    ASSERT_TRUE(DocumentPackage::SaveDocument(pictures, songs, nullptr, pad, false, dir.path() + "/save").ok);
+    const QByteArray before = dir.read("docs/project.pad");
+
+    // The work folder cannot be made: a file stands where it should be.
+    dir.write("blocked", "a file, not a folder");
+    addPicture(pictures, dir.write("b.jpg", "y"));
+    const auto saved = DocumentPackage::SaveDocument(pictures, songs, nullptr, pad, false, dir.file("blocked/save"));
+    EXPECT_FALSE(saved.ok);
+    EXPECT_FALSE(saved.error.isEmpty());
+    EXPECT_EQ(dir.read("docs/project.pad"), before);
+}
+
+TEST_F(DocumentPackageTest, WorkFoldersLieInTheUserCache) {
+    EXPECT_EQ(DocumentPackage::OpenFolder(), AppPaths::cacheFile("RXTmp1"));
+    EXPECT_EQ(DocumentPackage::SaveFolder(), AppPaths::cacheFile("RXTmp2"));
+    EXPECT_TRUE(DocumentPackage::OpenFolder().startsWith(dir.path()));
+
+    struct Case {
+        const char* path;
+        bool complete;
+    };
+    const Case cases[] = {{"a.padx", true}, {"a.PADX", true}, {"a.pad", false}, {"padx.pad", false}, {"a", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(DocumentPackage::IsCompleteDocument(c.path), c.complete);
+    }
+}
+
+TEST_F(DocumentPackageTest, FindAndDeleteFilesByMask) {
+    dir.write("f/a.lif", "1");
+    dir.write("f/noext", "2");
+    dir.write("f/sub/b.lif", "3");
+    dir.write("f/sub/c.jpg", "4");
+
+    QStringList all;
+    DocumentPackage::FindFiles(all, dir.path() + "/f", "*.*", true);
+    all.sort();
+    const QString f = dir.path() + "/f/";
+    EXPECT_EQ(all, (QStringList{f + "a.lif", f + "noext", f + "sub/b.lif", f + "sub/c.jpg"}));
+
+    QStringList lifs;
+    DocumentPackage::FindFiles(lifs, dir.path() + "/f/", "*.lif", false);
+    EXPECT_EQ(lifs, QStringList{f + "a.lif"});
+
+    QStringList cleared{"stale"};
+    DocumentPackage::FindFiles(cleared, dir.path() + "/missing", "*.*", false);
+    EXPECT_TRUE(cleared.isEmpty());
+
+    EXPECT_TRUE(DocumentPackage::DeleteFiles(dir.path() + "/f", "*.*"));
+    EXPECT_FALSE(QFile::exists(f + "a.lif"));
+    EXPECT_FALSE(QFile::exists(f + "noext"));
+    EXPECT_TRUE(QFile::exists(f + "sub/b.lif")) << "only the folder's own files go";
+}
+
+TEST(DocumentPackageSpace, FreeSpaceOfAnExistingAndAMissingFolder) {
+    TempDir dir;
+    EXPECT_GT(DocumentPackage::FreeSpaceMB(dir.path()), 0);
+    EXPECT_EQ(DocumentPackage::FreeSpaceMB(dir.path() + "/not/yet/made"), DocumentPackage::FreeSpaceMB(dir.path()));
+    EXPECT_EQ(DocumentPackage::FreeSpaceMB(QString()), 0);
+}
+
+}  // namespace
