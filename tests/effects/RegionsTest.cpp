@@ -42,8 +42,6 @@ std::vector<std::string> expectedCoverage(int32_t w, int32_t h, auto inside) {
     return rows;
 }
 
-uint32_t grey(uint8_t v) { return 0xFF000000u | (uint32_t(v) << 16) | (uint32_t(v) << 8) | v; }
-
 TestFrame filled(int32_t w, int32_t h, uint32_t value) {
     TestFrame f(w, h);
     for (int32_t y = 0; y < h; ++y)
@@ -165,7 +163,9 @@ TEST(CreateShredRegion, RaggedEdgeStaysWithinTheJitterAndDrawsOncePerStrip) {
             EXPECT_LE(int32_t(length), c.maxLength);
             lengths.insert(length);
         }
-        if (c.minLength != c.maxLength) EXPECT_GT(lengths.size(), 3u);  // the edge is ragged
+        if (c.minLength != c.maxLength) {
+            EXPECT_GT(lengths.size(), 3u);  // the edge is ragged
+        }
     }
 }
 
