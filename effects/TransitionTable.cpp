@@ -4,6 +4,7 @@
 
 #include "effects/BlockTransitions.h"
 #include "effects/PixelHelpers.h"
+#include "effects/RegionTransitions.h"
 #include "effects/PixelTransitions.h"
 
 namespace effects {
@@ -20,10 +21,6 @@ void Fade(const Frame32& Display, const ConstFrame32& Image, int32_t W, int32_t 
           int32_t Progress, const EffectContext&) {
     BlendRect(Display, Image, Progress, 0, 0, W, H);
 }
-
-// Entries whose drawing is still to come keep the outgoing picture.
-void NotDrawnYet(const Frame32&, const ConstFrame32&, int32_t, int32_t, int32_t, int32_t, int32_t,
-                 const EffectContext&) {}
 
 char foldAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 
@@ -95,77 +92,77 @@ constinit const std::array<TEffect, TransitionCount + 1> TransitionEffects = {
     TEffect{"Quarters Reveal in to middle", BlockEntry<55>},  // 55
     TEffect{"Quarters Expand to middle", BlockEntry<56>},  // 56
     TEffect{"Quarters Slide in to middle", BlockEntry<57>},  // 57
-    TEffect{"Curved Reveal from left", NotDrawnYet},  // 58
-    TEffect{"Curved Reveal from right", NotDrawnYet},  // 59
-    TEffect{"Bars in from right", NotDrawnYet},  // 60
-    TEffect{"Bars in from left", NotDrawnYet},  // 61
-    TEffect{"Bars left then right", NotDrawnYet},  // 62
-    TEffect{"Bars right then left", NotDrawnYet},  // 63
-    TEffect{"Bars from both sides", NotDrawnYet},  // 64
-    TEffect{"Uneven shred from right", NotDrawnYet},  // 65
-    TEffect{"Uneven shred from left", NotDrawnYet},  // 66
-    TEffect{"Uneven shred out from middle (horizontal)", NotDrawnYet},  // 67
-    TEffect{"Uneven shred in to middle (horizontal)", NotDrawnYet},  // 68
-    TEffect{"Curved Reveal from top", NotDrawnYet},  // 69
-    TEffect{"Curved Reveal from bottom", NotDrawnYet},  // 70
-    TEffect{"Bars from bottom", NotDrawnYet},  // 71
-    TEffect{"Bars from top", NotDrawnYet},  // 72
-    TEffect{"Bars top then bottom", NotDrawnYet},  // 73
-    TEffect{"Bars bottom then top", NotDrawnYet},  // 74
-    TEffect{"Bars from top and bottom", NotDrawnYet},  // 75
-    TEffect{"Unven shred from bottom", NotDrawnYet},  // 76
-    TEffect{"Uneven shred from top", NotDrawnYet},  // 77
-    TEffect{"Uneven shred from horizon", NotDrawnYet},  // 78
-    TEffect{"Uneven shred in to horizon", NotDrawnYet},  // 79
-    TEffect{"Curved reveal from top left", NotDrawnYet},  // 80
-    TEffect{"Curved reveal from top right", NotDrawnYet},  // 81
-    TEffect{"Curved reveal from bottom left", NotDrawnYet},  // 82
-    TEffect{"Curved reveal from bottom right", NotDrawnYet},  // 83
-    TEffect{"Elliptic reveal out from centre", NotDrawnYet},  // 84
-    TEffect{"Elliptic reveal in to centre", NotDrawnYet},  // 85
-    TEffect{"Criss Cross reveal from bottom right", NotDrawnYet},  // 86
-    TEffect{"Criss Cross reveal from top right", NotDrawnYet},  // 87
-    TEffect{"Criss Cross reveal from bottom left", NotDrawnYet},  // 88
-    TEffect{"Criss Cross reveal from top left", NotDrawnYet},  // 89
-    TEffect{"Criss Cross reveal bounce from top left", NotDrawnYet},  // 90
-    TEffect{"Criss Cross reveal bounce from bottom left", NotDrawnYet},  // 91
-    TEffect{"Criss Cross reveal bounce from top right", NotDrawnYet},  // 92
-    TEffect{"Criss Cross reveal bounce from bottom right", NotDrawnYet},  // 93
-    TEffect{"Criss Cross reveal from right top and bottom", NotDrawnYet},  // 94
-    TEffect{"Criss Cross reveal from left top and bottom", NotDrawnYet},  // 95
-    TEffect{"Criss Cross reveal from left right and bottom", NotDrawnYet},  // 96
-    TEffect{"Criss Cross reveal from left right and top", NotDrawnYet},  // 97
-    TEffect{"Criss Cross reveal from top left right and bottom", NotDrawnYet},  // 98
-    TEffect{"Criss Cross reveal from bottom left top right", NotDrawnYet},  // 99
-    TEffect{"Uneven shred from bottom and right", NotDrawnYet},  // 100
-    TEffect{"Uneven shred from top and right", NotDrawnYet},  // 101
-    TEffect{"Uneven shred from bottom and left", NotDrawnYet},  // 102
-    TEffect{"Uneven shred from top and left", NotDrawnYet},  // 103
-    TEffect{"Uneven shred from horizon and right", NotDrawnYet},  // 104
-    TEffect{"Uneven shred from horizon and left", NotDrawnYet},  // 105
-    TEffect{"Uneven shred from bottom and vert middle", NotDrawnYet},  // 106
-    TEffect{"Uneven shred from top and vert middle", NotDrawnYet},  // 107
-    TEffect{"Uneven shred from centre", NotDrawnYet},  // 108
-    TEffect{"Uneven shred to centre", NotDrawnYet},  // 109
-    TEffect{"Reveal diagonal from top left", NotDrawnYet},  // 110
-    TEffect{"Reveal diagonal from top right", NotDrawnYet},  // 111
-    TEffect{"Reveal diagonal from bottom left", NotDrawnYet},  // 112
-    TEffect{"Reveal diagonal from bottom right", NotDrawnYet},  // 113
-    TEffect{"Diagonal sweep from top left bottom right anticlockwise", NotDrawnYet},  // 114
-    TEffect{"Diagonal sweep from top left bottom right clockwise", NotDrawnYet},  // 115
-    TEffect{"Starburst clockwise from center", NotDrawnYet},  // 116
-    TEffect{"Starburst anticlockwise from center", NotDrawnYet},  // 117
-    TEffect{"Triangular shred", NotDrawnYet},  // 118
+    TEffect{"Curved Reveal from left", RegionEntry<58>},  // 58
+    TEffect{"Curved Reveal from right", RegionEntry<59>},  // 59
+    TEffect{"Bars in from right", RegionEntry<60>},  // 60
+    TEffect{"Bars in from left", RegionEntry<61>},  // 61
+    TEffect{"Bars left then right", RegionEntry<62>},  // 62
+    TEffect{"Bars right then left", RegionEntry<63>},  // 63
+    TEffect{"Bars from both sides", RegionEntry<64>},  // 64
+    TEffect{"Uneven shred from right", RegionEntry<65>},  // 65
+    TEffect{"Uneven shred from left", RegionEntry<66>},  // 66
+    TEffect{"Uneven shred out from middle (horizontal)", RegionEntry<67>},  // 67
+    TEffect{"Uneven shred in to middle (horizontal)", RegionEntry<68>},  // 68
+    TEffect{"Curved Reveal from top", RegionEntry<69>},  // 69
+    TEffect{"Curved Reveal from bottom", RegionEntry<70>},  // 70
+    TEffect{"Bars from bottom", RegionEntry<71>},  // 71
+    TEffect{"Bars from top", RegionEntry<72>},  // 72
+    TEffect{"Bars top then bottom", RegionEntry<73>},  // 73
+    TEffect{"Bars bottom then top", RegionEntry<74>},  // 74
+    TEffect{"Bars from top and bottom", RegionEntry<75>},  // 75
+    TEffect{"Unven shred from bottom", RegionEntry<76>},  // 76
+    TEffect{"Uneven shred from top", RegionEntry<77>},  // 77
+    TEffect{"Uneven shred from horizon", RegionEntry<78>},  // 78
+    TEffect{"Uneven shred in to horizon", RegionEntry<79>},  // 79
+    TEffect{"Curved reveal from top left", RegionEntry<80>},  // 80
+    TEffect{"Curved reveal from top right", RegionEntry<81>},  // 81
+    TEffect{"Curved reveal from bottom left", RegionEntry<82>},  // 82
+    TEffect{"Curved reveal from bottom right", RegionEntry<83>},  // 83
+    TEffect{"Elliptic reveal out from centre", RegionEntry<84>},  // 84
+    TEffect{"Elliptic reveal in to centre", RegionEntry<85>},  // 85
+    TEffect{"Criss Cross reveal from bottom right", RegionEntry<86>},  // 86
+    TEffect{"Criss Cross reveal from top right", RegionEntry<87>},  // 87
+    TEffect{"Criss Cross reveal from bottom left", RegionEntry<88>},  // 88
+    TEffect{"Criss Cross reveal from top left", RegionEntry<89>},  // 89
+    TEffect{"Criss Cross reveal bounce from top left", RegionEntry<90>},  // 90
+    TEffect{"Criss Cross reveal bounce from bottom left", RegionEntry<91>},  // 91
+    TEffect{"Criss Cross reveal bounce from top right", RegionEntry<92>},  // 92
+    TEffect{"Criss Cross reveal bounce from bottom right", RegionEntry<93>},  // 93
+    TEffect{"Criss Cross reveal from right top and bottom", RegionEntry<94>},  // 94
+    TEffect{"Criss Cross reveal from left top and bottom", RegionEntry<95>},  // 95
+    TEffect{"Criss Cross reveal from left right and bottom", RegionEntry<96>},  // 96
+    TEffect{"Criss Cross reveal from left right and top", RegionEntry<97>},  // 97
+    TEffect{"Criss Cross reveal from top left right and bottom", RegionEntry<98>},  // 98
+    TEffect{"Criss Cross reveal from bottom left top right", RegionEntry<99>},  // 99
+    TEffect{"Uneven shred from bottom and right", RegionEntry<100>},  // 100
+    TEffect{"Uneven shred from top and right", RegionEntry<101>},  // 101
+    TEffect{"Uneven shred from bottom and left", RegionEntry<102>},  // 102
+    TEffect{"Uneven shred from top and left", RegionEntry<103>},  // 103
+    TEffect{"Uneven shred from horizon and right", RegionEntry<104>},  // 104
+    TEffect{"Uneven shred from horizon and left", RegionEntry<105>},  // 105
+    TEffect{"Uneven shred from bottom and vert middle", RegionEntry<106>},  // 106
+    TEffect{"Uneven shred from top and vert middle", RegionEntry<107>},  // 107
+    TEffect{"Uneven shred from centre", RegionEntry<108>},  // 108
+    TEffect{"Uneven shred to centre", RegionEntry<109>},  // 109
+    TEffect{"Reveal diagonal from top left", RegionEntry<110>},  // 110
+    TEffect{"Reveal diagonal from top right", RegionEntry<111>},  // 111
+    TEffect{"Reveal diagonal from bottom left", RegionEntry<112>},  // 112
+    TEffect{"Reveal diagonal from bottom right", RegionEntry<113>},  // 113
+    TEffect{"Diagonal sweep from top left bottom right anticlockwise", RegionEntry<114>},  // 114
+    TEffect{"Diagonal sweep from top left bottom right clockwise", RegionEntry<115>},  // 115
+    TEffect{"Starburst clockwise from center", RegionEntry<116>},  // 116
+    TEffect{"Starburst anticlockwise from center", RegionEntry<117>},  // 117
+    TEffect{"Triangular shred", RegionEntry<118>},  // 118
     TEffect{"Fade", Fade},  // 119
     TEffect{"Pivot from top left", PivotFromTopLeft},  // 120
     TEffect{"Pivot from bottom left", PivotFromBottomLeft},  // 121
     TEffect{"Pivot from top right", PivotFromTopRight},  // 122
     TEffect{"Pivot from bottom right", PivotFromBottomRight},  // 123
-    TEffect{"Speckle appear from right", NotDrawnYet},  // 124
-    TEffect{"Speckle appear from left", NotDrawnYet},  // 125
-    TEffect{"Speckle appear from bottom", NotDrawnYet},  // 126
-    TEffect{"Speckle appear from top", NotDrawnYet},  // 127
-    TEffect{"Random squares appear", NotDrawnYet},  // 128
+    TEffect{"Speckle appear from right", RegionEntry<124>},  // 124
+    TEffect{"Speckle appear from left", RegionEntry<125>},  // 125
+    TEffect{"Speckle appear from bottom", RegionEntry<126>},  // 126
+    TEffect{"Speckle appear from top", RegionEntry<127>},  // 127
+    TEffect{"Random squares appear", RegionEntry<128>},  // 128
     TEffect{"Push right", BlockEntry<129>},  // 129
     TEffect{"Push left", BlockEntry<130>},  // 130
     TEffect{"Push and squeeze right", BlockEntry<131>},  // 131
@@ -174,37 +171,37 @@ constinit const std::array<TEffect, TransitionCount + 1> TransitionEffects = {
     TEffect{"Push up", BlockEntry<134>},  // 134
     TEffect{"Push and sqeeze down", BlockEntry<135>},  // 135
     TEffect{"Push and sqeeze up", BlockEntry<136>},  // 136
-    TEffect{"Blind vertically", NotDrawnYet},  // 137
-    TEffect{"Blind horizontally", NotDrawnYet},  // 138
-    TEffect{"Uneven blind from left", NotDrawnYet},  // 139
-    TEffect{"Uneven blind from right", NotDrawnYet},  // 140
-    TEffect{"Uneven blind from top", NotDrawnYet},  // 141
-    TEffect{"Uneven blind from bottom", NotDrawnYet},  // 142
-    TEffect{"Rectangular shred", NotDrawnYet},  // 143
-    TEffect{"Sweep clockwise", NotDrawnYet},  // 144
-    TEffect{"Sweep anticlockwise", NotDrawnYet},  // 145
-    TEffect{"Rectangles apear from left and disapear to right", NotDrawnYet},  // 146
-    TEffect{"Rectangles apear from right and disapear to left", NotDrawnYet},  // 147
-    TEffect{"Rectangles apear from up and disapear to bottom", NotDrawnYet},  // 148
-    TEffect{"Rectangles apear from bottom and disapear to up", NotDrawnYet},  // 149
-    TEffect{"Rotational rectangle in center", NotDrawnYet},  // 150
-    TEffect{"Rotational star in center", NotDrawnYet},  // 151
-    TEffect{"Spiral rectangle", NotDrawnYet},  // 152
-    TEffect{"Circular shred", NotDrawnYet},  // 153
-    TEffect{"Reveal V from left", NotDrawnYet},  // 154
-    TEffect{"Reveal V from right", NotDrawnYet},  // 155
-    TEffect{"Reveal V from top", NotDrawnYet},  // 156
-    TEffect{"Reveal V from bottom", NotDrawnYet},  // 157
-    TEffect{"Bow Tie Horizontal", NotDrawnYet},  // 158
-    TEffect{"Bow Tie Vertical", NotDrawnYet},  // 159
-    TEffect{"Diagonal Cross In", NotDrawnYet},  // 160
-    TEffect{"Diagonal Cross Out", NotDrawnYet},  // 161
-    TEffect{"Zigzag Horizontal", NotDrawnYet},  // 162
-    TEffect{"Zigzag Vertical", NotDrawnYet},  // 163
-    TEffect{"Diamond shred", NotDrawnYet},  // 164
-    TEffect{"Reveal diamond out from centre", NotDrawnYet},  // 165
-    TEffect{"Reveal diamond in to centre", NotDrawnYet},  // 166
-    TEffect{"Diagonal Box Out", NotDrawnYet},  // 167
+    TEffect{"Blind vertically", RegionEntry<137>},  // 137
+    TEffect{"Blind horizontally", RegionEntry<138>},  // 138
+    TEffect{"Uneven blind from left", RegionEntry<139>},  // 139
+    TEffect{"Uneven blind from right", RegionEntry<140>},  // 140
+    TEffect{"Uneven blind from top", RegionEntry<141>},  // 141
+    TEffect{"Uneven blind from bottom", RegionEntry<142>},  // 142
+    TEffect{"Rectangular shred", RegionEntry<143>},  // 143
+    TEffect{"Sweep clockwise", RegionEntry<144>},  // 144
+    TEffect{"Sweep anticlockwise", RegionEntry<145>},  // 145
+    TEffect{"Rectangles apear from left and disapear to right", RegionEntry<146>},  // 146
+    TEffect{"Rectangles apear from right and disapear to left", RegionEntry<147>},  // 147
+    TEffect{"Rectangles apear from up and disapear to bottom", RegionEntry<148>},  // 148
+    TEffect{"Rectangles apear from bottom and disapear to up", RegionEntry<149>},  // 149
+    TEffect{"Rotational rectangle in center", RegionEntry<150>},  // 150
+    TEffect{"Rotational star in center", RegionEntry<151>},  // 151
+    TEffect{"Spiral rectangle", RegionEntry<152>},  // 152
+    TEffect{"Circular shred", RegionEntry<153>},  // 153
+    TEffect{"Reveal V from left", RegionEntry<154>},  // 154
+    TEffect{"Reveal V from right", RegionEntry<155>},  // 155
+    TEffect{"Reveal V from top", RegionEntry<156>},  // 156
+    TEffect{"Reveal V from bottom", RegionEntry<157>},  // 157
+    TEffect{"Bow Tie Horizontal", RegionEntry<158>},  // 158
+    TEffect{"Bow Tie Vertical", RegionEntry<159>},  // 159
+    TEffect{"Diagonal Cross In", RegionEntry<160>},  // 160
+    TEffect{"Diagonal Cross Out", RegionEntry<161>},  // 161
+    TEffect{"Zigzag Horizontal", RegionEntry<162>},  // 162
+    TEffect{"Zigzag Vertical", RegionEntry<163>},  // 163
+    TEffect{"Diamond shred", RegionEntry<164>},  // 164
+    TEffect{"Reveal diamond out from centre", RegionEntry<165>},  // 165
+    TEffect{"Reveal diamond in to centre", RegionEntry<166>},  // 166
+    TEffect{"Diagonal Box Out", RegionEntry<167>},  // 167
     TEffect{"Pixelate", Pixelate},  // 168
     TEffect{"Dissolve", Dissolve},  // 169
     TEffect{"Random Bars Horizontal", RandomBarsHorizontal},  // 170
