@@ -1,0 +1,68 @@
+#pragma once
+#include "platform/encoder/EncoderTypes.h"
+#include "slideshow/export/LyricTables.h"
+
+#include <QImage>
+#include <QList>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class QPainter;
+
+// What lies over the whole video, fixed for one export.
+struct OverlaySettings {
+    bool FrameImageEnabled = false;
+    QImage FrameImage;  // the album frame, with its transparency
+    bool TextLogoEnabled = false;
+    bool ImageLogoEnabled = false;
+    QString TextLogoStr;   // added-text list
+    QString ImageLogoStr;  // added-image list
+    int64_t HeaderDuration = 0;  // 0 when the opening is off
+    int64_t HeaderMusicShift = 0;
+};
+
+// The song clock as the audio read and the frame producer keep it; both are
+// read on the encoder's worker. An empty function reads as 0 / false.
+struct OverlayClock {
+    std::function<int64_t()> SongStartTime;
+    std::function<bool()> ClosingReached;
+};
+
+// The album frame picture stretched over the whole canvas.
+void DrawFrameImage(QPainter& Canvas, const QImage& Image, int Width, int Height);
+
+// The enabled image watermarks (the i-th enabled entry of ImageList drawn from
+// Logoimages[i], sized by its percentages, at its opacity), then the enabled
+// text watermarks as added texts at scale 1.
+void DrawLogos(QPainter& Canvas, bool TextEnabled, bool ImageEnabled, const QString& TextList,
+               const QString& ImageList, const QList<QImage>& Logoimages);
+
+// The output-frame hook: album frame, watermarks and the lyrics of the song
+// playing, drawn into each output frame in place. Runs on the encoder's
+// worker; the lyric tables are read under their mutex.
+class FrameOverlays final : public encoder::VideoHook {
+public:
+    FrameOverlays(OverlaySettings settings, std::shared_ptr<LyricState> lyrics, OverlayClock clock = {});
+
+    // Loads one image per enabled entry of the list, in order; one that cannot
+    // be read stays empty and draws nothing. Call before the encoder starts.
+    void LoadLogoImages(const QString& ImageList);
+    const QList<QImage>& Logoimages() const { return logoImages_; }
+
+    void videoOutputHook(encoder::FrameView frame, int64_t pts) override;
+    // The same on an RGB32 picture.
+    void FFEncoderVideoOutputHook(QImage& frame, int64_t pts);
+
+    // Lyric time of the last frame: its output time less the song's start, the
+    // opening and the music shift.
+    int64_t APTS() const { return apts_; }
+
+private:
+    OverlaySettings settings_;
+    std::shared_ptr<LyricState> lyrics_;
+    OverlayClock clock_;
+    QList<QImage> logoImages_;
+    int64_t apts_ = 0;
+};
