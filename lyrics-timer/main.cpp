@@ -1,15 +1,39 @@
 #include <QApplication>
-#include <QMainWindow>
+#include <QFontDatabase>
 
+#include "lyrics-timer/ui/LyricsLanguage.h"
+#include "lyrics-timer/ui/LyricsSettings.h"
+#include "lyrics-timer/ui/MainWindow.h"
 #include "platform/base/AppPaths.h"
+#include "platform/base/QtServices.h"
+#include "platform/ui/FileDialogs.h"
+#include "platform/ui/MessageBoxPrompts.h"
+#include "platform/ui/Skin.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Corvisk"));
+    QApplication::setApplicationDisplayName(LyricsWizard::applicationTitle());
     AppPaths::setApplication(QStringLiteral("corvisk"));
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Corvisk"));
-    window.resize(800, 600);
+    Skin::apply(app, Skin::sheetPath(QStringLiteral("sorvel")));
+
+    const QString iniPath = LyricsSettingsFile::path();
+    LyricsSettings settings = LyricsSettingsFile::Init(iniPath, AppPaths::programDir(), QFontDatabase::families(),
+                                                       LyricsSettingsFile::GetWindowsVersionNumber(),
+                                                       QCoreApplication::arguments());
+    LoadLanguage(LyricsLanguage::defaultLanguageFile());
+
+    MessageBoxPrompts prompts;
+    QtFileDialogs dialogs;
+    DesktopUrlOpener opener;
+    Services services;
+    services.prompts = &prompts;
+    services.fileDialogs = &dialogs;
+    services.opener = &opener;
+
+    TfrmMain window(services, settings, iniPath);
+    prompts.setParent(&window);
+    dialogs.setParent(&window);
     window.show();
     return app.exec();
 }
