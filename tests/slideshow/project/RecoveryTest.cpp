@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include "platform/base/LegacyCodePage.h"
+#include "slideshow/project/Recovery.h"
+#include "tests/support/FakeServices.h"
+#include "tests/support/TempDir.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+
+#include <atomic>
+
+using testing_support::FakePrompts;
+using testing_support::TempDir;
+
+namespace {
+
+// Packs by copying the folder's files into "<document>.files/" and writing the
+// document as the list of their names, so the test can read what was packed.
+struct FakePacker {
+    std::atomic<int> calls{0};
+    bool fail = false;
+    QStringList workFilesSeen;
+
+    bool operator()(const QString& folder, const QString& document) {
+        ++calls;
+        if (fail) return false;
+        const QString out = document + QStringLiteral(".files");
+        QDir(out).removeRecursively();
+        QDir().mkpath(out);
+        workFilesSeen = QDir(folder).entryList(QDir::Files, QDir::Name);
+        for (const QString& name : workFilesSeen) QFile::copy(QDir(folder).filePath(name), QDir(out).filePath(name));
+        QFile f(document);
+        return f.open(QIODevice::WriteOnly) && f.write(workFilesSeen.join(u'\n').toUtf8()) >= 0;
+    }
+};
+
+class RecoveryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        LegacyCodePage::setSystem(LegacyCodePage::Japanese);
+        files.lastPad = dir.file(QStringLiteral("Temp/Last.pad"));
+        files.workFolder = dir.file(QStringLiteral("Temp/RXTmp2"));
+        files.lastImage = dir.file(QStringLiteral("lastimage.lif"));
+        files.lastMusic = dir.file(QStringLiteral("lastMusic.lif"));
+        pack = [this](const QString& folder, const QString& document) { return packer(folder, document); };
+        context.ids = &ids;
+        context.prompts = &prompts;
+        context.project = &project;
+    }
+
+    PMyRec addPicture(MyRecList& list, const QString& name) {
+        PMyRec r = list.append();
+        r->Id = QStringLiteral("Pictrues%1").arg(list.count());
+        r->Text = name;
+        r->OriginalImageFileName = r->ImageFileName = dir.write(QStringLiteral("media/") + name, "x");
+        r->PictureDelay = 3000000;
+        r->TransitionDelay = 1000000;
+        r->TransitionID = 1;
+        return r;
+    }
+    PMyRec addSong(MyRecList& list, const QString& name) {
+        PMyRec r = list.append();
+        r->ValueType = vtButton;
+        r->Id = QStringLiteral("Musics%1").arg(list.count());
+        r->Text = name;
+        r->OriginalImageFileName = r->ImageFileName = dir.write(QStringLiteral("media/") + name, "y");
+        return r;
+    }
+    QString packed(const QString& name) const { return files.lastPad + QStringLiteral(".files/") + name; }
+
+    TempDir dir;
+    Recovery::Files files;
+    FakePacker packer;
+    Recovery::Packer pack;
+    ItemIdCounters ids;
+    FakePrompts prompts;
+    ItemListProject project;
+    ItemListLoadContext context;
+};
+
+TEST_F(RecoveryTest, WorkerWritesFromItsCopyWhileTheListsChange) {
+    MyRecList pictures, songs;
+    addPicture(pictures, QStringLiteral("一.jpg"));
+    addPicture(pictures, QStringLiteral("二.jpg"));
+    addSong(songs, QStringLiteral("歌.mp3"));
+    ItemListProject settings;
+    settings.ProfileIndex = 2;
+    settings.Profile = QStringLiteral("row two");
+
+    TAutoSaveList* worker = Recovery::StartRecoveryCopy(pictures, songs, &settings, files, pack);
+    ASSERT_NE(worker, nullptr);
+    QPointer<TAutoSaveList> alive(worker);
+    // The GUI thread goes on with the lists while the copy is written: the
+    // worker must only read its own records.
+    pictures.at(0)->Text = QStringLiteral("changed");
+    pictures.remove(1);
+    songs.clear();
+    settings.ProfileIndex = 5;
+    ASSERT_TRUE(worker->wait(30000));
+    EXPECT_TRUE(worker->succeeded());
+    // It deletes itself once the queued end reaches this thread.
+    QCoreApplication::sendPostedEvents(nullptr, 0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(alive.isNull());
+
+    EXPECT_EQ(packer.workFilesSeen, (QStringList{QStringLiteral("image.lif"), QStringLiteral("music.lif")}));
+    EXPECT_TRUE(QDir(files.workFolder).entryList(QDir::Files).isEmpty());  // emptied after packing
+
+    MyRecList restoredPictures, restoredSongs;
+    AutoLoadLastImage(restoredPictures, packed(QStringLiteral("image.lif")), 0, context);
+    context.project = nullptr;
+    AutoLoadLastImage(restoredSongs, packed(QStringLiteral("music.lif")), 0, context);
+    ASSERT_EQ(restoredPictures.count(), 2);
+    EXPECT_EQ(restoredPictures.at(0)->Text, QStringLiteral("一.jpg"));
+    EXPECT_EQ(restoredPictures.at(1)->Text, QStringLiteral("二.jpg"));
+    ASSERT_EQ(restoredSongs.count(), 1);
+    EXPECT_EQ(restoredSongs.at(0)->Text, QStringLiteral("歌.mp3"));
+    EXPECT_EQ(project.ProfileIndex, 2);
+    EXPECT_EQ(project.Profile, QStringLiteral("row two"));
+    EXPECT_TRUE(prompts.shown.empty());
+}
+
+TEST_F(RecoveryTest, OnlyTheListsWithItemsArePackedAndAFailedPackKeepsThePreviousCopy) {
+    MyRecList pictures, songs;
+    EXPECT_EQ(Recovery::StartRecoveryCopy(pictures, songs, nullptr, files, pack), nullptr);
+    EXPECT_EQ(packer.calls, 0);
+
+    addSong(songs, QStringLiteral("only.mp3"));
+    // Stale files of an interrupted save do not end up in the copy.
+    dir.write(QStringLiteral("Temp/RXTmp2/image.lif"), "stale");
+    ASSERT_TRUE(Recovery::WriteRecoveryCopy(Recovery::takeSnapshot(pictures, songs, nullptr), files, pack));
+    EXPECT_EQ(packer.workFilesSeen, QStringList{QStringLiteral("music.lif")});
+    const QByteArray first = dir.read(QStringLiteral("Temp/Last.pad"));
+
+    packer.fail = true;
+    addPicture(pictures, QStringLiteral("p.jpg"));
+    EXPECT_FALSE(Recovery::WriteRecoveryCopy(Recovery::takeSnapshot(pictures, songs, nullptr), files, pack));
+    EXPECT_EQ(dir.read(QStringLiteral("Temp/Last.pad")), first);
+    EXPECT_TRUE(QDir(files.workFolder).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(RecoveryTest, OlderListsRestoreWhatExists) {
+    MyRecList source;
+    addSong(source, QStringLiteral("s.mp3"));
+    ASSERT_TRUE(AutoSaveLastImageAudio(source, ItemListKind::Songs, files.lastMusic).written);
+
+    // Only the song list was left: the picture list stays empty.
+    MyRecList pictures, songs;
+    EXPECT_EQ(Recovery::LoadOlderLists(files, pictures, songs, context), 1);
+    EXPECT_EQ(pictures.count(), 0);
+    ASSERT_EQ(songs.count(), 1);
+    EXPECT_EQ(songs.at(0)->Id, QStringLiteral("Musics1"));
+    EXPECT_EQ(context.project, &project);
+}
+
+}  // namespace
