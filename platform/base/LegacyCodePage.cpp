@@ -75,8 +75,12 @@ QByteArray encode(const QString& text, int codePage) {
     if (text.isEmpty()) return {};
     Converter c = open(codePage);
     if (!c) return text.toLatin1();
-    QByteArray out(text.size() * 4 + 4, Qt::Uninitialized);
     UErrorCode err = U_ZERO_ERROR;
+    // A character the code page lacks becomes one '?', as the system's own
+    // conversion does (ICU's default substitute is a two-byte character).
+    ucnv_setSubstChars(c.get(), "?", 1, &err);
+    err = U_ZERO_ERROR;
+    QByteArray out(text.size() * 4 + 4, Qt::Uninitialized);
     const int32_t n = ucnv_fromUChars(c.get(), out.data(), int32_t(out.size()),
                                       reinterpret_cast<const UChar*>(text.constData()), int32_t(text.size()), &err);
     if (U_FAILURE(err)) return text.toLatin1();

@@ -50,3 +50,9 @@ TEST(LegacyCodePage, BadBytesAreSubstitutedNotFatal) {
     EXPECT_FALSE(LegacyCodePage::decode(hexBytes("FF FE FD 80 81"), 950).isEmpty());
     EXPECT_TRUE(LegacyCodePage::decode(QByteArray(), 936).isEmpty());
 }
+
+TEST(LegacyCodePage, CharactersTheCodePageLacksBecomeOneQuestionMark) {
+    // Hangul is in none of the three code pages' common repertoire here.
+    EXPECT_EQ(LegacyCodePage::encode(QString::fromUtf16(u"a\uD55Cb"), 932), QByteArray("a?b"));
+    EXPECT_EQ(LegacyCodePage::encode(QString::fromUtf16(u"\u0E01"), 950), QByteArray("?"));
+}
