@@ -35,15 +35,37 @@ void mergeSpans(std::vector<RegionSpan>& spans) {
 Region Region::fromRects(std::vector<RegionRect> rects) {
     Region r;
     std::erase_if(rects, [](const RegionRect& q) { return q.Right <= q.Left || q.Bottom <= q.Top; });
-    r.rects_ = std::move(rects);
-    if (!r.rects_.empty()) {
-        r.top_ = INT32_MAX;
-        r.bottom_ = INT32_MIN;
-        for (const RegionRect& q : r.rects_) {
-            r.top_ = std::min(r.top_, q.Top);
-            r.bottom_ = std::max(r.bottom_, q.Bottom);
+    if (rects.empty()) return r;
+    // Sweep down the edges once, so each row later finds its spans directly
+    // instead of testing every rectangle.
+    std::vector<int32_t> edges;
+    edges.reserve(rects.size() * 2);
+    for (const RegionRect& q : rects) {
+        edges.push_back(q.Top);
+        edges.push_back(q.Bottom);
+    }
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    std::sort(rects.begin(), rects.end(), [](const RegionRect& a, const RegionRect& b) { return a.Top < b.Top; });
+    std::vector<RegionRect> active;
+    std::vector<RegionSpan> spans;
+    size_t next = 0;
+    for (size_t i = 0; i + 1 < edges.size(); ++i) {
+        const int32_t top = edges[i], bottom = edges[i + 1];
+        while (next < rects.size() && rects[next].Top <= top) active.push_back(rects[next++]);
+        std::erase_if(active, [&](const RegionRect& q) { return q.Bottom <= top; });
+        spans.clear();
+        for (const RegionRect& q : active) spans.push_back({q.Left, q.Right});
+        mergeSpans(spans);
+        if (spans.empty()) continue;
+        if (!r.bands_.empty() && r.bands_.back().Bottom == top && r.bands_.back().Spans == spans) {
+            r.bands_.back().Bottom = bottom;
+        } else {
+            r.bands_.push_back({top, bottom, spans});
         }
     }
+    r.top_ = r.bands_.front().Top;
+    r.bottom_ = r.bands_.back().Bottom;
     return r;
 }
 
@@ -71,10 +93,10 @@ Region Region::fromPolygon(const std::vector<int32_t>& points) {
 void Region::spansOnRow(int32_t y, std::vector<RegionSpan>& out) const {
     out.clear();
     if (y < top_ || y >= bottom_) return;
-    if (!rects_.empty()) {
-        for (const RegionRect& q : rects_)
-            if (q.Top <= y && y < q.Bottom) out.push_back({q.Left, q.Right});
-        mergeSpans(out);
+    if (!bands_.empty()) {
+        auto band = std::upper_bound(bands_.begin(), bands_.end(), y,
+                                     [](int32_t row, const Band& b) { return row < b.Top; });
+        if (band != bands_.begin() && y < (--band)->Bottom) out = band->Spans;
         return;
     }
     struct Crossing {
@@ -107,7 +129,7 @@ void Region::spansOnRow(int32_t y, std::vector<RegionSpan>& out) const {
 }
 
 bool Region::isEmpty() const {
-    if (!rects_.empty()) return false;
+    if (!bands_.empty()) return false;
     std::vector<RegionSpan> spans;
     for (int64_t y = top_; y < bottom_; ++y) {
         spansOnRow(int32_t(y), spans);

@@ -47,7 +47,12 @@ private:
         double X0, Y0, X1, Y1;
         int Direction;
     };
-    std::vector<RegionRect> rects_;
+    // A rectangle region as runs of rows with the same spans, sorted by Top.
+    struct Band {
+        int32_t Top, Bottom;
+        std::vector<RegionSpan> Spans;
+    };
+    std::vector<Band> bands_;
     std::vector<Edge> edges_;
     int32_t top_ = 0;
     int32_t bottom_ = 0;

@@ -83,6 +83,27 @@ TEST(TComplexRegion, NoRegionUntilSomethingIsAddedAndEmptyRectanglesAddNothing) 
     EXPECT_FALSE(list.CreateRegion().has_value());
 }
 
+TEST(TComplexRegion, RegionIsTheUnionOfManyScatteredRectangles) {
+    // Overlapping, touching, nested, empty and half-outside rectangles.
+    effects::LcgRandom random(2024);
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        TComplexRegion list;
+        for (int i = 0; i < 60; ++i) {
+            const int32_t l = random.next(70) - 5, t = random.next(50) - 5;
+            list.AddRect(l, t, l + random.next(20) - 2, t + random.next(12) - 2);
+        }
+        const auto region = list.CreateRegion();
+        ASSERT_TRUE(region.has_value());
+        const auto inside = [&](int32_t x, int32_t y) {
+            for (const RegionRect& q : list.Rects())
+                if (x >= q.Left && x < q.Right && y >= q.Top && y < q.Bottom) return true;
+            return false;
+        };
+        EXPECT_EQ(coverage(*region, 60, 40), expectedCoverage(60, 40, inside));
+    }
+}
+
 TEST(CopyThroughRegion, CopiesTheUnionOfOverlappingRectanglesInsideTheFrame) {
     TComplexRegion list;
     list.AddRect(1, 1, 4, 3);
