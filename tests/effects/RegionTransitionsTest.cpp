@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <sstream>
@@ -86,6 +87,19 @@ std::vector<int> regionEntries() {
 }
 
 enum Expect : int { Out = 0, In = 1, Either = 2 };
+
+// A rectangle (right and bottom outside) with corners rounded by an ellipse
+// ew x eh, judged at pixel centres; a thin band along the curve may go either way.
+std::function<int(int32_t, int32_t)> roundedRule(double l, double t, double r, double b, double ew, double eh) {
+    return [=](int32_t x, int32_t y) {
+        const double px = x + 0.5, py = y + 0.5, rx = ew / 2, ry = eh / 2;
+        if (px < l || px > r || py < t || py > b) return int(Out);
+        const double dx = std::max({l + rx - px, px - (r - rx), 0.0}) / rx;
+        const double dy = std::max({t + ry - py, py - (b - ry), 0.0}) / ry;
+        const double v = dx * dx + dy * dy;
+        return v < 0.97 ? int(In) : v > 1.03 ? int(Out) : int(Either);
+    };
+}
 
 // Compares a mask with what a rule expects of every pixel; pixels whose centre
 // lies exactly on a slanted edge may go either way.
@@ -176,6 +190,20 @@ TEST(RegionTransitions, DrawTheirShapesWhereExpected) {
          [](int32_t x, int32_t y) {
              const double d = std::abs(x + 0.5 - 50) + std::abs(y + 0.5 - 50);
              return d > 25.1 && d < 74.9 ? In : (d < 24.9 || d > 75.1) ? Out : Either;
+         }},
+        // X = 100, Y = 50: the whole frame with corners of 90 x 45.
+        {"elliptic reveal out from centre", 84, 200, 100, 50, roundedRule(0, 0, 200, 100, 180, 90)},
+        // X = 80: (-400, 0)-(160, 101), the corner ellipse cut to 400 x 101.
+        {"curved reveal from left", 58, 200, 100, 40, roundedRule(-400, 0, 160, 101, 400, 101)},
+        // X = 60, Y = 30: (-200, -100)-(90, 45); the 400 x 200 corners are cut to
+        // the rectangle, which leaves an ellipse.
+        {"curved reveal from top left", 80, 200, 100, 30, roundedRule(-200, -100, 90, 45, 290, 145)},
+        // Cells of 11, radius MulDiv(33, 50, 200) = 8 about (11 + 22i, 11 + 22j).
+        {"circular shred", 153, 100, 100, 50,
+         [](int32_t x, int32_t y) {
+             const double dx = std::fmod(x + 0.5, 22.0) - 11, dy = std::fmod(y + 0.5, 22.0) - 11;
+             const double d = std::hypot(dx, dy);
+             return d < 7.8 ? In : d > 8.2 ? Out : Either;
          }},
         // Circles of radius 1.485 cells reach past every cell's corners.
         {"circular shred near the end", 153, 120, 90, 99, [](int32_t, int32_t) { return In; }},
