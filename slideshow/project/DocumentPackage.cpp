@@ -1,7 +1,11 @@
 #include "slideshow/project/DocumentPackage.h"
 
 #include "platform/base/AppPaths.h"
+#include "platform/base/DelphiFormat.h"
+#include "platform/base/Services.h"
 #include "platform/storage/CompoundFile.h"
+#include "slideshow/project/Language.h"
+#include "slideshow/project/Settings.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -172,6 +176,198 @@ OpenResult OpenDocument(const QString& DocumentFile, MyRecList& pictures, MyRecL
     }
     result.status = OpenStatus::Opened;
     return result;
+}
+
+// ---------------------------------------------------------------- commands
+
+namespace {
+
+// Enables the window again however the command ends.
+struct WindowDisabled {
+    const std::function<void(bool)>& set;
+    explicit WindowDisabled(const std::function<void(bool)>& s) : set(s) {
+        if (set)
+            set(false);
+    }
+    ~WindowDisabled() {
+        if (set)
+            set(true);
+    }
+};
+
+QString folderOf(const QString& path) { return QFileInfo(path).absolutePath(); }
+
+}  // namespace
+
+DocumentCommands::DocumentCommands(const DocumentState& state, Environment environment)
+    : state_(state), env_(std::move(environment)) {}
+
+bool DocumentCommands::menuSaveDocClick(bool withDialog) { return save(false, withDialog); }
+bool DocumentCommands::menuSaveDoc1Click(bool withDialog) { return save(true, withDialog); }
+
+bool DocumentCommands::save(bool complete, bool withDialog) {
+    WindowDisabled disabled(env_.setWindowEnabled);
+    QString file;
+    if (withDialog) {
+        const QString base = state_.CurrentDocPath->isEmpty() ? LangSelectfrmMyVideoAlbum
+                                                                : QFileInfo(*state_.CurrentDocPath).completeBaseName();
+        const QString folder = env_.settings ? env_.settings->startFolder(StartFolder::SDD) : QString();
+        const QString suggested = folder.isEmpty() ? base : QDir(folder).filePath(base);
+        const QString extension = complete ? QStringLiteral("padx") : QStringLiteral("pad");
+        const QString filter = QStringLiteral("%1 (*.%2)").arg(complete ? LangCompleteDocument : LangSettingsDocument, extension);
+        file = env_.dialogs ? env_.dialogs->saveFile(QString(), suggested, filter) : QString();
+        if (file.isEmpty()) {
+            *state_.SaveSucceeded = false;
+            return false;
+        }
+        if (QFileInfo(file).suffix().compare(extension, Qt::CaseInsensitive) != 0)
+            file += QLatin1Char('.') + extension;
+        if (env_.settings)
+            env_.settings->setStartFolder(StartFolder::SDD, folderOf(file) + QLatin1Char('/'));
+    } else {
+        file = *state_.CurrentDocPath;
+    }
+
+    const QString work = env_.saveFolder.isEmpty() ? SaveFolder() : env_.saveFolder;
+    const SaveResult result = SaveDocument(*state_.pictures, *state_.songs, env_.project, file, complete, work);
+    if (result.ok) {
+        *state_.CurrentDocPath = file;
+        if (complete)
+            *state_.ProjectModified = false;
+    } else {
+        qWarning("Saving %s failed: %s", qPrintable(file), qPrintable(result.error));
+        env_.prompts->error(LangSaveError);
+        *state_.SaveSucceeded = false;
+    }
+    if (!complete)
+        *state_.ProjectModified = false;
+    return result.ok;
+}
+
+bool DocumentCommands::saveCurrentByExtension() {
+    return IsCompleteDocument(*state_.CurrentDocPath) ? menuSaveDoc1Click(false) : menuSaveDocClick(false);
+}
+
+bool DocumentCommands::menuOpenDocClick(bool withDialog) {
+    WindowDisabled disabled(env_.setWindowEnabled);
+    const bool listed = !state_.pictures->isEmpty() || !state_.songs->isEmpty();
+    if (withDialog || *state_.OpenByMessage) {
+        if (!state_.CurrentDocPath->isEmpty() && *state_.ProjectModified) {
+            const QString text =
+                DelphiFormat::format(LangAskSaveModifiedDocument, {QFileInfo(*state_.CurrentDocPath).fileName()});
+            switch (env_.prompts->show(text, Prompts::Icon::Confirmation, Prompts::Buttons::YesNoCancel)) {
+            case Prompts::Answer::Yes: saveCurrentByExtension(); break;
+            case Prompts::Answer::No: break;
+            default: return false;
+            }
+        } else if (state_.CurrentDocPath->isEmpty() && listed) {
+            switch (env_.prompts->show(LangAskSaveList, Prompts::Icon::Confirmation, Prompts::Buttons::YesNoCancel)) {
+            case Prompts::Answer::Yes:
+                if (!env_.saveCommandEnabled || env_.saveCommandEnabled())
+                    menuSaveDocClick(true);
+                break;
+            case Prompts::Answer::No: break;
+            default: return false;
+            }
+        }
+    }
+
+    QString file;
+    if (withDialog) {
+        const QString filter = QStringLiteral("%1 (*.pad *.padx);;%2 (*.pad);;%3 (*.padx)")
+                                   .arg(LangAllDocuments, LangSettingsDocument, LangCompleteDocument);
+        const QString folder = env_.settings ? env_.settings->startFolder(StartFolder::ODD) : QString();
+        file = env_.dialogs ? env_.dialogs->openFile(QString(), folder, filter) : QString();
+        if (file.isEmpty())
+            return false;
+        if (env_.settings)
+            env_.settings->setStartFolder(StartFolder::ODD, folderOf(file) + QLatin1Char('/'));
+    } else {
+        file = *state_.OpenDocPath;
+    }
+    if (!QFileInfo(file).isFile()) {
+        env_.prompts->error(LangOpenError);
+        return false;
+    }
+
+    OpenOptions options;
+    options.workFolder = env_.openFolder.isEmpty() ? OpenFolder() : env_.openFolder;
+    options.recoveryDocument = env_.recoveryDocument;
+    options.freeSpaceMB = env_.freeSpaceMB;
+    options.progress = env_.progress;
+    options.clearLists = env_.clearLists ? env_.clearLists : [this] {
+        state_.pictures->clear();
+        state_.songs->clear();
+    };
+    ItemListLoadContext context = env_.loadContext;
+    context.ids = state_.ids;
+    context.prompts = env_.prompts;
+    context.project = env_.project;
+
+    if (env_.showProgress)
+        env_.showProgress(true);
+    const OpenResult result = OpenDocument(file, *state_.pictures, *state_.songs, context, options);
+    if (env_.showProgress)
+        env_.showProgress(false);
+    if (env_.listsChanged && result.status != OpenStatus::NotEnoughSpace)
+        env_.listsChanged();
+
+    switch (result.status) {
+    case OpenStatus::Opened:
+        *state_.CurrentDocPath = file;
+        *state_.ProjectModified = false;
+        return true;
+    case OpenStatus::NotEnoughSpace:
+        env_.prompts->warn(DelphiFormat::format(LangDiskFull, {result.volume}));
+        return false;
+    case OpenStatus::Failed:
+        qWarning("Opening %s failed: %s", qPrintable(file), qPrintable(result.error));
+        // The reason tells a damaged document from a missing one.
+        env_.prompts->error(LangOpenError + QLatin1Char('\n') + result.error);
+        return false;
+    }
+    return false;
+}
+
+void DocumentCommands::AskSaveModifiedDocument() {
+    if (state_.CurrentDocPath->isEmpty())
+        return;
+    if (*state_.ProjectModified && (!state_.pictures->isEmpty() || !state_.songs->isEmpty())) {
+        const QString text =
+            DelphiFormat::format(LangAskSaveModifiedDocument, {QFileInfo(*state_.CurrentDocPath).fileName()});
+        if (env_.prompts->show(text, Prompts::Icon::Confirmation, Prompts::Buttons::YesNoCancel) ==
+            Prompts::Answer::Yes) {
+            *state_.SaveSucceeded = true;
+            saveCurrentByExtension();
+        }
+        return;
+    }
+    state_.CurrentDocPath->clear();
+    resetProjectSettings();
+}
+
+void DocumentCommands::resetProjectSettings() {
+    if (!env_.project)
+        return;
+    auto reset = [](ItemListSegment& segment, bool withSongsFlag) {
+        const ItemListSegment fresh;
+        segment.Enabled = fresh.Enabled;
+        segment.Mode = fresh.Mode;
+        segment.FileName.clear();
+        segment.AddTexts.clear();
+        segment.AddImages.clear();
+        segment.EdgeImage.clear();
+        segment.EnableEdge = fresh.EnableEdge;
+        segment.Duration = fresh.Duration;
+        if (withSongsFlag)
+            segment.Mute = fresh.Mute;
+    };
+    reset(env_.project->Header, true);
+    reset(env_.project->Trailer, false);
+    env_.project->FrameImageFileName.clear();
+    env_.project->FrameImageEnabled = false;
+    env_.project->BackgroundFileName.clear();
+    env_.project->BackgroundEnabled = false;
 }
 
 }  // namespace DocumentPackage

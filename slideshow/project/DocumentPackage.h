@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <functional>
 
+class FileDialogs;
+class Prompts;
+class SlideshowSettings;
+
 // Document packages: a compound file with one stream per file of a work
 // folder. A settings document (.pad) holds "image.lif" and "music.lif" with
 // media paths as they are; a complete document (.padx) holds the lists in
@@ -85,5 +89,70 @@ struct OpenResult {
 // free where it is unpacked; otherwise nothing is changed.
 OpenResult OpenDocument(const QString& DocumentFile, MyRecList& pictures, MyRecList& songs,
                         ItemListLoadContext& context, const OpenOptions& options = {});
+
+// The main window's project state that the document commands read and change.
+// Every pointer is required; they point into the main window.
+struct DocumentState {
+    MyRecList* pictures = nullptr;
+    MyRecList* songs = nullptr;
+    ItemIdCounters* ids = nullptr;
+    bool* ProjectModified = nullptr;
+    QString* CurrentDocPath = nullptr;
+    QString* OpenDocPath = nullptr;
+    bool* SaveSucceeded = nullptr;
+    bool* OpenByMessage = nullptr;
+};
+
+// The Open document, Save document and Save all commands and the question
+// about unsaved changes, apart from the widgets that start them.
+class DocumentCommands {
+public:
+    struct Environment {
+        Prompts* prompts = nullptr;         // required
+        FileDialogs* dialogs = nullptr;     // required for the commands with a dialog
+        SlideshowSettings* settings = nullptr;  // start folders SDD and ODD; null: none kept
+        ItemListProject* project = nullptr;     // project-wide settings; null: not saved or read
+        // Fonts, frame width, edit-result folder, ... for reading lists; ids,
+        // prompts and project are filled in from the state and this environment.
+        ItemListLoadContext loadContext;
+        QString recoveryDocument;  // opening it keeps the unpacked files
+        QString saveFolder;        // empty: DocumentPackage::SaveFolder()
+        QString openFolder;        // empty: DocumentPackage::OpenFolder()
+        std::function<int64_t(const QString&)> freeSpaceMB;  // empty: DocumentPackage::FreeSpaceMB
+        std::function<void(bool)> setWindowEnabled;
+        // The clear-all command without its question; empty: the lists are cleared.
+        std::function<void()> clearLists;
+        // After a document was read (or failed half-way), to refresh the views.
+        std::function<void()> listsChanged;
+        // Unpacking progress (bytes, document size); shown while a document opens.
+        std::function<void(int64_t, int64_t)> progress;
+        std::function<void(bool)> showProgress;
+        // Whether the Save document menu item is enabled.
+        std::function<bool()> saveCommandEnabled;
+    };
+
+    DocumentCommands(const DocumentState& state, Environment environment);
+
+    // Save as .pad (menuSaveDoc) or .padx (menuSaveDoc1). With a dialog the
+    // user picks the file; without one CurrentDocPath is used. True when saved.
+    bool menuSaveDocClick(bool withDialog);
+    bool menuSaveDoc1Click(bool withDialog);
+    // Open a document. With a dialog the user picks it; without one OpenDocPath
+    // is opened. True when a document was read.
+    bool menuOpenDocClick(bool withDialog);
+    // The removal and clear commands, once both lists are empty.
+    void AskSaveModifiedDocument();
+
+    Environment& environment() { return env_; }
+
+private:
+    bool save(bool complete, bool withDialog);
+    // Saves CurrentDocPath with the command its extension calls for.
+    bool saveCurrentByExtension();
+    void resetProjectSettings();
+
+    DocumentState state_;
+    Environment env_;
+};
 
 }  // namespace DocumentPackage

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "platform/base/AppPaths.h"
+#include "platform/base/DelphiFormat.h"
 #include "platform/base/LegacyCodePage.h"
 #include "platform/storage/CompoundFile.h"
 #include "slideshow/project/DocumentPackage.h"
+#include "slideshow/project/Language.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/TempDir.h"
 
@@ -11,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+using testing_support::FakeFileDialogs;
 using testing_support::FakeFonts;
 using testing_support::FakePrompts;
 using testing_support::TempDir;
@@ -290,6 +293,218 @@ TEST(DocumentPackageSpace, FreeSpaceOfAnExistingAndAMissingFolder) {
     EXPECT_GT(DocumentPackage::FreeSpaceMB(dir.path()), 0);
     EXPECT_EQ(DocumentPackage::FreeSpaceMB(dir.path() + "/not/yet/made"), DocumentPackage::FreeSpaceMB(dir.path()));
     EXPECT_EQ(DocumentPackage::FreeSpaceMB(QString()), 0);
+}
+
+// The commands over a main window's state, with fake prompts and dialogs.
+class DocumentCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        LegacyCodePage::setSystem(LegacyCodePage::Japanese);
+        AppPaths::setRoot(dir.path() + "/home");
+        fonts.installed = {QStringLiteral("Tahoma")};
+        state.pictures = &pictures;
+        state.songs = &songs;
+        state.ids = &ids;
+        state.ProjectModified = &ProjectModified;
+        state.CurrentDocPath = &CurrentDocPath;
+        state.OpenDocPath = &OpenDocPath;
+        state.SaveSucceeded = &SaveSucceeded;
+        state.OpenByMessage = &OpenByMessage;
+        DocumentPackage::DocumentCommands::Environment env;
+        env.prompts = &prompts;
+        env.dialogs = &dialogs;
+        env.project = &project;
+        env.loadContext.fonts = &fonts;
+        env.saveFolder = dir.path() + "/save";
+        env.openFolder = dir.path() + "/open";
+        env.setWindowEnabled = [this](bool on) { windowStates.push_back(on); };
+        commands = std::make_unique<DocumentPackage::DocumentCommands>(state, env);
+    }
+    void TearDown() override { AppPaths::reset(); }
+
+    void addPicture(const QString& name) {
+        PMyRec r = pictures.append();
+        r->Text = name;
+        r->ImageIndex = 4;
+        r->Id = QStringLiteral("Pictrues%1").arg(ids.nextPicture());
+        r->OriginalImageFileName = r->ImageFileName = dir.write("media/" + name, "picture");
+        r->PictureDelay = 3000000;
+        r->TransitionDelay = 1000000;
+        r->TransitionID = 1;
+        r->ImageSizeW = r->ImageSizeH = 1;
+    }
+    QString askModified(const QString& path) {
+        return DelphiFormat::format(LangAskSaveModifiedDocument, {QFileInfo(path).fileName()});
+    }
+
+    TempDir dir;
+    FakeFonts fonts;
+    FakePrompts prompts;
+    FakeFileDialogs dialogs;
+    ItemIdCounters ids;
+    ItemListProject project;
+    MyRecList pictures, songs;
+    bool ProjectModified = true;
+    QString CurrentDocPath, OpenDocPath;
+    bool SaveSucceeded = true;
+    bool OpenByMessage = false;
+    std::vector<bool> windowStates;
+    DocumentPackage::DocumentState state;
+    std::unique_ptr<DocumentPackage::DocumentCommands> commands;
+};
+
+TEST_F(DocumentCommandsTest, SaveWithDialogAddsTheExtensionAndBecomesTheCurrentDocument) {
+    addPicture("a.jpg");
+    dialogs.saveFileResults = {dir.file("docs/album")};
+    EXPECT_TRUE(commands->menuSaveDoc1Click(true));
+    EXPECT_EQ(CurrentDocPath, dir.file("docs/album.padx"));
+    EXPECT_TRUE(QFile::exists(CurrentDocPath));
+    EXPECT_FALSE(ProjectModified);
+    EXPECT_TRUE(prompts.shown.empty());
+    ASSERT_EQ(dialogs.calls.size(), 1u);
+    EXPECT_TRUE(dialogs.calls[0].folder.endsWith(LangSelectfrmMyVideoAlbum));
+    EXPECT_TRUE(dialogs.calls[0].filter.contains("*.padx"));
+    EXPECT_EQ(windowStates, (std::vector<bool>{false, true}));
+
+    // The next dialog proposes the current document's name; cancelling it saves nothing.
+    ProjectModified = true;
+    EXPECT_FALSE(commands->menuSaveDocClick(true));
+    EXPECT_TRUE(dialogs.calls[1].folder.endsWith("album"));
+    EXPECT_FALSE(SaveSucceeded);
+    EXPECT_TRUE(ProjectModified);
+    EXPECT_EQ(CurrentDocPath, dir.file("docs/album.padx"));
+}
+
+TEST_F(DocumentCommandsTest, FailedSaveShowsTheErrorAndCountsAsSavedOnlyForSettingsDocuments) {
+    struct Case {
+        bool complete;
+        bool modifiedAfter;
+    };
+    const Case cases[] = {{false, false}, {true, true}};
+    addPicture("a.jpg");
+    dir.write("blocked", "a file where the document's folder should be");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.complete);
+        prompts.shown.clear();
+        ProjectModified = true;
+        SaveSucceeded = true;
+        CurrentDocPath = dir.file(c.complete ? "blocked/x.padx" : "blocked/x.pad");
+        const bool ok = c.complete ? commands->menuSaveDoc1Click(false) : commands->menuSaveDocClick(false);
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(prompts.texts(), QStringList{LangSaveError});
+        EXPECT_FALSE(SaveSucceeded);
+        EXPECT_EQ(ProjectModified, c.modifiedAfter);
+        EXPECT_TRUE(QDir(dir.path() + "/save").isEmpty());
+    }
+}
+
+TEST_F(DocumentCommandsTest, OpenAsksAboutUnsavedChangesFirst) {
+    addPicture("a.jpg");
+    const QString current = dir.file("current.pad");
+    ASSERT_TRUE(DocumentPackage::SaveDocument(pictures, songs, nullptr, current, false, dir.path() + "/save").ok);
+    const QString other = dir.file("other.pad");
+    addPicture("b.jpg");
+    ASSERT_TRUE(DocumentPackage::SaveDocument(pictures, songs, nullptr, other, false, dir.path() + "/save").ok);
+
+    // Cancel: nothing happens.
+    CurrentDocPath = current;
+    ProjectModified = true;
+    prompts.queue(Prompts::Answer::Cancel);
+    dialogs.openFileResults = {other};
+    EXPECT_FALSE(commands->menuOpenDocClick(true));
+    EXPECT_EQ(prompts.texts(), QStringList{askModified(current)});
+    EXPECT_TRUE(dialogs.calls.empty());
+    EXPECT_EQ(pictures.count(), 2);
+
+    // Yes: the current document is saved by its extension, then the other opens.
+    prompts.shown.clear();
+    prompts.queue(Prompts::Answer::Yes);
+    EXPECT_TRUE(commands->menuOpenDocClick(true));
+    EXPECT_EQ(prompts.texts(), QStringList{askModified(current)});
+    EXPECT_EQ(CurrentDocPath, other);
+    EXPECT_FALSE(ProjectModified);
+    EXPECT_EQ(pictures.count(), 2);
+    {
+        MyRecList reread, noSongs;
+        ItemListLoadContext context;
+        context.ids = &ids;
+        context.prompts = &prompts;
+        DocumentPackage::OpenOptions options;
+        options.workFolder = dir.path() + "/check";
+        DocumentPackage::OpenDocument(current, reread, noSongs, context, options);
+        EXPECT_EQ(reread.count(), 2) << "the current document was saved with both pictures";
+    }
+
+    // No document yet but items listed: the save-list question, No goes on.
+    CurrentDocPath.clear();
+    prompts.shown.clear();
+    prompts.queue(Prompts::Answer::No);
+    dialogs.openFileResults = {current};
+    EXPECT_TRUE(commands->menuOpenDocClick(true));
+    EXPECT_EQ(prompts.texts(), QStringList{LangAskSaveList});
+    EXPECT_EQ(CurrentDocPath, current);
+}
+
+TEST_F(DocumentCommandsTest, DamagedDocumentShowsTheOpenErrorWithItsReason) {
+    addPicture("a.jpg");
+    OpenDocPath = dir.write("broken.pad", "not a compound document at all");
+    EXPECT_FALSE(commands->menuOpenDocClick(false));
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(prompts.shown[0].icon, Prompts::Icon::Error);
+    EXPECT_TRUE(prompts.shown[0].text.startsWith(LangOpenError));
+    EXPECT_TRUE(prompts.shown[0].text.contains("not a compound document"));
+    EXPECT_TRUE(CurrentDocPath.isEmpty());
+    EXPECT_TRUE(pictures.isEmpty()) << "the lists were cleared before unpacking";
+    EXPECT_EQ(windowStates, (std::vector<bool>{false, true}));
+}
+
+TEST_F(DocumentCommandsTest, AskSaveModifiedDocumentForgetsAnUnchangedDocumentAndItsProjectSettings) {
+    project.Header.Enabled = true;
+    project.Header.FileName = "/x/open.jpg";
+    project.Header.Duration = 9000000;
+    project.Header.Mute = true;
+    project.Header.FrameRate = 30;
+    project.Trailer.Mute = true;
+    project.BackgroundFileName = "/x/bg.jpg";
+    project.BackgroundEnabled = true;
+    project.FrameImageFileName = "/x/frame.png";
+    project.TextLogoEnabled = true;
+    project.ProfileIndex = 3;
+
+    // No current document: nothing at all.
+    commands->AskSaveModifiedDocument();
+    EXPECT_TRUE(project.Header.Enabled);
+
+    CurrentDocPath = dir.file("doc.pad");
+    ProjectModified = true;  // but the lists are empty
+    commands->AskSaveModifiedDocument();
+    EXPECT_TRUE(prompts.shown.empty());
+    EXPECT_TRUE(CurrentDocPath.isEmpty());
+    EXPECT_FALSE(project.Header.Enabled);
+    EXPECT_TRUE(project.Header.FileName.isEmpty());
+    EXPECT_EQ(project.Header.Duration, 5);
+    EXPECT_FALSE(project.Header.Mute);
+    EXPECT_EQ(project.Header.FrameRate, 30) << "not one of the reset values";
+    EXPECT_TRUE(project.Trailer.Mute) << "the closing segment keeps its songs flag";
+    EXPECT_TRUE(project.BackgroundFileName.isEmpty());
+    EXPECT_FALSE(project.BackgroundEnabled);
+    EXPECT_TRUE(project.FrameImageFileName.isEmpty());
+    EXPECT_TRUE(project.TextLogoEnabled) << "watermarks stay";
+    EXPECT_EQ(project.ProfileIndex, 3) << "the output profile stays";
+}
+
+TEST_F(DocumentCommandsTest, AskSaveModifiedDocumentSavesAChangedDocumentOnYes) {
+    addPicture("a.jpg");
+    CurrentDocPath = dir.file("doc.padx");
+    ProjectModified = true;
+    SaveSucceeded = false;
+    prompts.queue(Prompts::Answer::Yes);
+    commands->AskSaveModifiedDocument();
+    EXPECT_EQ(prompts.texts(), QStringList{askModified(CurrentDocPath)});
+    EXPECT_TRUE(SaveSucceeded);
+    EXPECT_TRUE(QFile::exists(dir.file("doc.padx")));
+    EXPECT_FALSE(ProjectModified);
+    EXPECT_EQ(CurrentDocPath, dir.file("doc.padx"));
 }
 
 }  // namespace
