@@ -1,5 +1,4 @@
 #include <QApplication>
-#include <QFontDatabase>
 
 #include "lyrics-timer/ui/LyricsLanguage.h"
 #include "lyrics-timer/ui/LyricsSettings.h"
@@ -17,8 +16,9 @@ int main(int argc, char** argv) {
     AppPaths::setApplication(QStringLiteral("corvisk"));
     Skin::apply(app, Skin::sheetPath(QStringLiteral("sorvel")));
 
+    SystemFontCatalog fonts;
     const QString iniPath = LyricsSettingsFile::path();
-    LyricsSettings settings = LyricsSettingsFile::Init(iniPath, AppPaths::programDir(), QFontDatabase::families(),
+    LyricsSettings settings = LyricsSettingsFile::Init(iniPath, AppPaths::programDir(), fonts.families(),
                                                        LyricsSettingsFile::GetWindowsVersionNumber(),
                                                        QCoreApplication::arguments());
     LoadLanguage(LyricsLanguage::defaultLanguageFile());
@@ -30,6 +30,7 @@ int main(int argc, char** argv) {
     services.prompts = &prompts;
     services.fileDialogs = &dialogs;
     services.opener = &opener;
+    services.fonts = &fonts;
 
     TfrmMain window(services, settings, iniPath);
     prompts.setParent(&window);

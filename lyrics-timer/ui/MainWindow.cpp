@@ -19,6 +19,7 @@
 
 #include "lyrics-timer/core/TimeText.h"
 #include "lyrics-timer/ui/LyricsLanguage.h"
+#include "lyrics-timer/ui/OptionsDialog.h"
 
 namespace {
 
@@ -146,6 +147,11 @@ TfrmMain::~TfrmMain() {
     player_->close();
 }
 
+std::unique_ptr<TfrmOptions> TfrmMain::makeOptionsDialog() {
+    const QStringList fonts = services_.fonts ? services_.fonts->families() : QStringList();
+    return std::make_unique<TfrmOptions>(settings_, fonts, iniPath_, &missingFontTag, this);
+}
+
 QString TfrmMain::aboutText() {
     const QString gap = QStringLiteral("\n\r\n\r");
     return QStringLiteral("  ") + LyricsWizard::applicationTitle() + gap + QStringLiteral("  Version 1.00.1102") + gap +
@@ -182,6 +188,7 @@ void TfrmMain::buildUi() {
     top->addWidget(btnMore_);
     top->addWidget(btnHelp_);
     root->addLayout(top);
+    connect(popMenuOptions_, &QAction::triggered, this, [this] { makeOptionsDialog()->exec(); });
     connect(popMenuAbout_, &QAction::triggered, this, [this] {
         QMessageBox::about(this, LangMainAbout, aboutText());
     });

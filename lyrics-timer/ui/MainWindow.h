@@ -72,6 +72,13 @@ public:
     QAction* homePageItem() const { return popMenuHomePage_; }
     QAction* updateItem() const { return popMenuCheckforupdates_; }
     QLabel* trialTimeLabel() const { return lblTimeStrTrail_; }
+    QAction* optionsItem() const { return popMenuOptions_; }
+
+    // The options dialog, not yet shown (the menu item shows it modally).
+    std::unique_ptr<class TfrmOptions> makeOptionsDialog();
+    // Set when a drawing routine found its font missing: the next OK of the
+    // options dialog makes the first font the fallback.
+    bool missingFontTag = false;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include "lyrics-timer/ui/LyricsLanguage.h"
+#include "lyrics-timer/ui/OptionsDialog.h"
+#include <QComboBox>
+#include <QSpinBox>
 #include "tests/support/FakeServices.h"
 #include "tests/support/TempDir.h"
 
@@ -193,4 +196,16 @@ TEST_F(WindowFixture, LyricsInformationDialogShowsAndWritesTheTags) {
 
 TEST(MainWindowAbout, TextLinesAsShown) {
     EXPECT_EQ(TfrmMain::aboutText(), QStringLiteral("  TavorinBrenlo\n\r\n\r  Version 1.00.1102\n\r\n\r  ") + LangMainCopyright);
+}
+
+TEST_F(WindowFixture, OptionsItemOpensTheDialogOnTheWindowsSettings) {
+    fakes.fonts.installed = {QStringLiteral("A Font"), QStringLiteral("B Font")};
+    window->settings().DefaultFont1 = QStringLiteral("B Font");
+    auto dialog = window->makeOptionsDialog();
+    EXPECT_EQ(dialog->fontList(1)->count(), 2);
+    EXPECT_EQ(dialog->fontList(1)->currentText(), QStringLiteral("B Font"));
+    dialog->sizeField(1)->setValue(17);
+    dialog->applyAndClose();
+    EXPECT_EQ(window->settings().TextSize, 17);
+    EXPECT_EQ(window->optionsItem()->text(), LangMainSet);
 }
