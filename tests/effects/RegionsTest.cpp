@@ -235,6 +235,7 @@ TEST(CreatePolygonRegion, FillsByWindingAndSamplesPixelCentres) {
 
 TEST(CreatePieRegion, SliceTurnsClockwiseOnScreenAndOneSegmentIsEmpty) {
     EXPECT_TRUE(effects::CreatePieRegion(50, 50, 40, 0, std::numbers::pi, 1).isEmpty());
+    EXPECT_TRUE(effects::CreatePieRegion(50, 50, 40, 0, std::numbers::pi, 0).isEmpty());  // no step to divide by
 
     // A quarter from the x axis toward the y axis: the lower right on screen.
     const Region quarter = effects::CreatePieRegion(50, 50, 40, 0, std::numbers::pi / 2 + 0.01, 64);
