@@ -244,6 +244,16 @@ bool DocumentCommands::save(bool complete, bool withDialog) {
     return result.ok;
 }
 
+bool DocumentCommands::openPath(const QString& path) {
+    *state_.OpenDocPath = path;
+    return menuOpenDocClick(false);
+}
+
+bool DocumentCommands::saveTo(const QString& path, bool complete) {
+    *state_.CurrentDocPath = path;
+    return complete ? menuSaveDoc1Click(false) : menuSaveDocClick(false);
+}
+
 bool DocumentCommands::saveCurrentByExtension() {
     return IsCompleteDocument(*state_.CurrentDocPath) ? menuSaveDoc1Click(false) : menuSaveDocClick(false);
 }

@@ -143,6 +143,11 @@ public:
     // The removal and clear commands, once both lists are empty.
     void AskSaveModifiedDocument();
 
+    // For callers that name the file: open path without the dialog, and save
+    // to path without the dialog (it becomes CurrentDocPath).
+    bool openPath(const QString& path);
+    bool saveTo(const QString& path, bool complete);
+
     Environment& environment() { return env_; }
 
 private:

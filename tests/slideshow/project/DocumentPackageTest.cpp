@@ -445,6 +445,24 @@ TEST_F(DocumentCommandsTest, OpenAsksAboutUnsavedChangesFirst) {
     EXPECT_EQ(CurrentDocPath, current);
 }
 
+TEST_F(DocumentCommandsTest, NamedPathsSaveAndOpenWithoutDialogs) {
+    addPicture("a.jpg");
+    const QString path = dir.file("named.padx");
+    EXPECT_TRUE(commands->saveTo(path, true));
+    EXPECT_EQ(CurrentDocPath, path);
+    pictures.clear();
+    CurrentDocPath.clear();
+    // Without a dialog and without the message flag, nothing is asked.
+    ProjectModified = true;
+    EXPECT_TRUE(commands->openPath(path));
+    EXPECT_EQ(OpenDocPath, path);
+    EXPECT_EQ(CurrentDocPath, path);
+    EXPECT_EQ(pictures.count(), 1);
+    EXPECT_FALSE(ProjectModified);
+    EXPECT_TRUE(dialogs.calls.empty());
+    EXPECT_TRUE(prompts.shown.empty());
+}
+
 TEST_F(DocumentCommandsTest, DamagedDocumentShowsTheOpenErrorWithItsReason) {
     addPicture("a.jpg");
     OpenDocPath = dir.write("broken.pad", "not a compound document at all");
