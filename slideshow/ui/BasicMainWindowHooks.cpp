@@ -1,5 +1,6 @@
 #include "slideshow/ui/BasicMainWindowHooks.h"
 
+#include "slideshow/project/ItemListFile.h"
 #include "slideshow/project/Language.h"
 #include "slideshow/project/Profile.h"
 
@@ -26,3 +27,13 @@ void BasicMainWindowHooks::SaveOptionsToINI(const QString& key, const QString& v
 }
 
 void BasicMainWindowHooks::writeProfileIndex(int index) { settings_.setProfileIndex(index); }
+
+bool BasicMainWindowHooks::loadItemList(const QString& path, bool pictures) {
+    MyRecList* list = pictures ? pictures_ : songs_;
+    if (!list || !ids_) return false;
+    ItemListLoadContext context;
+    context.ids = ids_;
+    context.prompts = services_.prompts;
+    context.fonts = services_.fonts;
+    return AutoLoadLastImage(*list, path, 0, context).added > 0;
+}

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/base/Services.h"
+#include "slideshow/project/ListNodes.h"
 #include "slideshow/project/Settings.h"
 #include "slideshow/ui/MainWindowHooks.h"
 
@@ -11,6 +12,12 @@ public:
     explicit BasicMainWindowHooks(const Services& services) : services_(services) {}
 
     SlideshowSettings& settings() { return settings_; }
+    // The lists that item list files are read into; set by the main window.
+    void attachLists(MyRecList* pictures, MyRecList* songs, ItemIdCounters* ids) {
+        pictures_ = pictures;
+        songs_ = songs;
+        ids_ = ids;
+    }
 
     void LoadLanguage(const QString& path) override;
     StartupSettings Init() override;
@@ -21,7 +28,7 @@ public:
     bool isFirstRun() override { return false; }
     void openInstallNotice() override {}
     bool openDocument(const QString&) override { return false; }
-    bool loadItemList(const QString&, bool) override { return false; }
+    bool loadItemList(const QString& path, bool pictures) override;
 
     bool saveDocument(const QString&, bool) override { return false; }
     bool saveDocumentWithDialog() override { return false; }
@@ -34,4 +41,7 @@ public:
 private:
     Services services_;
     SlideshowSettings settings_;
+    MyRecList* pictures_ = nullptr;
+    MyRecList* songs_ = nullptr;
+    ItemIdCounters* ids_ = nullptr;
 };

@@ -92,6 +92,7 @@ TfrmSorvel::TfrmSorvel(MainWindowHooks& hooks, const Services& services, const Q
     FormCreate();
     // The start folders and lyrics styles live in the settings file when the hooks have one.
     auto* basicHooks = dynamic_cast<BasicMainWindowHooks*>(&hooks_);
+    if (basicHooks) basicHooks->attachLists(&project_.vsttree, &project_.vsttree1, &project_.Ids);
     adding = new AddingCommands(*this, services_, services_.prompts ? *services_.prompts : *ownPrompts_,
                                 basicHooks ? &basicHooks->settings() : nullptr);
     exportCommand = new ExportCommand(*this, services_, services_.prompts ? *services_.prompts : *ownPrompts_,
