@@ -31,6 +31,7 @@ struct OutputExtras {
 
     bool TextLogoEnabled = false;
     bool ImageLogoEnabled = false;
+    QString TextLogoStr;  // added-text list of the text watermarks
     QString ImageLogoStr;
     QString WatermarkFrameSize;  // OutputSizeText when the watermarks were placed
 };

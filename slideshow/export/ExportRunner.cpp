@@ -8,7 +8,9 @@
 #include "platform/media/AudioDecoder.h"
 #include "platform/media/MediaLayer.h"
 #include "slideshow/export/ExportAudio.h"
+#include "slideshow/export/FrameOverlays.h"
 #include "slideshow/export/FrameProducer.h"
+#include "slideshow/export/LyricTables.h"
 #include "slideshow/export/OutputDialogModel.h"
 #include "slideshow/export/PicturePrep.h"
 #include "slideshow/project/Language.h"
@@ -228,6 +230,9 @@ struct ExportRunner::Private final : encoder::EncoderEvents {
     std::unique_ptr<FrameProducer> producer;
     std::unique_ptr<FramesAhead> ahead;  // gone before the producer it drives
     std::unique_ptr<ExportAudio> audio;
+    // The lyrics the output hook draws; the song changes of the audio read rebuild them.
+    std::shared_ptr<LyricState> lyricState = std::make_shared<LyricState>();
+    std::unique_ptr<FrameOverlays> overlays;  // the encoder's output hook
     // Last, so that it is gone (its worker stopped) before what it reads.
     encoder::Encoder enc;
 
@@ -367,7 +372,31 @@ ExportRunner::Outcome ExportRunner::prepare(ExportOrder& order, const ExportPlan
         return Outcome::JobFailed;
     }
 
-    EncoderJobContext context{d->enc,        d->frames, d->wave, nullptr, d->songDecoder, d->prompts(),
+    // Album frame, watermarks and lyrics over every output frame, drawn on the
+    // encoder's worker; the song clock is read from the audio read and the
+    // frame producer made below.
+    OverlaySettings overlay;
+    if (extras.FrameImageEnabled) {
+        PictureContext frameContext;
+        ExtrasSettings frameExtras;
+        if (const PrepResult loaded = LoadFrameImage(frameContext, frameExtras, extras.FrameImageFileName); !loaded)
+            d->log(loaded.error);
+        overlay.FrameImageEnabled = frameExtras.FrameImageEnabled;
+        overlay.FrameImage = frameContext.FrameImage;
+    }
+    overlay.TextLogoEnabled = extras.TextLogoEnabled;
+    overlay.ImageLogoEnabled = extras.ImageLogoEnabled;
+    overlay.TextLogoStr = extras.TextLogoStr;
+    overlay.ImageLogoStr = extras.ImageLogoStr;
+    overlay.HeaderDuration = job.HeaderDuration;
+    overlay.HeaderMusicShift = job.HeaderMusicShift;
+    OverlayClock clock;
+    clock.SongStartTime = [this] { return d->audio ? d->audio->SongStartTime() : int64_t(0); };
+    clock.ClosingReached = [this] { return d->producer && d->producer->ClosingReached(); };
+    d->overlays = std::make_unique<FrameOverlays>(std::move(overlay), d->lyricState, std::move(clock));
+    if (extras.ImageLogoEnabled) d->overlays->LoadLogoImages(extras.ImageLogoStr);
+
+    EncoderJobContext context{d->enc, d->frames, d->wave, d->overlays.get(), d->songDecoder, d->prompts(),
                               [this](const QString& line) { d->log(line); }};
     if (!BuildEncoderJob(context, encoderSettings_, record, job)) return Outcome::JobFailed;
 
