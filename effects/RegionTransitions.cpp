@@ -104,11 +104,8 @@ public:
         return *this;
     }
     Shape& add(Op op, Region region) {
-        return add(op, [r = std::move(region)](int32_t y, Spans& out) {
-            Spans tmp;
-            r.spansOnRow(y, tmp);
-            out.insert(out.end(), tmp.begin(), tmp.end());
-        });
+        // Each layer starts from an empty row, so the region may fill it directly.
+        return add(op, [r = std::move(region)](int32_t y, Spans& out) { r.spansOnRow(y, out); });
     }
     // No region stands for nothing: every builder that may give none is one
     // where nothing should be drawn.
