@@ -241,14 +241,6 @@ void TfrmMain::buildUi() {
         edtMusicFile_ = new QLineEdit(page);
         edtMusicFile_->setReadOnly(true);
         lblMusicFile_ = new QLabel(page);
-        auto* play = new QHBoxLayout;
-        btnPlayMP3_ = new QPushButton(page);
-        btnPlayMP3_->setEnabled(false);
-        SliderTrail_ = new QSlider(Qt::Horizontal, page);
-        lblTimeStrTrail_ = new QLabel(QStringLiteral("00:00 / 00:00"), page);
-        play->addWidget(btnPlayMP3_);
-        play->addWidget(SliderTrail_, 1);
-        play->addWidget(lblTimeStrTrail_);
         v->addWidget(lbl_Step1Hint1_);
         v->addWidget(lbl_Step1Hint2_);
         v->addSpacing(12);
@@ -257,7 +249,6 @@ void TfrmMain::buildUi() {
         row->addWidget(edtMusicFile_, 1);
         v->addLayout(row);
         v->addWidget(lblMusicFile_);
-        v->addLayout(play);
         v->addStretch(1);
         StepPage_->addWidget(page);
         connect(btnImportMusic_, &QPushButton::clicked, this, [this] {
@@ -268,10 +259,6 @@ void TfrmMain::buildUi() {
         });
         connect(edtMusicFile_, &QLineEdit::textChanged, this,
                 [this](const QString& t) { btnPlayMP3_->setEnabled(!t.isEmpty()); });
-        connect(btnPlayMP3_, &QPushButton::clicked, this, &TfrmMain::trialListening);
-        connect(SliderTrail_, &QSlider::sliderReleased, this, [this] {
-            if (playerUse_ == PlayerUse::Trial) player_->seek(int64_t(SliderTrail_->value()) * 1000);
-        });
     }
     // Page 2: the lyric text.
     {
@@ -341,6 +328,23 @@ void TfrmMain::buildUi() {
         row->addStretch(1);
         v->addLayout(row);
         StepPage_->addWidget(page);
+    }
+    // Trial listening, shared by the song and the lyrics pages.
+    trialStrip_ = new QWidget(wizardPanel);
+    {
+        auto* play = new QHBoxLayout(trialStrip_);
+        btnPlayMP3_ = new QPushButton(trialStrip_);
+        btnPlayMP3_->setEnabled(false);
+        SliderTrail_ = new QSlider(Qt::Horizontal, trialStrip_);
+        lblTimeStrTrail_ = new QLabel(QStringLiteral("00:00 / 00:00"), trialStrip_);
+        play->addWidget(btnPlayMP3_);
+        play->addWidget(SliderTrail_, 1);
+        play->addWidget(lblTimeStrTrail_);
+        wv->addWidget(trialStrip_);
+        connect(btnPlayMP3_, &QPushButton::clicked, this, &TfrmMain::trialListening);
+        connect(SliderTrail_, &QSlider::sliderReleased, this, [this] {
+            if (playerUse_ == PlayerUse::Trial) player_->seek(int64_t(SliderTrail_->value()) * 1000);
+        });
     }
     rootStack_->addWidget(wizardPanel);
 
@@ -412,6 +416,7 @@ void TfrmMain::refresh() {
     btnNext_->setVisible(w.nextVisible());
     btnNext_->setEnabled(w.nextEnabled());
     btnFinished_->setEnabled(w.homeEnabled());
+    trialStrip_->setVisible(w.page() == LyricsWizard::SongPage || w.page() == LyricsWizard::LyricsPage);
     btnFinished_->setText(w.homeIsFinished() ? LangMainFinished : LangMainHome);
     const QString banners[] = {QString(), LangMainImportMusic, LangMainImportLyrics,
                                w.LRCMode == KaraokeMode ? LangMainProduction2 : LangMainProduction1,

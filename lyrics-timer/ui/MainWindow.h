@@ -72,6 +72,7 @@ public:
     QAction* homePageItem() const { return popMenuHomePage_; }
     QAction* updateItem() const { return popMenuCheckforupdates_; }
     QLabel* trialTimeLabel() const { return lblTimeStrTrail_; }
+    QWidget* trialStrip() const { return trialStrip_; }
     QAction* optionsItem() const { return popMenuOptions_; }
 
     // The options dialog, not yet shown (the menu item shows it modally).
@@ -124,6 +125,7 @@ private:
     QPushButton* btnImportMusic_ = nullptr;
     QLineEdit* edtMusicFile_ = nullptr;
     QLabel* lblMusicFile_ = nullptr;
+    QWidget* trialStrip_ = nullptr;
     QPushButton* btnPlayMP3_ = nullptr;
     QSlider* SliderTrail_ = nullptr;
     QLabel* lblTimeStrTrail_ = nullptr;

@@ -100,6 +100,7 @@ TEST_F(WindowFixture, ButtonsAndPagesFollowTheWizard) {
 
     window->chooseMode(1);
     EXPECT_EQ(window->pages()->currentIndex(), 1);
+    EXPECT_FALSE(window->trialStrip()->isHidden());
     EXPECT_FALSE(window->nextButton()->isEnabled());
     EXPECT_TRUE(window->homeButton()->isEnabled());
     EXPECT_TRUE(window->windowTitle().endsWith(LangMainProduction2 + QStringLiteral(" ]")));
@@ -108,6 +109,7 @@ TEST_F(WindowFixture, ButtonsAndPagesFollowTheWizard) {
     EXPECT_EQ(window->songEdit()->text(), dir.file("song.wav"));
     EXPECT_EQ(window->songLabel()->text(), LangMainMusicFile + QStringLiteral("song.wav"));
     EXPECT_EQ(window->pages()->currentIndex(), 2);
+    EXPECT_FALSE(window->trialStrip()->isHidden());
     EXPECT_FALSE(window->nextButton()->isEnabled());
     window->lyricMemo()->setPlainText(QStringLiteral("first\nsecond"));
     EXPECT_TRUE(window->nextButton()->isEnabled());
@@ -157,6 +159,7 @@ TEST_F(WindowFixture, TimingPageOpensTheSongPausedAndClosingThereAsks) {
     window->lyricMemo()->setPlainText(QStringLiteral("a\nb"));
     window->nextButton()->click();
     ASSERT_EQ(window->wizard().page(), LyricsWizard::TimingPage);
+    EXPECT_TRUE(window->trialStrip()->isHidden());
     EXPECT_EQ(window->playerUse(), TfrmMain::PlayerUse::Timing);
     EXPECT_EQ(window->player().state(), State::Pause);
     EXPECT_EQ(window->pauseButton()->text(), LangMainResume);
