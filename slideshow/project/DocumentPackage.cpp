@@ -182,17 +182,22 @@ OpenResult OpenDocument(const QString& DocumentFile, MyRecList& pictures, MyRecL
 
 namespace {
 
-// Enables the window again however the command ends.
-struct WindowDisabled {
-    const std::function<void(bool)>& set;
-    explicit WindowDisabled(const std::function<void(bool)>& s) : set(s) {
-        if (set)
-            set(false);
+// Disables the window for the outermost command and enables it again however
+// that command ends; a save started from within the open command stays inside it.
+class WindowDisabled {
+public:
+    WindowDisabled(const std::function<void(bool)>& set, int& depth) : set_(set), depth_(depth) {
+        if (depth_++ == 0 && set_)
+            set_(false);
     }
     ~WindowDisabled() {
-        if (set)
-            set(true);
+        if (--depth_ == 0 && set_)
+            set_(true);
     }
+
+private:
+    const std::function<void(bool)>& set_;
+    int& depth_;
 };
 
 QString folderOf(const QString& path) { return QFileInfo(path).absolutePath(); }
@@ -206,7 +211,7 @@ bool DocumentCommands::menuSaveDocClick(bool withDialog) { return save(false, wi
 bool DocumentCommands::menuSaveDoc1Click(bool withDialog) { return save(true, withDialog); }
 
 bool DocumentCommands::save(bool complete, bool withDialog) {
-    WindowDisabled disabled(env_.setWindowEnabled);
+    WindowDisabled disabled(env_.setWindowEnabled, disableDepth_);
     QString file;
     if (withDialog) {
         const QString base = state_.CurrentDocPath->isEmpty() ? LangSelectfrmMyVideoAlbum
@@ -232,15 +237,14 @@ bool DocumentCommands::save(bool complete, bool withDialog) {
     const SaveResult result = SaveDocument(*state_.pictures, *state_.songs, env_.project, file, complete, work);
     if (result.ok) {
         *state_.CurrentDocPath = file;
-        if (complete)
-            *state_.ProjectModified = false;
+        *state_.ProjectModified = false;
     } else {
+        // The changes are still unsaved, whichever kind of document failed:
+        // counting them as saved would let the program close without asking.
         qWarning("Saving %s failed: %s", qPrintable(file), qPrintable(result.error));
         env_.prompts->error(LangSaveError);
         *state_.SaveSucceeded = false;
     }
-    if (!complete)
-        *state_.ProjectModified = false;
     return result.ok;
 }
 
@@ -259,7 +263,7 @@ bool DocumentCommands::saveCurrentByExtension() {
 }
 
 bool DocumentCommands::menuOpenDocClick(bool withDialog) {
-    WindowDisabled disabled(env_.setWindowEnabled);
+    WindowDisabled disabled(env_.setWindowEnabled, disableDepth_);
     const bool listed = !state_.pictures->isEmpty() || !state_.songs->isEmpty();
     if (withDialog || *state_.OpenByMessage) {
         if (!state_.CurrentDocPath->isEmpty() && *state_.ProjectModified) {

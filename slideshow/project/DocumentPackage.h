@@ -158,6 +158,7 @@ private:
 
     DocumentState state_;
     Environment env_;
+    int disableDepth_ = 0;
 };
 
 }  // namespace DocumentPackage

@@ -375,12 +375,13 @@ TEST_F(DocumentCommandsTest, SaveWithDialogAddsTheExtensionAndBecomesTheCurrentD
     EXPECT_EQ(CurrentDocPath, dir.file("docs/album.padx"));
 }
 
-TEST_F(DocumentCommandsTest, FailedSaveShowsTheErrorAndCountsAsSavedOnlyForSettingsDocuments) {
+TEST_F(DocumentCommandsTest, FailedSaveShowsTheErrorAndTheChangesStayUnsaved) {
     struct Case {
         bool complete;
         bool modifiedAfter;
     };
-    const Case cases[] = {{false, false}, {true, true}};
+    // Both kinds: a settings document that failed must not count as saved either.
+    const Case cases[] = {{false, true}, {true, true}};
     addPicture("a.jpg");
     dir.write("blocked", "a file where the document's folder should be");
     for (const Case& c : cases) {
@@ -434,6 +435,19 @@ TEST_F(DocumentCommandsTest, OpenAsksAboutUnsavedChangesFirst) {
         DocumentPackage::OpenDocument(current, reread, noSongs, context, options);
         EXPECT_EQ(reread.count(), 2) << "the current document was saved with both pictures";
     }
+
+    // No document yet but items listed: the save-list question; Yes saves
+    // through the dialog, and the window stays disabled until the open ends.
+    CurrentDocPath.clear();
+    prompts.shown.clear();
+    windowStates.clear();
+    prompts.queue(Prompts::Answer::Yes);
+    dialogs.saveFileResults = {dir.file("first.pad")};
+    dialogs.openFileResults = {other};
+    EXPECT_TRUE(commands->menuOpenDocClick(true));
+    EXPECT_TRUE(QFile::exists(dir.file("first.pad")));
+    EXPECT_EQ(CurrentDocPath, other);
+    EXPECT_EQ(windowStates, (std::vector<bool>{false, true}));
 
     // No document yet but items listed: the save-list question, No goes on.
     CurrentDocPath.clear();
