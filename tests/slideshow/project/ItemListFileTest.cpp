@@ -453,4 +453,40 @@ TEST_F(ItemListFileTest, EmptyListsKeepTheOldFileAndBadItemsLoseOnlyThemselves) 
     EXPECT_EQ(AutoLoadLastImage(list, file, 0, context).added, 1);
 }
 
+TEST_F(ItemListFileTest, GaugeCancelAndMissingEditResults) {
+    const QString photo = media(QStringLiteral("g.jpg"));
+    TMyRec edited = freshPicture(photo);
+    edited.beEdited = true;
+    const QList<TMyRec> items{freshPicture(photo), edited, freshPicture(photo)};
+    ItemListProject settings;
+    ItemListSaveOptions options;
+    options.project = &settings;
+    QList<QPair<int, int>> gauge;
+    options.progress = [&](int pos, int max) { gauge.append({pos, max}); };
+    const QString file = dir.file(QStringLiteral("g.lif"));
+    ASSERT_TRUE(AutoSaveLastImageAudio(items, ItemListKind::Pictures, file, options).written);
+    // One step per item and one before each of the opening, closing, frame and background.
+    ASSERT_EQ(gauge.size(), 7);
+    EXPECT_EQ(gauge.first(), qMakePair(1, 6));
+    EXPECT_EQ(gauge.last().first, 6);
+
+    // The edit result of the second item is gone: it is rendered again under its new Id.
+    dir.write(QStringLiteral("edits/Pictrues1.jpg"), "old");
+    context.editResultFolder = dir.file(QStringLiteral("edits"));
+    ids.Pictures = 0;
+    QStringList rendered;
+    context.renderEdited = [&](PMyRec r) { rendered << r->Id; };
+    MyRecList all;
+    AutoLoadLastImage(all, file, 0, context);
+    EXPECT_EQ(all.count(), 3);
+    EXPECT_EQ(rendered, QStringList{QStringLiteral("Pictrues2")});
+
+    // Cancelling stops between sections; what was read stays.
+    int asked = 0;
+    context.cancelled = [&] { return ++asked > 2; };
+    MyRecList some;
+    EXPECT_EQ(AutoLoadLastImage(some, file, 0, context).added, 2);
+    EXPECT_EQ(some.count(), 2);
+}
+
 }  // namespace
