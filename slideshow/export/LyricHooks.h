@@ -18,3 +18,28 @@ public:
     // The only song starts over: karaoke line positions and the LRC line index go back to 0.
     virtual void ResetLyricPositions() {}
 };
+
+#include <memory>
+#include <vector>
+
+#include "slideshow/export/LrcLyrics.h"
+#include "slideshow/export/LyricTables.h"
+
+// The hooks of an export: each song change rebuilds the shared tables from
+// the songs' lyrics files. songs are copies taken at the export start.
+class ExportLyrics final : public LyricHooks {
+public:
+    ExportLyrics(std::shared_ptr<LyricState> state, std::vector<LyricSong> songs);
+
+    void LoadKscFile(int songIndex) override;
+    void SetLRC(int songIndex) override;
+    // A style string that does not read leaves the current style as it is.
+    void SetLrcProperty(const QString& style) override;
+    void ResetLyricPositions() override;
+
+    const std::shared_ptr<LyricState>& state() const { return state_; }
+
+private:
+    std::shared_ptr<LyricState> state_;
+    std::vector<LyricSong> songs_;
+};
