@@ -11,7 +11,9 @@
 #include "slideshow/export/ExportProgress.h"
 #include "slideshow/export/ExportRunner.h"
 #include "slideshow/export/ExportStart.h"
+#include "slideshow/project/DocumentPackage.h"
 #include "slideshow/project/Language.h"
+#include "slideshow/project/Recovery.h"
 #include "slideshow/project/Settings.h"
 #include "slideshow/ui/OutputFrm.h"
 #include "slideshow/ui/ProgressFrm.h"
@@ -95,6 +97,13 @@ void ExportCommand::menuStartConverterClick() {
     startServices.screen = services_.screen;
     startServices.dialog = &dialog;
     startServices.StopConverter = [this] { progress_->StopConverter(); };
+    // The lists are copied here, on the GUI thread; the worker writes the copy.
+    startServices.startRecoveryCopy = [&project] {
+        Recovery::StartRecoveryCopy(project.vsttree, project.vsttree1, nullptr, Recovery::defaultFiles(),
+                                    [](const QString& folder, const QString& document) {
+                                        return DocumentPackage::PackFolder(folder, document);
+                                    });
+    };
     ExportStart command(startServices);
     const ExportStart::Result result = command.menuStartConverterClick(state);
     if (result.outcome != ExportStart::Outcome::Ready) return;
