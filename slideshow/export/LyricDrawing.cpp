@@ -291,7 +291,12 @@ void DrawKaraokeFrame(QPainter& Canvas, KaraokeWipeState& Wipe, const QString& C
         Wipe.WipeAdvance = fraction * D;
         w = int(std::min(std::trunc(Wipe.PrevSungWidth + Wipe.WipeAdvance), std::trunc(Wipe.LastSungWidth)));
     }
-    Wipe.WipeRect = {int(active.x()) - n, int(active.y()) - n, w + 2 * n, c.height() + l0.top() + 2 * n + 5};
+    // The rectangle reaches down past the sung text's own offset from its
+    // origin: measured by the lower line alone, it cut the bottom of the sung
+    // glyphs off whenever that line was empty or sat higher in its box.
+    const int sungTop = c.isEmpty() ? 0 : c.top() - int(active.y());
+    Wipe.WipeRect = {int(active.x()) - n, int(active.y()) - n, w + 2 * n,
+                     c.height() + std::max(l0.top(), sungTop) + 2 * n + 5};
 
     if (!UpperLine.isEmpty() || !LowerLine.isEmpty()) {
         const QColor rim = Colours::fromBBGGRR(ShadowColor, alphaA62(AlphaValue));

@@ -263,46 +263,67 @@ TEST(FrameOverlays, LyricClockDoesNotWrapOnLongSongs) {
 }
 
 TEST(FrameOverlays, KaraokeShowsTheSungPartInTheSungColours) {
-    auto state = karaokeLines();
-    FrameOverlays hook({}, state);
-    const int W = 1280, H = 300;
-    QImage frame = blackImage(W, H);
-    // Near the end of the first unit "AB": the wipe has reached its width.
-    hook.FFEncoderVideoOutputHook(frame, 1999999);
+    struct Case {
+        const char* name;
+        const char* upper;
+        const char* firstUnit;  // the line up to the end of its first unit
+        const char* lower;
+    };
+    // Letters without ascenders sit low in their box: the sung colour must
+    // still reach their bottom, with or without a lower line.
+    const Case cases[] = {
+        {"capitals", "ABCD", "AB", ""},
+        {"small letters", "acmo", "ac", ""},
+        {"descenders beside a lower line", "gypq", "gy", "xy"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto state = karaokeLines();
+        const QString upper = QString::fromLatin1(c.upper), unit = QString::fromLatin1(c.firstUnit);
+        state->karaoke.UpperLineList = {upper};
+        state->karaoke.SungTextList = {QLatin1Char('0') + unit, QLatin1Char('0') + upper, QStringLiteral("0")};
+        if (*c.lower) {
+            state->karaoke.LowerLineList = {QString::fromLatin1(c.lower)};
+            state->karaoke.LowerLineTimes = {0};
+        }
+        FrameOverlays hook({}, state);
+        const int W = 1280, H = 300;
+        QImage frame = blackImage(W, H);
+        // Near the end of the first unit: the wipe has reached its width.
+        hook.FFEncoderVideoOutputHook(frame, 1999999);
 
-    const QFont font = LyricFont(kFont, 40, 1);
-    const QRect ab = LyricBounds(LyricPath(QStringLiteral("AB"), font, {0, 0}));
-    const QRect line = boxOf(frame, lit);
-    ASSERT_TRUE(line.isValid());
-    const QRect wipe(state->wipe.WipeRect.left, state->wipe.WipeRect.top, state->wipe.WipeRect.width,
-                     state->wipe.WipeRect.height);
-    EXPECT_NEAR(wipe.width(), ab.width(), 1);
-    EXPECT_EQ(wipe.left(), line.left() - ab.left()) << "the wipe starts at the line's origin";
+        const QRect sungBox = LyricBounds(LyricPath(unit, LyricFont(kFont, 40, 1), {0, 0}));
+        // The upper line lies in the left half, the lower one in the right.
+        const QImage left = frame.copy(0, 0, W / 2, H);
+        const QRect line = boxOf(left, lit);
+        ASSERT_TRUE(line.isValid());
+        const QRect wipe(state->wipe.WipeRect.left, state->wipe.WipeRect.top, state->wipe.WipeRect.width,
+                         state->wipe.WipeRect.height);
+        EXPECT_NEAR(wipe.width(), sungBox.width(), 1);
+        EXPECT_EQ(wipe.left(), line.left() - sungBox.left()) << "the wipe starts at the line's origin";
 
-    int sung = 0, unsung = 0;
-    for (int y = line.top(); y <= line.bottom(); ++y)
-        for (int x = line.left(); x <= line.right(); ++x) {
-            const QRgb p = frame.pixel(x, y);
-            if (!lit(p)) continue;
-            const bool red = qRed(p) > qBlue(p);
-            if (red) {
-                ++sung;
-                EXPECT_LE(x, wipe.right()) << "sung colour beyond the wipe at " << x << "," << y;
-            } else {
-                ++unsung;
-                if (x < wipe.right() - 2) {
-                    EXPECT_GT(y, wipe.bottom()) << "unsung colour inside the wipe at " << x << "," << y;
+        int sung = 0, unsung = 0;
+        for (int y = line.top(); y <= line.bottom(); ++y)
+            for (int x = line.left(); x <= line.right(); ++x) {
+                const QRgb p = left.pixel(x, y);
+                if (!lit(p)) continue;
+                if (qRed(p) > qBlue(p)) {
+                    ++sung;
+                    EXPECT_LE(x, wipe.right()) << "sung colour beyond the wipe at " << x << "," << y;
+                } else {
+                    ++unsung;
+                    EXPECT_GE(x, wipe.right() - 2) << "unsung colour inside the wipe at " << x << "," << y;
                 }
             }
-        }
-    EXPECT_GT(sung, 100);
-    EXPECT_GT(unsung, 100);
+        EXPECT_GT(sung, 100);
+        EXPECT_GT(unsung, 100);
 
-    // The next unit: the wipe starts again from the width sung so far.
-    QImage later = blackImage(W, H);
-    hook.FFEncoderVideoOutputHook(later, 2000000);
-    EXPECT_NEAR(state->wipe.WipeRect.width, ab.width(), 1);
-    EXPECT_EQ(state->karaoke.SungTextIndex, 1);
+        // The next unit: the wipe starts again from the width sung so far.
+        QImage later = blackImage(W, H);
+        hook.FFEncoderVideoOutputHook(later, 2000000);
+        EXPECT_NEAR(state->wipe.WipeRect.width, sungBox.width(), 1);
+        EXPECT_EQ(state->karaoke.SungTextIndex, 1);
+    }
 }
 
 }  // namespace
