@@ -40,7 +40,17 @@ QString withSeparator(QString dir) {
 LyricsSettings Init(const QString& iniPath, const QString& programDir, const QStringList& installedFonts,
                     int windowsVersion, const QStringList& arguments) {
     LyricsSettings s;
-    const QString versionFont = defaultFontForVersion(windowsVersion);
+    QString versionFont = defaultFontForVersion(windowsVersion);
+    // The system fonts the table names are rarely installed here; the Japanese
+    // fonts every installation carries stand in for them.
+    if (!fontListed(installedFonts, versionFont)) {
+        for (const QString& candidate : {QStringLiteral("Noto Sans CJK JP"), QStringLiteral("Noto Serif CJK JP")}) {
+            if (installedFonts.contains(candidate)) {
+                versionFont = candidate;
+                break;
+            }
+        }
+    }
     const IniFile ini(iniPath);
     s.SplitWithSpace = ini.readBool(Optionns, QStringLiteral("SplitWithSpace"), false);
     s.DefaultFont = ini.readString(Main, QStringLiteral("DefaultFont"), versionFont);

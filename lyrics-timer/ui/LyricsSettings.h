@@ -51,7 +51,8 @@ QString defaultFontForVersion(int version);
 // per line; an empty name never does.
 bool fontListed(const QStringList& installedFonts, const QString& name);
 
-// Init: reads every key with its default, applies the font fallback and the
+// Init: reads every key with its default (DefaultFont's by the version table,
+// or an installed Japanese font when the table's is not installed), applies the font fallback and the
 // command-line switch (arguments as QCoreApplication::arguments(): program first).
 LyricsSettings Init(const QString& iniPath, const QString& programDir, const QStringList& installedFonts,
                     int windowsVersion, const QStringList& arguments);

@@ -179,6 +179,7 @@ void TfrmMain::buildUi() {
     popMenuOptions_ = moreMenu_->addAction(QString());
     moreMenu_->addSeparator();
     popMenuConverter_ = moreMenu_->addMenu(QString());
+    popMenuConverter_->setEnabled(false);  // until it holds conversions
     moreMenu_->addSeparator();
     popMenuCheckforupdates_ = moreMenu_->addAction(QString());
     moreMenu_->addSeparator();
@@ -204,7 +205,8 @@ void TfrmMain::buildUi() {
         btnLRC_ = new QPushButton(QStringLiteral("LRC"), startPanel_);
         btnAKS_ = new QPushButton(QStringLiteral("AKS"), startPanel_);
         for (QPushButton* b : {btnLRC_, btnAKS_}) {
-            b->setMinimumSize(220, 140);
+            // The sheet's own minimum height would make these ordinary buttons.
+            b->setStyleSheet(QStringLiteral("QPushButton { min-height: 120px; min-width: 220px; }"));
             QFont f = b->font();
             f.setPointSize(f.pointSize() + 14);
             f.setBold(true);

@@ -56,6 +56,11 @@ TEST(LyricsSettings, NoFileGivesEveryDefault) {
     const LyricsSettings bare = Init(dir.file("Options.rxs"), kProgram, {"DejaVu Sans"}, 5, {"corvisk"});
     EXPECT_EQ(bare.DefaultFont1, QStringLiteral("MS UI Gothic"));
     EXPECT_EQ(bare.DefaultFont2, QStringLiteral("MS UI Gothic"));
+
+    // The table's font missing, an installed Japanese font takes its place.
+    const LyricsSettings here = Init(dir.file("Options.rxs"), kProgram, kFonts, 5, {"corvisk"});
+    EXPECT_EQ(here.DefaultFont, QStringLiteral("Noto Sans CJK JP"));
+    EXPECT_EQ(here.DefaultFont1, QStringLiteral("MS 明朝"));
 }
 
 TEST(LyricsSettings, StoredValuesAreReadAndCheckedAgainstTheInstalledFonts) {
