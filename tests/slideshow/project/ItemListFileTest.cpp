@@ -489,4 +489,20 @@ TEST_F(ItemListFileTest, GaugeCancelAndMissingEditResults) {
     EXPECT_EQ(some.count(), 2);
 }
 
+TEST_F(ItemListFileTest, CompleteDocumentLeavesOutAnItemWhoseMediaIsGoneAndSaysSo) {
+    const QString kept = media(QStringLiteral("kept.jpg"));
+    TMyRec withLyrics = freshPicture(kept);
+    withLyrics.LrcFileName = dir.file(QStringLiteral("gone.lrc"));
+    const QList<TMyRec> items{freshPicture(dir.file(QStringLiteral("gone.jpg"))), withLyrics};
+    ItemListSaveOptions options;
+    options.SaveMode = 1;
+    const QString file = dir.file(QStringLiteral("pack/image.lif"));
+    const ItemListSaveResult r = AutoSaveLastImageAudio(items, ItemListKind::Pictures, file, options);
+    EXPECT_TRUE(r.written);
+    EXPECT_EQ(r.problems, (QStringList{dir.file(QStringLiteral("gone.jpg")), dir.file(QStringLiteral("gone.lrc"))}));
+    const IniFile ini(file);
+    EXPECT_EQ(ini.sections(), QStringList{QStringLiteral("1")});
+    EXPECT_EQ(ini.readString(QStringLiteral("1"), QStringLiteral("5")), QStringLiteral("kept.jpg"));
+}
+
 }  // namespace
