@@ -14,6 +14,14 @@ LyricSong LyricSong::fromRecord(const TMyRec& song) {
     return LyricSong{song.LrcFileName, song.LrcDelayTime, song.MusicDuration};
 }
 
+std::vector<LyricSong> LyricSongs(const MyRecList& songs) {
+    std::vector<LyricSong> out;
+    out.reserve(size_t(songs.count()));
+    for (int i = 0; i < songs.count(); ++i)
+        if (PMyRec song = songs.at(i)) out.push_back(LyricSong::fromRecord(*song));
+    return out;
+}
+
 namespace {
 
 // Lyric times come from files; keep every sum inside int64.

@@ -8,6 +8,7 @@
 #include "slideshow/export/LyricTables.h"
 
 struct TMyRec;
+class MyRecList;
 
 // Timed LRC lyrics of a song, the LRC time texts shared with the karaoke
 // loaders, and the lyrics style string of a song.
@@ -19,6 +20,8 @@ struct LyricSong {
     int64_t MusicDuration = 0;  // microseconds
     static LyricSong fromRecord(const TMyRec& song);
 };
+// One per song of the list, in order (the song index of the hooks).
+std::vector<LyricSong> LyricSongs(const MyRecList& songs);
 
 // Lyrics files are untrusted: lines past the first MaxLyricLines and lines
 // longer than MaxLyricLineLength are dropped.

@@ -5,6 +5,7 @@
 #include <QStringEncoder>
 
 #include "slideshow/export/LyricHooks.h"
+#include "slideshow/project/MyRec.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -303,8 +304,14 @@ TEST(LyricHooksForExport, SongChangesRebuildTheSharedTables) {
     const QString lrc = dir.write("one.lrc", QByteArray("[00:01.00]line\n"));
     const QString ksc =
         dir.write("two.ksc", QByteArray("karaoke.add('00:01.000', '00:02.000', '[ab]', '1000');\n"));
+    MyRecList list;
+    for (const QString& file : {lrc, ksc}) {
+        PMyRec song = list.append();
+        song->LrcFileName = file;
+        song->MusicDuration = 60 * S;
+    }
     auto state = std::make_shared<LyricState>();
-    ExportLyrics hooks(state, {{lrc, 0, 60 * S}, {ksc, 0, 60 * S}});
+    ExportLyrics hooks(state, LyricSongs(list));
 
     hooks.LoadKscFile(0);
     hooks.SetLRC(0);
