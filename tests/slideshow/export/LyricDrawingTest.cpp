@@ -361,3 +361,32 @@ TEST(DrawKaraokeSungText, DrawsTheTextWithoutItsTrackDigitAtTheOutlineOffset) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DrawKaraokeFrame, CountdownMarksStandInYellowAboveTheUpperLine) {
+    const int W = 800, H = 300, S = 40;
+    auto draw = [&](const QString& countdown) {
+        QImage img = black(W, H);
+        KaraokeWipeState wipe;
+        QPainter p(&img);
+        DrawKaraokeFrame(p, wipe, countdown, QStringLiteral("Hab"), QString(), QStringLiteral("0H"),
+                         QStringLiteral("0Ha"), kFont, W, H, S, 0, 1, 2, 0, kBlue, kBlue, kRed, kRed, 0, 100, 1000000,
+                         0);
+        return img;
+    };
+    const QImage without = draw(QString());
+    const QImage with = draw(QStringLiteral("●●●"));
+    const auto yellow = [](QRgb q) { return qRed(q) > 200 && qGreen(q) > 200 && qBlue(q) < 60; };
+    EXPECT_FALSE(boxOf(without, yellow).isValid());
+    const QRect marks = boxOf(with, yellow);
+    const QRect line = boxOf(without, lit);
+    ASSERT_TRUE(marks.isValid());
+    EXPECT_LT(marks.bottom(), line.top()) << "the marks stand above the line";
+    EXPECT_NEAR(marks.left(), line.left(), S / 2);
+    // Three quarters of the line's size.
+    const QRect one = LyricBounds(LyricPath(QStringLiteral("●●●"), LyricFont(kFont, S * 3 / 4, 0), {0, 0}));
+    EXPECT_NEAR(marks.width(), one.width(), 3);
+}
+
+}  // namespace
