@@ -301,8 +301,9 @@ KaraokeTables BuildKaraokeTables(const QStringList& fileLines, int64_t delay) {
         for (qsizetype k = 0; k < line.durations.size(); ++k) {
             takeUnit();
             addSung(prev, digit + text.left(p));
-            // Bare milliseconds; a negative duration would run time backwards.
-            prev = std::max<int64_t>(ParseLrcTime(line.durations[k]) / 1000, 0);
+            // Bare milliseconds; a negative duration would run time backwards,
+            // and no unit is sung for hours.
+            prev = std::clamp<int64_t>(ParseLrcTime(line.durations[k]) / 1000, 0, MaxUnitDurationMs);
         }
         addSung(prev, digit);
     }

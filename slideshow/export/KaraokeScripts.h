@@ -19,6 +19,8 @@ constexpr uint8_t AksSeedA = 0x3C;
 constexpr uint8_t AksSeedB = 0x59;
 // A script line with more units is not a lyric line.
 constexpr int MaxKaraokeUnits = 512;
+// Longer unit durations are cut to this (milliseconds).
+constexpr int64_t MaxUnitDurationMs = 10'000'000;
 // Every unit stores the line's text up to it; this bounds their sum (characters).
 constexpr qsizetype MaxSungTextChars = 8 * 1024 * 1024;
 

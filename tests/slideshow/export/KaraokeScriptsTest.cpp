@@ -131,6 +131,10 @@ TEST(KaraokeTables, SungTextFollowsTheUnitDurations) {
          {add("00:01.000", "00:02.000", "[a][b][c]", "-500,x,700")},
          {{1000 * MS, 1000 * MS, 1000 * MS, 1700 * MS}, {"0a", "0ab", "0abc", "0"}},
          {"abc", ""}},
+        {"a unit lasting for days is cut",
+         {add("00:01.000", "00:02.000", "[a][b]", "99999999999999,1")},
+         {{1 * S, 1 * S + MaxUnitDurationMs * MS, 1 * S + MaxUnitDurationMs * MS + 1 * MS}, {"0a", "0ab", "0"}},
+         {"ab", ""}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
