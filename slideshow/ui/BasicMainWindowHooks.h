@@ -1,8 +1,11 @@
 #pragma once
 #include "platform/base/Services.h"
+#include "slideshow/project/DocumentPackage.h"
 #include "slideshow/project/ListNodes.h"
 #include "slideshow/project/Settings.h"
 #include "slideshow/ui/MainWindowHooks.h"
+
+#include <memory>
 
 // The main window's calls as far as the program has them: language texts and
 // the settings file are real; documents, item lists, web and shell parts answer
@@ -18,6 +21,12 @@ public:
         songs_ = songs;
         ids_ = ids;
     }
+    // The document commands over the main window's state; null detaches them
+    // (the window goes before the hooks).
+    void attachDocuments(std::unique_ptr<DocumentPackage::DocumentCommands> commands) {
+        documents_ = std::move(commands);
+    }
+    DocumentPackage::DocumentCommands* documents() { return documents_.get(); }
 
     void LoadLanguage(const QString& path) override;
     StartupSettings Init() override;
@@ -27,11 +36,13 @@ public:
 
     bool isFirstRun() override { return false; }
     void openInstallNotice() override {}
-    bool openDocument(const QString&) override { return false; }
+    bool openDocument(const QString& path) override { return documents_ && documents_->openPath(path); }
     bool loadItemList(const QString& path, bool pictures) override;
 
-    bool saveDocument(const QString&, bool) override { return false; }
-    bool saveDocumentWithDialog() override { return false; }
+    bool saveDocument(const QString& path, bool complete) override {
+        return documents_ && documents_->saveTo(path, complete);
+    }
+    bool saveDocumentWithDialog() override { return documents_ && documents_->menuSaveDocClick(true); }
     void SaveOptionsToINI(const QString& key, const QString& value) override;
     void writeProfileIndex(int index) override;
     void stopExport() override {}
@@ -44,4 +55,5 @@ private:
     MyRecList* pictures_ = nullptr;
     MyRecList* songs_ = nullptr;
     ItemIdCounters* ids_ = nullptr;
+    std::unique_ptr<DocumentPackage::DocumentCommands> documents_;
 };

@@ -8,6 +8,7 @@
 #include "slideshow/ui/AddingCommands.h"
 #include "slideshow/ui/BasicMainWindowHooks.h"
 #include "slideshow/ui/ExportCommand.h"
+#include "slideshow/ui/ImageListUnit.h"
 #include "slideshow/ui/SongListView.h"
 #include "slideshow/ui/SorvelIcons.h"
 
@@ -101,11 +102,67 @@ TfrmSorvel::TfrmSorvel(MainWindowHooks& hooks, const Services& services, const Q
     connect(menuStartConverter, &QAction::triggered, exportCommand, &ExportCommand::menuStartConverterClick);
     connect(menuPause, &QAction::triggered, exportCommand, &ExportCommand::menuPauseClick);
     connect(menuResume, &QAction::triggered, exportCommand, &ExportCommand::menuResumeClick);
+    if (basicHooks) attachDocumentCommands(*basicHooks);
     UpdateStatus(0);
+}
+
+void TfrmSorvel::attachDocumentCommands(BasicMainWindowHooks& hooks) {
+    DocumentPackage::DocumentState state;
+    state.pictures = &project_.vsttree;
+    state.songs = &project_.vsttree1;
+    state.ids = &project_.Ids;
+    state.ProjectModified = &project_.ProjectModified;
+    state.CurrentDocPath = &project_.CurrentDocPath;
+    state.OpenDocPath = &project_.OpenDocPath;
+    state.SaveSucceeded = &project_.SaveSucceeded;
+    state.OpenByMessage = &project_.OpenByMessage;
+    DocumentPackage::DocumentCommands::Environment env;
+    env.prompts = services_.prompts ? services_.prompts : ownPrompts_.get();
+    env.dialogs = services_.fileDialogs;
+    env.settings = &hooks.settings();
+    env.loadContext.fonts = services_.fonts;
+    env.recoveryDocument = SorvelFolders::recoveryDocument();
+    env.openFolder = SorvelFolders::openedDocumentWork();
+    env.setWindowEnabled = [this](bool on) { setEnabled(on); };
+    env.clearLists = [this] {
+        if (frmImageList) frmImageList->Clear();
+        project_.vsttree.clear();
+        project_.vsttree1.clear();
+        if (vsttree1View) vsttree1View->listChanged();
+    };
+    env.listsChanged = [this] {
+        if (vsttree1View) vsttree1View->listChanged();
+        if (frmImageList) {
+            // The items exist already: the thumbnails are made without handing them over again.
+            QStringList files;
+            for (int i = 0; i < project_.vsttree.count(); ++i) files << project_.vsttree.at(i)->ImageFileName;
+            frmImageList->Clear();
+            if (!files.isEmpty()) {
+                frmImageList->listRestore = true;
+                frmImageList->ShowImage(files);
+            }
+        }
+        UpdateStatus(0);
+    };
+    env.showProgress = [this](bool on) {
+        lblSaving->setText(LangLoadingFile);
+        savingPanel->setVisible(on);
+        if (on) savingPanel->raise();
+    };
+    // Lets the window paint between streams; the window is disabled meanwhile.
+    env.progress = [](int64_t, int64_t) { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
+    env.saveCommandEnabled = [this] { return menuSaveDoc->isEnabled(); };
+    hooks.attachDocuments(std::make_unique<DocumentPackage::DocumentCommands>(state, std::move(env)));
+    DocumentPackage::DocumentCommands* documents = hooks.documents();
+    connect(menuOpenDoc, &QAction::triggered, this, [documents] { documents->menuOpenDocClick(true); });
+    connect(menuSaveDoc, &QAction::triggered, this, [documents] { documents->menuSaveDocClick(true); });
+    connect(menuSaveDoc1, &QAction::triggered, this, [documents] { documents->menuSaveDoc1Click(true); });
 }
 
 TfrmSorvel::~TfrmSorvel() {
     if (frmSorvel == this) frmSorvel = nullptr;
+    // The document commands point into this window.
+    if (auto* basicHooks = dynamic_cast<BasicMainWindowHooks*>(&hooks_)) basicHooks->attachDocuments(nullptr);
     // The song list view works on songList, which goes before the child widgets.
     delete vsttree1View;
     vsttree1View = nullptr;

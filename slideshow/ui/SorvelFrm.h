@@ -22,6 +22,7 @@ class QPushButton;
 class QToolButton;
 class QWidget;
 class AddingCommands;
+class BasicMainWindowHooks;
 class ExportCommand;
 class ListPopupMenu;
 class TfrmImageList;
@@ -160,6 +161,8 @@ private:
     bool FormCloseQuery();
     void GetLanguage();
     void checkTemplateItem(int number);
+    // Open document, Save document and Save all, on this window's project.
+    void attachDocumentCommands(BasicMainWindowHooks& hooks);
 
     MainWindowHooks& hooks_;
     Services services_;
