@@ -270,15 +270,20 @@ bool DocumentCommands::menuOpenDocClick(bool withDialog) {
             const QString text =
                 DelphiFormat::format(LangAskSaveModifiedDocument, {QFileInfo(*state_.CurrentDocPath).fileName()});
             switch (env_.prompts->show(text, Prompts::Icon::Confirmation, Prompts::Buttons::YesNoCancel)) {
-            case Prompts::Answer::Yes: saveCurrentByExtension(); break;
+            // A save that failed or was cancelled stops the open: going on
+            // would clear the lists the user just asked to keep.
+            case Prompts::Answer::Yes:
+                if (!saveCurrentByExtension())
+                    return false;
+                break;
             case Prompts::Answer::No: break;
             default: return false;
             }
         } else if (state_.CurrentDocPath->isEmpty() && listed) {
             switch (env_.prompts->show(LangAskSaveList, Prompts::Icon::Confirmation, Prompts::Buttons::YesNoCancel)) {
             case Prompts::Answer::Yes:
-                if (!env_.saveCommandEnabled || env_.saveCommandEnabled())
-                    menuSaveDocClick(true);
+                if ((!env_.saveCommandEnabled || env_.saveCommandEnabled()) && !menuSaveDocClick(true))
+                    return false;
                 break;
             case Prompts::Answer::No: break;
             default: return false;

@@ -459,6 +459,34 @@ TEST_F(DocumentCommandsTest, OpenAsksAboutUnsavedChangesFirst) {
     EXPECT_EQ(CurrentDocPath, current);
 }
 
+TEST_F(DocumentCommandsTest, OpenStopsWhenTheSaveItAskedForDidNotHappen) {
+    addPicture("a.jpg");
+    const QString other = dir.file("other.pad");
+    ASSERT_TRUE(DocumentPackage::SaveDocument(pictures, songs, nullptr, other, false, dir.path() + "/save").ok);
+    dir.write("blocked", "a file where the document's folder should be");
+
+    struct Case {
+        const char* what;
+        QString current;  // empty: no document yet, the save dialog is cancelled
+    };
+    const Case cases[] = {
+        {"saving the current document fails", dir.file("blocked/current.pad")},
+        {"the save dialog is cancelled", QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CurrentDocPath = c.current;
+        ProjectModified = true;
+        prompts.queue(Prompts::Answer::Yes);
+        dialogs.openFileResults = {other};
+        EXPECT_FALSE(commands->menuOpenDocClick(true));
+        EXPECT_EQ(pictures.count(), 1) << "the unsaved list is kept";
+        EXPECT_TRUE(ProjectModified);
+        EXPECT_EQ(CurrentDocPath, c.current);
+        dialogs.openFileResults.clear();
+    }
+}
+
 TEST_F(DocumentCommandsTest, NamedPathsSaveAndOpenWithoutDialogs) {
     addPicture("a.jpg");
     const QString path = dir.file("named.padx");
