@@ -1,10 +1,16 @@
 #pragma once
 #include <QString>
 
-// What the audio read asks of the lyrics when the song changes. The lyric
-// tables themselves are built elsewhere; until then every hook does nothing.
-// The hooks are called on the encoder's worker thread and must not wait for
-// the main thread.
+#include <memory>
+#include <vector>
+
+#include "slideshow/export/LrcLyrics.h"
+#include "slideshow/export/LyricTables.h"
+
+// What the audio read asks of the lyrics when the song changes. This base does
+// nothing (an export without lyrics); ExportLyrics below does the work. The
+// hooks are called on the encoder's worker thread and must not wait for the
+// main thread.
 class LyricHooks {
 public:
     virtual ~LyricHooks() = default;
@@ -18,12 +24,6 @@ public:
     // The only song starts over: karaoke line positions and the LRC line index go back to 0.
     virtual void ResetLyricPositions() {}
 };
-
-#include <memory>
-#include <vector>
-
-#include "slideshow/export/LrcLyrics.h"
-#include "slideshow/export/LyricTables.h"
 
 // The hooks of an export: each song change rebuilds the shared tables from
 // the songs' lyrics files. songs are copies taken at the export start.
