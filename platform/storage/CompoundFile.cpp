@@ -382,6 +382,15 @@ bool extractToFolder(const QString& documentFile, const QString& folder, QString
             return report(error, QStringLiteral("The document holds a stream with a name that is not allowed: \"%1\"")
                                      .arg(entries[usable].name));
     }
+    // Streams hold their own sectors, so together they fit in the file; more
+    // means sectors shared between streams, which would multiply the bytes written.
+    int64_t total = 0;
+    for (int i = 0; i < usable; ++i)
+        total += entries[i].size;
+    if (total > QFileInfo(documentFile).size())
+        return report(error, QStringLiteral("The document is damaged: its streams claim %1 bytes in a file of %2")
+                                 .arg(total)
+                                 .arg(QFileInfo(documentFile).size()));
     int64_t unpacked = 0;
     for (int i = 0; i < usable; ++i) {
         if (!reader.extractStream(i, target + QLatin1Char('/') + entries[i].name))

@@ -168,6 +168,38 @@ TEST_F(CompoundFileTest, DocumentWithEscapingStreamNameIsRefusedAndWritesNothing
     }
 }
 
+TEST_F(CompoundFileTest, StreamsSharingSectorsAreRefused) {
+    // Five small streams patched to claim the sectors of the large one: each
+    // would unpack another copy of it.
+    const QString doc = tmp.file("shared.pad");
+    writeRawDocument(doc, {{"big", patternBytes(20000, 3)}, {"x1", "1"}, {"x2", "2"}, {"x3", "3"}, {"x4", "4"}, {"x5", "5"}});
+    QByteArray bytes = tmp.read("shared.pad");
+    const qsizetype big = bytes.indexOf(QByteArray("b\0i\0g\0\0\0", 8));
+    ASSERT_GT(big, 0);
+    for (const char* name : {"x1", "x2", "x3", "x4", "x5"}) {
+        const QByteArray utf16 = QByteArray(1, name[0]) + '\0' + QByteArray(1, name[1]) + QByteArray(3, '\0');
+        const qsizetype at = bytes.indexOf(utf16);
+        ASSERT_GT(at, 0) << name;
+        bytes.replace(at + 0x74, 8, bytes.mid(big + 0x74, 8));  // start sector and size
+    }
+    tmp.write("shared.pad", bytes);
+
+    CompoundFile::Reader reader;
+    ASSERT_TRUE(reader.open(doc)) << reader.errorString().toStdString();
+    ASSERT_EQ(reader.entries().size(), 6);
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(reader.entries()[i].name.toStdString());
+        QByteArray copy;
+        ASSERT_TRUE(reader.readStream(i, &copy));
+        EXPECT_EQ(copy, patternBytes(20000, 3)) << "every stream reads the shared sectors";
+    }
+
+    QString error;
+    EXPECT_FALSE(CompoundFile::extractToFolder(doc, target(), &error));
+    EXPECT_TRUE(error.contains("damaged")) << error.toStdString();
+    EXPECT_TRUE(filesOf(target()).empty());
+}
+
 TEST_F(CompoundFileTest, WriterRefusesUnsafeAndOverlongNames) {
     CompoundFile::Writer writer(document());
     QDir().mkpath(tmp.path() + "/docs");
