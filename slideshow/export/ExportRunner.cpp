@@ -13,6 +13,7 @@
 #include "slideshow/export/LyricTables.h"
 #include "slideshow/export/OutputDialogModel.h"
 #include "slideshow/export/PicturePrep.h"
+#include "slideshow/project/AddedItems.h"
 #include "slideshow/project/Language.h"
 #include "slideshow/project/Profile.h"
 #include "slideshow/project/Settings.h"
@@ -173,6 +174,7 @@ QStringList inputFiles(const ExportOrder& order) {
         for (int i = 0; i < list->count(); ++i) {
             const TMyRec& rec = *list->at(i);
             files << rec.ImageFileName << rec.LrcFileName << rec.AddEdgeImage;
+            for (const AddedItems::AddedImage& image : AddedItems::dialogImages(rec.AddImages)) files << image.path;
         }
     }
     const OutputExtras& x = order.Extras;
@@ -180,6 +182,8 @@ QStringList inputFiles(const ExportOrder& order) {
     if (x.TrailerEnabled) files << x.TrailerFileName;
     if (x.BackgroundEnabled) files << x.BackgroundFileName;
     if (x.FrameImageEnabled) files << x.FrameImageFileName;
+    if (x.ImageLogoEnabled)
+        for (const AddedItems::AddedImage& image : AddedItems::dialogImages(x.ImageLogoStr)) files << image.path;
     return files;
 }
 

@@ -566,14 +566,17 @@ TEST_F(ExportEndToEnd, ClipSoundIsMixedOnlyWithinTheClip) {
 
 TEST_F(ExportEndToEnd, NeverWritesOverAFileItReads) {
     const QString picture = writeSolidPicture(dir, QStringLiteral("a.png"), kRed);
-    addPicture(picture, 2 * kSecond, kSecond, 119);
+    PMyRec rec = addPicture(picture, 2 * kSecond, kSecond, 119);
+    const QString sticker = writeSolidPicture(dir, QStringLiteral("sticker.png"), kRed);
+    rec->AddImages = QStringLiteral("|%|1&") + sticker + QStringLiteral("|&|0&0&50&50&100");
+    rec->hasAddImage = true;
     const QString song = writeTone(dir, QStringLiteral("song.wav"), 440, 2.0);
     addSong(song, 2 * kSecond);
     struct Case {
         const char* what;
         QString file;
     };
-    for (const Case& c : {Case{"the song", song}, Case{"a picture", picture}}) {
+    for (const Case& c : {Case{"the song", song}, Case{"a picture", picture}, Case{"an added image", sticker}}) {
         SCOPED_TRACE(c.what);
         QFile file(c.file);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
