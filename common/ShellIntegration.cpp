@@ -1,0 +1,142 @@
+#include "common/ShellIntegration.h"
+
+#include "platform/base/AppPaths.h"
+#include "platform/base/IniFile.h"
+#include "platform/base/Services.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QUrl>
+
+namespace ShellIntegration {
+
+QString registryFile() { return AppPaths::userFile(QStringLiteral("registry.ini")); }
+
+FirstRunMarker zandrelMarker() { return {QStringLiteral("Software\\Tavorin"), QStringLiteral("202")}; }
+FirstRunMarker corviskMarker() { return {QStringLiteral("Software\\Vormaxel"), QStringLiteral("210")}; }
+
+bool IsFirstRun(const FirstRunMarker& marker, const QString& registryPath) {
+    IniFile registry(registryPath);
+    if (registry.hasKey(marker.key, marker.marker)) return false;
+    // A marker that cannot be written makes every start a first run.
+    registry.writeString(marker.key, marker.marker, QStringLiteral("1"));
+    return true;
+}
+
+AssociationPaths defaultPaths() {
+    AssociationPaths paths;
+    paths.dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    paths.templateDir = AppPaths::programFile(QStringLiteral("shell"));
+    paths.executable = QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
+    return paths;
+}
+
+QString desktopExecArgument(const QString& argument) {
+    // Inside double quotes '"', '`', '$' and '\' take a backslash; then the
+    // whole line is a desktop-entry string, whose own escape doubles every
+    // backslash. A literal '%' is written "%%".
+    QString quoted;
+    for (QChar c : argument) {
+        if (c == u'"' || c == u'`' || c == u'$' || c == u'\\') quoted += u'\\';
+        quoted += c;
+    }
+    quoted.replace(u'\\', QStringLiteral("\\\\"));
+    quoted.replace(u'%', QStringLiteral("%%"));
+    return u'"' + quoted + u'"';
+}
+
+namespace {
+
+QString readTemplate(const QString& dir, const QString& name) {
+    QFile file(QDir(dir).filePath(name));
+    if (!file.open(QIODevice::ReadOnly) || file.size() > 64 * 1024) return {};
+    return QString::fromUtf8(file.readAll());
+}
+
+// Writes text to path unless it already holds exactly that; true when written.
+bool writeWhenChanged(const QString& path, const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    QFile current(path);
+    if (current.open(QIODevice::ReadOnly) && current.size() == bytes.size() && current.readAll() == bytes)
+        return false;
+    current.close();
+    if (!QDir().mkpath(QFileInfo(path).absolutePath())) return false;
+    QSaveFile out(path);
+    return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit();
+}
+
+QString mimePackages(const AssociationPaths& paths) { return QDir(paths.dataHome).filePath(QStringLiteral("mime/packages")); }
+
+QString aksPackage(const AssociationPaths& paths) {
+    return QDir(mimePackages(paths)).filePath(QStringLiteral("aks-lyrics.xml"));
+}
+
+void writeAks(const AssociationPaths& paths, const QString& description, AssociationResult& result) {
+    QString text = readTemplate(paths.templateDir, QStringLiteral("aks-lyrics.xml.in"));
+    if (text.isEmpty()) return;
+    text.replace(QStringLiteral("@COMMENT@"), description.toHtmlEscaped());
+    const QString file = aksPackage(paths);
+    if (writeWhenChanged(file, text)) result.written.append(file);
+}
+
+}  // namespace
+
+AssociationResult RegisterFileTypes(const AssociationPaths& paths, ProgramLauncher* launcher) {
+    AssociationResult result;
+    if (paths.dataHome.isEmpty()) return result;
+    result.aksExisted = QFileInfo::exists(aksPackage(paths));
+    writeAks(paths, QStringLiteral("カラオケ歌詞ファイル"), result);
+
+    const QString documents = readTemplate(paths.templateDir, QStringLiteral("zandrel-documents.xml.in"));
+    if (!documents.isEmpty()) {
+        const QString file = QDir(mimePackages(paths)).filePath(QStringLiteral("zandrel-documents.xml"));
+        if (writeWhenChanged(file, documents)) result.written.append(file);
+    }
+
+    QString entry = readTemplate(paths.templateDir, QStringLiteral("zandrel.desktop.in"));
+    if (!entry.isEmpty() && !paths.executable.isEmpty()) {
+        entry.replace(QStringLiteral("@EXEC@"), desktopExecArgument(paths.executable));
+        const QString file = QDir(paths.dataHome).filePath(QStringLiteral("applications/zandrel.desktop"));
+        if (writeWhenChanged(file, entry)) result.written.append(file);
+    }
+
+    if (!result.written.isEmpty() && launcher) {
+        launcher->startDetached(QStringLiteral("update-mime-database"),
+                                {QDir(paths.dataHome).filePath(QStringLiteral("mime"))});
+        launcher->startDetached(QStringLiteral("update-desktop-database"),
+                                {QDir(paths.dataHome).filePath(QStringLiteral("applications"))});
+        result.notified = true;
+    }
+    return result;
+}
+
+AssociationResult RegisterAksFileType(const AssociationPaths& paths, const QString& description) {
+    AssociationResult result;
+    if (paths.dataHome.isEmpty()) return result;
+    result.aksExisted = QFileInfo::exists(aksPackage(paths));
+    writeAks(paths, description, result);
+    return result;
+}
+
+bool openHelp(const QString& programDir, UrlOpener& opener, Prompts& prompts, const QString& notFoundText) {
+    for (const QString name : {QStringLiteral("Sorvel_Help.chm"), QStringLiteral("Help.chm")}) {
+        const QString path = QDir(programDir).filePath(name);
+        if (QFileInfo::exists(path)) {
+            opener.openUrl(QUrl::fromLocalFile(path));
+            return true;
+        }
+    }
+    prompts.error(notFoundText);
+    return false;
+}
+
+bool openFileLocation(const QString& file, UrlOpener& opener) {
+    if (file.isEmpty()) return false;
+    return opener.openFolder(QFileInfo(file).absolutePath());
+}
+
+}  // namespace ShellIntegration

@@ -1,0 +1,62 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+class ProgramLauncher;
+class Prompts;
+class UrlOpener;
+
+// How the programs tie into the desktop: the first-run marker in the
+// registry stand-in, file associations as freedesktop desktop entry and
+// shared-mime-info packages, help, home page and showing a file's folder.
+namespace ShellIntegration {
+
+// The registry stand-in: an IniFile in the per-user config folder whose
+// sections are key paths.
+QString registryFile();
+
+struct FirstRunMarker {
+    QString key;     // "Software\\Tavorin"
+    QString marker;  // "202"
+};
+FirstRunMarker zandrelMarker();
+FirstRunMarker corviskMarker();
+
+// True exactly when the marker was missing (it is created now), and when the
+// registry stand-in cannot be written.
+bool IsFirstRun(const FirstRunMarker& marker, const QString& registryPath = registryFile());
+
+// Where the association files go: the user's XDG data folder
+// (~/.local/share), or a folder that tests give.
+struct AssociationPaths {
+    QString dataHome;      // holds applications/ and mime/packages/
+    QString templateDir;   // the templates, shell/ beside the program
+    QString executable;    // the program the documents open with
+};
+AssociationPaths defaultPaths();
+
+// Quotes one argument of a desktop entry's Exec line.
+QString desktopExecArgument(const QString& argument);
+
+struct AssociationResult {
+    bool aksExisted = false;
+    QStringList written;  // files written because they were missing or changed
+    bool notified = false;
+};
+
+// Zandrel: its documents (.pad, .padx) with an open command, and the AKS
+// lyrics type. Files are written only when missing or different; when
+// something was written the desktop's databases are refreshed through
+// launcher (may be null).
+AssociationResult RegisterFileTypes(const AssociationPaths& paths, ProgramLauncher* launcher);
+// Corvisk: the AKS lyrics type with its description; no refresh.
+AssociationResult RegisterAksFileType(const AssociationPaths& paths, const QString& description);
+
+// Zandrel's help: "Sorvel_Help.chm", else "Help.chm" from programDir. False
+// (and the error shown) when neither exists.
+bool openHelp(const QString& programDir, UrlOpener& opener, Prompts& prompts, const QString& notFoundText);
+
+// Shows the folder holding file; nothing for an empty name.
+bool openFileLocation(const QString& file, UrlOpener& opener);
+
+}  // namespace ShellIntegration
