@@ -1,0 +1,223 @@
+#include "lyrics-timer/ui/SaveConvert.h"
+
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "lyrics-timer/core/TimingGrids.h"
+#include "lyrics-timer/ui/LyricsLanguage.h"
+
+namespace {
+
+struct Offer {
+    SaveConvert::Format format;
+    const char* name;
+    const char* ext;
+};
+
+QList<Offer> offers(std::uint8_t mode) {
+    if (mode == KaraokeMode)
+        return {{SaveConvert::Format::AKS, "AKS", ".aks"},
+                {SaveConvert::Format::LRC, "LRC", ".lrc"},
+                {SaveConvert::Format::TXT, "TXT", ".txt"},
+                {SaveConvert::Format::SRT, "SRT", ".srt"}};
+    return {{SaveConvert::Format::LRC, "LRC", ".lrc"},
+            {SaveConvert::Format::TXT, "TXT", ".txt"},
+            {SaveConvert::Format::SRT, "SRT", ".srt"}};
+}
+
+QString filterEntry(const QString& kind, const QString& ext) {
+    return kind + QLatin1Char(' ') + LangMainFile + QStringLiteral(" (*") + ext + QLatin1Char(')');
+}
+
+}  // namespace
+
+QString SaveConvert::saveFilter(std::uint8_t mode) {
+    QStringList parts;
+    for (const Offer& o : offers(mode)) parts << filterEntry(QLatin1String(o.name), QLatin1String(o.ext));
+    return parts.join(QStringLiteral(";;"));
+}
+
+QString SaveConvert::suggestedSaveName(std::uint8_t mode, const QString& songFile, const QString& folder) {
+    const QString name = ChangeFileExt(QFileInfo(songFile).fileName(), QLatin1String(offers(mode).first().ext));
+    return folder + name;
+}
+
+SaveConvert::Format SaveConvert::formatForName(std::uint8_t mode, QString& fileName) {
+    const QString suffix = QFileInfo(fileName).suffix().toLower();
+    const QList<Offer> list = offers(mode);
+    for (const Offer& o : list)
+        if (QLatin1Char('.') + suffix == QLatin1String(o.ext)) return o.format;
+    if (suffix.isEmpty()) fileName += QLatin1String(list.first().ext);
+    return list.first().format;
+}
+
+void SaveConvert::storeFolder(QString LyricsSettings::*member, const QString& key, const QString& chosenFile) {
+    const QString folder = LyricsSettingsFile::folderOf(chosenFile);
+    if (deps_.settings) deps_.settings->*member = folder;
+    if (!deps_.iniPath.isEmpty()) LyricsSettingsFile::SaveToIni(deps_.iniPath, LyricsSettingsFile::Dir, key, folder);
+}
+
+bool SaveConvert::btnExportClick(std::uint8_t mode, const QStringList& script, const QString& songFile,
+                                 const QStringList& infoTags) {
+    if (script.isEmpty()) return false;
+    const bool karaoke = mode == KaraokeMode;
+    const QString folder = karaoke ? deps_.settings->SaveDir1 : deps_.settings->SaveDir0;
+    QString name = deps_.dialogs->saveFile(LangDialogSaveFile, suggestedSaveName(mode, songFile, folder),
+                                           saveFilter(mode));
+    if (name.isEmpty()) return false;
+    if (karaoke)
+        storeFolder(&LyricsSettings::SaveDir1, QStringLiteral("SaveDir1"), name);
+    else
+        storeFolder(&LyricsSettings::SaveDir0, QStringLiteral("SaveDir0"), name);
+    const Format format = formatForName(mode, name);
+    if (QFileInfo::exists(name) && !deps_.prompts->confirm(LangDialogSaveConfirm)) return false;
+
+    SaveResult result;
+    switch (format) {
+    case Format::AKS: result = SaveToFileAKS(name, script); break;
+    case Format::LRC:
+        result = karaoke ? SaveToFileLRC(name, script, infoTags) : LineModeSaveToFileLRC(name, script, infoTags);
+        break;
+    case Format::TXT: result = karaoke ? SaveToFileTXT(name, script) : LRCSaveToFileTXT(name, script); break;
+    case Format::SRT: result = karaoke ? SaveToFileSRT(name, script) : LRCSaveToFileSRT(name, script); break;
+    }
+    // A file that could not be written is reported as a failure in both modes.
+    if (!result.ok()) {
+        deps_.prompts->error(LangDialogSaveFailed);
+        return false;
+    }
+    deps_.prompts->show(LangDialogSaveSucceed, Prompts::Icon::Information, Prompts::Buttons::Ok);
+    return true;
+}
+
+const QList<ConversionKind>& SaveConvert::conversionKinds() {
+    static const QList<ConversionKind> kinds = {ConversionKind::AksToLrc, ConversionKind::AksToSrt,
+                                                ConversionKind::AksToTxt, ConversionKind::LrcToSrt,
+                                                ConversionKind::LrcToTxt, ConversionKind::SrtToLrc,
+                                                ConversionKind::SrtToTxt};
+    return kinds;
+}
+
+QString SaveConvert::menuCaption(ConversionKind kind) {
+    return SourceExtension(kind).mid(1).toUpper() + QStringLiteral(" --> ") + TargetExtension(kind).mid(1).toUpper();
+}
+
+QString SaveConvert::dialogCaption(ConversionKind kind) {
+    return LangMainConvert + QStringLiteral(" - ( ") + menuCaption(kind) + QStringLiteral(" ) ");
+}
+
+QString SaveConvert::inputFilter(ConversionKind kind) {
+    const QString ext = SourceExtension(kind);
+    return filterEntry(ext.mid(1).toUpper(), ext) + QStringLiteral(";;") + LangMainAllFile + QStringLiteral(" (*)");
+}
+
+QString SaveConvert::outputFilter(ConversionKind kind) {
+    const QString ext = TargetExtension(kind);
+    return filterEntry(ext.mid(1).toUpper(), ext);
+}
+
+bool SaveConvert::runConversion(ConversionKind kind, const QString& inputName, const QString& outputName) {
+    if (inputName.isEmpty() || !QFileInfo::exists(inputName)) return false;
+    const ConversionResult result = ConvertLyricsFile(kind, inputName, outputName);
+    if (!result.ok()) {
+        deps_.prompts->error(LangDialogConvertFailed);
+        return false;
+    }
+    deps_.prompts->show(LangDialogConvertSucceed, Prompts::Icon::Information, Prompts::Buttons::Ok);
+    return true;
+}
+
+// ---- ConvertForm ---------------------------------------------------------------
+
+void ConvertForm::browseInput() {
+    LyricsSettings& s = *commands_.deps().settings;
+    const QString name = commands_.deps().dialogs->openFile(LangConvertOpen, s.ConvertDir, SaveConvert::inputFilter(kind_));
+    if (name.isEmpty()) return;
+    commands_.storeFolder(&LyricsSettings::ConvertDir, QStringLiteral("ConvertDir"), name);
+    if (QFileInfo::exists(name)) {
+        input = name;
+        output = ChangeFileExt(name, tExt());
+        lastInput_ = name;
+    } else {
+        input.clear();
+    }
+}
+
+bool ConvertForm::outputBrowseEnabled() const { return !input.isEmpty() && QFileInfo::exists(input); }
+
+void ConvertForm::browseOutput() {
+    if (!outputBrowseEnabled()) return;
+    LyricsSettings& s = *commands_.deps().settings;
+    const QString suggested = s.SaveDir2 + ChangeFileExt(QFileInfo(lastInput_).fileName(), tExt());
+    const QString name = commands_.deps().dialogs->saveFile(LangConvertSave, suggested, SaveConvert::outputFilter(kind_));
+    if (name.isEmpty()) return;
+    commands_.storeFolder(&LyricsSettings::SaveDir2, QStringLiteral("SaveDir2"), name);
+    output = name;
+}
+
+bool ConvertForm::confirm() {
+    if (!output.isEmpty() && QFileInfo::exists(output) && !commands_.deps().prompts->confirm(LangDialogSaveConfirm))
+        return false;
+    confirmed = true;
+    return true;
+}
+
+// ---- TfrmConvert ----------------------------------------------------------------
+
+TfrmConvert::TfrmConvert(SaveConvert& commands, ConversionKind kind, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), form_(commands, kind) {
+    setWindowTitle(SaveConvert::dialogCaption(kind));
+    auto* layout = new QVBoxLayout(this);
+    auto* grid = new QGridLayout;
+    inputEdit_ = new QLineEdit(this);
+    outputEdit_ = new QLineEdit(this);
+    inputEdit_->setReadOnly(true);
+    outputEdit_->setReadOnly(true);
+    auto* inputBrowse = new QPushButton(LangConvertBrowse, this);
+    outputBrowse_ = new QPushButton(LangConvertBrowse, this);
+    grid->addWidget(new QLabel(LangConvertinput, this), 0, 0);
+    grid->addWidget(inputEdit_, 0, 1);
+    grid->addWidget(inputBrowse, 0, 2);
+    grid->addWidget(new QLabel(LangConvertoutput, this), 1, 0);
+    grid->addWidget(outputEdit_, 1, 1);
+    grid->addWidget(outputBrowse_, 1, 2);
+    layout->addLayout(grid);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* cancel = new QPushButton(LangLyricsInfoCancel, this);
+    auto* ok = new QPushButton(LangLyricsInfoOK, this);
+    buttons->addWidget(cancel);
+    buttons->addWidget(ok);
+    layout->addLayout(buttons);
+    connect(inputBrowse, &QPushButton::clicked, this, [this] {
+        form_.browseInput();
+        refresh();
+    });
+    connect(outputBrowse_, &QPushButton::clicked, this, [this] {
+        form_.browseOutput();
+        refresh();
+    });
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ok, &QPushButton::clicked, this, [this] {
+        if (form_.confirm()) accept();
+    });
+    resize(520, sizeHint().height());
+    refresh();
+}
+
+void TfrmConvert::refresh() {
+    inputEdit_->setText(form_.input);
+    outputEdit_->setText(form_.output);
+    outputBrowse_->setEnabled(form_.outputBrowseEnabled());
+}
+
+void RunConversionCommand(SaveConvert& commands, ConversionKind kind, QWidget* parent) {
+    TfrmConvert dialog(commands, kind, parent);
+    dialog.exec();
+    if (dialog.form().confirmed) commands.runConversion(kind, dialog.form().input, dialog.form().output);
+}

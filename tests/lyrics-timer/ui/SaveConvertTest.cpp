@@ -1,0 +1,206 @@
+#include "lyrics-timer/ui/SaveConvert.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "lyrics-timer/core/TimingGrids.h"
+#include "lyrics-timer/ui/LyricsLanguage.h"
+#include "platform/base/LegacyCodePage.h"
+#include "tests/support/FakeServices.h"
+#include "tests/support/TempDir.h"
+
+using testing_support::FakeServiceSet;
+using Answer = Prompts::Answer;
+
+namespace {
+
+const QStringList KaraokeScript = {
+    QStringLiteral("karaoke.add('00:10.000', '00:13.000', 'あいう', '1000,1000,1000');"),
+    QStringLiteral("karaoke.add('00:14.000', '00:16.000', 'えお', '1000,1000');")};
+const QStringList LineScript = {QStringLiteral("[00:10.000]あいう"), QStringLiteral("[00:11.000]えお"),
+                                QStringLiteral("[00:12.000]")};
+const QStringList InfoTags = {QStringLiteral("[ti:Song]")};
+
+QByteArray readBytes(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return f.readAll();
+}
+
+// The lines of a file written as UTF-16LE with mark and CR LF.
+QStringList readLines(const QString& path) {
+    const QByteArray b = readBytes(path);
+    if (!b.startsWith("\xFF\xFE")) return {};
+    QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(b.constData() + 2), (b.size() - 2) / 2);
+    QStringList lines = text.split(QStringLiteral("\r\n"));
+    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+    return lines;
+}
+
+struct SaveFixture : ::testing::Test {
+    testing_support::TempDir dir;
+    FakeServiceSet fakes;
+    LyricsSettings settings;
+    std::unique_ptr<SaveConvert> commands;
+
+    void SetUp() override {
+        LegacyCodePage::setSystem(LegacyCodePage::Japanese);
+        settings.SaveDir0 = QStringLiteral("/lines/");
+        settings.SaveDir1 = QStringLiteral("/karaoke/");
+        settings.SaveDir2 = QStringLiteral("/converted/");
+        commands = std::make_unique<SaveConvert>(
+            SaveConvert::Deps{&fakes.prompts, &fakes.fileDialogs, &settings, dir.file("Options.rxs")});
+    }
+};
+
+TEST_F(SaveFixture, SaveWritesTheFormatOfTheChosenName) {
+    struct Case {
+        const char* name;
+        std::uint8_t mode;
+        QString chosen;
+        QString written;
+        QStringList lines;  // empty: check only the AKS header
+    };
+    const std::vector<Case> cases = {
+        {"karaoke AKS", KaraokeMode, "song.aks", "song.aks", {}},
+        {"karaoke LRC with the information lines", KaraokeMode, "song.lrc", "song.lrc",
+         {"[ti:Song]", "[00:09.50]あいう", "[00:13.50]", "[00:13.50]えお", "[00:19.00]"}},
+        {"karaoke TXT", KaraokeMode, "song.TXT", "song.TXT", {"あいう", "えお"}},
+        {"karaoke SRT", KaraokeMode, "song.srt", "song.srt",
+         {"1", "00:00:09,500 --> 00:00:13,500", "あいう", "", "2", "00:00:13,500 --> 00:00:19,000", "えお", ""}},
+        {"line LRC", LineMode, "song.lrc", "song.lrc", {"[ti:Song]", "[00:10.00]あいう", "[00:11.00]えお", "[00:12.00]"}},
+        {"line TXT", LineMode, "song.txt", "song.txt", {"あいう", "えお", ""}},
+        {"line SRT", LineMode, "song.srt", "song.srt",
+         {"1", "00:00:10,000 --> 00:00:11,000", "あいう", "", "2", "00:00:11,000 --> 00:00:12,000", "えお", ""}},
+        {"a name without extension gets the first format", LineMode, "song", "song.lrc",
+         {"[ti:Song]", "[00:10.00]あいう", "[00:11.00]えお", "[00:12.00]"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        const QString folder = dir.file(QString::number(int(&c - cases.data())));
+        QDir().mkpath(folder);
+        fakes.fileDialogs.saveFileResults.push_back(folder + "/" + c.chosen);
+        const QStringList& script = c.mode == KaraokeMode ? KaraokeScript : LineScript;
+        EXPECT_TRUE(commands->btnExportClick(c.mode, script, "/music/song.mp3", InfoTags));
+        const QString written = folder + "/" + c.written;
+        if (c.lines.isEmpty())
+            EXPECT_TRUE(readBytes(written).startsWith("AKS10"));
+        else
+            EXPECT_EQ(readLines(written), c.lines);
+        EXPECT_EQ(fakes.prompts.texts().last(), LangDialogSaveSucceed);
+        EXPECT_EQ(c.mode == KaraokeMode ? settings.SaveDir1 : settings.SaveDir0, folder + "/");
+    }
+}
+
+TEST_F(SaveFixture, SaveDialogOffersTheModesFormats) {
+    struct Case {
+        std::uint8_t mode;
+        QString suggested;
+        QString filter;
+    };
+    const std::vector<Case> cases = {
+        {KaraokeMode, "/karaoke/song.aks",
+         "AKS File (*.aks);;LRC File (*.lrc);;TXT File (*.txt);;SRT File (*.srt)"},
+        {LineMode, "/lines/song.lrc", "LRC File (*.lrc);;TXT File (*.txt);;SRT File (*.srt)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.mode));
+        fakes.fileDialogs.calls.clear();
+        EXPECT_FALSE(commands->btnExportClick(c.mode, LineScript, "/music/song.mp3", {}));  // cancelled
+        ASSERT_EQ(fakes.fileDialogs.calls.size(), 1u);
+        EXPECT_EQ(fakes.fileDialogs.calls[0].title, LangDialogSaveFile);
+        EXPECT_EQ(fakes.fileDialogs.calls[0].folder, c.suggested);
+        EXPECT_EQ(fakes.fileDialogs.calls[0].filter, c.filter);
+    }
+    EXPECT_TRUE(fakes.prompts.shown.empty());
+    // Nothing to save: no dialog.
+    EXPECT_FALSE(commands->btnExportClick(KaraokeMode, {}, "/music/song.mp3", {}));
+    EXPECT_EQ(fakes.fileDialogs.calls.size(), 1u);
+}
+
+TEST_F(SaveFixture, OverwriteIsAskedAndFailuresAreReported) {
+    const QString existing = dir.file("old.lrc");
+    {
+        QFile f(existing);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old");
+    }
+    fakes.fileDialogs.saveFileResults.push_back(existing);
+    fakes.prompts.queue(Answer::No);
+    EXPECT_FALSE(commands->btnExportClick(LineMode, LineScript, "song.mp3", {}));
+    EXPECT_EQ(readBytes(existing), QByteArray("old"));
+    EXPECT_EQ(fakes.prompts.texts(), QStringList{LangDialogSaveConfirm});
+
+    fakes.fileDialogs.saveFileResults.push_back(existing);
+    fakes.prompts.queue(Answer::Yes);
+    EXPECT_TRUE(commands->btnExportClick(LineMode, LineScript, "song.mp3", {}));
+    EXPECT_EQ(readLines(existing).first(), "[00:10.00]あいう");
+
+    // A folder that does not exist: failure in both modes, never success.
+    for (std::uint8_t mode : {LineMode, KaraokeMode}) {
+        SCOPED_TRACE(int(mode));
+        fakes.prompts.shown.clear();
+        fakes.fileDialogs.saveFileResults.push_back(dir.file("missing/song.lrc"));
+        EXPECT_FALSE(commands->btnExportClick(mode, mode == KaraokeMode ? KaraokeScript : LineScript, "song.mp3", {}));
+        EXPECT_EQ(fakes.prompts.texts(), QStringList{LangDialogSaveFailed});
+    }
+    // A script whose time cannot be read.
+    fakes.prompts.shown.clear();
+    fakes.fileDialogs.saveFileResults.push_back(dir.file("bad.lrc"));
+    EXPECT_FALSE(commands->btnExportClick(LineMode, {"[xx:yy.zzz]bad"}, "song.mp3", {}));
+    EXPECT_EQ(fakes.prompts.texts(), QStringList{LangDialogSaveFailed});
+    EXPECT_FALSE(QFile::exists(dir.file("bad.lrc")));
+}
+
+TEST_F(SaveFixture, ConversionDialogFillsNamesAndAsksBeforeOverwriting) {
+    EXPECT_EQ(SaveConvert::menuCaption(ConversionKind::AksToLrc), "AKS --> LRC");
+    EXPECT_EQ(SaveConvert::dialogCaption(ConversionKind::SrtToTxt), LangMainConvert + " - ( SRT --> TXT ) ");
+    EXPECT_EQ(SaveConvert::inputFilter(ConversionKind::LrcToSrt), "LRC File (*.lrc);;All File (*)");
+
+    const QString input = dir.file("SONG.AKS");
+    ASSERT_TRUE(SaveToFileAKS(input, {KaraokeScript.first()}).ok());
+    ConvertForm form(*commands, ConversionKind::AksToLrc);
+    EXPECT_FALSE(form.outputBrowseEnabled());
+    fakes.fileDialogs.openFileResults.push_back(input);
+    form.browseInput();
+    EXPECT_EQ(form.input, input);
+    EXPECT_EQ(form.output, dir.file("SONG.lrc"));
+    EXPECT_EQ(settings.ConvertDir, dir.path() + "/");
+    ASSERT_TRUE(form.outputBrowseEnabled());
+
+    const QString output = dir.file("out.lrc");
+    fakes.fileDialogs.saveFileResults.push_back(output);
+    form.browseOutput();
+    EXPECT_EQ(fakes.fileDialogs.calls.back().folder, "/converted/SONG.lrc");
+    EXPECT_EQ(form.output, output);
+    EXPECT_EQ(settings.SaveDir2, dir.path() + "/");
+
+    EXPECT_TRUE(form.confirm());  // nothing to overwrite yet
+    ASSERT_TRUE(commands->runConversion(form.kind(), form.input, form.output));
+    EXPECT_EQ(readLines(output), (QStringList{"[00:09.50]あいう", "[00:16.00]"}));
+    EXPECT_EQ(fakes.prompts.texts(), QStringList{LangDialogConvertSucceed});
+
+    form.confirmed = false;
+    fakes.prompts.queue(Answer::No);
+    EXPECT_FALSE(form.confirm());
+    EXPECT_FALSE(form.confirmed);
+
+    // A missing input is dropped from the dialog; an unreadable one fails.
+    fakes.fileDialogs.openFileResults.push_back(dir.file("gone.aks"));
+    form.browseInput();
+    EXPECT_TRUE(form.input.isEmpty());
+    fakes.prompts.shown.clear();
+    const QString junk = dir.file("junk.aks");
+    {
+        QFile f(junk);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a script");
+    }
+    EXPECT_FALSE(commands->runConversion(ConversionKind::AksToTxt, junk, dir.file("junk.txt")));
+    EXPECT_EQ(fakes.prompts.texts(), QStringList{LangDialogConvertFailed});
+}
+
+}  // namespace
