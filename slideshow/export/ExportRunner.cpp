@@ -10,6 +10,8 @@
 #include "slideshow/export/ExportAudio.h"
 #include "slideshow/export/FrameOverlays.h"
 #include "slideshow/export/FrameProducer.h"
+#include "slideshow/export/LrcLyrics.h"
+#include "slideshow/export/LyricHooks.h"
 #include "slideshow/export/LyricTables.h"
 #include "slideshow/export/OutputDialogModel.h"
 #include "slideshow/export/PicturePrep.h"
@@ -233,6 +235,7 @@ struct ExportRunner::Private final : encoder::EncoderEvents {
     MyRecList pictures;  // the producer's own copy of the records: it draws on its own thread
     std::unique_ptr<FrameProducer> producer;
     std::unique_ptr<FramesAhead> ahead;  // gone before the producer it drives
+    std::unique_ptr<ExportLyrics> lyrics;  // outlives the audio read that calls it
     std::unique_ptr<ExportAudio> audio;
     // The lyrics the output hook draws; the song changes of the audio read rebuild them.
     std::shared_ptr<LyricState> lyricState = std::make_shared<LyricState>();
@@ -466,6 +469,20 @@ ExportRunner::Outcome ExportRunner::prepare(ExportOrder& order, const ExportPlan
     sound.ErrorText = LangDialogError;
     ExportAudioServices soundServices;
     if (plan.MusicCount > 0) soundServices.song = DecoderAudioSource::borrow(d->songDecoder);
+    // Lyrics: the settings' styles first, then the first song's tables and style
+    // string; each song change of the audio read loads the next song's.
+    if (order.settings) {
+        std::lock_guard<std::mutex> lock(d->lyricState->mutex);
+        d->lyricState->style.Lrc = order.settings->Lrc;
+        d->lyricState->style.Ksc = order.settings->Ksc;
+    }
+    if (plan.MusicCount > 0 && order.songs) {
+        d->lyrics = std::make_unique<ExportLyrics>(d->lyricState, LyricSongs(*order.songs));
+        d->lyrics->LoadKscFile(0);
+        d->lyrics->SetLRC(0);
+        d->lyrics->SetLrcProperty(order.table->cell(PicPram::LyricsStyleColumn, 0));
+        soundServices.lyrics = d->lyrics.get();
+    }
     soundServices.log = [this](const QString& line) { d->log(line); };
     soundServices.showError = [this](const QString& text) {
         d->onGuiThread([this, text] { d->prompts().error(text); });

@@ -676,3 +676,28 @@ TEST_F(ExportEndToEnd, OutputFolderWithoutItsSeparatorStillHoldsTheFile) {
 }
 
 }  // namespace
+
+TEST_F(ExportEndToEnd, SongLyricsAppearOnTheFramesFromTheirTime) {
+    addPicture(writeSolidPicture(dir, QStringLiteral("black.png"), qRgb(0, 0, 0)), 3 * kSecond, 0, 119);
+    PMyRec song = addSong(writeTone(dir, QStringLiteral("song.wav"), 440, 3.0), 3 * kSecond);
+    const QString lrc = dir.write(QStringLiteral("song.lrc"), QByteArray("[00:01.00]HELLO WORLD\r\n"));
+    song->LrcFileName = lrc;
+
+    const encoder::TerminateInfo end = exportWith(kRawAviProfile, 1, QStringLiteral("lyrics.avi"));
+    ASSERT_TRUE(end.finished) << end.message << " / " << end.detail << "\n" << log.join('\n').toStdString();
+
+    // Counts the frame's pixels that are not black: only the lyric line draws any.
+    // The line shows from 1 s until the song's last second (2 s): frame 35 is 1.4 s.
+    std::map<int64_t, int> lit;
+    const ReadBack r = readBack(output, [&](int64_t index, const QImage& img) {
+        if (index != 10 && index != 35) return;
+        int n = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) n += (img.pixel(x, y) & 0xFFFFFF) != 0;
+        lit[index] = n;
+    });
+    ASSERT_TRUE(r.opened);
+    ASSERT_TRUE(lit.count(10) && lit.count(35));
+    EXPECT_EQ(lit[10], 0) << "before its time the line is not drawn";
+    EXPECT_GT(lit[35], 100) << "after its time the line is drawn";
+}
