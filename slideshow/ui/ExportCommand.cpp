@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
+#include "platform/base/QtServices.h"
 #include "platform/encoder/Encoder.h"
 #include "slideshow/export/EncoderJob.h"
 #include "slideshow/export/ExportProgress.h"
@@ -15,6 +16,7 @@
 #include "slideshow/project/Language.h"
 #include "slideshow/project/Recovery.h"
 #include "slideshow/project/Settings.h"
+#include "slideshow/ui/MoreSetFrm.h"
 #include "slideshow/ui/OutputFrm.h"
 #include "slideshow/ui/ProgressFrm.h"
 #include "slideshow/ui/SorvelFrm.h"
@@ -82,6 +84,7 @@ void ExportCommand::menuStartConverterClick() {
     state.Profile = table_.cell(10, state.ProfileIndex);
     state.CurrentDocPath = project.CurrentDocPath;
     state.Converting = project.Converting;
+    state.Extras = moreSettings_.Extras;
 
     OutputDialogEnvironment env;
     env.prompts = &prompts_;
@@ -90,6 +93,11 @@ void ExportCommand::menuStartConverterClick() {
         if (settings_) settings_->setProfileIndex(index);
     };
     env.setMainWindowReady = [&project](bool ready) { project.MainWindowReady = ready; };
+    env.openMoreSettings = [this, &state](int page) {
+        openMoreSettings(page);
+        state.Extras = moreSettings_.Extras;
+        return state.Extras;
+    };
     OutputFrmDialog dialog(&window_, env);
 
     ExportStartServices startServices;
@@ -131,6 +139,23 @@ void ExportCommand::menuStartConverterClick() {
         return;
     }
     startRun();
+}
+
+bool ExportCommand::openMoreSettings(int page) {
+    SorvelLifeCycle& project = window_.project();
+    MoreSettingsEnvironment env;
+    env.dialogs = services_.fileDialogs;
+    env.settings = settings_;
+    env.setModified = [&project] { project.ProjectModified = true; };
+    // The watermark is placed on a canvas of the size the selected profile gives.
+    if (settings_) table_.setProfiles(settings_->Profiles);
+    PrimaryScreenInfo primary;
+    ScreenInfo* screen = services_.screen ? services_.screen : &primary;
+    QString width;
+    GetOutputFrameWidth(table_.cell(10, qMax(0, window_.cbxProfile->currentIndex())), project.vsttree,
+                        screen->availableSize(), width, env.OutputSizeText);
+    QWidget* parent = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : &window_;
+    return TfrmMoreSet::run(moreSettings_, env, page, parent);
 }
 
 void ExportCommand::startRun() {

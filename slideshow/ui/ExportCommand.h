@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/base/Services.h"
+#include "slideshow/export/MoreSettingsModel.h"
 #include "slideshow/project/PicPram.h"
 
 class ExportProgress;
@@ -30,6 +31,11 @@ public:
     void menuResumeClick();
     bool running() const;
 
+    // The extras of the exported video, kept for the whole session.
+    MoreSettings& moreSettings() { return moreSettings_; }
+    // The more-settings dialog at a page (-1: the first); true after OK.
+    bool openMoreSettings(int page);
+
 private:
     void startRun();
     void finishRun();
@@ -39,6 +45,7 @@ private:
     Prompts& prompts_;
     SlideshowSettings* settings_;
     PicPram table_;
+    MoreSettings moreSettings_;
     ExportSummary summary_;
     std::unique_ptr<ExportProgress> progress_;
     std::unique_ptr<ExportRunner> runner_;
