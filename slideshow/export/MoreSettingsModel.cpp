@@ -10,6 +10,7 @@
 
 #include "platform/base/AppPaths.h"
 #include "platform/base/Services.h"
+#include "slideshow/project/ItemListFile.h"
 #include "slideshow/project/Language.h"
 #include "slideshow/project/MediaAdding.h"
 #include "slideshow/project/MyRec.h"
@@ -38,6 +39,69 @@ QString dialogFilter(const QString& pairs) {
 }
 
 }  // namespace
+
+MoreSettings::MoreSettings() {
+    // The untouched lengths, as a new main window holds them.
+    Extras.HeaderDuration = 5;
+    Extras.TrailerDuration = 5;
+}
+
+void MoreSettings::toItemList(ItemListProject& p) const {
+    const OutputExtras& x = Extras;
+    p.Header = {x.HeaderEnabled,  x.HeaderMode,     x.HeaderFileName,    HeaderAddTexts,
+                HeaderAddImages,  HeaderEdgeImage,  HeaderEnableEdge,    x.HeaderDuration,
+                x.HeaderMute,     HeaderFlag9,      HeaderAspectRatio,   x.HeaderFrameRate};
+    p.Trailer = {x.TrailerEnabled, x.TrailerMode,    x.TrailerFileName,   TrailerAddTexts,
+                 TrailerAddImages, TrailerEdgeImage, TrailerEnableEdge,   x.TrailerDuration,
+                 x.TrailerMute,    TrailerFlag9,     TrailerAspectRatio,  x.TrailerFrameRate};
+    p.FrameImageFileName = x.FrameImageFileName;
+    p.FrameImageEnabled = x.FrameImageEnabled;
+    p.BackgroundFileName = x.BackgroundFileName;
+    p.BackgroundEnabled = x.BackgroundEnabled;
+    p.TextLogoEnabled = x.TextLogoEnabled;
+    p.TextLogoStr = x.TextLogoStr;
+    p.ImageLogoEnabled = x.ImageLogoEnabled;
+    p.ImageLogoStr = x.ImageLogoStr;
+}
+
+void MoreSettings::fromItemList(const ItemListProject& p) {
+    OutputExtras& x = Extras;
+    const ItemListSegment& h = p.Header;
+    x.HeaderEnabled = h.Enabled;
+    x.HeaderMode = h.Mode;
+    x.HeaderFileName = h.FileName;
+    HeaderAddTexts = h.AddTexts;
+    HeaderAddImages = h.AddImages;
+    HeaderEdgeImage = h.EdgeImage;
+    HeaderEnableEdge = h.EnableEdge;
+    x.HeaderDuration = h.Duration;
+    x.HeaderMute = h.Mute;
+    HeaderFlag9 = h.Flag9;
+    HeaderAspectRatio = h.AspectRatio;
+    x.HeaderFrameRate = h.FrameRate;
+    x.HeaderMusicShift = p.HeaderMusicShift();
+    const ItemListSegment& t = p.Trailer;
+    x.TrailerEnabled = t.Enabled;
+    x.TrailerMode = t.Mode;
+    x.TrailerFileName = t.FileName;
+    TrailerAddTexts = t.AddTexts;
+    TrailerAddImages = t.AddImages;
+    TrailerEdgeImage = t.EdgeImage;
+    TrailerEnableEdge = t.EnableEdge;
+    x.TrailerDuration = t.Duration;
+    x.TrailerMute = t.Mute;
+    TrailerFlag9 = t.Flag9;
+    TrailerAspectRatio = t.AspectRatio;
+    x.TrailerFrameRate = t.FrameRate;
+    x.FrameImageFileName = p.FrameImageFileName;
+    x.FrameImageEnabled = p.FrameImageEnabled;
+    x.BackgroundFileName = p.BackgroundFileName;
+    x.BackgroundEnabled = p.BackgroundEnabled;
+    x.TextLogoEnabled = p.TextLogoEnabled;
+    x.TextLogoStr = p.TextLogoStr;
+    x.ImageLogoEnabled = p.ImageLogoEnabled;
+    x.ImageLogoStr = p.ImageLogoStr;
+}
 
 ExtrasSettings MoreSettings::pictureExtras() const {
     ExtrasSettings x;

@@ -8,6 +8,7 @@
 
 class FileDialogs;
 class SlideshowSettings;
+struct ItemListProject;
 struct TMyRec;
 
 // The extras of the exported video as the main window keeps them: what the
@@ -20,9 +21,15 @@ struct MoreSettings {
     bool HeaderEnableEdge = false;
     QString TrailerAddTexts, TrailerAddImages, TrailerEdgeImage;
     bool TrailerEnableEdge = false;
+    bool HeaderFlag9 = false, TrailerFlag9 = false;  // kept for the item list file
+
+    MoreSettings();
 
     // What picture preparation reads of them.
     ExtrasSettings pictureExtras() const;
+    // The picture list's file carries them; both ways keep every field it has.
+    void toItemList(ItemListProject& project) const;
+    void fromItemList(const ItemListProject& project);
 };
 
 // The overlays of a temporary record while the edit dialog runs on it.

@@ -1,6 +1,7 @@
 #include "slideshow/export/MoreSettingsModel.h"
 
 #include "platform/base/AppPaths.h"
+#include "slideshow/project/ItemListFile.h"
 #include "slideshow/project/Language.h"
 #include "slideshow/project/MyRec.h"
 #include "slideshow/project/Settings.h"
@@ -277,6 +278,25 @@ TEST_F(MoreSettingsTest, WatermarkCanvasFillsTheWidthFromTheTop) {
         EXPECT_TRUE(M::watermarkCanvas(path, QString::fromLatin1(bad)).isNull());
     }
     EXPECT_EQ(M::firstEntry(QStringLiteral("|%|1&Hello|&|10&10|%|1&Bye|&|5&5")), QStringLiteral("Hello"));
+}
+
+TEST(MoreSettingsItemList, EveryFieldSurvivesTheRoundTrip) {
+    ItemListProject p;
+    p.Header = {true, 0, "/a/open.jpg", "|%|1&t|&|1&1", "imgs", "/rim/x.png", true, 6'000'000, true, true, 1.5, 24};
+    p.Trailer = {true, 1, "/a/end.mp4", "tt", "ti", "", false, 9'000'000, true, false, 1.778, 30};
+    p.FrameImageFileName = "/a/frame.png";
+    p.FrameImageEnabled = true;
+    p.BackgroundFileName = "/a/bg.jpg";
+    p.TextLogoEnabled = true;
+    p.TextLogoStr = "logo";
+    p.ImageLogoStr = "ilogo";
+    MoreSettings m;
+    m.fromItemList(p);
+    EXPECT_EQ(m.Extras.HeaderMusicShift, -6'000'000);
+    EXPECT_EQ(m.pictureExtras().HeaderEdgeImage, QStringLiteral("/rim/x.png"));
+    ItemListProject back;
+    m.toItemList(back);
+    EXPECT_EQ(back, p);
 }
 
 }  // namespace
