@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -20,6 +21,8 @@
 #include "lyrics-timer/core/TimeText.h"
 #include "lyrics-timer/ui/LyricsLanguage.h"
 #include "lyrics-timer/ui/OptionsDialog.h"
+#include "lyrics-timer/ui/SaveConvert.h"
+#include "lyrics-timer/ui/TimingEditor.h"
 
 namespace {
 
@@ -70,6 +73,23 @@ public:
 
 private:
     std::function<void(bool)> onHover_;
+};
+
+// The one player as the timing keys see it.
+class WindowTimingPlayer : public TimingPlayer {
+public:
+    explicit WindowTimingPlayer(TfrmMain& window) : window_(window) {}
+    bool resumed() override {
+        return window_.playerUse() == TfrmMain::PlayerUse::Timing && window_.player().isOpen() &&
+               window_.player().isPlaying();
+    }
+    void seek(int64_t positionUs) override {
+        if (window_.player().isOpen()) window_.player().seek(positionUs);
+    }
+    void togglePause() override { window_.toggleTimingPause(); }
+
+private:
+    TfrmMain& window_;
 };
 
 }  // namespace
@@ -124,6 +144,10 @@ TfrmMain::TfrmMain(const Services& services, LyricsSettings settings, QString in
     deps.settings = &settings_;
     deps.iniPath = iniPath_;
     wizard_ = std::make_unique<LyricsWizard>(deps);
+    timingPlayer_ = std::make_unique<WindowTimingPlayer>(*this);
+    editor_ = std::make_unique<TimingEditor>(*wizard_, *timingPlayer_, *services_.prompts, settings_);
+    saveConvert_ = std::make_unique<SaveConvert>(
+        SaveConvert::Deps{services_.prompts, services_.fileDialogs, &settings_, iniPath_});
 
     setWindowTitle(LyricsWizard::applicationTitle());
     buildUi();
@@ -138,10 +162,23 @@ TfrmMain::TfrmMain(const Services& services, LyricsSettings settings, QString in
     connect(player_.get(), &AudioPlayer::opened, this, &TfrmMain::onPlayerOpened);
     connect(player_.get(), &AudioPlayer::stateChanged, this, &TfrmMain::onPlayerState);
     connect(player_.get(), &AudioPlayer::positionChanged, this, &TfrmMain::onPlayerPosition);
+    // The timing page: a fresh cursor on entering, the script on leaving.
+    wizard_->startProcess = [this] {
+        editor_->CurLine = editor_->CurCol = 0;
+        editor_->view = {};
+        editor_->StartProcess();
+    };
+    wizard_->checkFinished = [this] { return editor_->CheckFinished(); };
+    wizard_->saveCommand = [this] { saveLyrics(); };
+    editor_->viewChanged = [this] { updateTimingView(); };
+    editor_->startPreview = [this] { previewClick(); };
+    editor_->setKeyPreview = [this](bool on) { keyPreview_ = on; };
+    qApp->installEventFilter(this);
     refresh();
 }
 
 TfrmMain::~TfrmMain() {
+    qApp->removeEventFilter(this);
     // The player's signals reach this window; end them before the widgets go.
     player_->disconnect(this);
     player_->close();
@@ -179,7 +216,9 @@ void TfrmMain::buildUi() {
     popMenuOptions_ = moreMenu_->addAction(QString());
     moreMenu_->addSeparator();
     popMenuConverter_ = moreMenu_->addMenu(QString());
-    popMenuConverter_->setEnabled(false);  // until it holds conversions
+    for (ConversionKind kind : SaveConvert::conversionKinds())
+        connect(popMenuConverter_->addAction(SaveConvert::menuCaption(kind)), &QAction::triggered, this,
+                [this, kind] { RunConversionCommand(*saveConvert_, kind, this); });
     moreMenu_->addSeparator();
     popMenuCheckforupdates_ = moreMenu_->addAction(QString());
     moreMenu_->addSeparator();
@@ -294,10 +333,7 @@ void TfrmMain::buildUi() {
     {
         auto* page = new QWidget(StepPage_);
         auto* v = new QVBoxLayout(page);
-        timingKeys_ = wrappedLabel(page);
-        timingKeys_->setAlignment(Qt::AlignCenter);
-        timingKeys_->setMinimumHeight(200);
-        timingKeys_->setObjectName(QStringLiteral("timingView"));
+        timingView_ = new TimingView(page);
         auto* play = new QHBoxLayout;
         btnPaP_ = new QPushButton(page);
         SliderProcess_ = new QSlider(Qt::Horizontal, page);
@@ -305,7 +341,7 @@ void TfrmMain::buildUi() {
         play->addWidget(btnPaP_);
         play->addWidget(SliderProcess_, 1);
         play->addWidget(lblAudioTimeStr_);
-        v->addWidget(timingKeys_, 1);
+        v->addWidget(timingView_, 1);
         v->addLayout(play);
         StepPage_->addWidget(page);
         connect(btnPaP_, &QPushButton::clicked, this, &TfrmMain::toggleTimingPause);
@@ -320,6 +356,14 @@ void TfrmMain::buildUi() {
         v->addWidget(lbl_Step4Hint1_);
         v->addWidget(lbl_Step4Hint2_);
         v->addWidget(lbl_Step4Hint3_);
+        previewView_ = new KaraokePreviewView(preview_, page);
+        v->addWidget(previewView_, 0, Qt::AlignHCenter);
+        auto* seekRow = new QHBoxLayout;
+        trcPreview_ = new QSlider(Qt::Horizontal, page);
+        lblAudioTimeStr1_ = new QLabel(QStringLiteral("00:00 / 00:00"), page);
+        seekRow->addWidget(trcPreview_, 1);
+        seekRow->addWidget(lblAudioTimeStr1_);
+        v->addLayout(seekRow);
         v->addStretch(1);
         auto* row = new QHBoxLayout;
         btnPreview_ = new QPushButton(page);
@@ -330,6 +374,16 @@ void TfrmMain::buildUi() {
         row->addStretch(1);
         v->addLayout(row);
         StepPage_->addWidget(page);
+        btnStop_->setEnabled(false);
+        btnModify_->setEnabled(false);
+        connect(btnPreview_, &QPushButton::clicked, this, &TfrmMain::previewClick);
+        connect(btnStop_, &QPushButton::clicked, this, &TfrmMain::stopPreview);
+        connect(btnModify_, &QPushButton::clicked, this, &TfrmMain::modifyClick);
+        connect(btnExport_, &QPushButton::clicked, this, &TfrmMain::saveLyrics);
+        connect(trcPreview_, &QSlider::sliderReleased, this, [this] {
+            if (playerUse_ == PlayerUse::Preview && player_->isOpen())
+                player_->seek(int64_t(trcPreview_->value()) * 1000);
+        });
     }
     // Trial listening, shared by the song and the lyrics pages.
     trialStrip_ = new QWidget(wizardPanel);
@@ -426,7 +480,15 @@ void TfrmMain::refresh() {
     const int b = w.banner();
     banner_->setText(b == 0 ? LyricsWizard::applicationTitle()
                             : QStringLiteral("%1 / 4   %2").arg(std::min(b, 4)).arg(banners[b].trimmed()));
-    timingKeys_->setText(LangMainEnd1);
+    keyPreview_ = w.page() == LyricsWizard::TimingPage;
+    if (w.page() == LyricsWizard::TimingPage) btnNext_->setEnabled(editor_->nextEnabled());
+    if (w.page() == LyricsWizard::SavePage && shownPage_ != LyricsWizard::SavePage) {
+        preview_.IntiBarShow = true;
+        preview_.CurPTS = 0;
+        preview_.busy = false;
+        drawPreview();
+    }
+    shownPage_ = w.page();
     // An import replaces the memo's text; typing in it must not be undone.
     if (MemoLRCText_->toPlainText() != w.lyricText()) MemoLRCText_->setPlainText(w.lyricText());
 }
@@ -482,7 +544,9 @@ void TfrmMain::toggleTimingPause() {
 }
 
 void TfrmMain::onPlayerOpened(qint64 durationUs) {
-    QSlider* slider = playerUse_ == PlayerUse::Trial ? SliderTrail_ : SliderProcess_;
+    QSlider* slider = playerUse_ == PlayerUse::Trial     ? SliderTrail_
+                      : playerUse_ == PlayerUse::Preview ? trcPreview_
+                                                         : SliderProcess_;
     slider->setRange(0, int(std::min<qint64>(durationUs / 1000, INT32_MAX)));
 }
 
@@ -500,15 +564,134 @@ void TfrmMain::onPlayerState(AudioPlayer::State state) {
     } else if (playerUse_ == PlayerUse::Timing) {
         if (state == S::Pause) btnPaP_->setText(LangMainResume);
         if (state == S::Play || state == S::Resume) btnPaP_->setText(LangMainPause);
+        if (state == S::End && wizard_->page() == LyricsWizard::TimingPage) {
+            btnPaP_->setText(LangMainStart);
+            SliderProcess_->setValue(0);
+            lblAudioTimeStr_->setText(QStringLiteral("00:00 / 00:00"));
+            editor_->songEnded();
+        }
+    } else if (playerUse_ == PlayerUse::Preview) {
+        if (state == S::Play || state == S::Resume) {
+            btnPreview_->setText(LangMainPause);
+            btnStop_->setEnabled(true);
+        } else if (state == S::Pause) {
+            btnPreview_->setText(LangMainPlay);
+            preview_.CanModified = false;
+        } else if (state == S::Stop || state == S::End) {
+            btnPreview_->setText(LangMainPlay);
+            btnStop_->setEnabled(false);
+            btnModify_->setEnabled(false);
+            trcPreview_->setValue(0);
+            preview_.CanModified = false;
+            lblAudioTimeStr1_->setText(QStringLiteral("00:00 / 00:00"));
+        }
     }
 }
 
 void TfrmMain::onPlayerPosition(qint64 positionUs) {
+    if (playerUse_ == PlayerUse::Timing) editor_->CurrentTime = positionUs;
+    if (playerUse_ == PlayerUse::Preview) {
+        if (!trcPreview_->isSliderDown()) trcPreview_->setValue(int(std::min<qint64>(positionUs / 1000, INT32_MAX)));
+        // Drawn about every 160 ms; the wipe is paced by that.
+        if (positionUs >= preview_.CurPTS + 160000 || positionUs < preview_.CurPTS) {
+            preview_.CurPTS = positionUs;
+            drawPreview();
+        }
+        btnModify_->setEnabled(preview_.CanModified);
+        lblAudioTimeStr1_->setText(FormatClock(preview_.CurPTS) + QStringLiteral(" / ") +
+                                   FormatClock(player_->durationUs()));
+        return;
+    }
     const QString text = FormatClock(positionUs) + QStringLiteral(" / ") + FormatClock(player_->durationUs());
     QSlider* slider = playerUse_ == PlayerUse::Trial ? SliderTrail_ : SliderProcess_;
     // Leave the thumb alone while the user drags it.
     if (!slider->isSliderDown()) slider->setValue(int(std::min<qint64>(positionUs / 1000, INT32_MAX)));
     (playerUse_ == PlayerUse::Trial ? lblTimeStrTrail_ : lblAudioTimeStr_)->setText(text);
+}
+
+void TfrmMain::updateTimingView() {
+    TimingViewStyle style;
+    style.fontName = settings_.DefaultFont1;
+    style.textSize = settings_.TextSize;
+    style.fontStyle = 1;
+    style.sungColor = wizard_->TextColor;
+    timingView_->setTexts(editor_->view, style);
+    if (wizard_->page() == LyricsWizard::TimingPage) btnNext_->setEnabled(editor_->nextEnabled());
+}
+
+void TfrmMain::drawPreview() {
+    preview_.style.fontName = settings_.DefaultFont2;
+    preview_.style.fontStyle = settings_.DefaultType2;
+    preview_.style.size = settings_.TSize2;
+    preview_.style.sungColor = wizard_->TextColor;
+    preview_.DrawPreviewFrame();
+    previewView_->update();
+}
+
+bool TfrmMain::timingKey(int key) {
+    if (!keyPreview_ || wizard_->page() != LyricsWizard::TimingPage) return false;
+    return editor_->FormKeyDown(key);
+}
+
+bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+    // The timing page previews the keys of every widget of this window.
+    if (event->type() == QEvent::KeyPress && keyPreview_ && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->window() == this) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        const bool timing = key == Qt::Key_Space || key == Qt::Key_Left || key == Qt::Key_Up ||
+                            key == Qt::Key_Right || key == Qt::Key_Down;
+        if (timing && timingKey(key)) return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TfrmMain::previewClick() {
+    using S = AudioPlayer::State;
+    if (!wizard_->checkSongExists()) return;
+    if (playerUse_ == PlayerUse::Preview && player_->isOpen() &&
+        (player_->state() == S::Play || player_->state() == S::Pause || player_->state() == S::Resume)) {
+        player_->togglePause();
+        return;
+    }
+    if (player_->isOpen()) player_->close();
+    playerUse_ = PlayerUse::Preview;
+    if (!player_->open(wizard_->AudioFilename, false)) return;
+    const int64_t length = wizard_->AudioFileDuration > 0 ? wizard_->AudioFileDuration : player_->durationUs();
+    preview_.build(wizard_->LRCMode == KaraokeMode, editor_->MemoKSC, length);
+    btnStop_->setEnabled(true);
+    if (editor_->ModifyPointTime > 3000000) player_->seek(editor_->ModifyPointTime - 3000000);
+    editor_->ModifyPointTime = 0;
+}
+
+void TfrmMain::stopPreview() {
+    if (playerUse_ == PlayerUse::Preview && player_->isOpen()) player_->stop();
+    btnPreview_->setText(LangMainPlay);
+    trcPreview_->setValue(0);
+}
+
+void TfrmMain::modifyClick() {
+    if (wizard_->page() != LyricsWizard::SavePage) return;
+    const int64_t at = preview_.CurPTS;
+    if (player_->isOpen()) player_->close();
+    wizard_->back();
+    playerUse_ = PlayerUse::Timing;
+    wizard_->BeginProcess = true;
+    if (!player_->isOpen() && wizard_->checkSongExists()) {
+        player_->open(wizard_->AudioFilename, true);
+        player_->togglePause();
+    }
+    editor_->beginModify(at);
+    keyPreview_ = true;
+    refresh();
+    updateTimingView();
+}
+
+void TfrmMain::saveLyrics() {
+    if (saveConvert_->btnExportClick(wizard_->LRCMode, editor_->MemoKSC, wizard_->AudioFilename,
+                                     wizard_->LyricsInfoTags)) {
+        wizard_->NoSave = false;
+        wizard_->BeginProcess = false;
+    }
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {

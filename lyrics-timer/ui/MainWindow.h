@@ -3,6 +3,7 @@
 #include <QMainWindow>
 #include <memory>
 
+#include "lyrics-timer/ui/KaraokePreview.h"
 #include "lyrics-timer/ui/LyricsSettings.h"
 #include "lyrics-timer/ui/LyricsWizard.h"
 #include "platform/base/Services.h"
@@ -17,6 +18,10 @@ class QPushButton;
 class QSlider;
 class QStackedWidget;
 class QToolButton;
+class SaveConvert;
+class TimingEditor;
+class TimingPlayer;
+class TimingView;
 
 // The lyrics-information dialog: four edits filled from the tags, OK writes
 // the tags of the edits that are not blank.
@@ -57,6 +62,21 @@ public:
     void trialListening();
     void openSongForTiming();
     void toggleTimingPause();
+    // Page 3: one timing key as the window's key preview hands it on; false
+    // when the key is not the editor's.
+    bool timingKey(int key);
+    // Page 4: preview, stop, re-time one line, save.
+    void previewClick();
+    void stopPreview();
+    void modifyClick();
+    void saveLyrics();
+
+    TimingEditor& timingEditor() { return *editor_; }
+    KaraokePreview& preview() { return preview_; }
+    QPushButton* previewButton() const { return btnPreview_; }
+    QPushButton* modifyButton() const { return btnModify_; }
+    QPushButton* saveButton() const { return btnExport_; }
+    QMenu* conversionMenu() const { return popMenuConverter_; }
 
     // Controls the tests look at.
     QPushButton* backButton() const { return btnPre_; }
@@ -83,6 +103,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildUi();
@@ -93,6 +114,8 @@ private:
     void onPlayerState(AudioPlayer::State state);
     void onPlayerPosition(qint64 positionUs);
     void showModeHint(int mode);
+    void updateTimingView();
+    void drawPreview();
 
     Services services_;
     LyricsSettings settings_;
@@ -100,6 +123,12 @@ private:
     std::unique_ptr<AudioPlayer> player_;
     std::unique_ptr<LyricsWizard> wizard_;
     PlayerUse playerUse_ = PlayerUse::Timing;
+    std::unique_ptr<TimingPlayer> timingPlayer_;
+    std::unique_ptr<TimingEditor> editor_;
+    std::unique_ptr<SaveConvert> saveConvert_;
+    KaraokePreview preview_;
+    bool keyPreview_ = false;
+    int shownPage_ = -1;
 
     QStackedWidget* rootStack_ = nullptr;  // start panel or the wizard
     QWidget* startPanel_ = nullptr;
@@ -136,7 +165,7 @@ private:
     QPushButton* btnAddLyricsInfo_ = nullptr;
     QPlainTextEdit* MemoLRCText_ = nullptr;
     // page 3
-    QLabel* timingKeys_ = nullptr;
+    TimingView* timingView_ = nullptr;
     QPushButton* btnPaP_ = nullptr;
     QSlider* SliderProcess_ = nullptr;
     QLabel* lblAudioTimeStr_ = nullptr;
@@ -148,4 +177,7 @@ private:
     QPushButton* btnStop_ = nullptr;
     QPushButton* btnModify_ = nullptr;
     QPushButton* btnExport_ = nullptr;
+    KaraokePreviewView* previewView_ = nullptr;
+    QSlider* trcPreview_ = nullptr;
+    QLabel* lblAudioTimeStr1_ = nullptr;
 };

@@ -1,0 +1,119 @@
+// The timing, preview and save pieces as the main window wires them.
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QtEndian>
+#include <gtest/gtest.h>
+
+#include "lyrics-timer/ui/LyricsLanguage.h"
+#include "lyrics-timer/ui/MainWindow.h"
+#include "lyrics-timer/ui/SaveConvert.h"
+#include "lyrics-timer/ui/TimingEditor.h"
+#include "tests/support/FakeServices.h"
+#include "tests/support/TempDir.h"
+
+using State = AudioPlayer::State;
+
+namespace {
+
+class QuietOutput : public AudioOutput {
+public:
+    int64_t queued = 0;
+    bool open() override { return true; }
+    void close() override {}
+    bool queue(const uint8_t*, int bytes) override {
+        queued += bytes;
+        return true;
+    }
+    int64_t queuedBytes() override { return queued; }
+    void clear() override { queued = 0; }
+    void setPaused(bool) override {}
+};
+
+// A silent 16-bit stereo WAV of the given frames at 44.1 kHz.
+QByteArray silentWav(int frames) {
+    QByteArray out("RIFF");
+    auto u32 = [&](uint32_t v) {
+        char b[4];
+        qToLittleEndian(v, b);
+        out.append(b, 4);
+    };
+    auto u16 = [&](uint16_t v) {
+        char b[2];
+        qToLittleEndian(v, b);
+        out.append(b, 2);
+    };
+    u32(uint32_t(36 + frames * 4));
+    out.append("WAVEfmt ");
+    u32(16);
+    u16(1);
+    u16(2);
+    u32(44100);
+    u32(44100 * 4);
+    u16(4);
+    u16(16);
+    out.append("data");
+    u32(uint32_t(frames * 4));
+    out.append(QByteArray(frames * 4, '\0'));
+    return out;
+}
+
+void sendKey(QWidget* target, int key) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+}
+
+TEST(TimingWindow, KeysTimeTheLyricsThenPreviewAndSave) {
+    testing_support::TempDir dir;
+    testing_support::FakeServiceSet fakes;
+    auto player = std::make_unique<AudioPlayer>(std::make_unique<QuietOutput>());
+    player->setPumpInterval(0);
+    TfrmMain window(fakes.services(), LyricsSettings(), dir.file("Options.rxs"), std::move(player));
+
+    EXPECT_TRUE(window.conversionMenu()->isEnabled());
+    QStringList captions;
+    for (QAction* a : window.conversionMenu()->actions()) captions << a->text();
+    EXPECT_EQ(captions, (QStringList{"AKS --> LRC", "AKS --> SRT", "AKS --> TXT", "LRC --> SRT", "LRC --> TXT",
+                                     "SRT --> LRC", "SRT --> TXT"}));
+
+    window.chooseMode(LineMode);
+    window.wizard().AudioFilename = dir.write("song.wav", silentWav(44100 * 2));
+    ASSERT_TRUE(window.wizard().next());
+    window.lyricMemo()->setPlainText(QStringLiteral("one\ntwo"));
+    window.nextButton()->click();
+    ASSERT_EQ(window.wizard().page(), LyricsWizard::TimingPage);
+    EXPECT_FALSE(window.nextButton()->isEnabled());
+
+    // Keys reach the editor through any widget of the window.
+    QWidget* focus = window.pauseButton();
+    sendKey(focus, Qt::Key_Right);  // paused: nothing
+    EXPECT_EQ(window.timingEditor().CurLine, 0);
+    sendKey(focus, Qt::Key_Space);
+    EXPECT_EQ(window.player().state(), State::Resume);
+    for (int i = 0; i < 3; ++i) {
+        window.player().pump();
+        sendKey(focus, Qt::Key_Right);
+    }
+    // The end question was answered Yes: on to the preview page.
+    EXPECT_TRUE(fakes.prompts.texts().contains(LangDialogAllFinished));
+    ASSERT_EQ(window.wizard().page(), LyricsWizard::SavePage);
+    ASSERT_EQ(window.timingEditor().MemoKSC.size(), 3);
+
+    window.previewButton()->click();
+    EXPECT_EQ(window.playerUse(), TfrmMain::PlayerUse::Preview);
+    EXPECT_EQ(window.player().state(), State::Play);
+    EXPECT_EQ(window.previewButton()->text(), LangMainPause);
+
+    const QString out = dir.file("out.lrc");
+    fakes.fileDialogs.saveFileResults.push_back(out);
+    window.saveButton()->click();
+    EXPECT_TRUE(QFile::exists(out));
+    EXPECT_EQ(fakes.prompts.texts().last(), LangDialogSaveSucceed);
+    EXPECT_FALSE(window.wizard().NoSave);
+}
+
+}  // namespace
