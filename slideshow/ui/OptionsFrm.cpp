@@ -1,5 +1,6 @@
 #include "slideshow/ui/OptionsFrm.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -12,11 +13,15 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStorageInfo>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "platform/base/Services.h"
 #include "slideshow/project/Language.h"
 #include "slideshow/project/Settings.h"
+#include "slideshow/ui/ExportCommand.h"
+#include "slideshow/ui/SettingsFrm.h"
+#include "slideshow/ui/SorvelFrm.h"
 
 namespace {
 
@@ -170,4 +175,25 @@ void TfrmOptions::btnOKClick() {
 bool TfrmOptions::run(SlideshowSettings& settings, OptionsEnvironment env, QWidget* parent) {
     TfrmOptions dialog(settings, std::move(env), parent);
     return dialog.exec() == QDialog::Accepted;
+}
+
+void connectSettingsCommands(TfrmSorvel& w, SlideshowSettings& settings, Prompts& prompts, FileDialogs* dialogs,
+                             ExportCommand& exportCommand) {
+    QObject::connect(w.btnOptions, &QToolButton::clicked, &w, [&w, &settings, &prompts, dialogs] {
+        OptionsEnvironment env;
+        env.prompts = &prompts;
+        env.dialogs = dialogs;
+        env.outputFolderChanged = [&w](const QString& folder) { w.edtOutput->setText(folder); };
+        TfrmOptions::run(settings, env, &w);
+    });
+    QObject::connect(w.btnSettings, &QPushButton::clicked, &w, [&w, &settings] {
+        const int row = qMax(0, w.cbxProfile->currentIndex());
+        TfrmSettings dialog(settings, row, &w);
+        dialog.exec();
+        if (dialog.Tag != 1 || w.cbxProfile->currentIndex() < 0) return;
+        w.cbxProfile->setItemData(row, dialog.model().description(w.cbxProfile->itemText(row)), Qt::ToolTipRole);
+    });
+    auto more = [&exportCommand] { exportCommand.openMoreSettings(-1); };
+    QObject::connect(w.btnStartPreview, &QPushButton::clicked, &exportCommand, more);
+    QObject::connect(w.menuStartPreview, &QAction::triggered, &exportCommand, more);
 }

@@ -9,7 +9,9 @@ class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
+class ExportCommand;
 class SlideshowSettings;
+class TfrmSorvel;
 
 // What the options dialog reaches outside itself. Every member may be left empty.
 struct OptionsEnvironment {
@@ -78,3 +80,8 @@ private:
 
     ProgramOptionsModel model_;
 };
+
+// The main window's options, encoder settings and more-settings commands:
+// the buttons and menu items that open these dialogs.
+void connectSettingsCommands(TfrmSorvel& window, SlideshowSettings& settings, Prompts& prompts,
+                             FileDialogs* dialogs, ExportCommand& exportCommand);

@@ -123,6 +123,13 @@ QString EncoderSettingsModel::composedProfile() const {
            LastStr;
 }
 
+QString EncoderSettingsModel::description(const QString& caption) const {
+    const QString lineBreak = QStringLiteral("\n\r - ");
+    return caption + lineBreak + LangMainResolution + QStringLiteral(": ") + sizeText(cboFrameSize.selectedText()) +
+           QStringLiteral(" , ") + LangMainVideoEncoder + QStringLiteral("：") + cboVEncoder.selectedText() +
+           lineBreak + LangMainAudioEncoder + QStringLiteral(": ") + cboAEncoder.selectedText();
+}
+
 bool EncoderSettingsModel::accept() { return settings_.setUserProfile(row_, composedProfile()); }
 
 void EncoderSettingsModel::restoreDefault() {

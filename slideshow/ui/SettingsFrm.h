@@ -47,6 +47,9 @@ public:
 
     // The frame-size text without its " (ratio)" part.
     static QString sizeText(const QString& item);
+    // The profile list item's description after OK: caption, then the size and
+    // video encoder, then the audio encoder, each on its own line.
+    QString description(const QString& caption) const;
 
 private:
     SlideshowSettings& settings_;

@@ -2,6 +2,7 @@
 
 #include "platform/base/AppPaths.h"
 #include "platform/base/IniFile.h"
+#include "slideshow/project/Language.h"
 #include "slideshow/project/Settings.h"
 #include "tests/support/TempDir.h"
 
@@ -123,6 +124,9 @@ TEST_F(EncoderSettingsTest, DialogWiresListsAndButtons) {
     EXPECT_EQ(dialog.Tag, 1);
     EXPECT_FALSE(dialog.writeFailed);
     EXPECT_EQ(settings.Profiles[1].current, kHead + "640*480&h264&30&aac+" + lists);
+    EXPECT_EQ(dialog.model().description(QStringLiteral("MP4")),
+              QStringLiteral("MP4\n\r - ") + LangMainResolution + ": 640*480 , " + LangMainVideoEncoder + "：h264\n\r - " +
+                  LangMainAudioEncoder + ": aac");
 }
 
 }  // namespace
