@@ -17,6 +17,8 @@ StartupSettings BasicMainWindowHooks::Init() {
     out.AutoSaveLoadList = settings_.AutoSaveLoadList;
     out.LastFileName = settings_.LastFileName;
     out.OutputPath = settings_.OutputPath;
+    // The automatic update check, shortly after start.
+    web_->TimerUpdate.start();
     for (const ProfileRow& row : settings_.Profiles)
         out.Profiles.append({ProfileString::parse(row.current).title, row.current});
     return out;

@@ -4,17 +4,20 @@
 #include "slideshow/project/ListNodes.h"
 #include "slideshow/project/Settings.h"
 #include "slideshow/ui/MainWindowHooks.h"
+#include "slideshow/ui/WebShellCommands.h"
 
 #include <memory>
 
 // The main window's calls as far as the program has them: language texts and
-// the settings file are real; documents, item lists, web and shell parts answer
-// "nothing done" until they exist.
+// the settings file, documents, item lists, web and shell parts are real.
 class BasicMainWindowHooks : public MainWindowHooks {
 public:
-    explicit BasicMainWindowHooks(const Services& services) : services_(services) {}
+    explicit BasicMainWindowHooks(const Services& services)
+        : services_(services), web_(std::make_unique<WebShellCommands>(services, &settings_)) {}
 
     SlideshowSettings& settings() { return settings_; }
+    // Update check, advertisement, web pages and desktop integration.
+    WebShellCommands& web() { return *web_; }
     // The lists that item list files are read into; set by the main window.
     void attachLists(MyRecList* pictures, MyRecList* songs, ItemIdCounters* ids) {
         pictures_ = pictures;
@@ -31,11 +34,11 @@ public:
     void LoadLanguage(const QString& path) override;
     StartupSettings Init() override;
     void readProxySettings() override {}
-    void startAdvertisement() override {}
-    void registerAssociations() override {}
+    void startAdvertisement() override { web_->startAdvertisement(); }
+    void registerAssociations() override { web_->registerAssociations(); }
 
-    bool isFirstRun() override { return false; }
-    void openInstallNotice() override {}
+    bool isFirstRun() override { return web_->isFirstRun(); }
+    void openInstallNotice() override { web_->openInstallNotice(); }
     bool openDocument(const QString& path) override { return documents_ && documents_->openPath(path); }
     bool loadItemList(const QString& path, bool pictures) override;
 
@@ -56,4 +59,5 @@ private:
     MyRecList* songs_ = nullptr;
     ItemIdCounters* ids_ = nullptr;
     std::unique_ptr<DocumentPackage::DocumentCommands> documents_;
+    std::unique_ptr<WebShellCommands> web_;
 };
