@@ -640,7 +640,12 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         const bool timing = key == Qt::Key_Space || key == Qt::Key_Left || key == Qt::Key_Up ||
                             key == Qt::Key_Right || key == Qt::Key_Down;
-        if (timing && timingKey(key)) return true;
+        // Taken whole, so a key the editor ignores is not handed on again
+        // through the parents (nor clicks the focused button).
+        if (timing) {
+            timingKey(key);
+            return true;
+        }
     }
     return QMainWindow::eventFilter(watched, event);
 }

@@ -4,6 +4,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
 
 #include "lyrics-timer/core/TimingGrids.h"
 #include "lyrics-timer/ui/LyricsLanguage.h"
@@ -201,6 +203,38 @@ TEST_F(SaveFixture, ConversionDialogFillsNamesAndAsksBeforeOverwriting) {
     }
     EXPECT_FALSE(commands->runConversion(ConversionKind::AksToTxt, junk, dir.file("junk.txt")));
     EXPECT_EQ(fakes.prompts.texts(), QStringList{LangDialogConvertFailed});
+}
+
+TEST_F(SaveFixture, ConversionDialogWidgetFollowsTheForm) {
+    const QString input = dir.file("a.srt");
+    {
+        QFile f(input);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("1\r\n00:00:01,000 --> 00:00:02,000\r\nhello\r\n");
+    }
+    TfrmConvert dialog(*commands, ConversionKind::SrtToLrc);
+    EXPECT_EQ(dialog.windowTitle(), SaveConvert::dialogCaption(ConversionKind::SrtToLrc));
+    auto edits = dialog.findChildren<QLineEdit*>();
+    ASSERT_EQ(edits.size(), 2);
+    QList<QPushButton*> browse;
+    QPushButton* ok = nullptr;
+    for (QPushButton* b : dialog.findChildren<QPushButton*>()) {
+        if (b->text() == LangConvertBrowse) browse << b;
+        if (b->text() == LangLyricsInfoOK) ok = b;
+    }
+    ASSERT_EQ(browse.size(), 2);
+    ASSERT_TRUE(ok);
+    EXPECT_FALSE(browse[1]->isEnabled());
+    fakes.fileDialogs.openFileResults.push_back(input);
+    browse[0]->click();
+    EXPECT_EQ(edits[0]->text(), input);
+    EXPECT_EQ(edits[1]->text(), dir.file("a.lrc"));
+    EXPECT_TRUE(browse[1]->isEnabled());
+    ok->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    ASSERT_TRUE(dialog.form().confirmed);
+    EXPECT_TRUE(commands->runConversion(ConversionKind::SrtToLrc, dialog.form().input, dialog.form().output));
+    EXPECT_EQ(readLines(dir.file("a.lrc")), (QStringList{"[00:01.00]hello", "[00:02.00]"}));
 }
 
 }  // namespace

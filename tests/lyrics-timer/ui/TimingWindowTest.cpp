@@ -114,6 +114,15 @@ TEST(TimingWindow, KeysTimeTheLyricsThenPreviewAndSave) {
     EXPECT_TRUE(QFile::exists(out));
     EXPECT_EQ(fakes.prompts.texts().last(), LangDialogSaveSucceed);
     EXPECT_FALSE(window.wizard().NoSave);
+
+    // Re-timing one line goes back to the timing page with the song playing.
+    window.modifyClick();
+    EXPECT_EQ(window.wizard().page(), LyricsWizard::TimingPage);
+    EXPECT_TRUE(window.wizard().Modifing);
+    EXPECT_EQ(window.playerUse(), TfrmMain::PlayerUse::Timing);
+    EXPECT_EQ(window.player().state(), State::Resume);
+    EXPECT_TRUE(window.timingEditor().MemoKSC.isEmpty());
+    EXPECT_EQ(window.timingEditor().CurCol, 0);
 }
 
 }  // namespace
