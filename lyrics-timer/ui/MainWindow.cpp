@@ -482,6 +482,11 @@ void TfrmMain::refresh() {
                             : QStringLiteral("%1 / 4   %2").arg(std::min(b, 4)).arg(banners[b].trimmed()));
     keyPreview_ = w.page() == LyricsWizard::TimingPage;
     if (w.page() == LyricsWizard::TimingPage) btnNext_->setEnabled(editor_->nextEnabled());
+    // Back would clear the whole timing while one line is re-timed.
+    if (w.page() == LyricsWizard::TimingPage && w.Modifing) {
+        btnPre_->setEnabled(false);
+        btnFinished_->setEnabled(false);
+    }
     if (w.page() == LyricsWizard::SavePage && shownPage_ != LyricsWizard::SavePage) {
         preview_.IntiBarShow = true;
         preview_.CurPTS = 0;

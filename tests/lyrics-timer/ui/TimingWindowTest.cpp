@@ -123,6 +123,8 @@ TEST(TimingWindow, KeysTimeTheLyricsThenPreviewAndSave) {
     EXPECT_EQ(window.player().state(), State::Resume);
     EXPECT_TRUE(window.timingEditor().MemoKSC.isEmpty());
     EXPECT_EQ(window.timingEditor().CurCol, 0);
+    EXPECT_FALSE(window.backButton()->isEnabled());
+    EXPECT_FALSE(window.homeButton()->isEnabled());
 }
 
 }  // namespace
