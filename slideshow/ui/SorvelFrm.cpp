@@ -9,6 +9,7 @@
 #include "slideshow/ui/BasicMainWindowHooks.h"
 #include "slideshow/ui/ExportCommand.h"
 #include "slideshow/ui/ImageListUnit.h"
+#include "slideshow/ui/MainCommands.h"
 #include "slideshow/ui/SongListView.h"
 #include "slideshow/ui/SorvelIcons.h"
 
@@ -103,6 +104,7 @@ TfrmSorvel::TfrmSorvel(MainWindowHooks& hooks, const Services& services, const Q
     connect(menuPause, &QAction::triggered, exportCommand, &ExportCommand::menuPauseClick);
     connect(menuResume, &QAction::triggered, exportCommand, &ExportCommand::menuResumeClick);
     if (basicHooks) attachDocumentCommands(*basicHooks);
+    mainCommands = new MainCommands(*this, services_, services_.prompts ? *services_.prompts : *ownPrompts_, basicHooks);
     UpdateStatus(0);
 }
 

@@ -25,6 +25,7 @@ class AddingCommands;
 class BasicMainWindowHooks;
 class ExportCommand;
 class ListPopupMenu;
+class MainCommands;
 class TfrmImageList;
 class SongListView;
 
@@ -121,6 +122,8 @@ public:
     // Adding pictures, clips and songs.
     AddingCommands* adding = nullptr;
     ExportCommand* exportCommand = nullptr;
+    // Removing, clearing, output folder, file location and templates.
+    MainCommands* mainCommands = nullptr;
 
     // Below the lists.
     QLabel* lblOutputFolder = nullptr;
