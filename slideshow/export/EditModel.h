@@ -1,0 +1,105 @@
+#pragma once
+#include "slideshow/project/MyRec.h"
+
+#include <QImage>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+// The picture edit dialog's rules apart from its widgets: how an item's
+// fields show in the controls and are stored back, the turn the dialog
+// chooses, moving between pictures, the frame pictures on offer, and the
+// rendered copy of an edited picture.
+namespace EditModel {
+
+constexpr int TransitionRows = 176;
+constexpr int DisplayModeRows = 27;
+
+// "001 - Name" ... for the transition table, row i showing transition i + 1.
+QStringList transitionRowTexts();
+// Row of a stored TransitionID; numbers outside the table show the first row.
+int transitionRow(int TransitionID);
+
+// Display mode row of an item's motion. A motion or direction that no row
+// shows (damaged lists) shows as static.
+int displayModeRow(int PushPullLen, int LenDirection);
+// Stores a row into the item; row 0 keeps the old LenDirection.
+void storeDisplayMode(int row, TMyRec& item);
+
+// The two time spinners: seconds with one decimal, steps of 0.2.
+constexpr double PictureDelayMin = 0.2, PictureDelayMax = 1000.0;
+constexpr double TransitionDelayMin = 0.2, TransitionDelayMax = 10.0;
+constexpr double DelayStep = 0.2;
+// Microseconds to what a spinner shows (clamped into [lo, hi], one decimal).
+double delayToSeconds(int64_t microseconds, double lo, double hi);
+// Spinner seconds to microseconds, rounded to the nearest.
+int64_t secondsToDelay(double seconds);
+
+// The rotation radio buttons.
+enum class Turn { None, Right90, Left90, Half };
+// Degrees clockwise: 90, 270, 180 or 0.
+int rotationValue(Turn turn);
+// The radio a stored Rotate checks; None for 0 and for values no radio shows.
+Turn turnOf(int Rotate);
+
+// Everything the dialog shows of one item.
+struct EditState {
+    int transitionRow = 0;
+    int displayRow = 0;
+    double pictureSeconds = 2.0;
+    double transitionSeconds = 1.0;
+    QString AddTexts;
+    QString AddImages;
+    QString EdgeFileName;
+    bool EnableEdge = false;
+    bool FlipHorizontal = false;
+    bool FlipVertical = false;
+    bool rotationBox = false;
+    Turn turn = Turn::None;
+};
+
+EditState readItem(const TMyRec& item);
+// An added text or image list holds an enabled entry.
+bool hasEnabledEntry(const QString& list);
+// Writes the dialog's fields into the item (not ImageFileName: the rendered
+// copy decides that). beEdited is the dialog's flag.
+void storeItem(const EditState& state, bool beEdited, TMyRec& item);
+
+// The turned picture the preview shows; raises beEdited for a turn.
+QImage rotateForPreview(const QImage& source, Turn turn, bool& beEdited);
+
+// The next (forward) or previous picture of the list after index, skipping
+// clips and going round; -1 when the list holds no other picture than index
+// (or none at all).
+int neighbourPicture(const MyRecList& list, int index, bool forward);
+
+// Whether the stored picture sizes of the list differ: the first item with a
+// width is the reference; a later item of another width or height (also of no
+// width) differs.
+bool picturesDifferInSize(const MyRecList& list);
+
+// One frame picture on offer.
+struct FrameChoice {
+    QString title;  // the file name without extension
+    QString path;   // folder + title + ".png", as stored in AddEdgeImage
+};
+// The "*.png" files of folder (not its subfolders), in name order.
+QList<FrameChoice> frameChoices(const QString& folder);
+// Index of the choice whose path equals AddEdgeImage in any letter case; -1 for none.
+int frameIndexOf(const QList<FrameChoice>& choices, const QString& AddEdgeImage);
+
+// The picture fitted into the preview box, keeping its shape; scale is
+// picture pixels per preview pixel.
+QImage fitImageToPreview(const QImage& source, QSize box, double* scale = nullptr);
+
+// Renders the item's edits (flips, turn, frame, added images and texts) onto
+// source and keeps the result: an edited item gets "<Id>.jpg" in tempFolder
+// (JPEG, quality 100) as its ImageFileName; an unedited one points at its own
+// file again and its old copy is removed. Sets beEdited and the picture size.
+// False, with the reason, when the copy cannot be written; the item then
+// points at its own file.
+bool renderEditResult(TMyRec& item, const QImage& source, const QString& tempFolder, QString* error = nullptr);
+// The rendered copy of an item.
+QString renderedCopyPath(const QString& tempFolder, const QString& Id);
+
+}  // namespace EditModel

@@ -1,0 +1,35 @@
+#pragma once
+#include <QObject>
+#include <functional>
+
+class Prompts;
+class TfrmEdit;
+class TfrmImageList;
+class TfrmSorvel;
+
+// The main window's picture editing: opens the edit dialog for a picture of
+// the list (Edit menu, thumbnail edit icon and double click) and renders the
+// stored edits into the picture's edit result.
+class EditCommands : public QObject {
+    Q_OBJECT
+public:
+    EditCommands(TfrmSorvel& window, Prompts& prompts);
+
+    // The thumbnail window exists from the first activation on.
+    void attachImageList(TfrmImageList* list);
+
+    // Edits the picture at position Id of the picture list; clips and
+    // positions outside the list are left alone.
+    void EditImages(int Id);
+    // The Edit menu: the thumbnail under the pointer, else the first highlighted one.
+    void menuEditImageClick();
+
+    // Shows the dialog; modal by default, replaced by tests.
+    std::function<void(TfrmEdit&)> runDialog;
+    // Where the frame pictures lie (pictures/rim beside the program).
+    static QString frameFolder();
+
+private:
+    TfrmSorvel& w_;
+    Prompts& prompts_;
+};
