@@ -104,6 +104,13 @@ TfrmSorvel::TfrmSorvel(MainWindowHooks& hooks, const Services& services, const Q
     connect(menuPause, &QAction::triggered, exportCommand, &ExportCommand::menuPauseClick);
     connect(menuResume, &QAction::triggered, exportCommand, &ExportCommand::menuResumeClick);
     if (basicHooks) attachDocumentCommands(*basicHooks);
+    if (basicHooks) {
+        WebShellCommands& web = basicHooks->web();
+        web.attach(menuCheckforupdates, menuHomepage);
+        connect(menuHelpContent, &QAction::triggered, &web, &WebShellCommands::menuHelpContentClick);
+        connect(btnShare, &QToolButton::clicked, &web,
+                [this, &web] { web.btnShareClick(this, QCoreApplication::applicationName()); });
+    }
     mainCommands = new MainCommands(*this, services_, services_.prompts ? *services_.prompts : *ownPrompts_, basicHooks);
     UpdateStatus(0);
 }
