@@ -1,0 +1,90 @@
+#include "platform/base/AppPaths.h"
+#include "slideshow/ui/EditCommands.h"
+#include "slideshow/ui/EditFrm.h"
+#include "slideshow/ui/ImageListUnit.h"
+#include "slideshow/ui/SorvelFrm.h"
+#include "slideshow/ui/SorvelLifeCycle.h"
+#include "tests/slideshow/ui/RecordingHooks.h"
+#include "tests/support/FakeServices.h"
+#include "tests/support/TempDir.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The main window with two pictures added through its thumbnail window.
+class EditCommandsTest : public testing::Test {
+protected:
+    void SetUp() override {
+        AppPaths::setRoot(dir.path());
+        w = std::make_unique<TfrmSorvel>(hooks, fakes.services(), QStringList());
+        w->show();
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        ASSERT_NE(w->frmImageList, nullptr);
+        QStringList files;
+        for (int i = 0; i < 2; ++i) {
+            QImage img(80, 50, QImage::Format_RGB32);
+            img.fill(QColor(30 * i, 90, 150));
+            files << dir.file(QStringLiteral("pic%1.png").arg(i));
+            ASSERT_TRUE(img.save(files.last()));
+        }
+        fakes.fileDialogs.openFilesResults.push_back(files);
+        w->btnAddImageFile->click();
+        while (w->frmImageList->isLoading()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(w->project().vsttree.count(), 2);
+        w->project().ProjectModified = false;
+
+        commands = new EditCommands(*w, fakes.prompts);
+        commands->attachImageList(w->frmImageList);
+        commands->runDialog = [this](TfrmEdit& d) {
+            shownFor.append(d.EditImageID);
+            d.show();
+            d.chbTurnRigth->setChecked(true);
+            d.chbTurnRigth90->setChecked(true);
+            d.btnOk->click();
+        };
+    }
+    void TearDown() override {
+        w.reset();
+        AppPaths::reset();
+    }
+
+    testing_support::TempDir dir;
+    RecordingHooks hooks;
+    testing_support::FakeServiceSet fakes;
+    std::unique_ptr<TfrmSorvel> w;
+    EditCommands* commands = nullptr;
+    QList<int> shownFor;
+};
+
+TEST_F(EditCommandsTest, EditIconOpensTheDialogAndOkLeavesATurnedCopy) {
+    emit w->frmImageList->editImage(1);
+    ASSERT_EQ(shownFor, QList<int>{1});
+    const PMyRec item = w->project().vsttree.at(1);
+    EXPECT_EQ(item->Rotate, 90);
+    EXPECT_TRUE(w->project().ProjectModified);
+    EXPECT_TRUE(w->project().MainWindowReady) << "ready again once the dialog is gone";
+    const QString copy = QDir(SorvelFolders::programTemp()).filePath(item->Id + QStringLiteral(".jpg"));
+    EXPECT_EQ(item->ImageFileName, copy);
+    EXPECT_EQ(QImage(copy).size(), QSize(50, 80));
+    EXPECT_EQ(w->project().vsttree.at(0)->Rotate, 0);
+}
+
+TEST_F(EditCommandsTest, ClipsAndMissingPositionsOpenNothing) {
+    w->project().vsttree.at(0)->isVideo = true;
+    commands->EditImages(0);
+    commands->EditImages(7);
+    commands->EditImages(-1);
+    EXPECT_TRUE(shownFor.isEmpty());
+}
+
+}  // namespace
