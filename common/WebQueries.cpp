@@ -3,6 +3,7 @@
 #include "platform/base/Services.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -132,6 +133,73 @@ QUrl productPage(const QUrl& base, int product) {
 
 QUrl corviskAdvertisementPage(const QUrl& base) {
     return QUrl(pageText(base, QStringLiteral("myad/rxeditorad.html"), {}));
+}
+
+QString corviskHelpAddress(const QUrl& base) {
+    QString text = pageText(base, QStringLiteral("tips/karaok-lyrics.html"), {});
+    const qsizetype scheme = text.indexOf(QStringLiteral("://"));
+    if (scheme >= 0) text = text.mid(scheme + 3);
+    return text.toLower();
+}
+
+bool advertisementTitleAccepted(const QString& title) {
+    return title.contains(QStringLiteral("Vormaxel")) || title.contains(QStringLiteral("TavorinAD"));
+}
+
+// --- machine value -------------------------------------------------------------
+
+QString machineCodeFromDiskSerial(const QString& serial) {
+    QString s = serial.trimmed();
+    s.remove(u' ');
+    s.remove(u'-');
+    s = s.size() > 11 ? s.right(12) : (s + s).left(12);
+    s = s.toUpper();
+    if (s.size() < 12) return QStringLiteral("ERROR");
+    for (QChar c : s)
+        if (!((c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9'))) return QStringLiteral("ERROR");
+    return s;
+}
+
+namespace {
+
+QString readSmall(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return QString::fromLatin1(file.read(256)).trimmed();
+}
+
+}  // namespace
+
+QString NetworkCardCode(const QString& sysRoot) {
+    const QDir net(sysRoot + QStringLiteral("/class/net"));
+    for (const QString& card : net.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System, QDir::Name)) {
+        if (card == u"lo") continue;
+        // The permanent address where the card gives it, else the current one.
+        QString address = readSmall(net.filePath(card + QStringLiteral("/perm_address")));
+        if (address.isEmpty()) address = readSmall(net.filePath(card + QStringLiteral("/address")));
+        address.remove(u':');
+        address.remove(u' ');
+        address = address.toUpper();
+        bool hex = address.size() == 12 && address != QStringLiteral("000000000000");
+        for (QChar c : address) hex = hex && ((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F'));
+        if (hex) return address;
+    }
+    return QString::fromLatin1(kFallbackMachine);
+}
+
+QString DiskSerialNumber(const QString& sysRoot) {
+    const QDir block(sysRoot + QStringLiteral("/block"));
+    for (const QString& disk : block.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System, QDir::Name)) {
+        if (disk.startsWith(u"loop") || disk.startsWith(u"ram") || disk.startsWith(u"zram")) continue;
+        const QString serial = readSmall(block.filePath(disk + QStringLiteral("/device/serial")));
+        if (!serial.isEmpty()) return serial;
+    }
+    return QStringLiteral("ERROR");
+}
+
+QString MachineCode(const QString& sysRoot) {
+    const QString fromDisk = machineCodeFromDiskSerial(DiskSerialNumber(sysRoot));
+    return fromDisk == u"ERROR" ? NetworkCardCode(sysRoot) : fromDisk;
 }
 
 // --- update reply ------------------------------------------------------------

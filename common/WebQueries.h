@@ -54,6 +54,27 @@ QUrl shareUrl(const QUrl& base, int product, int button);
 QUrl framePage(const QUrl& base);
 QUrl productPage(const QUrl& base, int product);
 QUrl corviskAdvertisementPage(const QUrl& base);
+// Corvisk's help: host and path without scheme, lower case.
+QString corviskHelpAddress(const QUrl& base);
+// Corvisk shows its embedded advertisement page only when the loaded page's
+// title names the maker.
+bool advertisementTitleAccepted(const QString& title);
+
+// --- machine value of Corvisk ----------------------------------------------
+
+// The disk serial as the machine value: blanks and "-" removed, the last 12
+// characters, or (shorter) the first 12 of the serial written twice; upper
+// case. "ERROR" when it is shorter than 12 characters or holds anything but
+// A-Z and 0-9.
+QString machineCodeFromDiskSerial(const QString& serial);
+// The first network card's permanent address as 12 upper-case hex digits
+// (sysRoot: "/sys", tests give a folder); kFallbackMachine without one.
+inline constexpr const char* kFallbackMachine = "VXQ7K2M9TB4R";
+QString NetworkCardCode(const QString& sysRoot = QStringLiteral("/sys"));
+// The serial of the first disk, "ERROR" unless it can be read.
+QString DiskSerialNumber(const QString& sysRoot = QStringLiteral("/sys"));
+// 12 characters A-Z and 0-9: from the disk, else the network card, else the fallback.
+QString MachineCode(const QString& sysRoot = QStringLiteral("/sys"));
 
 // --- update reply --------------------------------------------------------
 

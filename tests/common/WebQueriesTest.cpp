@@ -265,3 +265,45 @@ TEST_F(WebFetch, AdvertisementWithoutPicture) {
         EXPECT_TRUE(QDir(cache.path()).entryList(QDir::Files).isEmpty());
     }
 }
+
+TEST(MachineCode, DiskSerialNormalisedElseNetworkCardElseFallback) {
+    struct Serial {
+        const char* in;
+        const char* out;
+    };
+    const Serial serials[] = {
+        {"WD-WCAV12345678", "WCAV12345678"},
+        {"  S2R5NX0H 123456B ", "5NX0H123456B"},  // blanks gone, the last 12
+        {"AB-CD EF12-3", "ABCDEF123ABC"},         // 9 characters: written twice and cut
+        {"ABC12", "ERROR"},
+        {"abcdefghijkl", "ABCDEFGHIJKL"},
+        {"1234567_89ABC", "ERROR"},
+        {"ERROR", "ERROR"},
+        {"", "ERROR"},
+    };
+    for (const Serial& c : serials) {
+        SCOPED_TRACE(c.in);
+        EXPECT_EQ(machineCodeFromDiskSerial(QString::fromLatin1(c.in)), QString::fromLatin1(c.out));
+    }
+
+    testing_support::TempDir sys;
+    EXPECT_EQ(MachineCode(sys.path()), QString::fromLatin1(kFallbackMachine)) << "nothing readable";
+    sys.write("class/net/lo/address", "00:00:00:00:00:00\n");
+    sys.write("class/net/eth0/address", "00:00:00:00:00:00\n");
+    sys.write("class/net/wlan0/address", "a4:5e:60:0b:1c:2d\n");
+    EXPECT_EQ(MachineCode(sys.path()), "A45E600B1C2D");
+    sys.write("block/loop0/device/serial", "LOOPSERIAL123456\n");
+    sys.write("block/sda/device/serial", "ABC12\n");
+    EXPECT_EQ(MachineCode(sys.path()), "A45E600B1C2D") << "a short serial falls back to the card";
+    sys.write("block/sdb/device/serial", "WD-WCAV12345678\n");
+    EXPECT_EQ(DiskSerialNumber(sys.path()), "ABC12");
+    sys.write("block/sda/device/serial", "WD-WCAV87654321\n");
+    EXPECT_EQ(MachineCode(sys.path()), "WCAV87654321");
+}
+
+TEST(WebQueries, CorviskHelpAndAdvertisementTitle) {
+    EXPECT_EQ(corviskHelpAddress(QUrl("http://Host.TEST/")), "host.test/tips/karaok-lyrics.html");
+    EXPECT_TRUE(advertisementTitleAccepted("Vormaxel lyrics"));
+    EXPECT_TRUE(advertisementTitleAccepted("TavorinAD"));
+    EXPECT_FALSE(advertisementTitleAccepted("Page not found"));
+}
