@@ -640,7 +640,8 @@ bool TfrmMain::timingKey(int key) {
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
     // The timing page previews the keys of every widget of this window.
-    if (event->type() == QEvent::KeyPress && keyPreview_ && watched->isWidgetType() &&
+    if (event->type() == QEvent::KeyPress && keyPreview_ && wizard_->page() == LyricsWizard::TimingPage &&
+        watched->isWidgetType() &&
         static_cast<QWidget*>(watched)->window() == this) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         const bool timing = key == Qt::Key_Space || key == Qt::Key_Left || key == Qt::Key_Up ||

@@ -103,7 +103,12 @@ TEST(TimingWindow, KeysTimeTheLyricsThenPreviewAndSave) {
     ASSERT_EQ(window.wizard().page(), LyricsWizard::SavePage);
     ASSERT_EQ(window.timingEditor().MemoKSC.size(), 3);
 
-    window.previewButton()->click();
+    // Off the timing page the keys are the widgets' own again: Space
+    // presses the focused Play button.
+    sendKey(window.previewButton(), Qt::Key_Space);
+    EXPECT_TRUE(window.previewButton()->isDown());
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier);
+    QApplication::sendEvent(window.previewButton(), &release);
     EXPECT_EQ(window.playerUse(), TfrmMain::PlayerUse::Preview);
     EXPECT_EQ(window.player().state(), State::Play);
     EXPECT_EQ(window.previewButton()->text(), LangMainPause);
