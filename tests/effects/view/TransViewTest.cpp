@@ -128,21 +128,48 @@ TEST_F(TransViewTest, TimerRunReturnsAtOnceAndEndsOnTheIncomingPicture) {
 }
 
 TEST_F(TransViewTest, StopFromAHandlerKeepsTheFrameAndRaisesOnlyStop) {
-    QImage atStop;
+    for (const bool threaded : {false, true}) {
+        SCOPED_TRACE(threaded ? "timer" : "loop");
+        SetUp();
+        QImage atStop;
+        QObject::connect(view.get(), &TTransView::OnProgress, [&] {
+            if (view->Progress() == 40) {
+                atStop = view->Display();
+                view->Stop();
+            }
+        });
+        view->setThreaded(threaded);
+        view->setDelay(1);
+        view->setStyle(4);
+        view->setPicture(Solid({40, 30}, kNew));
+        view->Execute();
+        while (view->Busy()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        // Nothing is stepped after the stop, also not by a timer tick already due.
+        QCoreApplication::processEvents();
+        EXPECT_EQ(progress.back(), 40);
+        EXPECT_EQ(events, (QStringList{"start", "stop"}));
+        EXPECT_EQ(view->Display(), atStop);
+        EXPECT_FALSE(AllOf(view->Display(), kNew));
+    }
+}
+
+TEST_F(TransViewTest, ManualPausesATimerRunAndClearingItResumes) {
+    view->setThreaded(true);
+    view->setDelay(1);
+    view->setStep(10);
     QObject::connect(view.get(), &TTransView::OnProgress, [&] {
-        if (view->Progress() == 40) {
-            atStop = view->Display();
-            view->Stop();
-        }
+        if (view->Progress() == 30) view->setManual(true);
     });
-    view->setStyle(4);
     view->setPicture(Solid({40, 30}, kNew));
     view->Execute();
-    EXPECT_FALSE(view->Busy());
-    EXPECT_EQ(progress.back(), 40);
-    EXPECT_EQ(events, (QStringList{"start", "stop"}));
-    EXPECT_EQ(view->Display(), atStop);
-    EXPECT_FALSE(AllOf(view->Display(), kNew));
+    while (progress.empty() || progress.back() != 30) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(view->Busy());
+    EXPECT_EQ(progress, (std::vector<int>{10, 20, 30}));
+    view->setManual(false);
+    while (view->Busy()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    EXPECT_EQ(progress.back(), 100);
+    EXPECT_EQ(events, (QStringList{"start", "complete", "stop"}));
 }
 
 TEST_F(TransViewTest, ProgressHandlerCanTurnTheRunRound) {
