@@ -286,6 +286,17 @@ TEST_F(TransViewTest, ClearingManualResumesAPausedRun) {
     EXPECT_EQ(events, (QStringList{"start", "complete", "stop"}));
 }
 
+TEST_F(TransViewTest, PictureChangeIsReportedAndNothingIsPlayedByIt) {
+    int changes = 0;
+    QObject::connect(view.get(), &TTransView::OnChange, [&] { ++changes; });
+    EXPECT_TRUE(view->Empty());
+    view->setPicture(Solid({40, 30}, kNew));
+    EXPECT_EQ(changes, 1);
+    EXPECT_FALSE(view->Empty());
+    EXPECT_TRUE(view->Display().isNull());
+    EXPECT_FALSE(view->Busy());
+}
+
 TEST_F(TransViewTest, StyleAndStyleNameIgnoreWhatTheTableDoesNotHave) {
     view->setStyle(52);
     view->setStyle(177);
