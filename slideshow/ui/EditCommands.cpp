@@ -16,6 +16,8 @@
 EditCommands::EditCommands(TfrmSorvel& window, Prompts& prompts) : QObject(&window), w_(window), prompts_(prompts) {
     runDialog = [](TfrmEdit& dialog) { dialog.exec(); };
     connect(w_.menuEditImage, &QAction::triggered, this, &EditCommands::menuEditImageClick);
+    // Without a picture under the pointer or highlighted the item does nothing.
+    w_.menuEditImage->setEnabled(true);
 }
 
 QString EditCommands::frameFolder() { return QDir(AppPaths::programDir()).filePath(QStringLiteral("pictures/rim")); }

@@ -1,5 +1,6 @@
 #include "slideshow/ui/SorvelFrm.h"
 
+#include "slideshow/ui/EditCommands.h"
 #include "slideshow/ui/ExportCommand.h"
 
 #include "platform/base/AppPaths.h"
@@ -99,6 +100,7 @@ TfrmSorvel::TfrmSorvel(MainWindowHooks& hooks, const Services& services, const Q
                                 basicHooks ? &basicHooks->settings() : nullptr);
     exportCommand = new ExportCommand(*this, services_, services_.prompts ? *services_.prompts : *ownPrompts_,
                                       basicHooks ? &basicHooks->settings() : nullptr);
+    editing = new EditCommands(*this, services_.prompts ? *services_.prompts : *ownPrompts_);
     connect(btnStartConvert, &QPushButton::clicked, exportCommand, &ExportCommand::menuStartConverterClick);
     connect(menuStartConverter, &QAction::triggered, exportCommand, &ExportCommand::menuStartConverterClick);
     connect(menuPause, &QAction::triggered, exportCommand, &ExportCommand::menuPauseClick);
@@ -645,6 +647,7 @@ void TfrmSorvel::FormActivate() {
     activated_ = true;
     UpdateStatus(0);
     frmImageList = adding->embedThumbnailWindow();
+    editing->attachImageList(frmImageList);
     const int screenHeight = services_.screen ? services_.screen->availableSize().height() : 768;
     project_.activate(arguments_, screenHeight);
 }

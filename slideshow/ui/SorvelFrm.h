@@ -23,6 +23,7 @@ class QToolButton;
 class QWidget;
 class AddingCommands;
 class BasicMainWindowHooks;
+class EditCommands;
 class ExportCommand;
 class ListPopupMenu;
 class MainCommands;
@@ -122,6 +123,7 @@ public:
     // Adding pictures, clips and songs.
     AddingCommands* adding = nullptr;
     ExportCommand* exportCommand = nullptr;
+    EditCommands* editing = nullptr;  // the picture edit dialog
     // Removing, clearing, output folder, file location and templates.
     MainCommands* mainCommands = nullptr;
 

@@ -43,8 +43,8 @@ protected:
         ASSERT_EQ(w->project().vsttree.count(), 2);
         w->project().ProjectModified = false;
 
-        commands = new EditCommands(*w, fakes.prompts);
-        commands->attachImageList(w->frmImageList);
+        commands = w->editing;
+        ASSERT_NE(commands, nullptr);
         commands->runDialog = [this](TfrmEdit& d) {
             shownFor.append(d.EditImageID);
             d.show();
@@ -77,6 +77,13 @@ TEST_F(EditCommandsTest, EditIconOpensTheDialogAndOkLeavesATurnedCopy) {
     EXPECT_EQ(item->ImageFileName, copy);
     EXPECT_EQ(QImage(copy).size(), QSize(50, 80));
     EXPECT_EQ(w->project().vsttree.at(0)->Rotate, 0);
+}
+
+TEST_F(EditCommandsTest, EditMenuOpensTheHighlightedPicture) {
+    w->frmImageList->ImageSelectedID = 0;
+    w->menuEditImage->trigger();
+    EXPECT_EQ(shownFor, QList<int>{0});
+    EXPECT_EQ(w->project().vsttree.at(0)->Rotate, 90);
 }
 
 TEST_F(EditCommandsTest, ClipsAndMissingPositionsOpenNothing) {
