@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
+#include <QNetworkProxyFactory>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSaveFile>
@@ -285,6 +286,14 @@ int pictureTag(const QString& fileName) { return fileName.toLower().contains(QSt
 
 // --- fetching ----------------------------------------------------------------
 
+QNetworkProxy systemProxy() {
+    const QList<QNetworkProxy> proxies =
+        QNetworkProxyFactory::systemProxyForQuery(QNetworkProxyQuery(QUrl(QStringLiteral("http://www.example.com/"))));
+    for (const QNetworkProxy& proxy : proxies)
+        if (proxy.type() == QNetworkProxy::HttpProxy) return proxy;
+    return QNetworkProxy(QNetworkProxy::NoProxy);
+}
+
 QNetworkReply* get(QNetworkAccessManager& manager, const QUrl& url, const FetchOptions& options,
                    std::function<void(bool, QByteArray)> done) {
     if (!isWebAddress(url)) {
@@ -343,6 +352,12 @@ bool UpdateCheck::start(const QUrl& query, bool manual) {
 AdvertisementDownload::AdvertisementDownload(QNetworkAccessManager& manager, QString folder, QObject* parent)
     : QObject(parent), manager_(manager), folder_(std::move(folder)) {}
 
+AdvertisementDownload::~AdvertisementDownload() {
+    // Replies of the proxied manager must not call back into a half-destroyed object.
+    alive_ = false;
+    proxied_.reset();
+}
+
 void AdvertisementDownload::start(const QUrl& replyQuery, const QUrl& referer) {
     if (running_) return;
     running_ = true;
@@ -375,9 +390,15 @@ void AdvertisementDownload::replyArrived(bool ok, const QByteArray& body) {
     options.maxBytes = kMaxPictureBytes;
     options.userAgent = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1)";
     options.referer = referer_;
+    QNetworkAccessManager* pictures = &manager_;
+    if (pictureProxy_.type() != QNetworkProxy::NoProxy) {
+        if (!proxied_) proxied_ = std::make_unique<QNetworkAccessManager>();
+        proxied_->setProxy(pictureProxy_);
+        pictures = proxied_.get();
+    }
     QPointer<AdvertisementDownload> self(this);
-    get(manager_, QUrl(reply.pictureUrl), options, [self, file](bool ok, QByteArray picture) {
-        if (self) self->pictureArrived(ok, picture, file);
+    get(*pictures, QUrl(reply.pictureUrl), options, [self, file](bool ok, QByteArray picture) {
+        if (self && self->alive_) self->pictureArrived(ok, picture, file);
     });
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 #include <QByteArray>
+#include <QNetworkProxy>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -123,6 +125,10 @@ struct FetchOptions {
     QByteArray userAgent;
     QUrl referer;
 };
+// The proxy the system names for web addresses (http_proxy and no_proxy of
+// the environment); NoProxy when none.
+QNetworkProxy systemProxy();
+
 // GET url; done(ok, body) runs once on the manager's thread. A transfer
 // error, an HTTP status other than 2xx, a time-out or a body over maxBytes is
 // a failure with an empty body. Only http and https addresses are fetched.
@@ -162,7 +168,10 @@ class AdvertisementDownload : public QObject {
     Q_OBJECT
 public:
     AdvertisementDownload(QNetworkAccessManager& manager, QString folder, QObject* parent = nullptr);
+    ~AdvertisementDownload() override;
     void setTimeoutMs(int ms) { timeoutMs_ = ms; }
+    // The picture (not the reply) goes through this proxy unless it is NoProxy.
+    void setPictureProxy(const QNetworkProxy& proxy) { pictureProxy_ = proxy; }
     // referer: the root page of the web service.
     void start(const QUrl& replyQuery, const QUrl& referer);
     const AdvertisementState& state() const { return state_; }
@@ -177,10 +186,13 @@ private:
     void finish(bool downloaded, const QString& file);
 
     QNetworkAccessManager& manager_;
+    std::unique_ptr<QNetworkAccessManager> proxied_;
+    QNetworkProxy pictureProxy_{QNetworkProxy::NoProxy};
     QString folder_;
     int timeoutMs_ = kTimeoutMs;
     QUrl referer_;
     bool running_ = false;
+    bool alive_ = true;
     AdvertisementState state_;
 };
 

@@ -33,7 +33,7 @@ public:
 
     void LoadLanguage(const QString& path) override;
     StartupSettings Init() override;
-    void readProxySettings() override {}
+    void readProxySettings() override { web_->readProxySettings(); }
     void startAdvertisement() override { web_->startAdvertisement(); }
     void registerAssociations() override { web_->registerAssociations(); }
 

@@ -91,12 +91,15 @@ void WebShellCommands::UpdateCheckDone(bool ok, const QByteArray& body, bool man
     if (decision.openHomepage) menuHomepageClick();
 }
 
+void WebShellCommands::readProxySettings() { proxy_ = WebQueries::systemProxy(); }
+
 void WebShellCommands::startAdvertisement() {
     if (!advertisement_) {
         advertisement_ = std::make_unique<WebQueries::AdvertisementDownload>(*network_, AppPaths::cacheDir());
         connect(advertisement_.get(), &WebQueries::AdvertisementDownload::finished, this,
                 &WebShellCommands::advertisementReady);
     }
+    advertisement_->setPictureProxy(proxy_);
     QUrl root = base();
     root.setPath(QStringLiteral("/"));
     advertisement_->start(WebQueries::advertisementReplyQuery(base(), WebQueries::osVersionText()), root);

@@ -39,7 +39,9 @@ public:
     // The download link of the last update reply (the home page's hint).
     QString homepageLink() const { return homepageLink_; }
 
-    // Advertisement
+    // Advertisement; its picture goes through the system's proxy when one is set.
+    void readProxySettings();
+    void setProxy(const QNetworkProxy& proxy) { proxy_ = proxy; }
     void startAdvertisement();
     const WebQueries::AdvertisementState& advertisement() const;
     QUrl advertisementPage() const;
@@ -73,5 +75,6 @@ private:
     QPointer<QAction> menuCheckforupdates_;
     QPointer<QAction> menuHomepage_;
     QString homepageLink_;
+    QNetworkProxy proxy_{QNetworkProxy::NoProxy};
     int timerTag_ = 0;  // 1 while an automatic check runs
 };

@@ -307,3 +307,22 @@ TEST(WebQueries, CorviskHelpAndAdvertisementTitle) {
     EXPECT_TRUE(advertisementTitleAccepted("TavorinAD"));
     EXPECT_FALSE(advertisementTitleAccepted("Page not found"));
 }
+
+TEST_F(WebFetch, AdvertisementPictureGoesThroughTheProxyTheReplyDoesNot) {
+    testing_support::TempDir cache;
+    TinyHttpServer proxy;
+    server.answer("/myad/product.php", {200, "|OK|Ad|http://pictures.test/ad/p.png|"});
+    proxy.answer("http://pictures.test/ad/p.png", {200, "png-bytes"});
+    AdvertisementDownload download(manager, cache.path());
+    download.setPictureProxy(QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", proxy.base().port()));
+    bool finished = false;
+    QObject::connect(&download, &AdvertisementDownload::finished, [&] { finished = true; });
+    download.start(advertisementReplyQuery(server.base(), "6.1"), server.base());
+    runUntil([&] { return finished; });
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(download.state().tag, 100);
+    EXPECT_EQ(cache.read("p.png"), "png-bytes");
+    ASSERT_EQ(proxy.requests.size(), 1);
+    EXPECT_EQ(proxy.requests[0].target, "http://pictures.test/ad/p.png");
+    EXPECT_EQ(server.requests.size(), 1);
+}
