@@ -47,6 +47,7 @@ void ListCommands::status(int mode) {
 }
 
 bool ListCommands::RemoveImageFromList(int Id) {
+    if (busy()) return false;
     if (!s_.pictures->remove(Id)) return false;
     markModified();
     status(0);
@@ -54,6 +55,7 @@ bool ListCommands::RemoveImageFromList(int Id) {
 }
 
 bool ListCommands::removeSelectedImages(const QList<int>& selected) {
+    if (busy()) return false;
     std::vector<int> positions;
     for (int k : selected)
         if (k >= 0 && k < s_.pictures->count()) positions.push_back(k);
@@ -75,6 +77,7 @@ bool ListCommands::removeSelectedImages(const QList<int>& selected) {
 }
 
 bool ListCommands::removeSelectedSongs(const std::vector<int>& selected) {
+    if (busy()) return false;
     std::vector<int> rows;
     for (int r : selected)
         if (r >= 0 && r < s_.songs->count()) rows.push_back(r);
@@ -94,6 +97,7 @@ bool ListCommands::removeSelectedSongs(const std::vector<int>& selected) {
 }
 
 bool ListCommands::clearAllImages() {
+    if (busy()) return false;
     if (!prompts_.confirm(LangConfirmClearAllImages)) return false;
     if (clearThumbnails) clearThumbnails();
     s_.pictures->clear();
@@ -106,6 +110,7 @@ bool ListCommands::clearAllImages() {
 }
 
 bool ListCommands::clearAllAudios() {
+    if (busy()) return false;
     if (!prompts_.confirm(LangConfirmClearAllAudios)) return false;
     s_.songs->clear();
     markModified();
@@ -116,6 +121,7 @@ bool ListCommands::clearAllAudios() {
 }
 
 bool ListCommands::ClearAll(bool withSender) {
+    if (busy()) return false;
     if (withSender && !prompts_.confirm(LangConfirmClearAll)) return false;
     if (clearThumbnails) clearThumbnails();
     s_.pictures->clear();
@@ -287,6 +293,7 @@ MainCommands::MainCommands(TfrmSorvel& window, const Services& services, Prompts
     state.pictures = &project.vsttree;
     state.songs = &project.vsttree1;
     state.ProjectModified = &project.ProjectModified;
+    state.Converting = &project.Converting;
     lists_ = std::make_unique<ListCommands>(state, prompts_);
     lists_->removeThumbnail = [this](int k) {
         if (!w_.frmImageList) return;
@@ -420,7 +427,8 @@ void MainCommands::spSkinMainMenuBar1MouseEnter() {
 }
 
 void MainCommands::templateItemClick(QAction* item) {
-    if (!templates_->chooseTemplate(item->data().toInt(), item->text())) {
+    // The export reads the items' times and transitions while it runs.
+    if (w_.project().Converting || !templates_->chooseTemplate(item->data().toInt(), item->text())) {
         // The group checked the clicked item already: back to the current one.
         for (QAction* a : w_.templateItems) a->setChecked(a->data().toInt() == w_.project().Template());
     }

@@ -32,10 +32,13 @@ struct ListCommandState {
     MyRecList* songs = nullptr;
     bool* ProjectModified = nullptr;
     PicPram* table = nullptr;
+    // While an export runs it reads the lists: they are left alone then. Null: never.
+    const bool* Converting = nullptr;
 };
 
 // Removing and clearing list items, apart from the widgets. Every destructive
-// command asks first; the removals without a selection explain instead.
+// command asks first; the removals without a selection explain instead. No
+// command changes the lists while an export runs.
 class ListCommands {
 public:
     ListCommands(const ListCommandState& state, Prompts& prompts) : s_(state), prompts_(prompts) {}
@@ -62,6 +65,7 @@ public:
     bool RemoveImageFromList(int Id);
 
 private:
+    bool busy() const { return s_.Converting && *s_.Converting; }
     bool bothEmpty() const { return s_.pictures->isEmpty() && s_.songs->isEmpty(); }
     void markModified() { *s_.ProjectModified = true; }
     void startEnabled();

@@ -22,6 +22,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -183,6 +184,30 @@ TEST_F(ListCommandsTest, EachCommandChangesTheListsFlagsAndDocumentAsItShould) {
         if (c.modified && c.command != ClearSongs) {
             EXPECT_TRUE(startEnabled.has_value());
         }
+    }
+}
+
+TEST_F(ListCommandsTest, NothingChangesWhileAnExportRuns) {
+    const bool converting = true;
+    ListCommandState state{&vsttree, &vsttree1, &modified, &table, &converting};
+    ListCommands commands(state, prompts);
+    const std::vector<std::pair<const char*, std::function<bool()>>> cases = {
+        {"remove pictures", [&] { return commands.removeSelectedImages({0}); }},
+        {"remove songs", [&] { return commands.removeSelectedSongs({0}); }},
+        {"clear pictures", [&] { return commands.clearAllImages(); }},
+        {"clear songs", [&] { return commands.clearAllAudios(); }},
+        {"clear all", [&] { return commands.ClearAll(true); }},
+        {"clear all for opening", [&] { return commands.ClearAll(false); }},
+        {"remove by position", [&] { return commands.RemoveImageFromList(0); }},
+    };
+    for (const auto& [name, run] : cases) {
+        SCOPED_TRACE(name);
+        fill(2, 2);
+        EXPECT_FALSE(run());
+        EXPECT_EQ(vsttree.count(), 2);
+        EXPECT_EQ(vsttree1.count(), 2);
+        EXPECT_FALSE(modified);
+        EXPECT_TRUE(prompts.shown.empty());
     }
 }
 
@@ -443,6 +468,15 @@ TEST_F(MainCommandsWiring, MenusButtonsAndTemplatesReachTheCommands) {
     EXPECT_EQ(w->project().Template(), 3);
     EXPECT_TRUE(tide->isChecked());
     EXPECT_FALSE(clockwise->isChecked());
+
+    // No template is applied while an export runs.
+    w->project().Converting = true;
+    const size_t asked = fakes.prompts.shown.size();
+    clockwise->trigger();
+    EXPECT_EQ(fakes.prompts.shown.size(), asked);
+    EXPECT_TRUE(tide->isChecked());
+    EXPECT_FALSE(clockwise->isChecked());
+    w->project().Converting = false;
 
     // The File menu follows the lists.
     w->menuFile->popup(QPoint(0, 0));
