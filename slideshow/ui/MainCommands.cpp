@@ -362,6 +362,16 @@ MainCommands::MainCommands(TfrmSorvel& window, const Services& services, Prompts
         item->setEnabled(true);
     }
 
+    // The list popup's items run their Edit and File menu twins, which ignore
+    // triggers while disabled: they follow the popup when it opens.
+    connect(w_.listPopup->menu, &QMenu::aboutToShow, this, [this] {
+        const SorvelLifeCycle& p = w_.project();
+        const EditMenuState s = ::UpdatePopupMenu(p.vsttree1.count(), p.vsttree.count(), p.Opening);
+        w_.menuRemoveSelectedAudio->setEnabled(s.menuRemoveSelectedAudio);
+        w_.menuRemoveSelectedImage->setEnabled(s.menuRemoveSelectedImage);
+        w_.menuOpenFileLocation->setEnabled(w_.listPopup->popupOpenFileLocation->isEnabled());
+    });
+
     for (QAction* a : {w_.menuOpenOutputFolder, w_.edtOutputButton}) a->setEnabled(true);
     w_.btnOpen->setEnabled(true);
     w_.btnRemoveSelected->setEnabled(true);

@@ -484,4 +484,18 @@ TEST_F(MainCommandsWiring, MenusButtonsAndTemplatesReachTheCommands) {
     w->menuFile->hide();
 }
 
+TEST_F(MainCommandsWiring, TheListPopupRemovesSongsBeforeTheEditMenuWasEverOpened) {
+    for (int i = 0; i < 2; ++i) w->project().vsttree1.append()->Text = QStringLiteral("s%1").arg(i);
+    w->UpdateStatus(0);
+    w->vsttree1View->selectRows({1});
+    w->UpdatePopupMenuInList(PopupSender::SongList);
+    w->listPopup->menu->popup(QPoint(0, 0));
+    fakes.prompts.queue(Answer::Yes);
+    w->listPopup->popupRemoveSelectedAudio->trigger();
+    w->listPopup->menu->hide();
+    ASSERT_EQ(w->project().vsttree1.count(), 1);
+    EXPECT_EQ(w->project().vsttree1.at(0)->Text, QStringLiteral("s0"));
+    EXPECT_EQ(fakes.prompts.texts(), QStringList{LangConfirmRemoveSelectedAudios});
+}
+
 }  // namespace
