@@ -1,5 +1,6 @@
 #include "slideshow/ui/EditFrm.h"
 
+#include "effects/view/TransView.h"
 #include "platform/base/Services.h"
 #include "slideshow/export/PicturePrep.h"
 #include "slideshow/project/AddedItems.h"
@@ -62,12 +63,22 @@ void TfrmEdit::buildWidgets() {
     setWindowTitle((env_.appTitle.isEmpty() ? QString() : env_.appTitle + QStringLiteral(" - ")) + LangEditfrmCaption);
     auto* root = new QVBoxLayout(this);
 
-    ImagePreview = new QLabel(this);
+    auto* PanelPreview = new QWidget(this);
+    PanelPreview->setFixedSize(kPreviewSize);
+    PanelPreview->setStyleSheet(QStringLiteral("background: black;"));
+    ImagePreview = new QLabel(PanelPreview);
     ImagePreview->setObjectName(QStringLiteral("ImagePreview"));
-    ImagePreview->setFixedSize(kPreviewSize);
+    ImagePreview->setGeometry(QRect(QPoint(0, 0), kPreviewSize));
     ImagePreview->setAlignment(Qt::AlignCenter);
-    ImagePreview->setStyleSheet(QStringLiteral("background: black;"));
-    root->addWidget(ImagePreview, 0, Qt::AlignHCenter);
+    TransView = new TTransView(PanelPreview);
+    TransView->setGeometry(QRect(QPoint(0, 0), kPreviewSize));
+    TransView->setColor(Qt::black);
+    TransView->setCenter(true);
+    TransView->setThreaded(false);
+    TransView->setStep(6);
+    TransView->setDelay(30);
+    TransView->hide();
+    root->addWidget(PanelPreview, 0, Qt::AlignHCenter);
 
     PageControl1 = new QTabWidget(this);
     PageControl1->setFixedHeight(184);
@@ -170,8 +181,7 @@ void TfrmEdit::buildWidgets() {
     connect(spSkinComboBox2, &QComboBox::currentIndexChanged, this, listChanged);
     connect(sePictureDelay, &QDoubleSpinBox::valueChanged, this, [this] { markChange(); });
     connect(seTransitionDelay, &QDoubleSpinBox::valueChanged, this, [this] { markChange(); });
-    // No animated transition here: the button shows the picture the transition brings in.
-    connect(btnPreview, &QPushButton::clicked, this, [this] { redrawPreview(); });
+    connect(btnPreview, &QPushButton::clicked, this, [this] { btnPreviewClick(); });
 
     connect(chbTurnRigth, &QCheckBox::toggled, this, [this](bool on) { rotationBoxChanged(on); });
     connect(turnGroup_, &QButtonGroup::buttonToggled, this, [this](QAbstractButton*, bool checked) {
@@ -364,8 +374,24 @@ void TfrmEdit::redrawPreview() {
         if (work.width() > kPreviewSize.width() || work.height() > kPreviewSize.height())
             work = work.scaled(kPreviewSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     }
+    shown_ = work;
     ImagePreview->setPixmap(QPixmap::fromImage(work));
     Edited = true;
+}
+
+void TfrmEdit::btnPreviewClick() {
+    if (shown_.isNull() || TransView->Busy()) return;
+    ImagePreview->hide();
+    TransView->show();
+    // From black each time, into the picture as it is shown now.
+    TransView->Clear();
+    TransView->setPicture(shown_);
+    TransView->setStyle(effects::TShowStyle(spSkinComboBox1->currentIndex() + 1));
+    btnPreview->setEnabled(false);
+    TransView->Execute();  // not threaded: returns when the run has ended
+    btnPreview->setEnabled(true);
+    TransView->hide();
+    ImagePreview->show();
 }
 
 void TfrmEdit::showEvent(QShowEvent* event) {

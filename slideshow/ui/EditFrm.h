@@ -17,6 +17,7 @@ class QListWidget;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
+class TTransView;
 
 // The picture edit dialog: transition, display mode and times, rotation and
 // flips, the frame; the added texts and images are shown as they are. It edits
@@ -57,6 +58,7 @@ public:
 
     // Controls.
     QLabel* ImagePreview = nullptr;
+    TTransView* TransView = nullptr;  // over the preview while a transition plays
     QTabWidget* PageControl1 = nullptr;
     QComboBox* spSkinComboBox1 = nullptr;  // transitions
     QPushButton* btnPreview = nullptr;
@@ -90,6 +92,7 @@ private:
     EditModel::Turn chosenTurn() const;
     void markChange();
     void redrawPreview();
+    void btnPreviewClick();
     void moveTo(bool forward);
     void btnOkClick();
     void rotationBoxChanged(bool on);
@@ -99,6 +102,7 @@ private:
 
     Environment env_;
     QImage source_;  // the item's own picture at full size
+    QImage shown_;   // the preview as drawn, with its edits
     QString aAddTexts;
     QString aAddImages;
     QList<EditModel::FrameChoice> frames_;

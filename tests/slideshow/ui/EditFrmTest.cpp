@@ -1,3 +1,4 @@
+#include "effects/view/TransView.h"
 #include "slideshow/export/EditModel.h"
 #include "slideshow/project/Language.h"
 #include "slideshow/ui/EditFrm.h"
@@ -10,6 +11,7 @@
 #include <QDoubleSpinBox>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -162,6 +164,26 @@ TEST_F(EditFrmTest, NextAndPreviousSkipClipsAndAskAboutPendingChanges) {
     EXPECT_EQ(prompts.shown.size(), 2u) << "nothing pending, nothing asked";
     d->btnOk->click();
     EXPECT_EQ(rendered, QList<int>{2}) << "OK after moving without changes stores nothing more";
+}
+
+TEST_F(EditFrmTest, PreviewPlaysTheChosenTransitionOnceAndShowsThePictureAgain) {
+    auto d = open(0);
+    d->spSkinComboBox1->setCurrentIndex(51);
+    // A clock that moves on by each pause instead of sleeping.
+    uint32_t now = 0;
+    int pauses = 0;
+    d->TransView->setTickSource([&now] { return now; });
+    d->TransView->setPause([&](int ms) {
+        ++pauses;
+        now += uint32_t(ms > 0 ? ms : 1);
+    });
+    d->btnPreview->click();
+    EXPECT_EQ(d->TransView->Style(), 52);
+    EXPECT_GT(pauses, 0);
+    EXPECT_FALSE(d->TransView->Busy());
+    EXPECT_TRUE(d->TransView->isHidden());
+    EXPECT_FALSE(d->ImagePreview->isHidden());
+    EXPECT_TRUE(d->btnPreview->isEnabled());
 }
 
 TEST_F(EditFrmTest, FrameIsFoundInAnyCaseAndUncheckingRemovesIt) {
