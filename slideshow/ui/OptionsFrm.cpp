@@ -13,12 +13,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStorageInfo>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "platform/base/Services.h"
 #include "slideshow/project/Language.h"
 #include "slideshow/project/Settings.h"
+#include "slideshow/ui/BasicMainWindowHooks.h"
 #include "slideshow/ui/ExportCommand.h"
 #include "slideshow/ui/SettingsFrm.h"
 #include "slideshow/ui/SorvelFrm.h"
@@ -177,10 +179,15 @@ bool TfrmOptions::run(SlideshowSettings& settings, OptionsEnvironment env, QWidg
     return dialog.exec() == QDialog::Accepted;
 }
 
-void connectSettingsCommands(TfrmSorvel& w, SlideshowSettings& settings, Prompts& prompts, FileDialogs* dialogs,
-                             ExportCommand& exportCommand) {
-    QObject::connect(w.btnOptions, &QToolButton::clicked, &w, [&w, &settings, &prompts, dialogs] {
+void connectSettingsCommands(TfrmSorvel& w, BasicMainWindowHooks& hooks, Prompts& prompts, FileDialogs* dialogs) {
+    SlideshowSettings& settings = hooks.settings();
+    QObject::connect(w.btnOptions, &QToolButton::clicked, &w, [&w, &hooks, &settings, &prompts, dialogs] {
         OptionsEnvironment env;
+        env.setUpdateTimer = [&hooks](bool on) {
+            QTimer& timer = hooks.web().TimerUpdate;
+            if (on) timer.start();
+            else timer.stop();
+        };
         env.prompts = &prompts;
         env.dialogs = dialogs;
         env.outputFolderChanged = [&w](const QString& folder) { w.edtOutput->setText(folder); };
@@ -193,7 +200,9 @@ void connectSettingsCommands(TfrmSorvel& w, SlideshowSettings& settings, Prompts
         if (dialog.Tag != 1 || w.cbxProfile->currentIndex() < 0) return;
         w.cbxProfile->setItemData(row, dialog.model().description(w.cbxProfile->itemText(row)), Qt::ToolTipRole);
     });
-    auto more = [&exportCommand] { exportCommand.openMoreSettings(-1); };
-    QObject::connect(w.btnStartPreview, &QPushButton::clicked, &exportCommand, more);
-    QObject::connect(w.menuStartPreview, &QAction::triggered, &exportCommand, more);
+    if (!w.exportCommand) return;
+    ExportCommand* exportCommand = w.exportCommand;
+    auto more = [exportCommand] { exportCommand->openMoreSettings(-1); };
+    QObject::connect(w.btnStartPreview, &QPushButton::clicked, exportCommand, more);
+    QObject::connect(w.menuStartPreview, &QAction::triggered, exportCommand, more);
 }

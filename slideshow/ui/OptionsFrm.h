@@ -9,7 +9,7 @@ class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
-class ExportCommand;
+class BasicMainWindowHooks;
 class SlideshowSettings;
 class TfrmSorvel;
 
@@ -83,5 +83,4 @@ private:
 
 // The main window's options, encoder settings and more-settings commands:
 // the buttons and menu items that open these dialogs.
-void connectSettingsCommands(TfrmSorvel& window, SlideshowSettings& settings, Prompts& prompts,
-                             FileDialogs* dialogs, ExportCommand& exportCommand);
+void connectSettingsCommands(TfrmSorvel& window, BasicMainWindowHooks& hooks, Prompts& prompts, FileDialogs* dialogs);

@@ -11,6 +11,7 @@
 #include "slideshow/ui/ExportCommand.h"
 #include "slideshow/ui/ImageListUnit.h"
 #include "slideshow/ui/MainCommands.h"
+#include "slideshow/ui/OptionsFrm.h"
 #include "slideshow/ui/SongListView.h"
 #include "slideshow/ui/SorvelIcons.h"
 
@@ -106,6 +107,9 @@ TfrmSorvel::TfrmSorvel(MainWindowHooks& hooks, const Services& services, const Q
     connect(menuPause, &QAction::triggered, exportCommand, &ExportCommand::menuPauseClick);
     connect(menuResume, &QAction::triggered, exportCommand, &ExportCommand::menuResumeClick);
     if (basicHooks) attachDocumentCommands(*basicHooks);
+    if (basicHooks)
+        connectSettingsCommands(*this, *basicHooks, services_.prompts ? *services_.prompts : *ownPrompts_,
+                                services_.fileDialogs);
     if (basicHooks) {
         WebShellCommands& web = basicHooks->web();
         web.attach(menuCheckforupdates, menuHomepage);
