@@ -85,10 +85,15 @@ void ExportCommand::menuStartConverterClick() {
     state.CurrentDocPath = project.CurrentDocPath;
     state.Converting = project.Converting;
     state.Extras = moreSettings_.Extras;
+    // The lyrics and watermark checks compare with the size of the profile finally chosen.
+    outputSizeTexts(state.ProfileIndex, state.OutputWidthText, state.OutputSizeText);
 
     OutputDialogEnvironment env;
     env.prompts = &prompts_;
-    env.profileSelected = [this](int index) { window_.cbxProfile->setCurrentIndex(index); };
+    env.profileSelected = [this, &state](int index) {
+        window_.cbxProfile->setCurrentIndex(index);
+        outputSizeTexts(index, state.OutputWidthText, state.OutputSizeText);
+    };
     env.saveProfileIndex = [this](int index) {
         if (settings_) settings_->setProfileIndex(index);
     };
@@ -149,13 +154,16 @@ bool ExportCommand::openMoreSettings(int page) {
     env.setModified = [&project] { project.ProjectModified = true; };
     // The watermark is placed on a canvas of the size the selected profile gives.
     if (settings_) table_.setProfiles(settings_->Profiles);
-    PrimaryScreenInfo primary;
-    ScreenInfo* screen = services_.screen ? services_.screen : &primary;
     QString width;
-    GetOutputFrameWidth(table_.cell(10, qMax(0, window_.cbxProfile->currentIndex())), project.vsttree,
-                        screen->availableSize(), width, env.OutputSizeText);
+    outputSizeTexts(qMax(0, window_.cbxProfile->currentIndex()), width, env.OutputSizeText);
     QWidget* parent = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : &window_;
     return TfrmMoreSet::run(moreSettings_, env, page, parent);
+}
+
+void ExportCommand::outputSizeTexts(int row, QString& width, QString& size) const {
+    PrimaryScreenInfo primary;
+    ScreenInfo* screen = services_.screen ? services_.screen : &primary;
+    GetOutputFrameWidth(table_.cell(10, row), window_.project().vsttree, screen->availableSize(), width, size);
 }
 
 void ExportCommand::startRun() {

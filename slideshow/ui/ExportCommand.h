@@ -39,6 +39,8 @@ public:
 private:
     void startRun();
     void finishRun();
+    // Frame width and size texts of a profile row of the table.
+    void outputSizeTexts(int row, QString& width, QString& size) const;
 
     TfrmSorvel& window_;
     Services services_;
