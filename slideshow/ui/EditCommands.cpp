@@ -1,5 +1,6 @@
 #include "slideshow/ui/EditCommands.h"
 
+#include "common/WebQueries.h"
 #include "platform/base/AppPaths.h"
 #include "platform/base/Services.h"
 #include "slideshow/export/EditModel.h"
@@ -13,7 +14,8 @@
 #include <QDir>
 #include <QGuiApplication>
 
-EditCommands::EditCommands(TfrmSorvel& window, Prompts& prompts) : QObject(&window), w_(window), prompts_(prompts) {
+EditCommands::EditCommands(TfrmSorvel& window, Prompts& prompts, const Services* services)
+    : QObject(&window), w_(window), prompts_(prompts), services_(services) {
     runDialog = [](TfrmEdit& dialog) { dialog.exec(); };
     connect(w_.menuEditImage, &QAction::triggered, this, &EditCommands::menuEditImageClick);
     // Without a picture under the pointer or highlighted the item does nothing.
@@ -57,6 +59,12 @@ void EditCommands::EditImages(int Id) {
             prompts_.error(error);
         if (w_.frmImageList) w_.frmImageList->GetImageFile(rec.ImageFileName, index);
     };
+
+    if (services_ && services_->opener) {
+        UrlOpener* opener = services_->opener;
+        WebService* web = services_->web;
+        env.openFramePage = [opener, web] { opener->openUrl(WebQueries::framePage(WebQueries::baseUrl(web))); };
+    }
 
     TfrmEdit dialog(env, &w_);
     dialog.openItem(Id);

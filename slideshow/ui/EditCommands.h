@@ -3,6 +3,7 @@
 #include <functional>
 
 class Prompts;
+struct Services;
 class TfrmEdit;
 class TfrmImageList;
 class TfrmSorvel;
@@ -13,7 +14,8 @@ class TfrmSorvel;
 class EditCommands : public QObject {
     Q_OBJECT
 public:
-    EditCommands(TfrmSorvel& window, Prompts& prompts);
+    // services: the browser and web address for more frames; null offers none.
+    EditCommands(TfrmSorvel& window, Prompts& prompts, const Services* services = nullptr);
 
     // The thumbnail window exists from the first activation on.
     void attachImageList(TfrmImageList* list);
@@ -32,4 +34,5 @@ public:
 private:
     TfrmSorvel& w_;
     Prompts& prompts_;
+    const Services* services_;
 };

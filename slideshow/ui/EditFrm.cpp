@@ -156,6 +156,14 @@ void TfrmEdit::buildWidgets() {
     edgeLayout->addWidget(spSkinHorzListBox1);
     t5->addWidget(chkAddEdge);
     PageControl1->addTab(tab5, LangEditfrmtab5Caption);
+    btnMoreBorder = new QPushButton(LangEditfrmMoreBorder, PageControl1);
+    PageControl1->setCornerWidget(btnMoreBorder, Qt::TopRightCorner);
+    btnMoreBorder->setVisible(false);
+    connect(PageControl1, &QTabWidget::currentChanged, this,
+            [this](int page) { btnMoreBorder->setVisible(page == 4 && env_.openFramePage); });
+    connect(btnMoreBorder, &QPushButton::clicked, this, [this] {
+        if (env_.openFramePage) env_.openFramePage();
+    });
 
     auto* buttons = new QHBoxLayout;
     btnPre = new QPushButton(LangEditfrmPro, this);

@@ -37,6 +37,7 @@ public:
         // refreshes its thumbnail.
         std::function<void(TMyRec& item, int index, const QImage& source)> renderItem;
         std::function<void(bool)> setMainWindowReady;
+        std::function<void()> openFramePage;  // further frames on the web; null hides the button
     };
 
     explicit TfrmEdit(const Environment& env, QWidget* parent = nullptr);
@@ -75,6 +76,7 @@ public:
     QListWidget* addImageList = nullptr;
     QGroupBox* chkAddEdge = nullptr;
     QListWidget* spSkinHorzListBox1 = nullptr;
+    QPushButton* btnMoreBorder = nullptr;  // shown with the frame tab
     QPushButton* btnPre = nullptr;
     QPushButton* btnNext = nullptr;
     QPushButton* btnApplication = nullptr;

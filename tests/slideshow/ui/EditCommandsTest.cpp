@@ -1,3 +1,4 @@
+#include "common/WebQueries.h"
 #include "platform/base/AppPaths.h"
 #include "slideshow/ui/EditCommands.h"
 #include "slideshow/ui/EditFrm.h"
@@ -15,6 +16,7 @@
 #include <QFileInfo>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -84,6 +86,21 @@ TEST_F(EditCommandsTest, EditMenuOpensTheHighlightedPicture) {
     w->menuEditImage->trigger();
     EXPECT_EQ(shownFor, QList<int>{0});
     EXPECT_EQ(w->project().vsttree.at(0)->Rotate, 90);
+}
+
+TEST_F(EditCommandsTest, MoreFramesOpensTheFramePageInTheBrowser) {
+    commands->runDialog = [](TfrmEdit& d) {
+        d.show();
+        d.PageControl1->setCurrentIndex(4);
+        d.btnMoreBorder->click();
+        d.btnCancel->click();
+    };
+    commands->EditImages(0);
+    ASSERT_EQ(fakes.opener.urls.size(), 1);
+    const QUrl page = fakes.opener.urls[0];
+    EXPECT_EQ(page, WebQueries::framePage(WebQueries::baseUrl(&fakes.web)));
+    EXPECT_EQ(page.path(), QStringLiteral("/frame/index.php"));
+    EXPECT_EQ(page.toString(), page.toString().toLower());
 }
 
 TEST_F(EditCommandsTest, ClipsAndMissingPositionsOpenNothing) {

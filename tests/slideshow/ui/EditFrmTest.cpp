@@ -49,6 +49,7 @@ protected:
         env.frameFolder = dir.file(QStringLiteral("rim"));
         env.setModified = [this] { modified = true; };
         env.setMainWindowReady = [this](bool on) { ready = on; };
+        env.openFramePage = [this] { ++framePages; };
         env.loadSource = [](const TMyRec& rec) { return QImage(rec.OriginalImageFileName); };
         env.renderItem = [this](TMyRec& rec, int index, const QImage& source) {
             rendered.append(index);
@@ -70,6 +71,7 @@ protected:
     TfrmEdit::Environment env;
     bool modified = false;
     bool ready = true;
+    int framePages = 0;
     QList<int> rendered;
 };
 
@@ -195,6 +197,12 @@ TEST_F(EditFrmTest, FrameIsFoundInAnyCaseAndUncheckingRemovesIt) {
     EXPECT_EQ(d->spSkinHorzListBox1->item(0)->text(), QStringLiteral("Gold"));
     EXPECT_EQ(d->spSkinHorzListBox1->currentRow(), 0);
     EXPECT_TRUE(d->chkAddEdge->isChecked());
+
+    EXPECT_TRUE(d->btnMoreBorder->isHidden());
+    d->PageControl1->setCurrentIndex(4);
+    EXPECT_FALSE(d->btnMoreBorder->isHidden()) << "offered with the frame tab only";
+    d->btnMoreBorder->click();
+    EXPECT_EQ(framePages, 1);
 
     d->chkAddEdge->setChecked(false);
     EXPECT_TRUE(d->btnApplication->isEnabled());
