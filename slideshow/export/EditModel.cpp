@@ -236,17 +236,21 @@ bool renderEditResult(TMyRec& item, const QImage& source, const QString& tempFol
         item.ImageSizeH = work.height();
     }
 
+    // Ids come from list files and documents: one that is no plain name
+    // could reach outside the folder.
+    const bool plainId = !item.Id.isEmpty() && !item.Id.contains(QLatin1Char('/')) &&
+                         !item.Id.contains(QLatin1Char('\\')) && item.Id != QLatin1String("..") &&
+                         item.Id != QLatin1String(".");
     QDir().mkpath(tempFolder);
-    const QString copy = renderedCopyPath(tempFolder, item.Id);
+    const QString copy = plainId ? renderedCopyPath(tempFolder, item.Id) : QString();
     if (!edited) {
         item.ImageFileName = item.OriginalImageFileName;
-        if (QFileInfo::exists(copy)) QFile::remove(copy);  // a failure here is harmless
+        if (!copy.isEmpty() && QFileInfo::exists(copy)) QFile::remove(copy);  // a failure here is harmless
         return true;
     }
-    if (item.Id.isEmpty() || work.isNull()) {
-        // Without an Id the copy would have no name of its own.
+    if (!plainId || work.isNull()) {
         item.ImageFileName = item.OriginalImageFileName;
-        if (error) *error = item.Id.isEmpty() ? QStringLiteral("the item has no Id") : QStringLiteral("no picture");
+        if (error) *error = !plainId ? QStringLiteral("the item's Id \"%1\" names no file").arg(item.Id) : QStringLiteral("no picture");
         return false;
     }
     QSaveFile file(copy);

@@ -286,6 +286,23 @@ TEST_F(RenderTest, UnwritableCopyIsReportedAndTheItemKeepsItsOwnFile) {
     EXPECT_EQ(r.ImageFileName, r.OriginalImageFileName);
 }
 
+TEST_F(RenderTest, IdsThatAreNoPlainNameWriteNothing) {
+    QImage src(8, 8, QImage::Format_RGB32);
+    src.fill(Qt::green);
+    const QString outside = dir.file(QStringLiteral("evil.jpg"));
+    for (const QString id : {QStringLiteral("../evil"), QStringLiteral(".."), QString(), QStringLiteral("a\\b")}) {
+        SCOPED_TRACE(id.toStdString());
+        TMyRec r = item();
+        r.Id = id;
+        r.Rotate = 180;
+        QString error;
+        EXPECT_FALSE(renderEditResult(r, src, temp(), &error));
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_EQ(r.ImageFileName, r.OriginalImageFileName);
+        EXPECT_FALSE(QFileInfo::exists(outside));
+    }
+}
+
 TEST(EditModelTest, FitKeepsTheShapeAndGivesTheScale) {
     QImage src(1380, 420, QImage::Format_RGB32);
     src.fill(Qt::white);
