@@ -1,7 +1,10 @@
 #include "slideshow/ui/MainCommands.h"
 
+#include "slideshow/export/EditModel.h"
+
 #include "platform/base/QtServices.h"
 #include "platform/base/Services.h"
+#include "slideshow/export/EditModel.h"
 #include "slideshow/project/DocumentPackage.h"
 #include "slideshow/project/Language.h"
 #include "slideshow/project/MediaAdding.h"
@@ -207,70 +210,12 @@ uint8_t SetProgressState(uint8_t Id) {
 
 // ---- edited pictures ----
 
-QString PreviewPictures::resultFile(const TMyRec& Data) const {
-    return QDir(tempFolder_).filePath(Data.Id + QStringLiteral(".jpg"));
-}
-
 bool PreviewPictures::showPreviewPic(PMyRec Data, bool Reload, int Index, bool /*Show*/) {
     if (!Data) return false;
     if (Reload) GetBitmap(SourceBitmap, Data->OriginalImageFileName);
     if (SourceBitmap.isNull()) return false;
-    WorkBitmap = SourceBitmap.convertToFormat(QImage::Format_RGB32);
-    bool edited = false;
-    if (Data->FlipHorizontal) {
-        FlipBitmapHorizontal(WorkBitmap, WorkBitmap);
-        edited = true;
-    }
-    if (Data->FlipVertical) {
-        FlipBitmapVertical(WorkBitmap, WorkBitmap);
-        edited = true;
-    }
-    switch (Data->Rotate) {
-    case 90:
-        TurnBitmap90(WorkBitmap, WorkBitmap);
-        edited = true;
-        break;
-    case 180:
-        TurnBitmap180(WorkBitmap, WorkBitmap);
-        edited = true;
-        break;
-    case 270:
-        TurnBitmap270(WorkBitmap, WorkBitmap);
-        edited = true;
-        break;
-    default:
-        break;
-    }
-    if (Data->EnableEdge) {
-        DrawEdgeImage(Context, WorkBitmap, Data->AddEdgeImage);
-        edited = true;
-    }
-    if (Data->hasAddImage) {
-        DrawAddImages(Context, WorkBitmap, Data->AddImages, false);
-        edited = true;
-    }
-    if (Data->hasAddText) {
-        QPainter canvas(&WorkBitmap);
-        DrawAddTexts(canvas, Data->AddTexts, 1.0);
-        edited = true;
-    }
-    Data->beEdited = edited;
-    Data->ImageSizeW = WorkBitmap.width();
-    Data->ImageSizeH = WorkBitmap.height();
-
-    QDir().mkpath(tempFolder_);
-    const QString result = resultFile(*Data);
-    bool ok = true;
-    if (edited) {
-        // Written beside and renamed, so a failed write leaves no half picture.
-        QSaveFile file(result);
-        ok = file.open(QIODevice::WriteOnly) && WorkBitmap.save(&file, "JPG", 100) && file.commit();
-        // Without its result the item shows the unedited picture rather than a missing file.
-        Data->ImageFileName = ok ? result : Data->OriginalImageFileName;
-    } else {
-        Data->ImageFileName = Data->OriginalImageFileName;
-        if (QFile::exists(result)) QFile::remove(result);
-    }
+    // The edit dialog renders its results the same way: one routine for both.
+    const bool ok = EditModel::renderEditResult(*Data, SourceBitmap, tempFolder_);
     if (reloadThumbnail) reloadThumbnail(Data->ImageFileName, Index);
     return ok;
 }

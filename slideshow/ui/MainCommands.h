@@ -113,8 +113,6 @@ public:
     explicit PreviewPictures(QString tempFolder) : tempFolder_(std::move(tempFolder)) {}
 
     QImage SourceBitmap;  // the unedited picture being edited
-    QImage WorkBitmap;    // the picture with its edits
-    PictureContext Context;
     QString PreviewPicId;
     // The thumbnail at Index shows file again; may be empty.
     std::function<void(const QString& file, int Index)> reloadThumbnail;
@@ -123,7 +121,6 @@ public:
     // when the edit result could not be written (ImageFileName then stays on
     // the unedited file) or there is no picture to render.
     bool showPreviewPic(PMyRec Data, bool Reload, int Index, bool Show);
-    QString resultFile(const TMyRec& Data) const;
 
 private:
     QString tempFolder_;
