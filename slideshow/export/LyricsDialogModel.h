@@ -1,0 +1,61 @@
+#pragma once
+#include "slideshow/project/Settings.h"
+
+#include <QString>
+#include <array>
+#include <cstdint>
+
+// Display-free rules of the lyrics appearance dialog.
+namespace lyrics_dialog {
+
+constexpr uint8_t LineMode = 0;
+constexpr uint8_t KaraokeMode = 1;
+constexpr uint8_t UnknownMode = 255;
+constexpr int SampleWidth = 632;
+
+// The kind of an existing lyrics file by its extension (any case); nullopt-like
+// behaviour: a missing file keeps lastMode and gives ok=false.
+struct FileKind {
+    uint8_t mode = LineMode;
+    bool okEnabled = false;
+};
+FileKind KindOfFile(const QString& path, uint8_t lastMode);
+
+// Output frame width divided by the sample width; 0 width text gives 1 so
+// that sizes stay usable instead of dividing by zero.
+double WidthRate(const QString& outputWidthText);
+double ShownSize(int storedSize, double rate);
+// Truncates shown × rate; a hair below a whole number (an unedited field that
+// held storedSize ÷ rate) counts as that whole number, so OK keeps the size.
+int StoredSize(double shownSize, double rate);
+
+struct LinePreset {
+    int fColor, tColor, ShadowColor;
+};
+struct KaraokePreset {
+    int AfterfColor, AftertColor, fColor, tColor, ShadowColor, AfterShadowColor;
+};
+extern const std::array<LinePreset, 10> LinePresets;
+extern const std::array<KaraokePreset, 10> KaraokePresets;
+void ApplyPreset(LrcStyle& style, int preset);
+void ApplyPreset(KscStyle& style, int preset);
+
+// The font Reset uses: "MS 明朝" when it occurs in the installed names
+// (one per line), else "Tahoma".
+QString ResetFontName(const QString& installedFontLines);
+// Reset values; AlphaValue stays.
+void ResetStyle(LrcStyle& style, const QString& installedFontLines);
+void ResetStyle(KscStyle& style, const QString& installedFontLines);
+
+// Loads the file as OK's check: true when the reader gives at least one line.
+// Mode 255 loads nothing and passes. Offsets come from the file only.
+struct CheckResult {
+    bool ok = false;
+    int64_t firstTime = 0;
+};
+CheckResult CheckLyricsFile(const QString& path, uint8_t mode, int64_t audioDuration);
+
+// The style string of the mode that OK stores in the song.
+QString StyleString(uint8_t mode, const LrcStyle& lrc, const KscStyle& ksc);
+
+}  // namespace lyrics_dialog

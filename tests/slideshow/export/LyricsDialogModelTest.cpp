@@ -1,0 +1,173 @@
+#include "slideshow/export/LyricsDialogModel.h"
+
+#include <gtest/gtest.h>
+
+#include "slideshow/export/LrcLyrics.h"
+#include "slideshow/export/LyricTables.h"
+#include "tests/support/TempDir.h"
+
+using namespace lyrics_dialog;
+using testing_support::TempDir;
+
+TEST(LyricsDialogModel, FileKindFollowsExtensionOfExistingFile) {
+    TempDir dir;
+    struct Case {
+        const char* name;
+        bool create;
+        uint8_t lastMode;
+        uint8_t mode;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"a.lrc", true, 1, LineMode, true},          {"b.LRC", true, 1, LineMode, true},
+        {"c.ksc", true, 0, KaraokeMode, true},       {"d.AKS", true, 0, KaraokeMode, true},
+        {"e.txt", true, 0, UnknownMode, false},      {"missing.lrc", false, 1, 1, false},
+        {"missing.ksc", false, UnknownMode, UnknownMode, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = c.create ? dir.write(QString::fromUtf8(c.name), "x") : dir.file(QString::fromUtf8(c.name));
+        const FileKind kind = KindOfFile(path, c.lastMode);
+        EXPECT_EQ(kind.mode, c.mode);
+        EXPECT_EQ(kind.okEnabled, c.ok);
+    }
+    EXPECT_FALSE(KindOfFile(QString(), 0).okEnabled);
+    EXPECT_FALSE(KindOfFile(dir.path(), 0).okEnabled);  // a folder is no file
+}
+
+TEST(LyricsDialogModel, SizesScaleWithOutputWidthAndSurviveUneditedRoundTrip) {
+    const double rate = WidthRate(QStringLiteral("1280"));
+    EXPECT_NEAR(rate, 1280.0 / 632.0, 1e-12);
+    // A typed size is truncated after scaling: 20 × 2.0253 = 40.51.
+    EXPECT_EQ(StoredSize(20, rate), 40);
+    // An unedited field keeps the stored size exactly, for every size.
+    for (const char* width : {"1280", "1920", "720", "632", "854"}) {
+        SCOPED_TRACE(width);
+        const double r = WidthRate(QString::fromLatin1(width));
+        for (int stored = 5; stored <= 999; ++stored) ASSERT_EQ(StoredSize(ShownSize(stored, r), r), stored);
+    }
+    // A width text that is no positive number does not divide by zero.
+    for (const char* bad : {"", "abc", "0", "-5"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(WidthRate(QString::fromLatin1(bad)), 1.0);
+    }
+}
+
+TEST(LyricsDialogModel, PresetsSetOnlyTheirColours) {
+    struct Case {
+        int preset;
+        int unsungOutline;
+        int sungOutline;
+    };
+    const Case cases[] = {{9, 0xFFFFFF, 0x000000}, {3, 0, 0xFFFFFF}, {4, 0, 0xFFFFFF}, {5, 0, 0xFFFFFF},
+                          {6, 0, 0xFFFFFF},        {8, 0, 0xFFFFFF}, {7, 0, 0x000080}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.preset);
+        KscStyle ksc;
+        ksc.Name = QStringLiteral("Keep");
+        ksc.Size = 77;
+        ksc.AlphaValue = 42;
+        ApplyPreset(ksc, c.preset);
+        EXPECT_EQ(ksc.ShadowColor, c.unsungOutline);
+        EXPECT_EQ(ksc.AfterShadowColor, c.sungOutline);
+        EXPECT_EQ(ksc.Name, QStringLiteral("Keep"));
+        EXPECT_EQ(ksc.Size, 77);
+        EXPECT_EQ(ksc.AlphaValue, 42);
+    }
+    LrcStyle lrc;
+    lrc.Position = 5;
+    ApplyPreset(lrc, 7);
+    EXPECT_EQ(lrc.fColor, 0x00F0FF);
+    EXPECT_EQ(lrc.tColor, 0x0099FF);
+    EXPECT_EQ(lrc.ShadowColor, 0x000080);
+    EXPECT_EQ(lrc.Position, 5);
+    const LrcStyle before = lrc;
+    ApplyPreset(lrc, 10);  // out of range changes nothing
+    ApplyPreset(lrc, -1);
+    EXPECT_EQ(lrc, before);
+}
+
+TEST(LyricsDialogModel, ResetKeepsTransparencyAndPicksInstalledFont) {
+    LrcStyle lrc;
+    lrc.AlphaValue = 30;
+    lrc.Size = 12;
+    lrc.Direction = 3;
+    ResetStyle(lrc, QStringLiteral("Arial\nDejaVu Sans"));
+    EXPECT_EQ(lrc.Name, QStringLiteral("Tahoma"));
+    EXPECT_EQ(lrc.Size, 40);
+    EXPECT_EQ(lrc.Style, 1);
+    EXPECT_EQ(lrc.Direction, 0);
+    EXPECT_EQ(lrc.AlphaValue, 30);
+
+    KscStyle ksc;
+    ksc.AlphaValue = 55;
+    ksc.ShadowColor = 0x123456;
+    ResetStyle(ksc, QStringLiteral("Arial\nMS 明朝\n"));
+    EXPECT_EQ(ksc.Name, QStringLiteral("MS 明朝"));
+    EXPECT_EQ(ksc.ShadowColor, 0);
+    EXPECT_EQ(ksc.AfterShadowColor, 0xFFFFFF);
+    EXPECT_EQ(ksc.AlphaValue, 55);
+}
+
+TEST(LyricsDialogModel, StyleStringOfModeReadsBack) {
+    LrcStyle lrc;
+    lrc.Name = QStringLiteral("Tahoma");
+    lrc.Size = 52;
+    lrc.Position = 7;
+    lrc.fColor = 0x112233;
+    lrc.AlphaValue = 60;
+    KscStyle ksc;
+    ksc.Name = QStringLiteral("DejaVu Sans");
+    ksc.Size = 44;
+    ksc.AfterShadowColor = 0x445566;
+    ksc.Direction = 2;
+
+    struct Case {
+        uint8_t mode;
+        QChar lead;
+    };
+    for (const Case& c : {Case{LineMode, QLatin1Char('0')}, Case{KaraokeMode, QLatin1Char('1')}}) {
+        SCOPED_TRACE(int(c.mode));
+        const QString text = StyleString(c.mode, lrc, ksc);
+        ASSERT_FALSE(text.isEmpty());
+        EXPECT_EQ(text.front(), c.lead);
+        LyricStyleSettings read;
+        ASSERT_TRUE(SetLrcProperty(read, text));
+        if (c.mode == LineMode)
+            EXPECT_EQ(read.Lrc, lrc);
+        else
+            EXPECT_EQ(read.Ksc, ksc);
+    }
+}
+
+TEST(LyricsDialogModel, CheckLoadsFileAsOkDoes) {
+    TempDir dir;
+    const int64_t fourMinutes = 240'000'000;
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        uint8_t mode;
+        bool ok;
+        int64_t firstTime;
+    };
+    const Case cases[] = {
+        {"timed.lrc", "[offset:500]\n[00:10.00]hello\n[00:20.00]world\n", LineMode, true, 10'500'000},
+        {"untimed.lrc", "just text\nno tags\n", LineMode, false, 0},
+        {"wrongext.ksc", "[00:10.00]hello\n", LineMode, false, 0},
+        {"empty.lrc", "", LineMode, false, 0},
+        {"song.ksc", "karaoke.add('00:02.000', '00:04.000', 'la la', '500,500');\n", KaraokeMode, true, 2'000'000},
+        {"nolines.ksc", "karaoke.rubyadd('x','y');\n", KaraokeMode, false, 0},
+        {"other.txt", "anything", UnknownMode, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.write(QString::fromUtf8(c.name), c.bytes);
+        const CheckResult r = CheckLyricsFile(path, c.mode, fourMinutes);
+        EXPECT_EQ(r.ok, c.ok);
+        if (c.ok && c.mode != UnknownMode) {
+            EXPECT_EQ(r.firstTime, c.firstTime);
+        }
+    }
+    EXPECT_FALSE(CheckLyricsFile(dir.file(QStringLiteral("missing.lrc")), LineMode, fourMinutes).ok);
+    EXPECT_FALSE(CheckLyricsFile(dir.file(QStringLiteral("missing.aks")), KaraokeMode, fourMinutes).ok);
+}
