@@ -154,4 +154,19 @@ QString StyleString(uint8_t mode, const LrcStyle& lrc, const KscStyle& ksc) {
     return mode == KaraokeMode ? KaraokeLyricsStyle(ksc) : LineLyricsStyle(lrc);
 }
 
+void StoreResult(const DialogResult& result, const QString& outputWidthText, TMyRec& song,
+                 SlideshowSettings* settings) {
+    song.LrcFileName = result.fileName.trimmed();
+    // Saturating: minus the smallest value does not exist.
+    song.LrcDelayTime = result.audioDelayTime == INT64_MIN ? INT64_MAX : -result.audioDelayTime;
+    if (result.mode == UnknownMode) return;
+    song.LrcTextProperty = StyleString(result.mode, result.lrc, result.ksc);
+    song.LrcFrameWidth = outputWidthText;
+    if (!settings) return;
+    if (result.mode == LineMode)
+        settings->setLrcStyle(result.lrc);
+    else
+        settings->setKscStyle(result.ksc);
+}
+
 }  // namespace lyrics_dialog

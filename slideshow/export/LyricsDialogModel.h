@@ -1,4 +1,5 @@
 #pragma once
+#include "slideshow/project/MyRec.h"
 #include "slideshow/project/Settings.h"
 
 #include <QString>
@@ -57,5 +58,19 @@ CheckResult CheckLyricsFile(const QString& path, uint8_t mode, int64_t audioDura
 
 // The style string of the mode that OK stores in the song.
 QString StyleString(uint8_t mode, const LrcStyle& lrc, const KscStyle& ksc);
+
+// What a successful OK stores: the file, the style string of the mode and
+// the offset (minus the dialog's delay) in the song, the frame width the
+// style was made for, and the style as the new default in the settings.
+// Mode 255 leaves the style string and the settings as they were.
+struct DialogResult {
+    QString fileName;
+    uint8_t mode = LineMode;
+    int64_t audioDelayTime = 0;
+    LrcStyle lrc;
+    KscStyle ksc;
+};
+void StoreResult(const DialogResult& result, const QString& outputWidthText, TMyRec& song,
+                 SlideshowSettings* settings);
 
 }  // namespace lyrics_dialog

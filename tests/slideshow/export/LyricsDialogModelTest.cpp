@@ -171,3 +171,40 @@ TEST(LyricsDialogModel, CheckLoadsFileAsOkDoes) {
     EXPECT_FALSE(CheckLyricsFile(dir.file(QStringLiteral("missing.lrc")), LineMode, fourMinutes).ok);
     EXPECT_FALSE(CheckLyricsFile(dir.file(QStringLiteral("missing.aks")), KaraokeMode, fourMinutes).ok);
 }
+
+TEST(LyricsDialogModel, StoreResultFillsTheSong) {
+    struct Case {
+        uint8_t mode;
+        const char* file;
+        int64_t delay;
+        bool styleStored;
+    };
+    const Case cases[] = {
+        {LineMode, "/x/a.lrc", 1'500'000, true},
+        {KaraokeMode, "/x/b.ksc", -250'000, true},
+        {LineMode, "", 0, true},  // removed file: empty name, style kept
+        {UnknownMode, "/x/c.txt", 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.mode));
+        TMyRec song;
+        song.LrcTextProperty = QStringLiteral("old");
+        DialogResult r;
+        r.fileName = QString::fromUtf8(c.file);
+        r.mode = c.mode;
+        r.audioDelayTime = c.delay;
+        r.lrc.Size = 61;
+        r.ksc.Size = 62;
+        StoreResult(r, QStringLiteral("1280"), song, nullptr);
+        EXPECT_EQ(song.LrcFileName, r.fileName);
+        EXPECT_EQ(song.LrcDelayTime, -c.delay);
+        if (!c.styleStored) {
+            EXPECT_EQ(song.LrcTextProperty, QStringLiteral("old"));
+            continue;
+        }
+        EXPECT_EQ(song.LrcFrameWidth, QStringLiteral("1280"));
+        LyricStyleSettings read;
+        ASSERT_TRUE(SetLrcProperty(read, song.LrcTextProperty));
+        EXPECT_EQ(c.mode == LineMode ? read.Lrc.Size : read.Ksc.Size, c.mode == LineMode ? 61 : 62);
+    }
+}
