@@ -410,7 +410,7 @@ ExportRunner::Outcome ExportRunner::prepare(ExportOrder& order, const ExportPlan
     // What the producer shows besides the list: opening and closing pictures and
     // the background, at the frame size.
     PictureContext pictures;
-    ExtrasSettings prep;
+    ExtrasSettings prep = order.PictureExtras;
     prep.BackgroundEnabled = extras.BackgroundEnabled;
     prep.BackgroundFileName = extras.BackgroundFileName;
     d->pictures.clear();

@@ -3,6 +3,7 @@
 #include "slideshow/export/EncoderJob.h"
 #include "slideshow/export/ExportPlan.h"
 #include "slideshow/export/ExportStart.h"
+#include "slideshow/export/PicturePrep.h"
 #include "slideshow/project/PicPram.h"
 
 #include <QString>
@@ -30,6 +31,8 @@ struct ExportOrder {
     QString OutputPath;      // the output folder, with its trailing separator
     QString OutputFileName;  // with its extension
     OutputExtras Extras;
+    // Texts, pictures and edges drawn on the opening and closing pictures.
+    ExtrasSettings PictureExtras;
     QString CurrentDocPath;
     // Frame width and size that the lyrics and watermarks were placed for;
     // empty: those of the profile.

@@ -234,6 +234,8 @@ bool DocumentCommands::save(bool complete, bool withDialog) {
     }
 
     const QString work = env_.saveFolder.isEmpty() ? SaveFolder() : env_.saveFolder;
+    if (env_.project && env_.projectToSave)
+        env_.projectToSave();
     const SaveResult result = SaveDocument(*state_.pictures, *state_.songs, env_.project, file, complete, work);
     if (result.ok) {
         *state_.CurrentDocPath = file;
@@ -328,8 +330,12 @@ bool DocumentCommands::menuOpenDocClick(bool withDialog) {
     const OpenResult result = OpenDocument(file, *state_.pictures, *state_.songs, context, options);
     if (env_.showProgress)
         env_.showProgress(false);
-    if (env_.listsChanged && result.status != OpenStatus::NotEnoughSpace)
-        env_.listsChanged();
+    if (result.status != OpenStatus::NotEnoughSpace) {
+        if (env_.project && env_.projectChanged)
+            env_.projectChanged();
+        if (env_.listsChanged)
+            env_.listsChanged();
+    }
 
     switch (result.status) {
     case OpenStatus::Opened:
@@ -387,6 +393,8 @@ void DocumentCommands::resetProjectSettings() {
     env_.project->FrameImageEnabled = false;
     env_.project->BackgroundFileName.clear();
     env_.project->BackgroundEnabled = false;
+    if (env_.projectChanged)
+        env_.projectChanged();
 }
 
 }  // namespace DocumentPackage

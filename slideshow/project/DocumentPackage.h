@@ -112,6 +112,10 @@ public:
         FileDialogs* dialogs = nullptr;     // required for the commands with a dialog
         SlideshowSettings* settings = nullptr;  // start folders SDD and ODD; null: none kept
         ItemListProject* project = nullptr;     // project-wide settings; null: not saved or read
+        // The owner of the settings fills project before a save, and takes
+        // them back after a document was read or they were reset.
+        std::function<void()> projectToSave;
+        std::function<void()> projectChanged;
         // Fonts, frame width, edit-result folder, ... for reading lists; ids,
         // prompts and project are filled in from the state and this environment.
         ItemListLoadContext loadContext;

@@ -5,6 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
+#include <QSet>
+#include <QWaitCondition>
 
 namespace {
 
@@ -15,9 +18,20 @@ void deleteFilesOf(const QString& folder) {
     for (const QString& name : names) QFile::remove(dir.filePath(name));
 }
 
+// The workers that have not finished writing; the exit waits for them.
+QMutex runningMutex;
+QWaitCondition runningDone;
+int runningCount = 0;
+
 }  // namespace
 
 namespace Recovery {
+
+void WaitForRunningCopies() {
+    QMutexLocker lock(&runningMutex);
+    while (runningCount > 0) runningDone.wait(&runningMutex);
+}
+
 
 Files defaultFiles() {
     const QDir temp(AppPaths::cacheFile(QStringLiteral("Temp")));
@@ -93,11 +107,20 @@ TAutoSaveList::TAutoSaveList(Recovery::Snapshot snapshot, Recovery::Files files,
 TAutoSaveList* TAutoSaveList::Create(Recovery::Snapshot snapshot, Recovery::Files files, Recovery::Packer pack) {
     auto* worker = new TAutoSaveList(std::move(snapshot), std::move(files), std::move(pack));
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    {
+        QMutexLocker lock(&runningMutex);
+        ++runningCount;
+    }
     worker->start();
     return worker;
 }
 
 void TAutoSaveList::run() {
     succeeded_ = Recovery::WriteRecoveryCopy(snapshot_, files_, pack_);
+    {
+        QMutexLocker lock(&runningMutex);
+        --runningCount;
+        runningDone.wakeAll();
+    }
     emit saved(succeeded_);
 }

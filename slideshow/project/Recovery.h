@@ -78,4 +78,8 @@ TAutoSaveList* StartRecoveryCopy(const MyRecList& pictures, const MyRecList& son
 // Restores the older recovery lists into the lists (mode 0); a missing file
 // adds nothing. Returns the number of items added.
 int LoadOlderLists(const Files& files, MyRecList& pictures, MyRecList& songs, ItemListLoadContext& context);
+
+// Blocks until no recovery worker is writing any more, so that a normal exit
+// can delete the copy without a late worker writing it again.
+void WaitForRunningCopies();
 }  // namespace Recovery

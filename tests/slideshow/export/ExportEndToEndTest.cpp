@@ -451,6 +451,29 @@ TEST_F(ExportEndToEnd, ThreePicturesWithFadesGiveExactRawFrames) {
     }
 }
 
+TEST_F(ExportEndToEnd, OpeningPictureCarriesTheEdgePictureOfTheExtras) {
+    addPicture(writeSolidPicture(dir, QStringLiteral("a.png"), kGreen), 2 * kSecond, kSecond, 119);
+    ExportRunner runner(runnerServices());
+    ExportOrder order = orderFor(kRawAviProfile, 1, QStringLiteral("opening.avi"));
+    order.Extras.HeaderEnabled = true;
+    order.Extras.HeaderMode = 0;
+    order.Extras.HeaderFileName = writeSolidPicture(dir, QStringLiteral("open.png"), kRed);
+    order.Extras.HeaderDuration = 2 * kSecond;
+    // An opaque edge covers the whole opening picture.
+    order.PictureExtras.HeaderEnableEdge = true;
+    order.PictureExtras.HeaderEdgeImage = writeSolidPicture(dir, QStringLiteral("edge.png"), kBlue);
+    const encoder::TerminateInfo end = RunExportToEnd(runner, order);
+    ASSERT_TRUE(end.finished) << end.message << " / " << end.detail << "\n" << log.join('\n').toStdString();
+
+    QImage opening;
+    const ReadBack r = readBack(output, [&](int64_t index, const QImage& img) {
+        if (index == 25) opening = img;
+    });
+    ASSERT_TRUE(r.opened);
+    ASSERT_FALSE(opening.isNull());
+    EXPECT_EQ(opening.pixel(10, 10), kBlue) << std::hex << opening.pixel(10, 10);
+}
+
 TEST_F(ExportEndToEnd, Mp4WithLoopedSongHasItsLengthAndNeverFallsSilent) {
     for (auto [name, colour] : {std::pair{"a.png", kRed}, {"b.png", kGreen}, {"c.png", kBlue}})
         addPicture(writeSolidPicture(dir, QString::fromLatin1(name), colour), 2 * kSecond, kSecond, 119);

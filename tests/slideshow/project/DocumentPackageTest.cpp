@@ -505,6 +505,55 @@ TEST_F(DocumentCommandsTest, NamedPathsSaveAndOpenWithoutDialogs) {
     EXPECT_TRUE(prompts.shown.empty());
 }
 
+TEST_F(DocumentCommandsTest, ProjectSettingsOfTheirOwnerTravelWithTheDocument) {
+    // The window keeps its settings elsewhere; the hooks move them in and out.
+    ItemListProject owner;
+    int taken = 0;
+    commands->environment().projectToSave = [&] { project = owner; };
+    commands->environment().projectChanged = [&] {
+        owner = project;
+        ++taken;
+    };
+    owner.Header.Enabled = true;
+    owner.Header.FileName = dir.write("media/open.jpg", "picture");
+    owner.Header.AddTexts = QStringLiteral("title text");
+    owner.Trailer.Enabled = true;
+    owner.Trailer.EdgeImage = QStringLiteral("edge.png");
+    owner.FrameImageEnabled = true;
+    owner.FrameImageFileName = dir.write("media/frame.png", "frame");
+    owner.BackgroundEnabled = true;
+    owner.BackgroundFileName = dir.write("media/back.jpg", "back");
+    owner.TextLogoEnabled = true;
+    owner.TextLogoStr = QStringLiteral("logo");
+    addPicture("a.jpg");
+
+    for (const char* name : {"round.pad", "round.padx"}) {
+        SCOPED_TRACE(name);
+        const QString path = dir.file(name);
+        ASSERT_TRUE(commands->saveTo(path, QString(name).endsWith("x")));
+        const ItemListProject saved = owner;
+        owner = ItemListProject{};
+        project = ItemListProject{};
+        taken = 0;
+        ASSERT_TRUE(commands->openPath(path));
+        EXPECT_EQ(taken, 1);
+        EXPECT_TRUE(owner.Header.Enabled);
+        EXPECT_EQ(QFileInfo(owner.Header.FileName).fileName(), QStringLiteral("open.jpg"));
+        EXPECT_EQ(owner.Header.AddTexts, saved.Header.AddTexts);
+        EXPECT_TRUE(owner.Trailer.Enabled);
+        EXPECT_EQ(owner.Trailer.EdgeImage, saved.Trailer.EdgeImage);
+        EXPECT_TRUE(owner.FrameImageEnabled);
+        EXPECT_EQ(QFileInfo(owner.FrameImageFileName).fileName(), QStringLiteral("frame.png"));
+        EXPECT_TRUE(owner.BackgroundEnabled);
+        EXPECT_EQ(QFileInfo(owner.BackgroundFileName).fileName(), QStringLiteral("back.jpg"));
+        EXPECT_TRUE(owner.TextLogoEnabled);
+        EXPECT_EQ(owner.TextLogoStr, saved.TextLogoStr);
+        pictures.clear();
+        owner = saved;
+        addPicture("a.jpg");
+    }
+}
+
 TEST_F(DocumentCommandsTest, DamagedDocumentShowsTheOpenErrorWithItsReason) {
     addPicture("a.jpg");
     OpenDocPath = dir.write("broken.pad", "not a compound document at all");

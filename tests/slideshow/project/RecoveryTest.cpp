@@ -11,7 +11,10 @@
 #include <QFileInfo>
 #include <QPointer>
 
+#include <QSemaphore>
+
 #include <atomic>
+#include <thread>
 
 using testing_support::FakePrompts;
 using testing_support::TempDir;
@@ -122,6 +125,36 @@ TEST_F(RecoveryTest, WorkerWritesFromItsCopyWhileTheListsChange) {
     EXPECT_EQ(project.ProfileIndex, 2);
     EXPECT_EQ(project.Profile, QStringLiteral("row two"));
     EXPECT_TRUE(prompts.shown.empty());
+}
+
+TEST_F(RecoveryTest, ExitWaitsForACopyStillBeingPacked) {
+    MyRecList pictures, songs;
+    addPicture(pictures, QStringLiteral("一.jpg"));
+    // The packer holds until the exit has begun to wait.
+    QSemaphore entered, gate;
+    std::atomic<bool> packed{false};
+    Recovery::Packer slow = [&](const QString& folder, const QString& document) {
+        entered.release();
+        gate.acquire();
+        const bool ok = packer(folder, document);
+        packed = true;
+        return ok;
+    };
+    TAutoSaveList* worker = Recovery::StartRecoveryCopy(pictures, songs, nullptr, files, slow);
+    ASSERT_NE(worker, nullptr);
+    entered.acquire();
+    std::thread opener([&] { gate.release(); });
+    Recovery::WaitForRunningCopies();
+    // Once the wait is over the copy is complete, so deleting it is final.
+    EXPECT_TRUE(packed);
+    EXPECT_TRUE(QFileInfo::exists(files.lastPad));
+    QFile::remove(files.lastPad);
+    opener.join();
+    ASSERT_TRUE(worker->wait(30000));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(QFileInfo::exists(files.lastPad));
+    // Without a worker the wait returns at once.
+    Recovery::WaitForRunningCopies();
 }
 
 TEST_F(RecoveryTest, OnlyTheListsWithItemsArePackedAndAFailedPackKeepsThePreviousCopy) {
