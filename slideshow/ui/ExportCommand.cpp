@@ -18,6 +18,7 @@
 #include "slideshow/project/Settings.h"
 #include "slideshow/ui/MoreSetFrm.h"
 #include "slideshow/ui/OutputFrm.h"
+#include "slideshow/ui/PreviewPage.h"
 #include "slideshow/ui/ProgressFrm.h"
 #include "slideshow/ui/SorvelFrm.h"
 
@@ -138,7 +139,15 @@ void ExportCommand::menuStartConverterClick() {
     runnerServices.prompts = &prompts_;
     runnerServices.screen = services_.screen;
     runnerServices.log = [this](const QString& line) { window_.memoLog->appendPlainText(line); };
-    runner_ = std::make_unique<ExportRunner>(runnerServices);
+    // A new previewer for each export; it finds the progress window's page
+    // control on each frame, so frames before the window or after it has gone
+    // paint nothing.
+    auto preview = std::make_unique<PreviewPage>([this]() -> QTabWidget* {
+        return progressWindow_ ? progressWindow_->PageControlFPreview : nullptr;
+    });
+    runnerServices.preview = preview.get();
+    runner_ = std::make_unique<ExportRunner>(runnerServices);  // the previous job ends here
+    preview_ = std::move(preview);
     if (runner_->prepare(order, result.plan) != ExportRunner::Outcome::Ready) {
         runner_.reset();
         return;

@@ -9,6 +9,7 @@
 
 class ExportProgress;
 class ExportRunner;
+class PreviewPage;
 class SlideshowSettings;
 class TfrmSorvel;
 class TPregressFrm;
@@ -50,6 +51,8 @@ private:
     MoreSettings moreSettings_;
     ExportSummary summary_;
     std::unique_ptr<ExportProgress> progress_;
+    // Declared before the runner, which may still paint into it while it stops.
+    std::unique_ptr<PreviewPage> preview_;
     std::unique_ptr<ExportRunner> runner_;
     class RunnerControl;
     std::unique_ptr<RunnerControl> control_;
