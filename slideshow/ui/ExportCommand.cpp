@@ -16,7 +16,10 @@
 #include "slideshow/project/Language.h"
 #include "slideshow/project/Recovery.h"
 #include "slideshow/project/Settings.h"
+#include "common/WebQueries.h"
+#include "slideshow/ui/BasicMainWindowHooks.h"
 #include "slideshow/ui/MoreSetFrm.h"
+#include "slideshow/ui/WebShellCommands.h"
 #include "slideshow/ui/OutputFrm.h"
 #include "slideshow/ui/PreviewPage.h"
 #include "slideshow/ui/ProgressFrm.h"
@@ -112,8 +115,9 @@ void ExportCommand::menuStartConverterClick() {
     startServices.dialog = &dialog;
     startServices.StopConverter = [this] { progress_->StopConverter(); };
     // The lists are copied here, on the GUI thread; the worker writes the copy.
-    startServices.startRecoveryCopy = [&project] {
-        Recovery::StartRecoveryCopy(project.vsttree, project.vsttree1, nullptr, Recovery::defaultFiles(),
+    startServices.startRecoveryCopy = [this, &project] {
+        const ItemListProject settings = projectSettings();
+        Recovery::StartRecoveryCopy(project.vsttree, project.vsttree1, &settings, Recovery::defaultFiles(),
                                     [](const QString& folder, const QString& document) {
                                         return DocumentPackage::PackFolder(folder, document);
                                     });
@@ -133,6 +137,7 @@ void ExportCommand::menuStartConverterClick() {
     order.OutputPath = window_.edtOutput->text();
     order.OutputFileName = state.OutputFileName;
     order.Extras = state.Extras;
+    order.PictureExtras = moreSettings_.pictureExtras();
     order.CurrentDocPath = project.CurrentDocPath;
 
     ExportRunnerServices runnerServices;
@@ -169,6 +174,34 @@ bool ExportCommand::openMoreSettings(int page) {
     return TfrmMoreSet::run(moreSettings_, env, page, parent);
 }
 
+void FillAdvertisement(ProgressWindowSetup& setup, const WebQueries::AdvertisementState& state, const QUrl& page) {
+    setup.hideAdvertisement = state.hide;
+    setup.advertisementText = state.text;
+    setup.advertisementPicture = state.picture;
+    setup.advertisementTag = state.tag;
+    setup.advertisementPage = page;
+}
+
+void ExportCommand::attachHooks(BasicMainWindowHooks& hooks) {
+    WebShellCommands* web = &hooks.web();
+    advertisement_ = [web](ProgressWindowSetup& setup) {
+        FillAdvertisement(setup, web->advertisement(), web->advertisementPage());
+    };
+    if (DocumentPackage::DocumentCommands* documents = hooks.documents()) {
+        DocumentPackage::DocumentCommands::Environment& env = documents->environment();
+        env.project = &documentProject_;
+        env.projectToSave = [this] { documentProject_ = projectSettings(); };
+        env.projectChanged = [this] { moreSettings_.fromItemList(documentProject_); };
+    }
+}
+
+ItemListProject ExportCommand::projectSettings() const {
+    // Fields the extras do not hold (profile, ...) stay as the last document had them.
+    ItemListProject project = documentProject_;
+    moreSettings_.toItemList(project);
+    return project;
+}
+
 void ExportCommand::outputSizeTexts(int row, QString& width, QString& size) const {
     PrimaryScreenInfo primary;
     ScreenInfo* screen = services_.screen ? services_.screen : &primary;
@@ -186,7 +219,10 @@ void ExportCommand::startRun() {
 
     ProgressWindowSetup setup;
     setup.TimeLength = runner_->outputLength();
-    setup.hideAdvertisement = true;
+    if (advertisement_)
+        advertisement_(setup);
+    else
+        setup.hideAdvertisement = true;  // no download to show
     setup.owner = &window_;
     ProgressWindowHooks hooks;
     hooks.setMainWindowReady = [&project](bool ready) { project.MainWindowReady = ready; };

@@ -1,18 +1,31 @@
 #pragma once
 #include <QObject>
 #include <QPointer>
+#include <functional>
 #include <memory>
 
 #include "platform/base/Services.h"
 #include "slideshow/export/MoreSettingsModel.h"
+#include "slideshow/project/ItemListFile.h"
 #include "slideshow/project/PicPram.h"
 
+#include <QUrl>
+
+class BasicMainWindowHooks;
 class ExportProgress;
 class ExportRunner;
 class PreviewPage;
 class SlideshowSettings;
 class TfrmSorvel;
 class TPregressFrm;
+struct ProgressWindowSetup;
+namespace WebQueries {
+struct AdvertisementState;
+}
+
+// The progress window shows what the advertisement download brought; it
+// leaves the advertisement out only when the reply asked for none.
+void FillAdvertisement(ProgressWindowSetup& setup, const WebQueries::AdvertisementState& state, const QUrl& page);
 
 // The main window's start-converting command, from the button to the file:
 // the export command with its output dialog, the encoder job, the progress
@@ -37,6 +50,12 @@ public:
     // The more-settings dialog at a page (-1: the first); true after OK.
     bool openMoreSettings(int page);
 
+    // Documents save and restore the extras; the progress window takes the
+    // downloaded advertisement. Both come from the hooks.
+    void attachHooks(BasicMainWindowHooks& hooks);
+    // The extras as the item list files carry them.
+    ItemListProject projectSettings() const;
+
 private:
     void startRun();
     void finishRun();
@@ -49,6 +68,8 @@ private:
     SlideshowSettings* settings_;
     PicPram table_;
     MoreSettings moreSettings_;
+    ItemListProject documentProject_;  // what documents read and write
+    std::function<void(ProgressWindowSetup&)> advertisement_;
     ExportSummary summary_;
     std::unique_ptr<ExportProgress> progress_;
     // Declared before the runner, which may still paint into it while it stops.

@@ -107,6 +107,7 @@ TfrmSorvel::TfrmSorvel(MainWindowHooks& hooks, const Services& services, const Q
     connect(menuPause, &QAction::triggered, exportCommand, &ExportCommand::menuPauseClick);
     connect(menuResume, &QAction::triggered, exportCommand, &ExportCommand::menuResumeClick);
     if (basicHooks) attachDocumentCommands(*basicHooks);
+    if (basicHooks) exportCommand->attachHooks(*basicHooks);
     if (basicHooks)
         connectSettingsCommands(*this, *basicHooks, services_.prompts ? *services_.prompts : *ownPrompts_,
                                 services_.fileDialogs);

@@ -1,5 +1,7 @@
 #include "slideshow/ui/SorvelLifeCycle.h"
 
+#include "slideshow/project/Recovery.h"
+
 #include "platform/base/AppPaths.h"
 #include "platform/base/DelphiFormat.h"
 #include "platform/base/Services.h"
@@ -144,6 +146,8 @@ bool SorvelLifeCycle::closeQuery(int profileListIndex) {
 void SorvelLifeCycle::cleanUpAtClose(int profileListIndex) {
     hooks_.SaveOptionsToINI(QStringLiteral("NonNormalExit"), QStringLiteral("0"));
     hooks_.SaveOptionsToINI(QStringLiteral("LastFileName"), QString());
+    // A copy still being packed would write the document again after it was deleted.
+    Recovery::WaitForRunningCopies();
     removeIfExists(SorvelFolders::recoveryPictureList());
     removeIfExists(SorvelFolders::recoveryMusicList());
     removeIfExists(SorvelFolders::recoveryDocument());
