@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include "platform/base/Services.h"
 #include "slideshow/project/DocumentPackage.h"
 #include "slideshow/project/ListNodes.h"
@@ -50,7 +51,11 @@ public:
     void writeProfileIndex(int index) override;
     void stopExport() override {}
 
-    void editSongLyrics(PMyRec) override {}
+    void editSongLyrics(PMyRec song) override {
+        if (lyricsEditor) lyricsEditor(song);
+    }
+    // The lyrics dialog, set by the main window.
+    std::function<void(PMyRec)> lyricsEditor;
 
 private:
     Services services_;

@@ -56,11 +56,12 @@ public:
     // The extras as the item list files carry them.
     ItemListProject projectSettings() const;
 
+    // Frame width and size texts of a profile row of the table.
+    void outputSizeTexts(int row, QString& width, QString& size) const;
+
 private:
     void startRun();
     void finishRun();
-    // Frame width and size texts of a profile row of the table.
-    void outputSizeTexts(int row, QString& width, QString& size) const;
 
     TfrmSorvel& window_;
     Services services_;

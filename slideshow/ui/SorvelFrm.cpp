@@ -2,6 +2,7 @@
 
 #include "slideshow/ui/EditCommands.h"
 #include "slideshow/ui/ExportCommand.h"
+#include "slideshow/ui/LyricsCommand.h"
 
 #include "platform/base/AppPaths.h"
 #include "platform/ui/MessageBoxPrompts.h"
@@ -105,6 +106,17 @@ TfrmSorvel::TfrmSorvel(MainWindowHooks& hooks, const Services& services, const Q
     connect(btnStartConvert, &QPushButton::clicked, exportCommand, &ExportCommand::menuStartConverterClick);
     connect(menuStartConverter, &QAction::triggered, exportCommand, &ExportCommand::menuStartConverterClick);
     connect(menuPause, &QAction::triggered, exportCommand, &ExportCommand::menuPauseClick);
+    if (basicHooks)
+        basicHooks->lyricsEditor = [this, basicHooks](PMyRec song) {
+            EditSongLyrics(*this, song, &basicHooks->settings(), services_.fileDialogs);
+        };
+    // The lyrics of the focused song (or the first one).
+    auto lyricsOfFocusedSong = [this] {
+        PMyRec song = vsttree1View->focusedSong();
+        WMEditSongItem(song ? song : project_.vsttree1.at(0));
+    };
+    connect(menuLRC, &QAction::triggered, this, lyricsOfFocusedSong);
+    connect(btnLRCSet, &QToolButton::clicked, this, lyricsOfFocusedSong);
     connect(menuResume, &QAction::triggered, exportCommand, &ExportCommand::menuResumeClick);
     if (basicHooks) attachDocumentCommands(*basicHooks);
     if (basicHooks) exportCommand->attachHooks(*basicHooks);
@@ -601,6 +613,7 @@ void TfrmSorvel::UpdateStatus(int Mode) {
     // An export needs pictures; while one runs the same command stops it.
     const bool canConvert = project_.Converting || !project_.vsttree.isEmpty();
     btnStartConvert->setEnabled(canConvert);
+    btnLRCSet->setEnabled(!project_.Converting && !project_.vsttree1.isEmpty());
     menuStartConverter->setEnabled(canConvert);
 }
 
