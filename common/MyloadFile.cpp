@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <algorithm>
+#include <climits>
 
 #include "common/GB2BigUni.h"
 #include "platform/base/LegacyCodePage.h"
@@ -76,19 +77,216 @@ void SwapUtf16Stream(QIODevice& source, QByteArray& dest) {
 }
 
 // The result is UTF-16 anyway, so the script is mapped on the decoded text:
-// nothing is lost to a code page that lacks a character.
+// nothing is lost to a code page that lacks a character. The bytes are always
+// decoded in their own code page, whatever the system's is.
 void GbAnsiToUtf16Stream(QIODevice& source, QByteArray& dest) {
-    const QByteArray bytes = source.readAll();
-    appendUtf16LE(dest, IsTraditionalChineseLocale()
-                            ? SimplifiedToTraditional(CodePageToWide(bytes, LegacyCodePage::SimplifiedChinese))
-                            : LegacyCodePage::decodeAnsi(bytes));
+    const QString text = CodePageToWide(source.readAll(), LegacyCodePage::SimplifiedChinese);
+    appendUtf16LE(dest, IsTraditionalChineseLocale() ? SimplifiedToTraditional(text) : text);
 }
 
 void Big5AnsiToUtf16Stream(QIODevice& source, QByteArray& dest) {
-    const QByteArray bytes = source.readAll();
-    appendUtf16LE(dest, IsSimplifiedChineseLocale()
-                            ? TraditionalToSimplified(CodePageToWide(bytes, LegacyCodePage::TraditionalChinese))
-                            : LegacyCodePage::decodeAnsi(bytes));
+    const QString text = CodePageToWide(source.readAll(), LegacyCodePage::TraditionalChinese);
+    appendUtf16LE(dest, IsSimplifiedChineseLocale() ? TraditionalToSimplified(text) : text);
+}
+
+void ShiftJisToUtf16Stream(QIODevice& source, QByteArray& dest) {
+    appendUtf16LE(dest, CodePageToWide(source.readAll(), LegacyCodePage::Japanese));
+}
+
+bool IsUtf8Text(const QByteArray& bytes, bool mayBeCut) {
+    const auto* p = reinterpret_cast<const uchar*>(bytes.constData());
+    const qsizetype n = bytes.size();
+    bool wide = false;
+    qsizetype i = 0;
+    while (i < n) {
+        const uchar b = p[i];
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        wide = true;
+        int more = 0;
+        uchar low = 0x80, high = 0xBF;  // allowed range of the first continuation byte
+        if (b >= 0xC2 && b <= 0xDF) {
+            more = 1;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            more = 2;
+            if (b == 0xE0) low = 0xA0;   // overlong
+            if (b == 0xED) high = 0x9F;  // surrogates
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            more = 3;
+            if (b == 0xF0) low = 0x90;   // overlong
+            if (b == 0xF4) high = 0x8F;  // beyond U+10FFFF
+        } else {
+            return false;
+        }
+        for (int k = 1; k <= more; ++k) {
+            if (i + k >= n) return mayBeCut;
+            const uchar c = p[i + k];
+            if (k == 1 ? (c < low || c > high) : (c < 0x80 || c > 0xBF)) return false;
+        }
+        i += more + 1;
+    }
+    return wide;
+}
+
+namespace {
+
+// Each walker reads one code page's double-byte structure. Scores: +2 for kana
+// in Shift-JIS (no Chinese text read as Shift-JIS gives runs of them), +1 for
+// the most used characters and punctuation of the code page, 0 for other
+// assigned characters, -1 for characters that real text hardly uses, and bad
+// for bytes that are no character at all or user-defined ones.
+void scoreShiftJis(const uchar* p, qsizetype n, LegacyFit& fit) {
+    qsizetype i = 0;
+    while (i < n) {
+        const uchar b = p[i];
+        if (b < 0x80) {
+            ++i;
+        } else if (b >= 0xA1 && b <= 0xDF) {
+            --fit.score;  // half-width katakana: what Chinese text read as Shift-JIS looks like
+            ++i;
+        } else if ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) {
+            if (i + 1 >= n) break;  // cut at the end of the sample
+            const uchar t = p[i + 1];
+            if (t < 0x40 || t == 0x7F || t > 0xFC) {
+                ++fit.bad;
+                ++i;
+                continue;
+            }
+            if ((b == 0x82 && t >= 0x9F && t <= 0xF1) || (b == 0x83 && t <= 0x96))
+                fit.score += 2;
+            else if ((b == 0x81 && t <= 0xAC) || (b == 0x88 && t >= 0x9F) || (b >= 0x89 && b <= 0x97) ||
+                     (b == 0x98 && t <= 0x72))
+                ++fit.score;
+            else if (b == 0x85 || b == 0x86 || b == 0xEB || b == 0xEC || (b >= 0xEF && b <= 0xF9))
+                ++fit.bad;
+            else if (b == 0xED || b == 0xEE || b >= 0xFA)
+                --fit.score;
+            i += 2;
+        } else {
+            ++fit.bad;
+            ++i;
+        }
+    }
+}
+
+void scoreGb(const uchar* p, qsizetype n, LegacyFit& fit) {
+    qsizetype i = 0;
+    while (i < n) {
+        const uchar b = p[i];
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        if (b == 0x80 || b == 0xFF) {
+            ++fit.bad;
+            ++i;
+            continue;
+        }
+        if (i + 1 >= n) break;
+        const uchar t = p[i + 1];
+        if (t >= 0x30 && t <= 0x39) {
+            // A four-byte GB18030 sequence: valid, but no GBK text has them.
+            if (i + 3 < n && p[i + 2] >= 0x81 && p[i + 2] <= 0xFE && p[i + 3] >= 0x30 && p[i + 3] <= 0x39) {
+                --fit.score;
+                i += 4;
+            } else {
+                ++fit.bad;
+                ++i;
+            }
+            continue;
+        }
+        if (t < 0x40 || t == 0x7F || t == 0xFF) {
+            ++fit.bad;
+            ++i;
+            continue;
+        }
+        const bool highTrail = t >= 0xA1;
+        if (highTrail && (b == 0xA1 || (b >= 0xB0 && b <= 0xD7)))
+            ++fit.score;  // punctuation and the first level of characters
+        else if (highTrail && ((b >= 0xAA && b <= 0xAF) || b >= 0xF8))
+            ++fit.bad;  // user-defined
+        else if (!highTrail && b >= 0xA1 && b <= 0xA7)
+            ++fit.bad;  // user-defined
+        else if (!highTrail || b < 0xA1)
+            --fit.score;  // the GBK extension: rare characters
+        i += 2;
+    }
+}
+
+void scoreBig5(const uchar* p, qsizetype n, LegacyFit& fit) {
+    qsizetype i = 0;
+    while (i < n) {
+        const uchar b = p[i];
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        if (b < 0xA1 || b > 0xF9) {
+            ++fit.bad;  // no lead byte, or user-defined
+            ++i;
+            continue;
+        }
+        if (i + 1 >= n) break;
+        const uchar t = p[i + 1];
+        if (!((t >= 0x40 && t <= 0x7E) || (t >= 0xA1 && t <= 0xFE))) {
+            ++fit.bad;
+            ++i;
+            continue;
+        }
+        const int code = b << 8 | t;
+        if (b == 0xA1 || (code >= 0xA440 && code <= 0xC67E))
+            ++fit.score;  // punctuation and the frequent characters
+        else if (code >= 0xC6A1 && code <= 0xC8FE)
+            ++fit.bad;  // reserved
+        i += 2;
+    }
+}
+
+}  // namespace
+
+LegacyFit ScoreLegacyText(const QByteArray& bytes, int codePage) {
+    LegacyFit fit;
+    const auto* p = reinterpret_cast<const uchar*>(bytes.constData());
+    switch (codePage) {
+    case LegacyCodePage::Japanese: scoreShiftJis(p, bytes.size(), fit); break;
+    case LegacyCodePage::SimplifiedChinese: scoreGb(p, bytes.size(), fit); break;
+    case LegacyCodePage::TraditionalChinese: scoreBig5(p, bytes.size(), fit); break;
+    default: break;
+    }
+    return fit;
+}
+
+TextEncoding ChooseLegacyEncoding(const QByteArray& sample, bool roundTrip) {
+    struct Candidate {
+        int codePage;
+        TextEncoding code;
+        int value;
+    };
+    Candidate candidates[] = {
+        {LegacyCodePage::Japanese, TextEncoding::ShiftJis, 0},
+        {LegacyCodePage::SimplifiedChinese, TextEncoding::Gb, 0},
+        {LegacyCodePage::TraditionalChinese, TextEncoding::Big5, 0},
+    };
+    int best = INT_MIN;
+    for (Candidate& c : candidates) {
+        c.value = ScoreLegacyText(sample, c.codePage).value();
+        best = std::max(best, c.value);
+    }
+    const auto tied = [&](TextEncoding code) {
+        for (const Candidate& c : candidates)
+            if (c.code == code) return c.value == best;
+        return false;
+    };
+    if (roundTrip && tied(TextEncoding::Gb) && tied(TextEncoding::Big5) &&
+        (IsSimplifiedChineseLocale() || IsTraditionalChineseLocale()))
+        return GuessChineseByRoundTrip(sample);
+    for (const Candidate& c : candidates)
+        if (c.value == best && c.codePage == LegacyCodePage::system()) return c.code;
+    for (const Candidate& c : candidates)
+        if (c.value == best) return c.code;
+    return TextEncoding::Ansi;
 }
 
 bool IsUtf8TripleAt(const QByteArray& sample, qsizetype position) {
@@ -139,7 +337,10 @@ TextEncoding GuessChineseByRoundTrip(const QByteArray& sample) {
     return TextEncoding::Ansi;
 }
 
-TextEncoding GuessTextEncoding(const QByteArray& sample, bool roundTrip) {
+namespace {
+
+// utf8: whether the whole text is UTF-8 by IsUtf8Text.
+TextEncoding guessEncoding(const QByteArray& sample, bool roundTrip, bool utf8) {
     const qsizetype n = sample.size();
     // Nothing to judge by: the fallback, rather than a guess from empty ratios.
     if (n == 0) return TextEncoding::Ansi;
@@ -235,16 +436,33 @@ TextEncoding GuessTextEncoding(const QByteArray& sample, bool roundTrip) {
         return zerosSecond >= zerosFirst ? TextEncoding::Utf16LE : TextEncoding::Utf16BE;
     }
 
+    // Valid UTF-8 with non-ASCII in it is UTF-8: legacy double-byte text
+    // almost never is, while single accented letters, quotes or kana among
+    // ASCII would score as legacy lead bytes below.
+    if (utf8) return TextEncoding::Utf8;
+    // Mostly UTF-8 with a damaged byte here and there.
     if (gbkScore < utf8Score && eucScore < utf8Score && 2 * utf8Sequences > leadBytes) return TextEncoding::Utf8;
-    if ((gbkScore - eucScore) * 100 / std::max({gbkScore, eucScore, qint64(1)}) > 5) return TextEncoding::Gb;
-    if (big5Pairs > gbPairs) return TextEncoding::Big5;
-    if (big5Pairs < gbPairs) return TextEncoding::Gb;
-    if (roundTrip && (gbkScore > 0 || eucScore > 0)) return GuessChineseByRoundTrip(sample);
-    return TextEncoding::Ansi;
+    if (std::none_of(sample.begin(), sample.end(), [](char c) { return uchar(c) >= 0x80; }))
+        return TextEncoding::Ansi;  // plain ASCII
+    // The old pair and score rules told GB from Big5 but took Shift-JIS for GB
+    // and leaned on the locale; the scored reading weighs all three.
+    return ChooseLegacyEncoding(sample, roundTrip);
+}
+
+}  // namespace
+
+TextEncoding GuessTextEncoding(const QByteArray& sample, bool roundTrip) {
+    return guessEncoding(sample, roundTrip, IsUtf8Text(sample, sample.size() >= TextSampleSize));
 }
 
 TextEncoding DetectStreamEncoding(QIODevice& source, bool roundTrip) {
-    return GuessTextEncoding(source.read(TextSampleSize), roundTrip);
+    const qint64 start = source.pos();
+    const QByteArray sample = source.read(TextSampleSize);
+    if (source.atEnd()) return guessEncoding(sample, roundTrip, IsUtf8Text(sample));
+    // One bad byte past the sample makes the file something else than UTF-8.
+    const bool utf8 = IsUtf8Text(sample + source.readAll());
+    source.seek(start + sample.size());
+    return guessEncoding(sample, roundTrip, utf8);
 }
 
 TextEncoding ConvertStreamToUtf16(QIODevice& source, QByteArray& dest, bool roundTrip) {
@@ -258,6 +476,7 @@ TextEncoding ConvertStreamToUtf16(QIODevice& source, QByteArray& dest, bool roun
     case TextEncoding::Utf16BE: SwapUtf16Stream(source, dest); break;
     case TextEncoding::Gb: GbAnsiToUtf16Stream(source, dest); break;
     case TextEncoding::Big5: Big5AnsiToUtf16Stream(source, dest); break;
+    case TextEncoding::ShiftJis: ShiftJisToUtf16Stream(source, dest); break;
     case TextEncoding::NotText: dest.append(source.readAll()); break;
     }
     return code;
@@ -281,9 +500,13 @@ TextLoadResult LoadTextFileUtf16(const QString& fileName, QByteArray& dest, bool
         bytes.append(chunk, qsizetype(got));
     }
     file.close();
-    if (bytes.isEmpty()) return {TextEncoding::Ansi, TextFileError::None};
+    return {LoadTextBytesUtf16(bytes, dest, detect, roundTrip), TextFileError::None};
+}
 
-    QBuffer source(&bytes);
+TextEncoding LoadTextBytesUtf16(const QByteArray& bytes, QByteArray& dest, bool detect, bool roundTrip) {
+    if (bytes.isEmpty()) return TextEncoding::Ansi;
+    QByteArray copy = bytes;  // QBuffer wants a non-const array
+    QBuffer source(&copy);
     source.open(QIODevice::ReadOnly);
     QByteArray out;
     TextEncoding code = TextEncoding::Ansi;
@@ -306,7 +529,13 @@ TextLoadResult LoadTextFileUtf16(const QString& fileName, QByteArray& dest, bool
         out = bytes;
     }
     dest.append(out);
-    return {code, TextFileError::None};
+    return code;
+}
+
+QString DecodeUnknownText(const QByteArray& bytes) {
+    QByteArray stream;
+    LoadTextBytesUtf16(bytes, stream, true, true);
+    return DecodeTextStream(stream);
 }
 
 ByteOrderCode DetectTextEncoding(const QString& fileName) {

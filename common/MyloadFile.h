@@ -23,6 +23,7 @@ enum class TextEncoding : std::uint8_t {
     Utf16BE = 4,
     Gb = 6,       // GB2312/GBK
     Big5 = 7,
+    ShiftJis = 8, // code page 932, whatever the system's is
 };
 
 enum class TextFileError {
@@ -49,7 +50,8 @@ using ChineseBytesConverter = std::function<QByteArray(const QByteArray&)>;
 extern ChineseBytesConverter GbToBig5Converter;
 extern ChineseBytesConverter Big5ToGbConverter;
 
-// From the system code page: 936 is simplified, 950 traditional Chinese.
+// From the system code page: 936 is simplified, 950 traditional Chinese. Tests
+// and start-up choose the code page with LegacyCodePage::setSystem.
 bool IsSimplifiedChineseLocale();
 bool IsTraditionalChineseLocale();
 
@@ -59,13 +61,37 @@ bool IsTraditionalChineseLocale();
 // without a mark is copied unchanged.
 TextLoadResult LoadTextFileUtf16(const QString& fileName, QByteArray& dest, bool detect = true,
                                  bool roundTrip = true);
+// The same for bytes already in memory (the text inside a container file).
+TextEncoding LoadTextBytesUtf16(const QByteArray& bytes, QByteArray& dest, bool detect = true, bool roundTrip = true);
+// Bytes of unknown encoding to text, as the loader reads a file of them.
+QString DecodeUnknownText(const QByteArray& bytes);
 
 // For a source without a byte-order mark: guesses from the current position,
 // then converts the whole source from its start.
 TextEncoding ConvertStreamToUtf16(QIODevice& source, QByteArray& dest, bool roundTrip);
-// Guesses from up to TextSampleSize bytes at the current position.
+// Guesses from up to TextSampleSize bytes at the current position; whether the
+// text is UTF-8 is decided on everything from there to the end.
 TextEncoding DetectStreamEncoding(QIODevice& source, bool roundTrip);
+// A sample of exactly TextSampleSize bytes may end inside a character.
 TextEncoding GuessTextEncoding(const QByteArray& sample, bool roundTrip);
+
+// Valid UTF-8 that holds at least one non-ASCII character. With mayBeCut, an
+// unfinished character at the very end is accepted (a sample cut from a file).
+bool IsUtf8Text(const QByteArray& bytes, bool mayBeCut = false);
+
+// How well bytes read as text of one legacy code page (932, 936, 950): plain
+// bytes that no text of it holds count as bad, characters that its texts use
+// often count for it, rare or suspicious ones against it.
+struct LegacyFit {
+    int score = 0;
+    int bad = 0;
+    int value() const { return score - 8 * bad; }
+};
+LegacyFit ScoreLegacyText(const QByteArray& bytes, int codePage);
+// Shift-JIS, GB or Big5, whichever the bytes fit best. On a tie the round trip
+// decides between GB and Big5 on a Chinese system (when roundTrip is set), else
+// the system code page, else the first of Shift-JIS, GB, Big5.
+TextEncoding ChooseLegacyEncoding(const QByteArray& sample, bool roundTrip);
 
 // Converters from the current position of Source to the end of it; each
 // appends UTF-16LE code units to Dest.
@@ -75,11 +101,12 @@ void Utf8ToUtf16Stream(QIODevice& source, QByteArray& dest);
 void CopyUtf16Stream(QIODevice& source, QByteArray& dest);
 // A lone last byte of odd-length data becomes U+FFFD; nothing past the data is read.
 void SwapUtf16Stream(QIODevice& source, QByteArray& dest);
-// GB text is mapped to traditional characters on a traditional-Chinese system;
-// Big5 text to simplified ones on a simplified-Chinese system. Otherwise the
-// bytes are decoded with the system code page.
+// GB text is decoded as GB and mapped to traditional characters on a
+// traditional-Chinese system; Big5 text is decoded as Big5 and mapped to
+// simplified ones on a simplified-Chinese system.
 void GbAnsiToUtf16Stream(QIODevice& source, QByteArray& dest);
 void Big5AnsiToUtf16Stream(QIODevice& source, QByteArray& dest);
+void ShiftJisToUtf16Stream(QIODevice& source, QByteArray& dest);
 
 // Parts of the guess. Position counts from 1.
 bool IsUtf8TripleAt(const QByteArray& sample, qsizetype position);

@@ -161,12 +161,12 @@ std::optional<QStringList> ParseAksBytes(const QByteArray& bytes)
     if (!inflated)
         return std::nullopt;
     // The inflated text is one line of hex pairs in any encoding; the decoded
-    // bytes are ANSI text.
+    // bytes are legacy text, read as the text loader reads a file of them.
     const QString hex = SplitTextLines(DecodeTextStream(*inflated)).join(QStringLiteral("\r\n"));
     const auto decoded = DecodeLegacyAksText(hex.toLatin1());
     if (!decoded)
         return std::nullopt;
-    return wrapScriptLines(SplitTextLines(LegacyCodePage::decodeAnsi(*decoded)));
+    return wrapScriptLines(SplitTextLines(DecodeUnknownText(*decoded)));
 }
 
 std::optional<QStringList> LoadAksFile(const QString& fileName)

@@ -228,7 +228,9 @@ std::optional<QStringList> ImportKscLyrics(const QString& fileName)
     return out;
 }
 
-std::optional<QStringList> ImportTxtLyrics(const QString& fileName) { return LoadPlainTextLines(fileName); }
+// Through the shared loader like every other lyrics file: most text files on
+// Linux are UTF-8 without a mark.
+std::optional<QStringList> ImportTxtLyrics(const QString& fileName) { return LoadLyricsSourceLines(fileName); }
 
 SrtReadResult ReadSrtLines(const QStringList& lines)
 {

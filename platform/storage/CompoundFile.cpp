@@ -13,10 +13,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QDateTime>
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
 namespace CompoundFile {
@@ -59,6 +62,10 @@ bool isSafeStreamName(const QString& name) {
     return true;
 }
 
+bool isForeignElement(const Reader::Entry& entry) {
+    return entry.isStorage || (!entry.name.isEmpty() && entry.name.front().unicode() < 0x20);
+}
+
 // ---------------------------------------------------------------- Writer
 
 struct Writer::Private {
@@ -95,14 +102,46 @@ bool Writer::open() {
     // Beside the target, so that the final rename stays on one file system.
     tempPath_ = info.absolutePath() + QLatin1Char('/') + QLatin1Char('.') + info.fileName() +
                 QStringLiteral(".%1.tmp").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-    GError* err = nullptr;
-    d_->sink = gsf_output_stdio_new(QFile::encodeName(tempPath_).constData(), &err);
-    if (!d_->sink)
-        return fail(describe(err, QStringLiteral("Cannot create %1").arg(tempPath_)));
+    removeStaleTemporaries();
+    // The file is opened here and handed over: libgsf's own stdio output would
+    // write yet another hidden temporary (".gsf-save-...") that an interrupted
+    // save leaves behind.
+    const QByteArray encoded = QFile::encodeName(tempPath_);
+    FILE* file = std::fopen(encoded.constData(), "wbx");
+    if (!file) {
+        const QString message =
+            QStringLiteral("Cannot create %1: %2").arg(tempPath_, QString::fromLocal8Bit(std::strerror(errno)));
+        tempPath_.clear();  // not ours to remove
+        return fail(message);
+    }
+    d_->sink = gsf_output_stdio_new_FILE(encoded.constData(), file, FALSE);
+    if (!d_->sink) {
+        std::fclose(file);
+        QFile::remove(tempPath_);
+        return fail(QStringLiteral("Cannot create %1").arg(tempPath_));
+    }
     d_->root = gsf_outfile_msole_new(d_->sink);
     if (!d_->root)
         return fail(QStringLiteral("Cannot start a compound file in %1").arg(tempPath_));
     return true;
+}
+
+void Writer::removeStaleTemporaries() const {
+    const QFileInfo info(path_);
+    QDir dir(info.absolutePath());
+    // Our own temporaries of this document are left only by a save that was
+    // killed: a program instance saves one document at a time.
+    const QString own = QLatin1Char('.') + info.fileName() + QStringLiteral(".*.tmp");
+    for (const QFileInfo& stale : dir.entryInfoList({own}, QDir::Files | QDir::Hidden | QDir::System))
+        QFile::remove(stale.absoluteFilePath());
+    // Earlier versions saved through libgsf's temporaries; another program may
+    // be writing one right now, so only those untouched for a while go.
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-kStaleTemporarySeconds);
+    for (const QFileInfo& stale :
+         dir.entryInfoList({QStringLiteral(".gsf-save-*")}, QDir::Files | QDir::Hidden | QDir::System)) {
+        if (stale.lastModified().toUTC() < before)
+            QFile::remove(stale.absoluteFilePath());
+    }
 }
 
 bool Writer::checkName(const QString& name) {
@@ -374,25 +413,29 @@ bool extractToFolder(const QString& documentFile, const QString& folder, QString
     if (!reader.open(documentFile))
         return report(error, reader.errorString());
     // Names are checked before anything is written, so that a crafted document
-    // leaves nothing behind.
+    // leaves nothing behind. Storages and the property streams other writers
+    // add ("\x05SummaryInformation", "\x01CompObj", ...) are no files of ours.
     const QList<Reader::Entry>& entries = reader.entries();
-    int usable = 0;
-    for (; usable < entries.size() && !entries[usable].isStorage; ++usable) {
-        if (!isSafeStreamName(entries[usable].name))
+    QList<int> usable;
+    for (int i = 0; i < entries.size(); ++i) {
+        if (isForeignElement(entries[i]))
+            continue;
+        if (!isSafeStreamName(entries[i].name))
             return report(error, QStringLiteral("The document holds a stream with a name that is not allowed: \"%1\"")
-                                     .arg(entries[usable].name));
+                                     .arg(entries[i].name));
+        usable.append(i);
     }
     // Streams hold their own sectors, so together they fit in the file; more
     // means sectors shared between streams, which would multiply the bytes written.
     int64_t total = 0;
-    for (int i = 0; i < usable; ++i)
+    for (int i : usable)
         total += entries[i].size;
     if (total > QFileInfo(documentFile).size())
         return report(error, QStringLiteral("The document is damaged: its streams claim %1 bytes in a file of %2")
                                  .arg(total)
                                  .arg(QFileInfo(documentFile).size()));
     int64_t unpacked = 0;
-    for (int i = 0; i < usable; ++i) {
+    for (int i : usable) {
         if (!reader.extractStream(i, target + QLatin1Char('/') + entries[i].name))
             return report(error, reader.errorString());
         unpacked += entries[i].size;

@@ -20,6 +20,9 @@ constexpr int64_t kMaxStreamBytes = (int64_t(1) << 31) - 1;
 constexpr int kMaxNameLength = 31;
 // More streams than any project needs; bounds the work a crafted file can cause.
 constexpr int kMaxStreams = 100000;
+// libgsf temporaries (".gsf-save-*") beside a document older than this are
+// leftovers of an interrupted save and are removed by the next save there.
+constexpr int kStaleTemporarySeconds = 600;
 
 // True when name can become a file name directly inside a folder: not empty,
 // not "." or "..", no separators or control characters, within kMaxNameLength.
@@ -47,6 +50,7 @@ private:
     struct Private;
     bool fail(const QString& message);
     bool checkName(const QString& name);
+    void removeStaleTemporaries() const;
 
     QString path_;
     QString tempPath_;
@@ -89,13 +93,18 @@ private:
     std::unique_ptr<Private> d_;
 };
 
+// A storage or a stream named with a leading control character: elements other
+// writers add beside the files of a document, never files of ours.
+bool isForeignElement(const Reader::Entry& entry);
+
 // One stream per regular file of folder, in the order the file system lists
 // them; sub-folders and names beginning with "." are skipped. Creates the
 // document's folder when missing.
 bool packFolder(const QString& folder, const QString& documentFile, QString* error = nullptr);
 
 // Writes every stream of the document into folder (created when missing).
-// Stops at the first storage element, as the document format has none. A
+// Storages, wherever they stand, and streams whose names begin with a control
+// character (the property streams other writers add) are skipped. Any other
 // stream with an unsafe name or a size above the cap fails the whole unpack.
 // progress, when set, receives the bytes unpacked so far after each stream.
 bool extractToFolder(const QString& documentFile, const QString& folder, QString* error = nullptr,

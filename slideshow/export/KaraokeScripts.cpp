@@ -171,14 +171,13 @@ QStringList LoadAksFile(const QString& fileName) {
         const QString hexText = SplitTextLines(DecodeTextStream(*inflated)).join(QLatin1String("\r\n"));
         const std::optional<QByteArray> decoded = DecodeLegacyAksText(LegacyCodePage::encodeAnsi(hexText));
         if (!decoded) return {};
-        lines = SplitTextLines(LegacyCodePage::decodeAnsi(*decoded));
+        // The same reading as any lyrics file without a mark.
+        lines = SplitTextLines(DecodeUnknownText(*decoded));
     }
     if (lines.size() > MaxLyricLines) lines.resize(MaxLyricLines);
     for (QString& line : lines) line = QLatin1String("karaoke.add(") + line + QLatin1String(");");
     return lines;
 }
-
-QString MapToSimplifiedChinese(const QString& text) { return TraditionalToSimplified(text); }
 
 KaraokeTables BuildKaraokeTables(const QStringList& fileLines, int64_t delay) {
     KaraokeTables tables;

@@ -52,7 +52,6 @@ TEST_F(LoadTextFile, ClassifiesAndConvertsEachKindOfFile) {
     QByteArray oneZeroOneControl = oneZero;
     oneZeroOneControl[49] = '\x01';
 
-    // No trail byte in 7F-A0, so only the missing EUC score can tell it from GB.
     const QByteArray sjis = encoded(u"カタカナです。テスト", 932);
     const QByteArray gbLyric = encoded(u"中文歌词", 936);
     const QByteArray gbText = encoded(u"汉字简体中文", 936);
@@ -95,12 +94,13 @@ TEST_F(LoadTextFile, ClassifiesAndConvertsEachKindOfFile) {
         {"UTF-8 with four-byte characters between Chinese ones", 936, u(u"😀中😀文").toUtf8(), TextEncoding::Utf8,
          marked(u"😀中😀文")},
         {"UTF-8 Japanese without mark", 932, u(u"こんにちは世界").toUtf8(), TextEncoding::Utf8, marked(u"こんにちは世界")},
-        {"Shift-JIS with lead bytes 81-9F, Japanese system", 932, sjis, TextEncoding::Gb,
+        {"Shift-JIS with lead bytes 81-9F, Japanese system", 932, sjis, TextEncoding::ShiftJis,
          marked(u"カタカナです。テスト")},
-        {"GB text on a Japanese system: no conversion", 932, gbLyric, TextEncoding::Ansi,
-         marked(LegacyCodePage::decode(gbLyric, 932))},
+        {"Shift-JIS on a simplified system is still read as Shift-JIS", 936, sjis, TextEncoding::ShiftJis,
+         marked(u"カタカナです。テスト")},
+        {"GB text on a Japanese system is read as GB", 932, gbLyric, TextEncoding::Gb, marked(u"中文歌词")},
         {"GB text on a simplified system", 936, gbText, TextEncoding::Gb, marked(u"汉字简体中文")},
-        {"GB text without the round trip", 936, gbLyric, TextEncoding::Ansi, marked(u"中文歌词"), true, false},
+        {"GB text without the round trip", 936, gbLyric, TextEncoding::Gb, marked(u"中文歌词"), true, false},
         {"Big5 text on a simplified system becomes simplified", 936, big5Text, TextEncoding::Big5,
          marked(u"国语歌词")},
         {"GB text on a traditional system becomes traditional, kana kept", 950, gbWithKana, TextEncoding::Gb,
@@ -121,6 +121,146 @@ TEST_F(LoadTextFile, ClassifiesAndConvertsEachKindOfFile) {
         EXPECT_TRUE(result.ok());
         EXPECT_EQ(int(result.encoding), int(c.code));
         EXPECT_EQ(dest.toHex(' ').toStdString(), c.dest.toHex(' ').toStdString());
+    }
+}
+
+// Lyrics files as people have them, each read under a Japanese, a simplified-
+// and a traditional-Chinese system. Only GB and Big5 text change on the system
+// of the other script, where their characters are mapped to its script.
+TEST_F(LoadTextFile, ReadsEveryEncodingUnderEveryLocale) {
+    const QString latin = u(u"[00:01.00]Für Elise\r\n[00:04.00]plain words, then déjà vu\r\n");
+    const QString quotes = u(u"[00:01.00]“Don’t stop” she said\r\n[00:03.00]and then we’re gone\r\n");
+    const QString cyrillic = u(u"[00:01.00]Калинка, калинка моя\r\n");
+    const QString kana = u(u"[00:01.00]あ\r\n[00:02.00]い\r\n[00:03.00]う\r\n");
+    const QString cjk = u(u"[00:01.00]春の歌 中文歌词 國語\r\n");
+    const QString japanese = u(u"[00:01.00]さくら さくら\r\n[00:05.00]やよいの空は 見わたす限り\r\n");
+    const QString simplified = u(u"[00:01.00]月亮代表我的心\r\n[00:05.00]你问我爱你有多深\r\n");
+    const QString simplifiedAsTraditional = u(u"[00:01.00]月亮代表我的心\r\n[00:05.00]你問我愛你有多深\r\n");
+    const QString traditional = u(u"[00:01.00]甜蜜蜜 你笑得甜蜜蜜\r\n[00:05.00]好像花兒開在春風裡\r\n");
+    const QString traditionalAsSimplified = u(u"[00:01.00]甜蜜蜜 你笑得甜蜜蜜\r\n[00:05.00]好像花儿开在春风里\r\n");
+    const auto utf16 = [](const QString& text, bool bigEndian) {
+        QByteArray out(bigEndian ? "\xFE\xFF" : "\xFF\xFE");
+        for (const QChar c : text) {
+            const char hi = char(c.unicode() >> 8), lo = char(c.unicode() & 0xFF);
+            out.append(bigEndian ? hi : lo).append(bigEndian ? lo : hi);
+        }
+        return out;
+    };
+
+    struct Case {
+        const char* name;
+        QByteArray file;
+        TextEncoding code;
+        QString ja, zhCN, zhTW;  // the text under each system
+    };
+    const Case cases[] = {
+        {"UTF-8, sparse accented Latin", latin.toUtf8(), TextEncoding::Utf8, latin, latin, latin},
+        {"UTF-8, curly quotes", quotes.toUtf8(), TextEncoding::Utf8, quotes, quotes, quotes},
+        {"UTF-8, Cyrillic", cyrillic.toUtf8(), TextEncoding::Utf8, cyrillic, cyrillic, cyrillic},
+        {"UTF-8, one kana per line", kana.toUtf8(), TextEncoding::Utf8, kana, kana, kana},
+        {"UTF-8, CJK words", cjk.toUtf8(), TextEncoding::Utf8, cjk, cjk, cjk},
+        {"UTF-8 with mark", QByteArray("\xEF\xBB\xBF") + cjk.toUtf8(), TextEncoding::Utf8, cjk, cjk, cjk},
+        {"UTF-16LE with mark", utf16(cjk, false), TextEncoding::Utf16LE, cjk, cjk, cjk},
+        {"UTF-16BE with mark", utf16(cjk, true), TextEncoding::Utf16BE, cjk, cjk, cjk},
+        {"Shift-JIS", LegacyCodePage::encode(japanese, 932), TextEncoding::ShiftJis, japanese, japanese, japanese},
+        {"GBK", LegacyCodePage::encode(simplified, 936), TextEncoding::Gb, simplified, simplified,
+         simplifiedAsTraditional},
+        {"Big5", LegacyCodePage::encode(traditional, 950), TextEncoding::Big5, traditional,
+         traditionalAsSimplified, traditional},
+    };
+    for (const Case& c : cases) {
+        const QString path = dir_.write(QStringLiteral("song.lrc"), c.file);
+        for (const auto& [system, text] : {std::pair{932, c.ja}, {936, c.zhCN}, {950, c.zhTW}}) {
+            SCOPED_TRACE(std::string(c.name) + " on code page " + std::to_string(system));
+            LegacyCodePage::setSystem(system);
+            QByteArray dest;
+            EXPECT_EQ(LoadTextFileUtf16(path, dest).encoding, c.code);
+            EXPECT_EQ(DecodeTextStream(dest), text);
+            EXPECT_EQ(LoadTextFileToString(path), text);
+        }
+    }
+}
+
+TEST_F(LoadTextFile, UTF8IsJudgedOnTheWholeFileNotJustTheSample) {
+    const QByteArray ascii(TextSampleSize - 1, 'a');
+    struct Case {
+        const char* name;
+        QByteArray file;
+        TextEncoding code;
+        QString text;
+    };
+    const Case cases[] = {
+        {"an accent only past the sample", QByteArray(5000, 'a') + u(u"é").toUtf8(), TextEncoding::Utf8,
+         QString(5000, QLatin1Char('a')) + u(u"é")},
+        {"a character cut by the sample's end", ascii + u(u"é").toUtf8(), TextEncoding::Utf8,
+         QString(ascii) + u(u"é")},
+        // Tied between GB and Big5 by the sample, so the system's GB wins.
+        {"valid in the sample, GB past it", u(u"Für").toUtf8() + QByteArray(5000, 'a') + encoded(u"爱", 936),
+         TextEncoding::Gb, LegacyCodePage::decode(u(u"Für").toUtf8(), 936) + QString(5000, QLatin1Char('a')) + u(u"爱")},
+    };
+    LegacyCodePage::setSystem(936);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray dest;
+        EXPECT_EQ(LoadTextFileUtf16(dir_.write(QStringLiteral("t.lrc"), c.file), dest).encoding, c.code);
+        EXPECT_EQ(DecodeTextStream(dest), c.text);
+    }
+}
+
+TEST(IsUtf8Text, NeedsValidSequencesAndSomethingBeyondAscii) {
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool whole;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"ASCII only", QByteArray("abc"), false, false},
+        {"two-byte letter", hexBytes("46 C3 BC 72"), true, true},
+        {"four-byte character", hexBytes("F0 9F 98 80"), true, true},
+        {"overlong slash", hexBytes("C0 AF"), false, false},
+        {"overlong three-byte", hexBytes("E0 80 AF"), false, false},
+        {"surrogate", hexBytes("ED A0 80"), false, false},
+        {"beyond U+10FFFF", hexBytes("F4 90 80 80"), false, false},
+        {"lone continuation", hexBytes("41 80"), false, false},
+        {"Shift-JIS kana", hexBytes("82 A0"), false, false},
+        {"unfinished at the end", hexBytes("41 E3 81"), false, true},
+        {"unfinished in the middle", hexBytes("E3 81 41"), false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(IsUtf8Text(c.bytes), c.whole);
+        EXPECT_EQ(IsUtf8Text(c.bytes, true), c.cut);
+    }
+}
+
+using ChooseLegacy = CodePageTest;
+
+TEST_F(ChooseLegacy, EvidenceFirstThenTheLocale) {
+    // Valid in all three code pages and scored the same in GB and Big5: only
+    // the locale can tell (A4 A1 is a kana in GB, a common character in Big5;
+    // B0 A1 a common character in both).
+    const QByteArray even = hexBytes("B0 A1 B0 A1");
+    struct Case {
+        const char* name;
+        QByteArray sample;
+        int system;
+        bool roundTrip;
+        TextEncoding expected;
+    };
+    const Case cases[] = {
+        {"kana decide for Shift-JIS on a Chinese system", encoded(u"ひらがなとカタカナ", 932), 950, true,
+         TextEncoding::ShiftJis},
+        {"GB punctuation and common characters", encoded(u"我爱你，中国。", 936), 932, true, TextEncoding::Gb},
+        {"Big5 trail bytes below A1", encoded(u"我愛你，台灣。", 950), 932, true, TextEncoding::Big5},
+        {"a tie goes to the system code page", even, 932, true, TextEncoding::Gb},
+        {"a tie on a Chinese system: the round trip", even, 950, true, TextEncoding::Big5},
+        {"a tie without the round trip: the system code page", even, 950, false, TextEncoding::Big5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LegacyCodePage::setSystem(c.system);
+        EXPECT_EQ(ChooseLegacyEncoding(c.sample, c.roundTrip), c.expected);
     }
 }
 

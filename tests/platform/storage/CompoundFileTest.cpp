@@ -1,12 +1,17 @@
 #include "platform/storage/CompoundFile.h"
 #include "tests/support/TempDir.h"
 
+#include <gsf/gsf-doc-meta-data.h>
+#include <gsf/gsf-docprop-vector.h>
+#include <gsf/gsf-meta-names.h>
+#include <gsf/gsf-msole-utils.h>
 #include <gsf/gsf-outfile-msole.h>
 #include <gsf/gsf-outfile.h>
 #include <gsf/gsf-output-stdio.h>
 #include <gsf/gsf-output.h>
 #include <gsf/gsf-utils.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -301,4 +306,94 @@ TEST_F(CompoundFileTest, WrittenDocumentIsReadByAnIndependentTool) {
     EXPECT_FALSE(output.contains(".hidden"));
 }
 
+// A document as other programs write it with libgsf: a storage before the
+// streams (with a stream of its own inside), the summary property stream and a
+// "\x01CompObj" stream between our files.
+void writeForeignDocument(const QString& path, const std::vector<std::pair<QByteArray, QByteArray>>& files) {
+    gsf_init();
+    GError* err = nullptr;
+    GsfOutput* sink = gsf_output_stdio_new(QFile::encodeName(path).constData(), &err);
+    ASSERT_NE(sink, nullptr);
+    GsfOutfile* root = gsf_outfile_msole_new(sink);
+    GsfOutput* storage = gsf_outfile_new_child(root, "ObjectPool", TRUE);
+    ASSERT_NE(storage, nullptr);
+    GsfOutput* inner = gsf_outfile_new_child(GSF_OUTFILE(storage), "inner.txt", FALSE);
+    gsf_output_write(inner, 5, reinterpret_cast<const guint8*>("inner"));
+    gsf_output_close(inner);
+    g_object_unref(inner);
+    gsf_output_close(storage);
+    g_object_unref(storage);
+
+    GsfDocMetaData* meta = gsf_doc_meta_data_new();
+    GValue* title = g_new0(GValue, 1);  // the metadata takes the value and its name
+    g_value_init(title, G_TYPE_STRING);
+    g_value_set_string(title, "Holiday");
+    gsf_doc_meta_data_insert(meta, g_strdup(GSF_META_NAME_TITLE), title);
+    GsfOutput* summary = gsf_outfile_new_child(root, "\x05SummaryInformation", FALSE);
+    EXPECT_TRUE(gsf_doc_meta_data_write_to_msole(meta, summary, FALSE));
+    gsf_output_close(summary);
+    g_object_unref(summary);
+    g_object_unref(meta);
+
+    bool first = true;
+    for (const auto& [name, bytes] : files) {
+        GsfOutput* child = gsf_outfile_new_child(root, name.constData(), FALSE);
+        ASSERT_NE(child, nullptr);
+        gsf_output_write(child, size_t(bytes.size()), reinterpret_cast<const guint8*>(bytes.constData()));
+        gsf_output_close(child);
+        g_object_unref(child);
+        if (first) {
+            GsfOutput* compObj = gsf_outfile_new_child(root, "\x01CompObj", FALSE);
+            gsf_output_write(compObj, 4, reinterpret_cast<const guint8*>("\x01\x00\xFE\xFF"));
+            gsf_output_close(compObj);
+            g_object_unref(compObj);
+            first = false;
+        }
+    }
+    gsf_output_close(GSF_OUTPUT(root));
+    g_object_unref(root);
+    if (!gsf_output_is_closed(sink))
+        gsf_output_close(sink);
+    g_object_unref(sink);
+}
+
 }  // namespace
+
+TEST_F(CompoundFileTest, DocumentOfAnotherWriterUnpacksEveryFileAndSkipsItsOwnElements) {
+    const std::vector<std::pair<QByteArray, QByteArray>> files = {
+        {"image.lif", patternBytes(700, 11)}, {"a.jpg", patternBytes(70000, 12)}, {"music.lif", patternBytes(90, 13)}};
+    const QString doc = tmp.file("foreign.pad");
+    writeForeignDocument(doc, files);
+
+    CompoundFile::Reader reader;
+    ASSERT_TRUE(reader.open(doc)) << reader.errorString().toStdString();
+    int foreign = 0;
+    for (const auto& entry : reader.entries())
+        foreign += CompoundFile::isForeignElement(entry) ? 1 : 0;
+    EXPECT_EQ(foreign, 3);  // the storage and the two property streams
+
+    QString error;
+    ASSERT_TRUE(CompoundFile::extractToFolder(doc, target(), &error)) << error.toStdString();
+    std::map<QString, QByteArray> expected;
+    for (const auto& [name, bytes] : files)
+        expected[QString::fromUtf8(name)] = bytes;
+    EXPECT_EQ(filesOf(target()), expected);
+}
+
+TEST_F(CompoundFileTest, SavingLeavesNoTemporaryAndRemovesThoseOfAnInterruptedSave) {
+    tmp.write("source/a.txt", "content");
+    QDir().mkpath(tmp.path() + "/docs");
+    // What a killed save leaves: our own temporary, and libgsf's of older
+    // versions; a fresh libgsf temporary may belong to another program at work.
+    const QString ownLeft = tmp.write("docs/.project.padx.0badf00d.tmp", QByteArray(4096, 'x'));
+    const QString gsfOld = tmp.write("docs/.gsf-save-OLD123", QByteArray(4096, 'y'));
+    const QString gsfFresh = tmp.write("docs/.gsf-save-NEW456", QByteArray(4096, 'z'));
+    {
+        QFile old(gsfOld);
+        ASSERT_TRUE(old.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(old.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    }
+    ASSERT_TRUE(CompoundFile::packFolder(source(), document()));
+    const QStringList left = QDir(tmp.path() + "/docs").entryList(QDir::Files | QDir::Hidden);
+    EXPECT_EQ(left, (QStringList{".gsf-save-NEW456", "project.padx"}));
+}

@@ -1,0 +1,42 @@
+#include <gtest/gtest.h>
+
+#include "platform/base/LegacyCodePage.h"
+#include "slideshow/export/KaraokeScripts.h"
+#include "slideshow/export/LrcLyrics.h"
+#include "tests/common/SharedLyricsCases.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+// The karaoke lines in script order, as the video shows them.
+QStringList karaokeLines(const KaraokeTables& tables) {
+    QStringList out;
+    for (qsizetype k = 0; k < std::max(tables.UpperLineList.size(), tables.LowerLineList.size()); ++k)
+        for (const QStringList* list : {&tables.UpperLineList, &tables.LowerLineList})
+            if (k < list->size() && !list->at(k).isEmpty()) out << list->at(k);
+    return out;
+}
+
+TEST(ZandrelLyricsReading, TheVideoShowsTheTextOfEveryEncoding) {
+    const int saved = LegacyCodePage::system();
+    testing_support::TempDir dir;
+    for (const shared_lyrics::FileCase& c : shared_lyrics::fileCases()) {
+        const QString lrc = dir.write(QStringLiteral("song.lrc"), c.lrc);
+        const QString ksc = dir.write(QStringLiteral("song.ksc"), c.ksc);
+        const QString aks = dir.write(QStringLiteral("song.aks"), c.aks);
+        const QString txt = dir.write(QStringLiteral("song.txt"), c.txt);
+        for (size_t s = 0; s < shared_lyrics::Systems.size(); ++s) {
+            SCOPED_TRACE(c.name + " on code page " + std::to_string(shared_lyrics::Systems[s]));
+            LegacyCodePage::setSystem(shared_lyrics::Systems[s]);
+            QStringList lines = LoadLrcTable({lrc, 0, 60'000'000}).LrcTexts;
+            lines.removeAll(QString());  // the closing entry
+            EXPECT_EQ(lines, c.expected[s]);
+            EXPECT_EQ(karaokeLines(LoadKaraokeTables({ksc, 0, 60'000'000})), c.expected[s]);
+            EXPECT_EQ(karaokeLines(LoadKaraokeTables({aks, 0, 60'000'000})), c.expected[s]);
+            EXPECT_EQ(ReadLyricsFileLines(txt, true), c.expected[s]);
+        }
+    }
+    LegacyCodePage::setSystem(saved);
+}
+
+}  // namespace
