@@ -179,6 +179,8 @@ QStringList LoadAksFile(const QString& fileName) {
     return lines;
 }
 
+QString MapToSimplifiedChinese(const QString& text) { return TraditionalToSimplified(text); }
+
 KaraokeTables BuildKaraokeTables(const QStringList& fileLines, int64_t delay) {
     KaraokeTables tables;
 
