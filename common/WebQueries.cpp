@@ -136,6 +136,21 @@ QUrl corviskAdvertisementPage(const QUrl& base) {
     return QUrl(pageText(base, QStringLiteral("myad/rxeditorad.html"), {}));
 }
 
+QUrl corviskAdvertisementTarget(const QUrl& base, int which) {
+    const QString page = which == 0 ? QStringLiteral("corvisk/karaoke.html") : QStringLiteral("corvisk/lyrics.html");
+    return QUrl(pageText(base, page, {}).toLower());
+}
+
+QString htmlTitle(const QByteArray& html) {
+    const QString text = QString::fromUtf8(html);
+    const qsizetype open = text.indexOf(QStringLiteral("<title"), 0, Qt::CaseInsensitive);
+    if (open < 0) return QString();
+    const qsizetype start = text.indexOf(QLatin1Char('>'), open);
+    const qsizetype end = text.indexOf(QStringLiteral("</title"), open, Qt::CaseInsensitive);
+    if (start < 0 || end < 0 || end < start) return QString();
+    return text.mid(start + 1, end - start - 1).trimmed();
+}
+
 QString corviskHelpAddress(const QUrl& base) {
     QString text = pageText(base, QStringLiteral("tips/karaok-lyrics.html"), {});
     const qsizetype scheme = text.indexOf(QStringLiteral("://"));

@@ -56,6 +56,11 @@ QUrl shareUrl(const QUrl& base, int product, int button);
 QUrl framePage(const QUrl& base);
 QUrl productPage(const QUrl& base, int product);
 QUrl corviskAdvertisementPage(const QUrl& base);
+// The product pages that Corvisk's advertisement picture (0) and the text
+// beside it (1) open; lower case.
+QUrl corviskAdvertisementTarget(const QUrl& base, int which);
+// The text of a page's <title>, empty without one.
+QString htmlTitle(const QByteArray& html);
 // Corvisk's help: host and path without scheme, lower case.
 QString corviskHelpAddress(const QUrl& base);
 // Corvisk shows its embedded advertisement page only when the loaded page's

@@ -5,14 +5,17 @@
 #include "lyrics-timer/ui/MainWindow.h"
 #include "platform/base/AppPaths.h"
 #include "platform/base/QtServices.h"
+#include "platform/desktop/QuitOnSignals.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/MessageBoxPrompts.h"
 #include "platform/ui/Skin.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Corvisk"));
-    QApplication::setApplicationDisplayName(LyricsWizard::applicationTitle());
+    QuitOnSignals quitOnSignals;  // SIGTERM and SIGINT end the program cleanly
+    // The title is the name message boxes show; no display name, which Qt
+    // would add to the window caption that already names the program.
+    QApplication::setApplicationName(LyricsWizard::applicationTitle());
     AppPaths::setApplication(QStringLiteral("corvisk"));
     Skin::apply(app, Skin::sheetPath(QStringLiteral("sorvel")));
 
@@ -33,6 +36,7 @@ int main(int argc, char** argv) {
     services.fonts = &fonts;
 
     TfrmMain window(services, settings, iniPath);
+    window.registerShell({ShellIntegration::defaultPaths(), ShellIntegration::registryFile()});
     prompts.setParent(&window);
     dialogs.setParent(&window);
     window.show();

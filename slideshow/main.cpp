@@ -2,6 +2,7 @@
 
 #include "platform/base/AppPaths.h"
 #include "platform/base/QtServices.h"
+#include "platform/desktop/QuitOnSignals.h"
 #include "platform/desktop/SingleInstance.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/MessageBoxPrompts.h"
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
     }
 
     QApplication app(argc, argv);
+    QuitOnSignals quitOnSignals;  // SIGTERM and SIGINT end the program cleanly
     QApplication::setApplicationName(QStringLiteral("Zandrel"));
     QApplication::setWindowIcon(SorvelIcons::icon(SorvelIcons::Kind::Logo));
     Skin::apply(app, Skin::sheetPath(QStringLiteral("sorvel")));

@@ -76,14 +76,14 @@ std::vector<TimeSpan> MoveScriptTimes(const std::vector<TimeSpan>& script)
     std::int64_t previousEnd = 0;
     for (std::size_t i = 0; i < script.size(); ++i) {
         TimeSpan m;
-        m.start = script[i].start - 500000;
+        m.start = SaturatingSub(script[i].start, 500000);
         if (m.start < previousEnd)
             m.start = previousEnd;
         if (i + 1 < script.size()) {
-            const std::int64_t gap = script[i + 1].start - script[i].end;
-            m.end = gap <= 1000000 ? script[i].end + gap / 2 : script[i].end + 500000;
+            const std::int64_t gap = SaturatingSub(script[i + 1].start, script[i].end);
+            m.end = gap <= 1000000 ? SaturatingAdd(script[i].end, gap / 2) : SaturatingAdd(script[i].end, 500000);
         } else {
-            m.end = script[i].end + 3000000;
+            m.end = SaturatingAdd(script[i].end, 3000000);
         }
         previousEnd = m.end;
         moved.push_back(m);
@@ -98,6 +98,10 @@ std::optional<QStringList> ComposeScript(const TimingGrids& grids, std::uint8_t 
     QStringList script;
     auto isEndRow = [&](int row) { return text.cell(0, row).startsWith(EndRowMarker) || row >= text.rowCount(); };
     if (lrcMode == KaraokeMode) {
+        // Every stamp at or after the one before it, across lines too: a unit
+        // stamped early (after Left went back) would give a negative length, and
+        // a line ending after the next one starts would end inside that line.
+        std::optional<std::int64_t> before;
         for (int r = 0; !isEndRow(r); ++r) {
             const int k = UnitCount(text, r);
             if (k <= 0)
@@ -106,8 +110,9 @@ std::optional<QStringList> ComposeScript(const TimingGrids& grids, std::uint8_t 
             std::vector<std::int64_t> times;
             for (int c = 1; c <= k + 1; ++c) {
                 const auto t = TryParseTimeText(time.cell(c, r));
-                if (!t)
+                if (!t || (before && *t < *before))
                     return std::nullopt;
+                before = t;
                 times.push_back(*t);
                 if (c <= k)
                     units << UnitText(text, c, r);
@@ -126,7 +131,12 @@ std::optional<QStringList> ComposeScript(const TimingGrids& grids, std::uint8_t 
         script << QLatin1Char('[') + time.cell(1, r) + QLatin1Char(']') + text.cell(1, r);
         const QString endMark = time.cell(2, r);
         if (!endMark.isEmpty()) {
-            if (!TryParseTimeText(endMark))
+            // An end mark belongs between its line's start and the next line's
+            // start (the row after the last line holds the last line's end); one
+            // left from an earlier run would clear another line.
+            const auto end = TryParseTimeText(endMark);
+            const auto next = TryParseTimeText(time.cell(1, r + 1));
+            if (!end || *end < *start || (next && *end > *next))
                 return std::nullopt;
             script << QLatin1Char('[') + endMark + QLatin1Char(']');
         }

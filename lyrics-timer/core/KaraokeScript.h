@@ -52,6 +52,8 @@ std::vector<TimeSpan> MoveScriptTimes(const std::vector<TimeSpan>& script);
 
 // The finished script from the grids: karaoke script lines, or in line mode
 // "[start]line", "[end mark]" where one is set and "[end]" for the last line.
-// Nothing when a stamp is empty or unreadable, or a line starts before the
-// line above it (line mode).
+// Nothing when a stamp is empty or unreadable, when a line starts before the
+// line above it (line mode), when an end mark lies outside its line's start and
+// the next line's start (line mode), or when a stamp lies before the one before
+// it (karaoke mode, across lines).
 std::optional<QStringList> ComposeScript(const TimingGrids& grids, std::uint8_t lrcMode, int codePage);

@@ -2,6 +2,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 #include "lyrics-timer/core/LyricsFiles.h"
 #include "lyrics-timer/ui/LyricsLanguage.h"
 #include "platform/media/MediaProbe.h"
@@ -12,6 +14,18 @@ namespace {
 QString filterEntry(const QString& description, const QString& patterns) {
     return description + QStringLiteral(" (") + patterns.split(QLatin1Char(';'), Qt::SkipEmptyParts).join(QLatin1Char(' ')) +
            QLatin1Char(')');
+}
+
+// The dialog's filter entry for a 1-based index, and the index of the entry
+// the user chose (the remembered index when the answer is no entry).
+QString filterAt(const QString& filter, int index) {
+    const QStringList entries = filter.split(QStringLiteral(";;"));
+    return entries.value(std::clamp(index, 1, int(entries.size())) - 1);
+}
+
+int filterIndexOf(const QString& filter, const QString& chosen, int fallback) {
+    const int i = int(filter.split(QStringLiteral(";;")).indexOf(chosen));
+    return i >= 0 ? i + 1 : fallback;
 }
 
 }  // namespace
@@ -180,9 +194,12 @@ QString LyricsWizard::lyricsFilter() {
 
 bool LyricsWizard::importSong() {
     LyricsSettings& s = *deps_.settings;
-    const QString file = deps_.dialogs->openFile(LangMainImportMusic, s.SongsDir, songFilter());
+    const QString filter = songFilter();
+    QString chosenFilter = filterAt(filter, s.SongsDirFIndex);
+    const QString file = deps_.dialogs->openFileWithFilter(LangMainImportMusic, s.SongsDir, filter, chosenFilter);
     if (file.isEmpty()) return false;
     s.SongsDir = LyricsSettingsFile::folderOf(file);
+    s.SongsDirFIndex = filterIndexOf(filter, chosenFilter, s.SongsDirFIndex);
     LyricsSettingsFile::SaveToIni(deps_.iniPath, LyricsSettingsFile::Dir, QStringLiteral("SongsDir"), s.SongsDir);
     LyricsSettingsFile::SaveToIni(deps_.iniPath, LyricsSettingsFile::Dir, QStringLiteral("SongsDirFIndex"),
                                   QString::number(s.SongsDirFIndex));
@@ -214,9 +231,12 @@ void LyricsWizard::setLyricText(const QString& text) {
 
 bool LyricsWizard::importLyrics() {
     LyricsSettings& s = *deps_.settings;
-    const QString file = deps_.dialogs->openFile(LangMainImportLyrics, s.LyricsDir, lyricsFilter());
+    const QString filter = lyricsFilter();
+    QString chosenFilter = filterAt(filter, s.LyricsDirFIndex);
+    const QString file = deps_.dialogs->openFileWithFilter(LangMainImportLyrics, s.LyricsDir, filter, chosenFilter);
     if (file.isEmpty()) return false;
     s.LyricsDir = LyricsSettingsFile::folderOf(file);
+    s.LyricsDirFIndex = filterIndexOf(filter, chosenFilter, s.LyricsDirFIndex);
     LyricsSettingsFile::SaveToIni(deps_.iniPath, LyricsSettingsFile::Dir, QStringLiteral("LyricsDir"), s.LyricsDir);
     LyricsSettingsFile::SaveToIni(deps_.iniPath, LyricsSettingsFile::Dir, QStringLiteral("LyricsDirFIndex"),
                                   QString::number(s.LyricsDirFIndex));

@@ -9,16 +9,20 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
 #include <QStackedWidget>
+#include <QTextBrowser>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "lyrics-timer/core/TimeText.h"
+#include "lyrics-timer/ui/CorviskWeb.h"
 #include "lyrics-timer/ui/LyricsLanguage.h"
 #include "lyrics-timer/ui/OptionsDialog.h"
 #include "lyrics-timer/ui/SaveConvert.h"
@@ -74,6 +78,49 @@ public:
 private:
     std::function<void(bool)> onHover_;
 };
+
+// A picture or text that runs a command when clicked.
+class ClickLabel : public QLabel {
+public:
+    ClickLabel(std::function<void()> onClick, QWidget* parent) : QLabel(parent), onClick_(std::move(onClick)) {
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        QLabel::mouseReleaseEvent(event);
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) onClick_();
+    }
+
+private:
+    std::function<void()> onClick_;
+};
+
+// The picture shown where the advertisement page would stand until (unless)
+// the page arrives.
+QPixmap drawAdPicture(QSize size) {
+    QImage image(size, QImage::Format_RGB32);
+    QPainter p(&image);
+    QLinearGradient bg(0, 0, size.width(), 0);
+    bg.setColorAt(0, QColor(30, 70, 130));
+    bg.setColorAt(1, QColor(90, 150, 210));
+    p.fillRect(image.rect(), bg);
+    p.setRenderHint(QPainter::Antialiasing);
+    QFont title = p.font();
+    title.setPixelSize(26);
+    title.setBold(true);
+    p.setFont(title);
+    p.setPen(Qt::white);
+    p.drawText(QRect(20, 0, size.width() - 40, size.height() * 3 / 5), Qt::AlignLeft | Qt::AlignBottom,
+               LyricsWizard::applicationTitle());
+    QFont line = p.font();
+    line.setPixelSize(14);
+    line.setBold(false);
+    p.setFont(line);
+    p.drawText(QRect(20, size.height() * 3 / 5, size.width() - 40, size.height() * 2 / 5),
+               Qt::AlignLeft | Qt::AlignTop, QStringLiteral("AKS / LRC / SRT / TXT"));
+    return QPixmap::fromImage(image);
+}
 
 // The one player as the timing keys see it.
 class WindowTimingPlayer : public TimingPlayer {
@@ -150,11 +197,19 @@ TfrmMain::TfrmMain(const Services& services, LyricsSettings settings, QString in
         SaveConvert::Deps{services_.prompts, services_.fileDialogs, &settings_, iniPath_});
 
     setWindowTitle(LyricsWizard::applicationTitle());
+    web_ = std::make_unique<CorviskWeb>(services_, WebQueries::MachineCode());
     buildUi();
     SetMainCaptions();
     // Started by Zandrel: no home page and no update check.
     popMenuHomePage_->setVisible(!settings_.StartedByHost);
     popMenuCheckforupdates_->setVisible(!settings_.StartedByHost);
+    web_->attach(popMenuCheckforupdates_, popMenuHomePage_);
+    if (!settings_.StartedByHost) web_->TimerUpdate.start();
+    connect(web_.get(), &CorviskWeb::advertisementAccepted, this, [this](const QString& html) {
+        WebBrowser1_->setHtml(html);
+        WebBrowser1_->show();
+        ImageAD_->hide();
+    });
 
     connect(wizard_.get(), &LyricsWizard::changed, this, &TfrmMain::refresh);
     connect(wizard_.get(), &LyricsWizard::stopSong, this, &TfrmMain::stopSong);
@@ -162,6 +217,7 @@ TfrmMain::TfrmMain(const Services& services, LyricsSettings settings, QString in
     connect(player_.get(), &AudioPlayer::opened, this, &TfrmMain::onPlayerOpened);
     connect(player_.get(), &AudioPlayer::stateChanged, this, &TfrmMain::onPlayerState);
     connect(player_.get(), &AudioPlayer::positionChanged, this, &TfrmMain::onPlayerPosition);
+    connect(player_.get(), &AudioPlayer::closed, this, &TfrmMain::onPlayerClosed);
     // The timing page: a fresh cursor on entering, the script on leaving.
     wizard_->startProcess = [this] {
         editor_->CurLine = editor_->CurCol = 0;
@@ -186,7 +242,41 @@ TfrmMain::~TfrmMain() {
 
 std::unique_ptr<TfrmOptions> TfrmMain::makeOptionsDialog() {
     const QStringList fonts = services_.fonts ? services_.fonts->families() : QStringList();
-    return std::make_unique<TfrmOptions>(settings_, fonts, iniPath_, &missingFontTag, this);
+    auto dialog = std::make_unique<TfrmOptions>(settings_, fonts, iniPath_, &missingFontTag, this);
+    // OK shows the new timing font at once; new fonts may be reported again.
+    connect(dialog.get(), &TfrmOptions::timingFontChanged, this, [this] {
+        reportedMissingFont_.clear();
+        if (wizard_->page() == LyricsWizard::TimingPage) updateTimingView();
+    });
+    return dialog;
+}
+
+void TfrmMain::registerShell(const Shell& shell) {
+    registryPath_ = shell.registryPath;
+    CorviskWeb::RegisterAksFileType(shell.associations);
+}
+
+void TfrmMain::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (activated_) return;
+    activated_ = true;
+    // Started by Zandrel: no install notice and no advertisement page.
+    if (!settings_.StartedByHost)
+        QTimer::singleShot(0, this, [this] { web_->FormActivate(registryPath_); });
+}
+
+bool TfrmMain::fontUsable(const QString& name) {
+    const QStringList installed = services_.fonts ? services_.fonts->families() : QStringList();
+    // Without a list of fonts nothing can be said to be missing.
+    if (installed.isEmpty() || installed.contains(name, Qt::CaseInsensitive)) return true;
+    if (fontDialogOpen_ || reportedMissingFont_ == name) return false;
+    reportedMissingFont_ = name;
+    fontDialogOpen_ = true;
+    services_.prompts->error(LangDialogNoFont);
+    missingFontTag = true;
+    popMenuOptions_->trigger();
+    fontDialogOpen_ = false;
+    return false;
 }
 
 QString TfrmMain::aboutText() {
@@ -225,6 +315,7 @@ void TfrmMain::buildUi() {
     popMenuAbout_ = moreMenu_->addAction(QString());
     btnMore_->setMenu(moreMenu_);
     btnHelp_ = new QPushButton(central);
+    connect(btnHelp_, &QPushButton::clicked, this, [this] { web_->btnHelpClick(); });
     top->addWidget(btnMore_);
     top->addWidget(btnHelp_);
     root->addLayout(top);
@@ -259,6 +350,37 @@ void TfrmMain::buildUi() {
         ImageHint_->setAlignment(Qt::AlignCenter);
         v->addWidget(ImageHint_);
         v->addStretch(1);
+        // The advertisement: the maker's page over the fallback picture, and
+        // the text beside them.
+        auto* adRow = new QHBoxLayout;
+        PanelAD_ = new QWidget(startPanel_);
+        PanelAD_->setFixedSize(740, 80);
+        ImageAD_ = new ClickLabel([this] { web_->ImageADClick(); }, PanelAD_);
+        ImageAD_->setObjectName(QStringLiteral("ImageAD"));
+        ImageAD_->setGeometry(0, 0, 740, 80);
+        ImageAD_->setPixmap(drawAdPicture(QSize(740, 80)));
+        WebBrowser1_ = new QTextBrowser(PanelAD_);
+        WebBrowser1_->setObjectName(QStringLiteral("WebBrowser1"));
+        WebBrowser1_->setGeometry(0, 0, 740, 80);
+        WebBrowser1_->setFrameShape(QFrame::NoFrame);
+        WebBrowser1_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        WebBrowser1_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        WebBrowser1_->document()->setDocumentMargin(0);
+        WebBrowser1_->setOpenLinks(false);
+        WebBrowser1_->hide();
+        connect(WebBrowser1_, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
+            if (services_.opener && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")))
+                services_.opener->openUrl(QUrl(url.toString().toLower()));
+        });
+        LabelAd_ = new ClickLabel([this] { web_->LabelAdClick(); }, startPanel_);
+        LabelAd_->setObjectName(QStringLiteral("LabelAd"));
+        LabelAd_->setText(QStringLiteral("<u>%1</u>").arg(WebQueries::corviskAdvertisementTarget(
+                                                             WebQueries::baseUrl(services_.web), 1).host()));
+        adRow->addStretch(1);
+        adRow->addWidget(PanelAD_);
+        adRow->addWidget(LabelAd_);
+        adRow->addStretch(1);
+        v->addLayout(adRow);
         connect(btnLRC_, &QPushButton::clicked, this, [this] { chooseMode(LineMode); });
         connect(btnAKS_, &QPushButton::clicked, this, [this] { chooseMode(KaraokeMode); });
         btnLRC_->installEventFilter(new HoverFilter([this](bool on) { showModeHint(on ? LineMode : -1); }, this));
@@ -343,6 +465,15 @@ void TfrmMain::buildUi() {
         play->addWidget(lblAudioTimeStr_);
         v->addWidget(timingView_, 1);
         v->addLayout(play);
+        // Which key does what: one picture per mode, the mode's shown.
+        for (QLabel** image : {&ImageAKS_, &ImageLRC_}) {
+            *image = new QLabel(page);
+            const bool karaoke = image == &ImageAKS_;
+            (*image)->setObjectName(karaoke ? QStringLiteral("ImageAKS") : QStringLiteral("ImageLRC"));
+            (*image)->setPixmap(QPixmap::fromImage(DrawKeyPicture(karaoke, QSize(620, 104))));
+            (*image)->hide();
+            v->addWidget(*image, 0, Qt::AlignHCenter);
+        }
         StepPage_->addWidget(page);
         connect(btnPaP_, &QPushButton::clicked, this, &TfrmMain::toggleTimingPause);
     }
@@ -487,7 +618,11 @@ void TfrmMain::refresh() {
         btnPre_->setEnabled(false);
         btnFinished_->setEnabled(false);
     }
+    ImageAKS_->setVisible(w.page() == LyricsWizard::TimingPage && w.LRCMode == KaraokeMode);
+    ImageLRC_->setVisible(w.page() == LyricsWizard::TimingPage && w.LRCMode != KaraokeMode);
     if (w.page() == LyricsWizard::SavePage && shownPage_ != LyricsWizard::SavePage) {
+        // The mode's example until the preview plays.
+        preview_.build(w.LRCMode == KaraokeMode, editor_->MemoKSC, w.AudioFileDuration);
         preview_.IntiBarShow = true;
         preview_.CurPTS = 0;
         preview_.busy = false;
@@ -503,6 +638,7 @@ void TfrmMain::showModeHint(int mode) {
         ImageHint_->clear();
         return;
     }
+    if (!fontUsable(settings_.DefaultFont)) return;
     const QString l1 = mode == KaraokeMode ? LangMainStep0_Hint1 : LangMainStep0_Hint3;
     const QString l2 = mode == KaraokeMode ? LangMainStep0_Hint2 : LangMainStep0_Hint4;
     const QSize size(std::max(600, ImageHint_->width()), 80);
@@ -593,6 +729,22 @@ void TfrmMain::onPlayerState(AudioPlayer::State state) {
     }
 }
 
+void TfrmMain::onPlayerClosed() {
+    // Whatever closed the song, no control may still say it plays.
+    btnPreview_->setText(LangMainPlay);
+    btnStop_->setEnabled(false);
+    btnModify_->setEnabled(false);
+    trcPreview_->setValue(0);
+    lblAudioTimeStr1_->setText(QStringLiteral("00:00 / 00:00"));
+    preview_.CanModified = false;
+    btnPaP_->setText(LangMainStart);
+    SliderProcess_->setValue(0);
+    lblAudioTimeStr_->setText(QStringLiteral("00:00 / 00:00"));
+    btnPlayMP3_->setText(LangMainPlay);
+    SliderTrail_->setValue(0);
+    lblTimeStrTrail_->setText(QStringLiteral("00:00 / 00:00"));
+}
+
 void TfrmMain::onPlayerPosition(qint64 positionUs) {
     if (playerUse_ == PlayerUse::Timing) editor_->CurrentTime = positionUs;
     if (playerUse_ == PlayerUse::Preview) {
@@ -618,13 +770,15 @@ void TfrmMain::updateTimingView() {
     TimingViewStyle style;
     style.fontName = settings_.DefaultFont1;
     style.textSize = settings_.TextSize;
-    style.fontStyle = 1;
+    style.fontStyle = settings_.DefaultType1;
     style.sungColor = wizard_->TextColor;
     timingView_->setTexts(editor_->view, style);
+    timingView_->setMarkerVisible(editor_->imageLeftVisible);
     if (wizard_->page() == LyricsWizard::TimingPage) btnNext_->setEnabled(editor_->nextEnabled());
 }
 
 void TfrmMain::drawPreview() {
+    if (!fontUsable(settings_.DefaultFont2)) return;
     preview_.style.fontName = settings_.DefaultFont2;
     preview_.style.fontStyle = settings_.DefaultType2;
     preview_.style.size = settings_.TSize2;

@@ -3,6 +3,7 @@
 #include <QMainWindow>
 #include <memory>
 
+#include "common/ShellIntegration.h"
 #include "lyrics-timer/ui/KaraokePreview.h"
 #include "lyrics-timer/ui/LyricsSettings.h"
 #include "lyrics-timer/ui/LyricsWizard.h"
@@ -17,7 +18,9 @@ class QPlainTextEdit;
 class QPushButton;
 class QSlider;
 class QStackedWidget;
+class QTextBrowser;
 class QToolButton;
+class CorviskWeb;
 class SaveConvert;
 class TimingEditor;
 class TimingPlayer;
@@ -57,6 +60,16 @@ public:
     // The About box's text.
     static QString aboutText();
 
+    // Where the desktop ties live: the .aks file type is registered at once,
+    // and the first show checks the first-run marker in registryPath. Without
+    // a call nothing is written.
+    struct Shell {
+        ShellIntegration::AssociationPaths associations;
+        QString registryPath;
+    };
+    void registerShell(const Shell& shell);
+    CorviskWeb& web() { return *web_; }
+
     // Commands, as the buttons run them.
     void chooseMode(int mode);
     void trialListening();
@@ -94,6 +107,16 @@ public:
     QLabel* trialTimeLabel() const { return lblTimeStrTrail_; }
     QWidget* trialStrip() const { return trialStrip_; }
     QAction* optionsItem() const { return popMenuOptions_; }
+    QAction* aboutItem() const { return popMenuAbout_; }
+    QPushButton* helpButton() const { return btnHelp_; }
+    QLabel* adPicture() const { return ImageAD_; }
+    QLabel* adLabel() const { return LabelAd_; }
+    QTextBrowser* adBrowser() const { return WebBrowser1_; }
+    QLabel* keyPicture(std::uint8_t mode) const { return mode == KaraokeMode ? ImageAKS_ : ImageLRC_; }
+    TimingView* timingView() const { return timingView_; }
+    QPushButton* stopButton() const { return btnStop_; }
+    QSlider* previewSlider() const { return trcPreview_; }
+    QLabel* previewTimeLabel() const { return lblAudioTimeStr1_; }
 
     // The options dialog, not yet shown (the menu item shows it modally).
     std::unique_ptr<class TfrmOptions> makeOptionsDialog();
@@ -103,6 +126,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -116,6 +140,11 @@ private:
     void showModeHint(int mode);
     void updateTimingView();
     void drawPreview();
+    void onPlayerClosed();
+    // A font that the installed fonts lack: the message, then the options
+    // dialog, whose OK makes its first font the fallback. False when the
+    // drawing should wait (the font was missing).
+    bool fontUsable(const QString& name);
 
     Services services_;
     LyricsSettings settings_;
@@ -127,6 +156,11 @@ private:
     std::unique_ptr<TimingEditor> editor_;
     std::unique_ptr<SaveConvert> saveConvert_;
     KaraokePreview preview_;
+    std::unique_ptr<CorviskWeb> web_;
+    QString registryPath_;
+    bool activated_ = false;
+    bool fontDialogOpen_ = false;
+    QString reportedMissingFont_;
     bool keyPreview_ = false;
     int shownPage_ = -1;
 
@@ -135,6 +169,10 @@ private:
     QStackedWidget* StepPage_ = nullptr;
     QLabel* banner_ = nullptr;
     QLabel* ImageHint_ = nullptr;
+    QWidget* PanelAD_ = nullptr;
+    QLabel* ImageAD_ = nullptr;
+    QTextBrowser* WebBrowser1_ = nullptr;
+    QLabel* LabelAd_ = nullptr;
     QPushButton* btnLRC_ = nullptr;
     QPushButton* btnAKS_ = nullptr;
     QToolButton* btnMore_ = nullptr;
@@ -166,6 +204,8 @@ private:
     QPlainTextEdit* MemoLRCText_ = nullptr;
     // page 3
     TimingView* timingView_ = nullptr;
+    QLabel* ImageAKS_ = nullptr;
+    QLabel* ImageLRC_ = nullptr;
     QPushButton* btnPaP_ = nullptr;
     QSlider* SliderProcess_ = nullptr;
     QLabel* lblAudioTimeStr_ = nullptr;

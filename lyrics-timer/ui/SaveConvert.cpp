@@ -47,13 +47,31 @@ QString SaveConvert::suggestedSaveName(std::uint8_t mode, const QString& songFil
     return folder + name;
 }
 
-SaveConvert::Format SaveConvert::formatForName(std::uint8_t mode, QString& fileName) {
-    const QString suffix = QFileInfo(fileName).suffix().toLower();
+SaveConvert::Format SaveConvert::formatForFilter(std::uint8_t mode, const QString& selectedFilter) {
     const QList<Offer> list = offers(mode);
     for (const Offer& o : list)
-        if (QLatin1Char('.') + suffix == QLatin1String(o.ext)) return o.format;
-    if (suffix.isEmpty()) fileName += QLatin1String(list.first().ext);
+        if (selectedFilter == filterEntry(QLatin1String(o.name), QLatin1String(o.ext))) return o.format;
     return list.first().format;
+}
+
+QString SaveConvert::extension(Format format) {
+    switch (format) {
+    case Format::AKS: return QStringLiteral(".aks");
+    case Format::LRC: return QStringLiteral(".lrc");
+    case Format::TXT: return QStringLiteral(".txt");
+    case Format::SRT: return QStringLiteral(".srt");
+    }
+    return QString();
+}
+
+QString SaveConvert::nameForFormat(const QString& fileName, Format format) {
+    const QString ext = extension(format);
+    const QFileInfo info(fileName);
+    const QString suffix = QLatin1Char('.') + info.suffix().toLower();
+    if (suffix == ext) return fileName;
+    for (Format other : {Format::AKS, Format::LRC, Format::TXT, Format::SRT})
+        if (suffix == extension(other)) return ChangeFileExt(fileName, ext);
+    return fileName + ext;
 }
 
 void SaveConvert::storeFolder(QString LyricsSettings::*member, const QString& key, const QString& chosenFile) {
@@ -67,14 +85,19 @@ bool SaveConvert::btnExportClick(std::uint8_t mode, const QStringList& script, c
     if (script.isEmpty()) return false;
     const bool karaoke = mode == KaraokeMode;
     const QString folder = karaoke ? deps_.settings->SaveDir1 : deps_.settings->SaveDir0;
-    QString name = deps_.dialogs->saveFile(LangDialogSaveFile, suggestedSaveName(mode, songFile, folder),
-                                           saveFilter(mode));
-    if (name.isEmpty()) return false;
+    const QString filter = saveFilter(mode);
+    QString chosenFilter = filter.section(QStringLiteral(";;"), 0, 0);
+    const QString chosen = deps_.dialogs->saveFileWithFilter(
+        LangDialogSaveFile, suggestedSaveName(mode, songFile, folder), filter, chosenFilter);
+    if (chosen.isEmpty()) return false;
     if (karaoke)
-        storeFolder(&LyricsSettings::SaveDir1, QStringLiteral("SaveDir1"), name);
+        storeFolder(&LyricsSettings::SaveDir1, QStringLiteral("SaveDir1"), chosen);
     else
-        storeFolder(&LyricsSettings::SaveDir0, QStringLiteral("SaveDir0"), name);
-    const Format format = formatForName(mode, name);
+        storeFolder(&LyricsSettings::SaveDir0, QStringLiteral("SaveDir0"), chosen);
+    // The filter says the format, whatever the typed name; the dialog asked
+    // nothing, so the one question is about the name really written.
+    const Format format = formatForFilter(mode, chosenFilter);
+    const QString name = nameForFormat(chosen, format);
     if (QFileInfo::exists(name) && !deps_.prompts->confirm(LangDialogSaveConfirm)) return false;
 
     SaveResult result;
@@ -154,8 +177,12 @@ void ConvertForm::browseOutput() {
     if (!outputBrowseEnabled()) return;
     LyricsSettings& s = *commands_.deps().settings;
     const QString suggested = s.SaveDir2 + ChangeFileExt(QFileInfo(lastInput_).fileName(), tExt());
-    const QString name = commands_.deps().dialogs->saveFile(LangConvertSave, suggested, SaveConvert::outputFilter(kind_));
+    // OK asks before overwriting, so the dialog itself does not.
+    const QString filter = SaveConvert::outputFilter(kind_);
+    QString chosenFilter = filter;
+    QString name = commands_.deps().dialogs->saveFileWithFilter(LangConvertSave, suggested, filter, chosenFilter);
     if (name.isEmpty()) return;
+    if (QFileInfo(name).suffix().isEmpty()) name += tExt();
     commands_.storeFolder(&LyricsSettings::SaveDir2, QStringLiteral("SaveDir2"), name);
     output = name;
 }

@@ -30,10 +30,14 @@ public:
     static QString saveFilter(std::uint8_t mode);
     // The remembered folder and the song's name with the mode's extension.
     static QString suggestedSaveName(std::uint8_t mode, const QString& songFile, const QString& folder);
-    // The dialog answers with a name only, so its extension picks the format;
-    // a name without an offered extension gets the mode's first format (and
-    // its extension when it has none).
-    static Format formatForName(std::uint8_t mode, QString& fileName);
+    // The format of the filter entry the user chose (an entry of saveFilter);
+    // the mode's first format for any other text.
+    static Format formatForFilter(std::uint8_t mode, const QString& selectedFilter);
+    // The name the file is written under: the format's extension replaces
+    // another lyrics extension, and is added to a name without it, so the
+    // name always tells the format.
+    static QString nameForFormat(const QString& fileName, Format format);
+    static QString extension(Format format);
 
     // The save command of the preview page; true when the file was written.
     bool btnExportClick(std::uint8_t mode, const QStringList& script, const QString& songFile,

@@ -1,10 +1,12 @@
 #include "lyrics-timer/ui/TimingEditor.h"
 
+#include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 
 #include <algorithm>
+#include <vector>
 
 #include "lyrics-timer/core/KaraokeScript.h"
 #include "lyrics-timer/core/TimeText.h"
@@ -29,6 +31,8 @@ bool TimingEditor::isLine(int row) const {
 }
 
 QString TimingEditor::full(int row) const {
+    // The rows after the last line hold markers, never text to show.
+    if (!isLine(row)) return QString();
     const StringGrid& g = wizard_.Grids.LyricsStr;
     return g.cell(UnitCount(g, row), row);
 }
@@ -40,7 +44,9 @@ bool TimingEditor::hasEndMark(int row) const {
 QString TimingEditor::timeText() const { return FormatTimeText(TimeTextMilliseconds, CurrentTime); }
 
 bool TimingEditor::nextEnabled() const {
-    if (wizard_.Modifing) return true;
+    // A re-timed line ends with its own key; Next half way would finish with
+    // the line half stamped.
+    if (wizard_.Modifing) return false;
     return karaoke() ? CurLine == TotalLine() : CurLine > TotalLine();
 }
 
@@ -341,6 +347,9 @@ bool TimingEditor::CheckFinished() {
         return true;
     }
     prompts_.error(LangDialogTimeError);
+    // The next key clears the end marks of this run, so that none of them is
+    // kept beside the new starts.
+    wizard_.NeedToClearTimeAndText = true;
     CurCol = CurLine = 0;
     view = {};
     StartProcess();
@@ -455,9 +464,85 @@ void DrawTimingView(QImage& view, const QImage& background, const TimingViewText
     fill(sung, style.sungColor, style.sungColor);
 }
 
+QImage DrawKeyPicture(bool karaoke, QSize size) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(QColor(236, 242, 250));
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    struct Row {
+        const char* key;
+        QString text;
+    };
+    const std::vector<Row> rows =
+        karaoke ? std::vector<Row>{{"Space", QStringLiteral("再生 / 一時停止")},
+                                   {"→", QStringLiteral("次の文字(単語)が歌い始めた時に押す。行の最後は歌い終わった時に押す")},
+                                   {"←", QStringLiteral("1文字戻ってやり直す")},
+                                   {"↑", QStringLiteral("前の行に戻ってやり直す")}}
+                : std::vector<Row>{{"Space", QStringLiteral("再生 / 一時停止")},
+                                   {"→", QStringLiteral("次の行が歌い始めた時に押す。最後の行は歌い終わった時に押す")},
+                                   {"↓", QStringLiteral("行の終わり(間奏の前など)で押す。もう一度押すと取り消し")},
+                                   {"← ↑", QStringLiteral("前の行に戻ってやり直す")}};
+    QFont keyFont = p.font();
+    keyFont.setPixelSize(13);
+    keyFont.setBold(true);
+    QFont textFont = p.font();
+    textFont.setPixelSize(13);
+    const int rowHeight = std::max(22, (size.height() - 8) / int(rows.size()));
+    int y = 4;
+    for (const Row& row : rows) {
+        // A key cap, then what the key does.
+        const QRectF cap(8, y + 1, 56, rowHeight - 4);
+        p.setPen(QPen(QColor(90, 100, 120), 1));
+        p.setBrush(QColor(252, 252, 252));
+        p.drawRoundedRect(cap, 4, 4);
+        p.setFont(keyFont);
+        p.setPen(QColor(30, 40, 60));
+        p.drawText(cap, Qt::AlignCenter, QString::fromUtf8(row.key));
+        p.setFont(textFont);
+        p.drawText(QRectF(74, y, size.width() - 80, rowHeight - 2), Qt::AlignVCenter | Qt::AlignLeft, row.text);
+        y += rowHeight;
+    }
+    return image;
+}
+
+namespace {
+
+// The marker pointing at the line being timed.
+QPixmap leftMarkerPixmap() {
+    QImage image(20, 24, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath arrow;
+    arrow.moveTo(3, 3);
+    arrow.lineTo(17, 12);
+    arrow.lineTo(3, 21);
+    arrow.closeSubpath();
+    p.setPen(QPen(QColor(0, 2, 2, 160), 1.5));
+    p.setBrush(QColor(255, 200, 0));
+    p.drawPath(arrow);
+    return QPixmap::fromImage(image);
+}
+
+}  // namespace
+
 TimingView::TimingView(QWidget* parent) : QWidget(parent) {
     setMinimumSize(400, 200);
     setObjectName(QStringLiteral("timingView"));
+    ImageLeft_ = new QLabel(this);
+    ImageLeft_->setObjectName(QStringLiteral("ImageLeft"));
+    ImageLeft_->setPixmap(leftMarkerPixmap());
+    ImageLeft_->setAttribute(Qt::WA_TranslucentBackground);
+    ImageLeft_->resize(20, 24);
+    ImageLeft_->hide();
+}
+
+void TimingView::setMarkerVisible(bool visible) {
+    ImageLeft_->setVisible(visible);
+    if (visible) {
+        ImageLeft_->raise();
+        ImageLeft_->update();
+    }
 }
 
 void TimingView::setTexts(const TimingViewTexts& texts, const TimingViewStyle& style) {
@@ -481,7 +566,11 @@ void TimingView::redraw() {
     DrawTimingView(view_, background_, texts_, style_);
 }
 
-void TimingView::resizeEvent(QResizeEvent*) { redraw(); }
+void TimingView::resizeEvent(QResizeEvent*) {
+    // Beside the current line, which stands in the middle.
+    ImageLeft_->move(4, (height() - ImageLeft_->height()) / 2);
+    redraw();
+}
 
 void TimingView::paintEvent(QPaintEvent*) {
     QPainter p(this);

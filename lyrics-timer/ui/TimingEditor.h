@@ -105,12 +105,20 @@ struct TimingViewLayout {
 };
 TimingViewLayout LayoutTimingView(const TimingViewTexts& texts, const TimingViewStyle& style, QSize size);
 
-// The widget of page 3 that shows the editor's view.
+// The key picture of page 3 for a mode: which key does what while timing.
+QImage DrawKeyPicture(bool karaoke, QSize size);
+
+class QLabel;
+
+// The widget of page 3 that shows the editor's view, with the marker at the
+// left of the current line (ImageLeft).
 class TimingView : public QWidget {
 public:
     explicit TimingView(QWidget* parent = nullptr);
     void setTexts(const TimingViewTexts& texts, const TimingViewStyle& style);
     const QImage& image() const { return view_; }
+    void setMarkerVisible(bool visible);
+    QLabel* marker() const { return ImageLeft_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -118,6 +126,7 @@ protected:
 
 private:
     void redraw();
+    QLabel* ImageLeft_ = nullptr;
     TimingViewTexts texts_;
     TimingViewStyle style_;
     QImage background_;

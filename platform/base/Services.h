@@ -34,6 +34,20 @@ public:
     virtual QString openFile(const QString& title, const QString& folder, const QString& filter) = 0;
     virtual QString saveFile(const QString& title, const QString& suggestedPath, const QString& filter) = 0;
     virtual QString chooseFolder(const QString& title, const QString& folder) = 0;
+    // The same dialogs with the filter: selectedFilter comes in as the entry of
+    // filter to show first and goes out as the one the user chose. This save
+    // dialog asks nothing before overwriting; its caller does. The defaults
+    // leave the filter as it came.
+    virtual QString openFileWithFilter(const QString& title, const QString& folder, const QString& filter,
+                                       QString& selectedFilter) {
+        (void)selectedFilter;
+        return openFile(title, folder, filter);
+    }
+    virtual QString saveFileWithFilter(const QString& title, const QString& suggestedPath, const QString& filter,
+                                       QString& selectedFilter) {
+        (void)selectedFilter;
+        return saveFile(title, suggestedPath, filter);
+    }
 };
 
 // Opens web pages in the browser and folders in the file manager.

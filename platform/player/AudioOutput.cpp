@@ -7,6 +7,9 @@ SdlAudioOutput::~SdlAudioOutput() { close(); }
 bool SdlAudioOutput::open() {
     if (device_ != 0) return true;
     if (!sdlStarted_) {
+        // SDL would take SIGINT and SIGTERM for its own quit event, which
+        // nobody reads here: the programs end on them themselves.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
         sdlStarted_ = true;
     }

@@ -55,6 +55,7 @@ bool AudioPlayer::open(const QString& path, bool paused) {
 }
 
 void AudioPlayer::close() {
+    const bool wasOpen = decoder_ != nullptr;
     timer_.stop();
     if (outputOpen_) {
         output_->clear();
@@ -66,6 +67,7 @@ void AudioPlayer::close() {
     decodedBytes_ = 0;
     decoderEnded_ = false;
     state_ = State::Closed;
+    if (wasOpen) emit closed();
 }
 
 bool AudioPlayer::isOpen() const { return decoder_ != nullptr; }

@@ -30,7 +30,8 @@ public:
     // False when the file has no playable sound or the device cannot be opened;
     // see lastError().
     bool open(const QString& path, bool paused);
-    // Stops and releases the file and the device (state Closed, no event).
+    // Stops and releases the file and the device (state Closed); an open
+    // player reports closed().
     void close();
     bool isOpen() const;
     QString fileName() const;
@@ -64,6 +65,8 @@ signals:
     void opened(qint64 durationUs);
     void stateChanged(AudioPlayer::State state);
     void positionChanged(qint64 positionUs);
+    // The file was closed (by close(), a new open() or the player's end).
+    void closed();
 
 private:
     void setState(State state);

@@ -15,6 +15,10 @@ public:
     QString openFile(const QString& title, const QString& folder, const QString& filter) override;
     QString saveFile(const QString& title, const QString& suggestedPath, const QString& filter) override;
     QString chooseFolder(const QString& title, const QString& folder) override;
+    QString openFileWithFilter(const QString& title, const QString& folder, const QString& filter,
+                               QString& selectedFilter) override;
+    QString saveFileWithFilter(const QString& title, const QString& suggestedPath, const QString& filter,
+                               QString& selectedFilter) override;
 
 private:
     QPointer<QWidget> parent_;

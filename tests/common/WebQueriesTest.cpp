@@ -57,6 +57,9 @@ TEST(WebQueries, PageAddressesKeepTheirParameterOrderAndCase) {
         {"share", shareUrl(QUrl("http://Host.TEST"), 202, 3), "http://host.test/share/go.php?sid=202&id=3"},
         {"frame page", framePage(kBase), "http://example.test/frame/index.php?id=202"},
         {"corvisk advertisement", corviskAdvertisementPage(kBase), "http://example.test/myad/rxeditorad.html"},
+        {"corvisk advertisement picture", corviskAdvertisementTarget(QUrl("http://Host.TEST/"), 0),
+         "http://host.test/corvisk/karaoke.html"},
+        {"corvisk advertisement text", corviskAdvertisementTarget(kBase, 1), "http://example.test/corvisk/lyrics.html"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -325,4 +328,21 @@ TEST_F(WebFetch, AdvertisementPictureGoesThroughTheProxyTheReplyDoesNot) {
     ASSERT_EQ(proxy.requests.size(), 1);
     EXPECT_EQ(proxy.requests[0].target, "http://pictures.test/ad/p.png");
     EXPECT_EQ(server.requests.size(), 1);
+}
+
+TEST(WebQueries, HtmlTitleIsTheTextInsideTheTitleElement) {
+    struct Case {
+        QByteArray html;
+        QString title;
+    };
+    const Case cases[] = {
+        {"<html><head><TITLE lang=ja> Vormaxel Ad </TITLE></head></html>", "Vormaxel Ad"},
+        {"<title>a</title><title>b</title>", "a"},
+        {"<title>never closed", ""},
+        {"no title at all", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.html.constData());
+        EXPECT_EQ(htmlTitle(c.html), c.title);
+    }
 }

@@ -30,23 +30,37 @@ QStringList FakePrompts::texts() const {
 }
 
 QStringList FakeFileDialogs::openFiles(const QString& title, const QString& folder, const QString& filter) {
-    calls.push_back({Call::OpenFiles, title, folder, filter});
+    calls.push_back({Call::OpenFiles, title, folder, filter, QString()});
     return takeFront(openFilesResults);
 }
 
 QString FakeFileDialogs::openFile(const QString& title, const QString& folder, const QString& filter) {
-    calls.push_back({Call::OpenFile, title, folder, filter});
+    calls.push_back({Call::OpenFile, title, folder, filter, QString()});
     return takeFront(openFileResults);
 }
 
 QString FakeFileDialogs::saveFile(const QString& title, const QString& suggestedPath, const QString& filter) {
-    calls.push_back({Call::SaveFile, title, suggestedPath, filter});
+    calls.push_back({Call::SaveFile, title, suggestedPath, filter, QString()});
     return takeFront(saveFileResults);
 }
 
 QString FakeFileDialogs::chooseFolder(const QString& title, const QString& folder) {
-    calls.push_back({Call::ChooseFolder, title, folder, QString()});
+    calls.push_back({Call::ChooseFolder, title, folder, QString(), QString()});
     return takeFront(folderResults);
+}
+
+QString FakeFileDialogs::openFileWithFilter(const QString& title, const QString& folder, const QString& filter,
+                                            QString& selectedFilter) {
+    calls.push_back({Call::OpenFile, title, folder, filter, selectedFilter});
+    if (!selectedFilterResults.empty()) selectedFilter = takeFront(selectedFilterResults);
+    return takeFront(openFileResults);
+}
+
+QString FakeFileDialogs::saveFileWithFilter(const QString& title, const QString& suggestedPath,
+                                            const QString& filter, QString& selectedFilter) {
+    calls.push_back({Call::SaveFile, title, suggestedPath, filter, selectedFilter});
+    if (!selectedFilterResults.empty()) selectedFilter = takeFront(selectedFilterResults);
+    return takeFront(saveFileResults);
 }
 
 Services FakeServiceSet::services() {

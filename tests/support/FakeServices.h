@@ -40,8 +40,12 @@ public:
         QString title;
         QString folder;  // the start folder, or the suggested path of saveFile
         QString filter;
+        QString selectedFilter;  // the filter shown first (the dialogs that take one)
     };
     std::vector<Call> calls;
+    // The filter the user "chose" in the dialogs that take one, in order; an
+    // empty queue keeps the one shown first.
+    std::deque<QString> selectedFilterResults;
     // Results in order, one queue per dialog; an empty queue answers "cancelled".
     std::deque<QStringList> openFilesResults;
     std::deque<QString> openFileResults;
@@ -52,6 +56,10 @@ public:
     QString openFile(const QString& title, const QString& folder, const QString& filter) override;
     QString saveFile(const QString& title, const QString& suggestedPath, const QString& filter) override;
     QString chooseFolder(const QString& title, const QString& folder) override;
+    QString openFileWithFilter(const QString& title, const QString& folder, const QString& filter,
+                               QString& selectedFilter) override;
+    QString saveFileWithFilter(const QString& title, const QString& suggestedPath, const QString& filter,
+                               QString& selectedFilter) override;
 };
 
 class FakeOpener : public UrlOpener {

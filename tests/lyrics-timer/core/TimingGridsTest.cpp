@@ -146,3 +146,46 @@ TEST_F(ComposeFixture, LineModeScriptWithEndMarksAndOrderCheck)
 }
 
 }  // namespace
+
+namespace {
+
+// Stamps that a finished timing must not hold: each is refused, and the same
+// grid with the stamp put right is accepted.
+TEST_F(ComposeFixture, StampsOutOfOrderOrEndMarksOutsideTheirLineAreRefused)
+{
+    struct Case {
+        const char* name;
+        std::uint8_t mode;
+        int col, row;
+        const char* bad;
+        const char* good;
+    };
+    const Case cases[] = {
+        {"line mode: end mark before its own line", LineMode, 2, 1, "00:02.900", "00:03.500"},
+        {"line mode: end mark after the next line's start", LineMode, 2, 0, "00:03.100", "00:02.500"},
+        {"line mode: last line's end mark after the end", LineMode, 2, 1, "00:05.100", "00:04.900"},
+        {"karaoke: unit before the unit before it", KaraokeMode, 2, 0, "00:00.900", "00:01.500"},
+        {"karaoke: line end after the next line's start", KaraokeMode, 3, 0, "00:03.100", "00:02.500"},
+        {"karaoke: line start before the line above ends", KaraokeMode, 1, 1, "00:02.000", "00:03.000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g = {};
+        if (c.mode == LineMode) {
+            SetLyricsToINI(g, {"one", "two"}, LineMode, false, Japanese);
+            stamp(0, {"00:01.000"});
+            stamp(1, {"00:03.000"});
+            g.LyricsTimeStr.setCell(1, 2, "00:05.000");
+        } else {
+            SetLyricsToINI(g, {QStringLiteral("あい"), QStringLiteral("うえ")}, KaraokeMode, false, Japanese);
+            stamp(0, {"00:01.000", "00:01.500", "00:02.500"});
+            stamp(1, {"00:03.000", "00:03.500", "00:04.000"});
+        }
+        g.LyricsTimeStr.setCell(c.col, c.row, c.bad);
+        EXPECT_FALSE(ComposeScript(g, c.mode, Japanese));
+        g.LyricsTimeStr.setCell(c.col, c.row, c.good);
+        EXPECT_TRUE(ComposeScript(g, c.mode, Japanese));
+    }
+}
+
+}  // namespace

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "lyrics-timer/core/AksFile.h"
 #include "lyrics-timer/core/TimingGrids.h"
 #include "lyrics-timer/ui/LyricsLanguage.h"
 #include "platform/base/LegacyCodePage.h"
@@ -57,42 +58,62 @@ struct SaveFixture : ::testing::Test {
     }
 };
 
-TEST_F(SaveFixture, SaveWritesTheFormatOfTheChosenName) {
+// The filter chosen in the dialog decides the format; the typed name gets the
+// filter's extension (added, or put in place of another lyrics extension).
+TEST_F(SaveFixture, SaveWritesTheFormatOfTheChosenFilterWhateverTheTypedName) {
     struct Case {
         const char* name;
         std::uint8_t mode;
-        QString chosen;
+        QString filter;
+        QString typed;
         QString written;
-        QStringList lines;  // empty: check only the AKS header
+        QStringList lines;  // empty: an AKS file
     };
+    const QStringList karaokeLrc = {"[ti:Song]", "[00:09.50]あいう", "[00:13.50]", "[00:13.50]えお", "[00:19.00]"};
+    const QStringList karaokeSrt = {"1", "00:00:09,500 --> 00:00:13,500", "あいう", "",
+                                    "2", "00:00:13,500 --> 00:00:19,000", "えお", ""};
+    const QStringList lineLrc = {"[ti:Song]", "[00:10.00]あいう", "[00:11.00]えお", "[00:12.00]"};
+    const QStringList lineSrt = {"1", "00:00:10,000 --> 00:00:11,000", "あいう", "",
+                                 "2", "00:00:11,000 --> 00:00:12,000", "えお", ""};
     const std::vector<Case> cases = {
-        {"karaoke AKS", KaraokeMode, "song.aks", "song.aks", {}},
-        {"karaoke LRC with the information lines", KaraokeMode, "song.lrc", "song.lrc",
-         {"[ti:Song]", "[00:09.50]あいう", "[00:13.50]", "[00:13.50]えお", "[00:19.00]"}},
-        {"karaoke TXT", KaraokeMode, "song.TXT", "song.TXT", {"あいう", "えお"}},
-        {"karaoke SRT", KaraokeMode, "song.srt", "song.srt",
-         {"1", "00:00:09,500 --> 00:00:13,500", "あいう", "", "2", "00:00:13,500 --> 00:00:19,000", "えお", ""}},
-        {"line LRC", LineMode, "song.lrc", "song.lrc", {"[ti:Song]", "[00:10.00]あいう", "[00:11.00]えお", "[00:12.00]"}},
-        {"line TXT", LineMode, "song.txt", "song.txt", {"あいう", "えお", ""}},
-        {"line SRT", LineMode, "song.srt", "song.srt",
-         {"1", "00:00:10,000 --> 00:00:11,000", "あいう", "", "2", "00:00:11,000 --> 00:00:12,000", "えお", ""}},
-        {"a name without extension gets the first format", LineMode, "song", "song.lrc",
-         {"[ti:Song]", "[00:10.00]あいう", "[00:11.00]えお", "[00:12.00]"}},
+        {"karaoke AKS, bare name", KaraokeMode, "AKS File (*.aks)", "mysub", "mysub.aks", {}},
+        {"karaoke AKS over an LRC name", KaraokeMode, "AKS File (*.aks)", "mysub.lrc", "mysub.aks", {}},
+        {"karaoke LRC", KaraokeMode, "LRC File (*.lrc)", "song.lrc", "song.lrc", karaokeLrc},
+        {"karaoke LRC over an AKS name", KaraokeMode, "LRC File (*.lrc)", "song.aks", "song.lrc", karaokeLrc},
+        {"karaoke TXT keeps the letter case", KaraokeMode, "TXT File (*.txt)", "song.TXT", "song.TXT",
+         {"あいう", "えお"}},
+        {"karaoke SRT, bare name", KaraokeMode, "SRT File (*.srt)", "mysub", "mysub.srt", karaokeSrt},
+        {"karaoke SRT over a TXT name", KaraokeMode, "SRT File (*.srt)", "song.txt", "song.srt", karaokeSrt},
+        {"line LRC, bare name", LineMode, "LRC File (*.lrc)", "song", "song.lrc", lineLrc},
+        {"line TXT after a dot that is no extension", LineMode, "TXT File (*.txt)", "notes.v2", "notes.v2.txt",
+         {"あいう", "えお", ""}},
+        {"line SRT, bare name", LineMode, "SRT File (*.srt)", "mysub", "mysub.srt", lineSrt},
+        {"line SRT over an LRC name", LineMode, "SRT File (*.srt)", "mysub.lrc", "mysub.srt", lineSrt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
         const QString folder = dir.file(QString::number(int(&c - cases.data())));
         QDir().mkpath(folder);
-        fakes.fileDialogs.saveFileResults.push_back(folder + "/" + c.chosen);
+        fakes.fileDialogs.calls.clear();
+        fakes.prompts.shown.clear();
+        fakes.fileDialogs.saveFileResults.push_back(folder + "/" + c.typed);
+        fakes.fileDialogs.selectedFilterResults.push_back(c.filter);
         const QStringList& script = c.mode == KaraokeMode ? KaraokeScript : LineScript;
         EXPECT_TRUE(commands->btnExportClick(c.mode, script, "/music/song.mp3", InfoTags));
+        ASSERT_EQ(fakes.fileDialogs.calls.size(), 1u);
+        EXPECT_EQ(fakes.fileDialogs.calls[0].selectedFilter,
+                  c.mode == KaraokeMode ? "AKS File (*.aks)" : "LRC File (*.lrc)")
+            << "the first format is shown first";
         const QString written = folder + "/" + c.written;
-        if (c.lines.isEmpty())
+        if (c.lines.isEmpty()) {
             EXPECT_TRUE(readBytes(written).startsWith("AKS10"));
-        else
+            EXPECT_EQ(LoadAksFile(written), std::optional<QStringList>(KaraokeScript));
+        } else {
             EXPECT_EQ(readLines(written), c.lines);
-        EXPECT_EQ(fakes.prompts.texts().last(), LangDialogSaveSucceed);
+        }
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{c.written}) << "one file, under that name";
+        EXPECT_EQ(fakes.prompts.texts(), QStringList{LangDialogSaveSucceed});
         EXPECT_EQ(c.mode == KaraokeMode ? settings.SaveDir1 : settings.SaveDir0, folder + "/");
     }
 }
@@ -140,6 +161,14 @@ TEST_F(SaveFixture, OverwriteIsAskedAndFailuresAreReported) {
     fakes.prompts.queue(Answer::Yes);
     EXPECT_TRUE(commands->btnExportClick(LineMode, LineScript, "song.mp3", {}));
     EXPECT_EQ(readLines(existing).first(), "[00:10.00]あいう");
+
+    // The name typed without extension is asked about as it is written.
+    fakes.prompts.shown.clear();
+    fakes.fileDialogs.saveFileResults.push_back(dir.file("old"));
+    fakes.prompts.queue(Answer::No);
+    EXPECT_FALSE(commands->btnExportClick(LineMode, LineScript, "song.mp3", {}));
+    EXPECT_EQ(fakes.prompts.texts(), QStringList{LangDialogSaveConfirm});
+    EXPECT_FALSE(QFile::exists(dir.file("old")));
 
     // A folder that does not exist: failure in both modes, never success.
     for (std::uint8_t mode : {LineMode, KaraokeMode}) {

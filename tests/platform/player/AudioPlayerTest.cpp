@@ -4,6 +4,8 @@
 #include <QtEndian>
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -216,8 +218,33 @@ TEST(AudioPlayerSdl, DummyDeviceTakesTheSound) {
     player.pause();
     player.seek(300000);
     EXPECT_EQ(player.positionUs(), 300000);
+    // SDL leaves the quit signals to the program.
+    for (int signal : {SIGTERM, SIGINT}) {
+        struct sigaction action {};
+        ASSERT_EQ(::sigaction(signal, nullptr, &action), 0);
+        EXPECT_EQ(action.sa_handler, SIG_DFL) << signal;
+    }
     player.close();
     EXPECT_FALSE(player.isOpen());
     ASSERT_TRUE(player.open(dir.file("s.wav"), true));
     EXPECT_EQ(player.state(), AudioPlayer::State::Pause);
+}
+
+// Windows reset their play controls when the file goes, whoever closed it.
+TEST(AudioPlayerClose, ReportsEachCloseOfAnOpenFile) {
+    testing_support::TempDir dir;
+    AudioPlayer player(std::make_unique<FakeOutput>());
+    player.setPumpInterval(0);
+    int closes = 0;
+    QObject::connect(&player, &AudioPlayer::closed, [&] { ++closes; });
+    player.close();
+    EXPECT_EQ(closes, 0) << "nothing was open";
+    const QString song = dir.write("s.wav", wavBytes(4410));
+    ASSERT_TRUE(player.open(song, false));
+    ASSERT_TRUE(player.open(song, true));
+    EXPECT_EQ(closes, 1) << "opening again closes the first file";
+    player.close();
+    EXPECT_EQ(closes, 2);
+    EXPECT_FALSE(player.open(dir.file("missing.wav"), false));
+    EXPECT_EQ(closes, 2);
 }
