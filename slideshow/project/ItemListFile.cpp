@@ -18,12 +18,12 @@
 
 namespace {
 
-constexpr int64_t kInt32Max = std::numeric_limits<int32_t>::max();
 constexpr int64_t kDefaultPictureDelay = 3000000;
 constexpr int64_t kDefaultTransitionDelay = 1000000;
 constexpr double kDefaultClipAspect = 16.0 / 9.0;
 constexpr double kDefaultSegmentAspect = 1.778;
 constexpr int kTransitionCount = 176;
+constexpr int64_t kSecondsRuleLimit = 100;
 // Compound-document element names hold at most 31 characters; room is kept
 // for a "_N" that makes a name unique.
 constexpr int kStoredNameLimit = 31;
@@ -43,8 +43,63 @@ int64_t clamp64(double v, int64_t lo, int64_t hi) {
     return int64_t(v);  // toward zero
 }
 
-// Times in the file are 32-bit; longer ones are stored as the longest that fits.
-int storedTime(int64_t us) { return int(std::clamp<int64_t>(us, std::numeric_limits<int32_t>::min(), kInt32Max)); }
+// Times are written whole: up to 2147483647 they look as older files had them,
+// longer ones (a 40-minute song) in more digits. Reading keeps them within what
+// a double holds exactly, as older files gave some of them as floating point.
+constexpr int64_t kMaxStoredTime = int64_t(1) << 53;
+
+// Values are written verbatim into an INI line, which cannot hold line breaks or
+// NUL and loses blanks at its ends. Such a value (file names may hold any of
+// them) is written as kEscapeMark followed by the value with those characters,
+// '%' and the blanks at its ends as %XX; so is a value that itself begins with
+// the mark. Every other value is written as it is, as older files had it.
+const QString kEscapeMark = QStringLiteral("|~|");
+
+bool needsEscape(const QString& v) {
+    if (v.startsWith(kEscapeMark)) return true;
+    if (!v.isEmpty() && (v.front() == u' ' || v.back() == u' ')) return true;
+    return std::any_of(v.begin(), v.end(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
+}
+
+QString hex2(int n) { return QLatin1Char('%') + QString::number(n, 16).rightJustified(2, u'0').toUpper(); }
+
+}  // namespace
+
+QString EncodeListValue(const QString& v) {
+    if (!needsEscape(v)) return v;
+    QString out = kEscapeMark;
+    out.reserve(v.size() + 8);
+    for (qsizetype i = 0; i < v.size(); ++i) {
+        const char16_t c = v.at(i).unicode();
+        const bool edgeBlank = c == u' ' && (i == 0 || i == v.size() - 1);
+        if (c < 0x20 || c == 0x7F || c == u'%' || edgeBlank)
+            out += hex2(c);
+        else
+            out += QChar(c);
+    }
+    return out;
+}
+
+QString DecodeListValue(const QString& v) {
+    if (!v.startsWith(kEscapeMark)) return v;
+    QString out;
+    out.reserve(v.size());
+    for (qsizetype i = kEscapeMark.size(); i < v.size(); ++i) {
+        if (v.at(i) == u'%' && i + 2 < v.size()) {
+            bool ok = false;
+            const int n = v.mid(i + 1, 2).toInt(&ok, 16);
+            if (ok) {
+                out += QChar(char16_t(n));
+                i += 2;
+                continue;
+            }
+        }
+        out += v.at(i);
+    }
+    return out;
+}
+
+namespace {
 
 bool isSectionNumber(const QString& name) {
     if (name.isEmpty() || name.size() > 9) return false;
@@ -74,6 +129,19 @@ QString storedShortName(const QString& fileName) {
     base.truncate(std::max(1, int(kStoredNameLimit - kUniqueSuffixRoom - ext.size())));
     if (!base.isEmpty() && base.back().isHighSurrogate()) base.chop(1);
     return base + ext;
+}
+
+// The stored copy's name must be a stream name of the document: characters that
+// a stream name cannot hold become '_', and so does a leading '.', which the
+// packer leaves out. The item keeps its own name as its text.
+QString storableName(const QString& fileName) {
+    QString name = fileName;
+    for (QChar& c : name) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || u == 0x7F || u == u'/' || u == u'\\' || u == u':' || u == u'!') c = u'_';
+    }
+    if (name.startsWith(u'.')) name[0] = u'_';
+    return name;
 }
 
 bool samePath(const QString& a, const QString& b) {
@@ -118,8 +186,9 @@ public:
         if (auto it = done_.find(abs); it != done_.end()) return it.value();
         const QFileInfo fi(abs);
         if (!fi.isFile()) return QString();
-        const QString ext = extensionOf(fi.fileName());
-        QString target = QDir(folder_).filePath(storedShortName(fi.fileName()));
+        const QString storedName = storableName(fi.fileName());
+        const QString ext = extensionOf(storedName);
+        QString target = QDir(folder_).filePath(storedShortName(storedName));
         target = withExtension(UniqueTargetName(abs, target), ext);
         if (!samePath(target, abs)) {
             if (QFileInfo::exists(target) && !QFile::remove(target)) return QString();
@@ -140,15 +209,18 @@ public:
     ListWriter(IniFile& ini, int mode, MediaStore& store, QStringList& problems)
         : ini_(ini), mode_(mode), store_(store), problems_(problems) {}
 
+    // False when the item could not be written; left() tells whether that was
+    // because its medium could not be stored (the item is left out).
     bool writeItem(const QString& section, const TMyRec& r, ItemListKind kind) {
         ok_ = true;
+        left_ = false;
         if (!r.Text.isEmpty()) put(section, 1, r.Text);
         if (r.ImageIndex != 0) put(section, 2, r.ImageIndex);
         put(section, 3, r.Id);
         if (mode_ == 1) {
             const QString name = store_.store(r.OriginalImageFileName);
             if (name.isEmpty()) {
-                problems_ << r.OriginalImageFileName;
+                left_ = true;
                 return false;
             }
             put(section, 5, name);
@@ -157,18 +229,21 @@ public:
             put(section, 5, r.OriginalImageFileName);
             put(section, 6, r.ImageFileName);
         }
-        if (r.PictureDelay != kDefaultPictureDelay) put(section, 7, storedTime(r.PictureDelay));
+        if (r.PictureDelay != kDefaultPictureDelay) put(section, 7, r.PictureDelay);
+        // Older files gave "7" and "8" in seconds, told by a "7" below 100: a
+        // time that short (a clip without a duration) is marked as microseconds.
+        if (r.PictureDelay < kSecondsRuleLimit) put(section, 56, int64_t(1));
         if (r.TransitionDelay != kDefaultTransitionDelay) {
             ok_ = ini_.writeFloat(section, key(8), double(r.TransitionDelay)) && ok_;
         }
         if (r.TransitionID != 1) put(section, 9, r.TransitionID);
         put(section, 10, r.ImageSizeW);
         put(section, 11, r.ImageSizeH);
-        if (r.MusicDuration != 0) put(section, 12, storedTime(r.MusicDuration));
+        if (r.MusicDuration != 0) put(section, 12, r.MusicDuration);
         if (!r.ImageFormat.isEmpty()) put(section, 13, r.ImageFormat);
         if (!r.MusicFormat.isEmpty()) put(section, 14, r.MusicFormat);
         if (!r.LrcFileName.isEmpty()) putMedia(section, 15, r.LrcFileName);
-        if (r.LrcDelayTime != 0) put(section, 16, storedTime(r.LrcDelayTime));
+        if (r.LrcDelayTime != 0) put(section, 16, r.LrcDelayTime);
         if (!r.AddEdgeImage.isEmpty()) putMedia(section, 34, r.AddEdgeImage);
         putFlag(section, 35, r.EnableEdge);
         putFlag(section, 36, r.FlipHorizontal);
@@ -204,7 +279,7 @@ public:
         if (!s.AddImages.isEmpty()) put(section, 4, images(s.AddImages));
         if (!s.EdgeImage.isEmpty()) put(section, 5, s.EdgeImage);
         putFlag(section, 6, s.EnableEdge);
-        if (s.Duration != 5) put(section, 7, storedTime(s.Duration));
+        if (s.Duration != 5) put(section, 7, s.Duration);
         putFlag(section, 8, s.Mute);
         putFlag(section, 9, s.Flag9);
         if (s.Mode == 1 && s.AspectRatio != kDefaultSegmentAspect) {
@@ -218,12 +293,15 @@ public:
         putFlag(section, 1, enabled);
     }
 
-    void put(const QString& section, int k, const QString& v) { ok_ = ini_.writeString(section, key(k), v) && ok_; }
+    void put(const QString& section, int k, const QString& v) {
+        ok_ = ini_.writeString(section, key(k), EncodeListValue(v)) && ok_;
+    }
     void put(const QString& section, int k, int64_t v) { put(section, k, QString::number(v)); }
     void putFlag(const QString& section, int k, bool on) {
         if (on) put(section, k, QStringLiteral("1"));
     }
     bool ok() const { return ok_; }
+    bool left() const { return left_; }
     void resetOk() { ok_ = true; }
 
 private:
@@ -257,6 +335,7 @@ private:
     MediaStore& store_;
     QStringList& problems_;
     bool ok_ = true;
+    bool left_ = false;
 };
 
 class ListReader {
@@ -264,8 +343,20 @@ public:
     ListReader(const IniFile& ini, int mode, QString folder, ItemListLoadContext& ctx, bool& fontsReplaced)
         : ini_(ini), mode_(mode), folder_(std::move(folder)), ctx_(ctx), fontsReplaced_(fontsReplaced) {}
 
+    QString text(const QString& section, int k) const { return DecodeListValue(ini_.readString(section, key(k))); }
+
+    // A time in microseconds, in the 32-bit form of older files or wider.
+    int64_t time(const QString& s, int k, int64_t def, int64_t lo) const {
+        if (!ini_.hasKey(s, key(k))) return def;
+        const QString v = ini_.readString(s, key(k));
+        bool ok = false;
+        const qlonglong whole = v.toLongLong(&ok);
+        if (ok) return std::clamp<int64_t>(whole, lo, kMaxStoredTime);
+        return clamp64(std::trunc(ini_.readFloat(s, key(k), double(def))), lo, kMaxStoredTime);
+    }
+
     QString media(const QString& section, int k) const {
-        const QString v = ini_.readString(section, key(k));
+        const QString v = text(section, k);
         if (mode_ != 1 || v.isEmpty()) return v;
         return JoinStoredName(folder_, v);
     }
@@ -290,7 +381,7 @@ public:
     }
 
     void fillItem(const QString& s, TMyRec& r, const QString& file, bool picture) {
-        r.Text = ini_.readString(s, key(1));
+        r.Text = text(s, 1);
         r.ImageIndex = integer(s, 2, 0, 0, 255);
         if (picture) {
             r.ValueType = vtNone;
@@ -303,21 +394,22 @@ public:
         r.ImageFileName = file;
         double picDelay = std::trunc(ini_.readFloat(s, key(7), double(kDefaultPictureDelay)));
         double transDelay = std::trunc(ini_.readFloat(s, key(8), double(kDefaultTransitionDelay)));
-        if (std::isfinite(picDelay) && picDelay < 100) {  // older files stored seconds
+        // Older files stored seconds; this writer marks its own short times.
+        if (std::isfinite(picDelay) && picDelay < kSecondsRuleLimit && !flag(s, 56)) {
             picDelay *= 1000000.0;
             transDelay *= 1000000.0;
         }
-        r.PictureDelay = clamp64(picDelay, 0, kInt32Max);
-        r.TransitionDelay = clamp64(transDelay, 0, kInt32Max);
+        r.PictureDelay = clamp64(picDelay, 0, kMaxStoredTime);
+        r.TransitionDelay = clamp64(transDelay, 0, kMaxStoredTime);
         r.TransitionID = ini_.readInteger(s, key(9), 1);
         if (r.TransitionID < 1 || r.TransitionID > kTransitionCount) r.TransitionID = 1;
         r.ImageSizeW = integer(s, 10, 1, 0, 1 << 20);
         r.ImageSizeH = integer(s, 11, 1, 0, 1 << 20);
-        r.MusicDuration = integer(s, 12, 0, 0, int(kInt32Max));
-        r.ImageFormat = ini_.readString(s, key(13));
-        r.MusicFormat = ini_.readString(s, key(14));
+        r.MusicDuration = time(s, 12, 0, 0);
+        r.ImageFormat = text(s, 13);
+        r.MusicFormat = text(s, 14);
         r.LrcFileName = media(s, 15);
-        r.LrcDelayTime = ini_.readInteger(s, key(16), 0);
+        r.LrcDelayTime = time(s, 16, 0, -kMaxStoredTime);
         r.AddEdgeImage = media(s, 34);
         r.EnableEdge = flag(s, 35);
         r.FlipHorizontal = flag(s, 36);
@@ -325,11 +417,11 @@ public:
         const int rotate = ini_.readInteger(s, key(38), 0);
         r.Rotate = (rotate == 90 || rotate == 180 || rotate == 270) ? rotate : 0;
         r.beEdited = flag(s, 39);
-        r.AddTexts = texts(ini_.readString(s, key(40)));
-        r.AddImages = images(ini_.readString(s, key(41)));
+        r.AddTexts = texts(text(s, 40));
+        r.AddImages = images(text(s, 41));
         r.hasAddText = flag(s, 42);
         r.hasAddImage = flag(s, 43);
-        r.LrcTextProperty = ini_.readString(s, key(44));
+        r.LrcTextProperty = text(s, 44);
         r.PushPullLen = uint8_t(integer(s, 45, 0, 0, 3));
         r.LenDirection = uint8_t(integer(s, 46, 0, 0, 8));
         r.isVideo = flag(s, 47);
@@ -339,7 +431,7 @@ public:
         r.Volume = integer(s, 51, 100, 0, 1000);
         r.Volume0 = integer(s, 52, 50, 0, 1000);
         r.AspectRatio = ratio(s, 53, kDefaultClipAspect);
-        r.LrcFrameWidth = ini_.hasKey(s, key(54)) ? ini_.readString(s, key(54)) : ctx_.outputFrameWidth;
+        r.LrcFrameWidth = ini_.hasKey(s, key(54)) ? text(s, 54) : ctx_.outputFrameWidth;
         r.AudioPaused = flag(s, 55);
     }
 
@@ -347,11 +439,11 @@ public:
         g.Enabled = flag(s, 0);
         g.Mode = integer(s, 1, 0, 0, 1);
         g.FileName = media(s, 2);
-        g.AddTexts = texts(ini_.readString(s, key(3)));
-        g.AddImages = images(ini_.readString(s, key(4)));
-        g.EdgeImage = ini_.readString(s, key(5));
+        g.AddTexts = texts(text(s, 3));
+        g.AddImages = images(text(s, 4));
+        g.EdgeImage = text(s, 5);
         g.EnableEdge = flag(s, 6);
-        g.Duration = clamp64(std::trunc(ini_.readFloat(s, key(7), 5.0)), 0, kInt32Max);
+        g.Duration = time(s, 7, 5, 0);
         g.Mute = flag(s, 8);
         g.Flag9 = flag(s, 9);
         g.AspectRatio = ratio(s, 10, kDefaultSegmentAspect);
@@ -373,13 +465,13 @@ public:
             p.BackgroundEnabled = flag(s, 1);
         } else if (name == u"logo") {
             p.TextLogoEnabled = flag(s, 10);
-            p.TextLogoStr = texts(ini_.readString(s, key(11)));
+            p.TextLogoStr = texts(text(s, 11));
             p.ImageLogoEnabled = flag(s, 20);
-            p.ImageLogoStr = ini_.readString(s, key(21));
+            p.ImageLogoStr = text(s, 21);
         } else if (name == u"options") {
             const int hi = ctx_.profileRowCount > 0 ? ctx_.profileRowCount - 1 : std::numeric_limits<int>::max();
             p.ProfileIndex = integer(s, 0, 0, 0, hi);
-            p.Profile = ini_.readString(s, key(1));
+            p.Profile = text(s, 1);
         } else {
             return false;
         }
@@ -437,7 +529,18 @@ ItemListSaveResult AutoSaveLastImageAudio(const QList<TMyRec>& items, ItemListKi
         for (int i = 0; i < items.size(); ++i) {
             if (options.progress) options.progress(i + 1, maximum);
             const QString section = QString::number(i);
-            if (!writer.writeItem(section, items.at(i), kind)) ini.eraseSection(section);
+            if (writer.writeItem(section, items.at(i), kind)) continue;
+            ini.eraseSection(section);
+            if (!writer.left()) {
+                // The file could not take the item: a list without it would be
+                // a silent loss, so the whole save fails.
+                result.error = QStringLiteral("cannot write item %1 (%2): %3")
+                                   .arg(i + 1)
+                                   .arg(items.at(i).OriginalImageFileName, ini.lastError());
+                QFile::remove(temp);
+                return result;
+            }
+            result.leftOut << items.at(i).OriginalImageFileName;
         }
         if (withProject) {
             const ItemListProject& p = *options.project;
@@ -459,7 +562,11 @@ ItemListSaveResult AutoSaveLastImageAudio(const QList<TMyRec>& items, ItemListKi
             const QString opts = QStringLiteral("Options");
             if (p.ProfileIndex != 0) writer.put(opts, 0, p.ProfileIndex);
             writer.put(opts, 1, p.Profile);
-            if (!writer.ok()) result.problems << QStringLiteral("project settings");
+            if (!writer.ok()) {
+                result.error = QStringLiteral("cannot write the project settings: %1").arg(ini.lastError());
+                QFile::remove(temp);
+                return result;
+            }
         }
         if (!ini.commitBatch()) {
             result.error = ini.lastError();
@@ -508,7 +615,7 @@ ItemListLoadResult AutoLoadLastImage(MyRecList& Tree, const QString& FileName, i
         if (isSectionNumber(s)) {
             const QString file = mediaOf(s);
             if (file.isEmpty() || !QFileInfo(file).isFile()) {
-                const QString shown = file.isEmpty() ? ini.readString(s, key(5)) : file;
+                const QString shown = file.isEmpty() ? DecodeListValue(ini.readString(s, key(5))) : file;
                 result.missingFiles << shown;
                 if (context.prompts) {
                     context.prompts->error(

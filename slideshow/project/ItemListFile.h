@@ -71,13 +71,17 @@ struct ItemListSaveResult {
     bool ok = false;       // the file was written (or the list was empty)
     bool written = false;  // a file was created
     QString error;         // why the file could not be written
-    // Items left out (their media could not be stored) and media of an item
-    // kept by path because it could not be copied; one line each.
+    // Items left out because their media could not be stored (mode 1), by path.
+    QStringList leftOut;
+    // Other media of written items kept by path because they could not be
+    // copied (mode 1), one line each.
     QStringList problems;
 };
 
 // Writes the list as a new file; an existing file is replaced only when the new
-// one has been written completely. An empty list writes nothing.
+// one has been written completely. An empty list writes nothing. An item the
+// file cannot take fails the whole save; only an item whose medium cannot be
+// stored in mode 1 is left out, and is named in leftOut.
 ItemListSaveResult AutoSaveLastImageAudio(const QList<TMyRec>& items, ItemListKind kind, const QString& FileName,
                                           const ItemListSaveOptions& options = {});
 ItemListSaveResult AutoSaveLastImageAudio(const MyRecList& Tree, ItemListKind kind, const QString& FileName,
@@ -127,6 +131,11 @@ bool FilesEqual(const QString& FileName1, const QString& FileName2, int BlockSiz
 // Target itself when it is free or holds the same bytes as Source, else the
 // first free "<base>_N<ext>" beside it.
 QString UniqueTargetName(const QString& Source, const QString& Target);
+
+// Values as the list file holds them: any text, including line breaks, NUL,
+// Tabs and blanks at its ends, reads back as it was written.
+QString EncodeListValue(const QString& value);
+QString DecodeListValue(const QString& stored);
 
 // Joins a stored bare file name with the list file's folder; empty when the
 // name would leave the folder (separators, "." or "..").

@@ -2,6 +2,7 @@
 
 #include "platform/base/IniFile.h"
 #include "platform/base/LegacyCodePage.h"
+#include "platform/storage/CompoundFile.h"
 #include "slideshow/project/ItemListFile.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/TempDir.h"
@@ -240,7 +241,10 @@ TEST_F(ItemListFileTest, DefaultsAreLeftOutAndOldOrDamagedNumbersReadBounded) {
         {"fractional seconds truncated", "7=2.9\n8=0.5\n", 2000000, 0, 1, 0, 0, 0, 100},
         {"transition 0 is 1", "9=0\n", 3000000, 1000000, 1, 0, 0, 0, 100},
         {"unknown transition", "9=999\n", 3000000, 1000000, 1, 0, 0, 0, 100},
-        {"huge times", "7=1e30\n8=-5e9\n", 2147483647, 0, 1, 0, 0, 0, 100},
+        {"huge times", "7=1e30\n8=-5e9\n", int64_t(1) << 53, 0, 1, 0, 0, 0, 100},
+        {"wide times of this writer", "7=2400000000\n8=3000000000\n", 2400000000, 3000000000, 1, 0, 0, 0, 100},
+        {"zero in seconds of older files", "7=0\n8=2\n", 0, 2000000, 1, 0, 0, 0, 100},
+        {"short times marked as microseconds", "7=0\n56=1\n", 0, 1000000, 1, 0, 0, 0, 100},
         {"bad rotation and motion", "38=45\n45=200\n46=-3\n", 3000000, 1000000, 1, 0, 3, 0, 100},
         {"kept values", "9=42\n38=180\n45=2\n46=5\n51=0\n", 3000000, 1000000, 42, 180, 2, 5, 0},
         {"volume bounded", "51=99999999\n", 3000000, 1000000, 1, 0, 0, 0, 1000},
@@ -436,21 +440,110 @@ TEST(ItemListFiles, EqualityAndUniqueNames) {
     EXPECT_TRUE(replaced);
 }
 
-TEST_F(ItemListFileTest, EmptyListsKeepTheOldFileAndBadItemsLoseOnlyThemselves) {
-    const QString photo = media(QStringLiteral("p.jpg"));
+TEST_F(ItemListFileTest, EmptyListsKeepTheOldFile) {
     const QString file = dir.write(QStringLiteral("keep.lif"), "old");
     EXPECT_TRUE(AutoSaveLastImageAudio(QList<TMyRec>{}, ItemListKind::Pictures, file).ok);
     EXPECT_EQ(dir.read(QStringLiteral("keep.lif")), QByteArray("old"));
+}
 
-    TMyRec broken = freshPicture(photo);
-    broken.LrcTextProperty = QStringLiteral("line\nbreak");  // cannot be a value
-    const ItemListSaveResult r =
-        AutoSaveLastImageAudio(QList<TMyRec>{broken, freshPicture(photo)}, ItemListKind::Pictures, file);
-    EXPECT_TRUE(r.written);
-    const IniFile ini(file);
-    EXPECT_EQ(ini.sections(), QStringList{QStringLiteral("1")});
+TEST_F(ItemListFileTest, AnyTextAndAnyFileNameReadsBackAsWritten) {
+    struct Case {
+        const char* name;
+        QString fileName;  // of the medium
+        QString text;      // put in every free-text field
+    };
+    const QString nul(QChar(0));
+    const Case cases[] = {
+        {"plain", QStringLiteral("plain.jpg"), QStringLiteral("just text")},
+        {"tab", QStringLiteral("tab\there.jpg"), QStringLiteral("a\tb")},
+        {"line breaks", QStringLiteral("cr\rlf\n.jpg"), QStringLiteral("one\r\ntwo\nthree\r")},
+        {"blanks at the ends", QStringLiteral(" lead and trail .jpg"), QStringLiteral("  text  ")},
+        {"percent and the escape mark", QStringLiteral("|~|100%.jpg"), QStringLiteral("|~|50%25 %0A")},
+        {"nul and other controls", QStringLiteral("bell\x07.jpg"), QStringLiteral("nul") + nul + QStringLiteral("\x1b\x7f")},
+        {"leading dot", QStringLiteral(".hidden.jpg"), QStringLiteral("=[section]\n;comment")},
+    };
+    for (int mode : {0, 1}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (mode ? " (complete)" : " (paths)"));
+            const QString photo = media(QStringLiteral("src/") + c.fileName, QByteArray("bytes of ") + c.name);
+            const QString lyrics = media(QStringLiteral("src/") + c.fileName + QStringLiteral(".lrc"), "[00:01.00]x");
+            TMyRec r = freshPicture(photo);
+            r.Text = c.text;
+            r.ImageFormat = c.text;
+            r.LrcFileName = lyrics;
+            r.LrcTextProperty = c.text;
+            r.AddTexts = QStringLiteral("|%|1&") + c.text;
+            project = ItemListProject();
+            project.TextLogoEnabled = true;
+            project.TextLogoStr = c.text;
+            project.Profile = c.text;
+
+            ItemListSaveOptions options;
+            options.SaveMode = mode;
+            options.project = &project;
+            const QString file = dir.file(QStringLiteral("out%1/image.lif").arg(mode));
+            const ItemListSaveResult saved = AutoSaveLastImageAudio(QList<TMyRec>{r}, ItemListKind::Pictures, file, options);
+            ASSERT_TRUE(saved.ok) << saved.error.toStdString();
+            EXPECT_TRUE(saved.leftOut.isEmpty());
+            EXPECT_TRUE(saved.problems.isEmpty());
+
+            project = ItemListProject();
+            MyRecList list;
+            ASSERT_EQ(AutoLoadLastImage(list, file, mode, context).added, 1);
+            const TMyRec& back = *list.at(0);
+            EXPECT_EQ(back.Text, c.text);
+            EXPECT_EQ(back.ImageFormat, c.text);
+            EXPECT_EQ(back.LrcTextProperty, c.text);
+            EXPECT_EQ(back.AddTexts, r.AddTexts);
+            EXPECT_EQ(project.TextLogoStr, c.text);
+            EXPECT_EQ(project.Profile, c.text);
+            if (mode == 0) {
+                EXPECT_EQ(back.OriginalImageFileName, photo);
+                EXPECT_EQ(back.LrcFileName, lyrics);
+            } else {
+                // The copy beside the list holds the medium's bytes under a name
+                // that a document stream can carry.
+                EXPECT_EQ(QFileInfo(back.OriginalImageFileName).absolutePath(), QFileInfo(file).absolutePath());
+                EXPECT_TRUE(CompoundFile::isSafeStreamName(QFileInfo(back.OriginalImageFileName).fileName()))
+                    << back.OriginalImageFileName.toStdString();
+                EXPECT_FALSE(QFileInfo(back.OriginalImageFileName).fileName().startsWith(u'.'));
+                QFile copy(back.OriginalImageFileName);
+                ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+                EXPECT_EQ(copy.readAll(), QByteArray("bytes of ") + c.name);
+                EXPECT_TRUE(QFileInfo(back.LrcFileName).isFile());
+            }
+            QDir(QFileInfo(file).absolutePath()).removeRecursively();
+        }
+    }
+}
+
+TEST_F(ItemListFileTest, LongAndShortTimesReadBackWhole) {
+    const QString song = media(QStringLiteral("song.mp3"));
+    const QString clip = media(QStringLiteral("clip.mp4"));
+    TMyRec longSong = freshPicture(song);
+    longSong.Id = QStringLiteral("Musics1");
+    longSong.MusicDuration = int64_t(40) * 60 * 1000000;  // beyond 2^31-1 microseconds
+    longSong.LrcDelayTime = -int64_t(2200) * 1000000;
+    longSong.PictureDelay = int64_t(3600) * 1000000;
+    TMyRec shortClip = freshPicture(clip);
+    shortClip.isVideo = true;
+    shortClip.PictureDelay = 0;  // a clip whose length was never known
+    shortClip.TransitionDelay = 1000000;
+    TMyRec tiny = freshPicture(clip);
+    tiny.PictureDelay = 99;
+    tiny.TransitionDelay = 50;
+    const QList<TMyRec> items{longSong, shortClip, tiny};
+    const QString file = dir.file(QStringLiteral("times.lif"));
+    ASSERT_TRUE(AutoSaveLastImageAudio(items, ItemListKind::Songs, file).ok);
     MyRecList list;
-    EXPECT_EQ(AutoLoadLastImage(list, file, 0, context).added, 1);
+    ASSERT_EQ(AutoLoadLastImage(list, file, 0, context).added, 3);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(list.at(i)->MusicDuration, items[i].MusicDuration);
+        EXPECT_EQ(list.at(i)->LrcDelayTime, items[i].LrcDelayTime);
+        EXPECT_EQ(list.at(i)->PictureDelay, items[i].PictureDelay);
+        EXPECT_EQ(list.at(i)->TransitionDelay, items[i].TransitionDelay);
+    }
 }
 
 TEST_F(ItemListFileTest, GaugeCancelAndMissingEditResults) {
@@ -499,7 +592,8 @@ TEST_F(ItemListFileTest, CompleteDocumentLeavesOutAnItemWhoseMediaIsGoneAndSaysS
     const QString file = dir.file(QStringLiteral("pack/image.lif"));
     const ItemListSaveResult r = AutoSaveLastImageAudio(items, ItemListKind::Pictures, file, options);
     EXPECT_TRUE(r.written);
-    EXPECT_EQ(r.problems, (QStringList{dir.file(QStringLiteral("gone.jpg")), dir.file(QStringLiteral("gone.lrc"))}));
+    EXPECT_EQ(r.leftOut, QStringList{dir.file(QStringLiteral("gone.jpg"))});
+    EXPECT_EQ(r.problems, QStringList{dir.file(QStringLiteral("gone.lrc"))});
     const IniFile ini(file);
     EXPECT_EQ(ini.sections(), QStringList{QStringLiteral("1")});
     EXPECT_EQ(ini.readString(QStringLiteral("1"), QStringLiteral("5")), QStringLiteral("kept.jpg"));
