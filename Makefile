@@ -1,5 +1,5 @@
 # The whole set-up of a fresh Debian 12 machine is in these targets.
-.PHONY: deps run test bench build clean corvisk
+.PHONY: deps run test bench build clean corvisk fuzz
 
 deps:
 	@scripts/install-deps
@@ -15,6 +15,10 @@ test: deps
 
 bench: deps
 	@scripts/bench
+
+# Runs every fuzz target for FUZZ_SECONDS (default 60) each.
+fuzz: deps
+	@scripts/fuzz
 
 clean:
 	rm -rf build

@@ -262,14 +262,22 @@ SrtReadResult ReadSrtLines(const QStringList& lines)
     return r;
 }
 
+namespace {
+
+// A converted file holds no negative time and none beyond the bound.
+QString convertedTag(std::int64_t time) { return FormatLrcTag(TimeTextCentiseconds, BoundFileTime(time)); }
+QString convertedSrtTime(std::int64_t time) { return FormatSrtTime(BoundFileTime(time)); }
+
+}  // namespace
+
 QStringList BuildKaraokeLrc(const QStringList& script, const QStringList& infoTags)
 {
     const auto lines = readScript(script);
     const auto moved = movedTimes(lines);
     QStringList out;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        out << FormatLrcTag(TimeTextCentiseconds, moved[i].start) + lines[i].text;
-        out << FormatLrcTag(TimeTextCentiseconds, moved[i].end);
+        out << convertedTag(moved[i].start) + lines[i].text;
+        out << convertedTag(moved[i].end);
     }
     if (!out.isEmpty())
         out = infoTags + out;
@@ -283,7 +291,7 @@ QStringList BuildKaraokeSrt(const QStringList& script)
     QStringList out;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         out << QString::number(i + 1);
-        out << FormatSrtTime(moved[i].start) + QStringLiteral(" --> ") + FormatSrtTime(moved[i].end);
+        out << convertedSrtTime(moved[i].start) + QStringLiteral(" --> ") + convertedSrtTime(moved[i].end);
         out << lines[i].text << QString();
     }
     return out;
@@ -306,7 +314,7 @@ QStringList BuildLineModeLrc(const QStringList& script, const QStringList& infoT
     QStringList out;
     for (const QString& line : script) {
         const auto [time, text] = splitTaggedLine(line);
-        out << FormatLrcTag(TimeTextCentiseconds, ParseTimeText(time)) + text;
+        out << convertedTag(ParseTimeText(time)) + text;
     }
     if (!out.isEmpty())
         out = infoTags + out;
@@ -320,7 +328,7 @@ QStringList BuildLineModeSrt(const QStringList& script)
         const auto [time, text] = splitTaggedLine(script[i]);
         const auto next = splitTaggedLine(script[i + 1]);
         out << QString::number(i + 1);
-        out << FormatSrtTime(ParseTimeText(time)) + QStringLiteral(" --> ") + FormatSrtTime(ParseTimeText(next.first));
+        out << convertedSrtTime(ParseTimeText(time)) + QStringLiteral(" --> ") + convertedSrtTime(ParseTimeText(next.first));
         out << text << QString();
     }
     return out;
@@ -343,9 +351,9 @@ QStringList BuildLrcToSrt(const std::vector<LrcEntry>& entries)
         if (e.text.isEmpty())
             continue;
         const bool last = i + 1 == entries.size();
-        const std::int64_t end = last ? e.time + LastSrtEntryLength : entries[i + 1].time;
+        const std::int64_t end = last ? SaturatingAdd(e.time, LastSrtEntryLength) : entries[i + 1].time;
         out << QString::number(++number);
-        out << FormatSrtTime(e.time) + QStringLiteral(" --> ") + FormatSrtTime(end);
+        out << convertedSrtTime(e.time) + QStringLiteral(" --> ") + convertedSrtTime(end);
         out << e.text;
         if (!last)
             out << QString();
@@ -368,8 +376,8 @@ QStringList BuildSrtToLrc(const SrtReadResult& srt)
     for (const auto& l : srt.lines) {
         if (!l.timed)
             continue;
-        out << FormatLrcTag(TimeTextCentiseconds, l.start) + l.text;
-        out << FormatLrcTag(TimeTextCentiseconds, l.end);
+        out << convertedTag(l.start) + l.text;
+        out << convertedTag(l.end);
     }
     return out;
 }

@@ -69,10 +69,26 @@ std::optional<std::int64_t> combine(const QString& main, const QString& fraction
         __builtin_mul_overflow(f, std::int64_t(1000), &frac) ||
         __builtin_add_overflow(whole, frac, &result))
         return std::nullopt;
-    return result;
+    return BoundReadTime(result);
 }
 
 }  // namespace
+
+std::int64_t SaturatingAdd(std::int64_t a, std::int64_t b)
+{
+    std::int64_t sum = 0;
+    if (!__builtin_add_overflow(a, b, &sum))
+        return sum;
+    return b > 0 ? INT64_MAX : INT64_MIN;
+}
+
+std::int64_t SaturatingSub(std::int64_t a, std::int64_t b)
+{
+    std::int64_t difference = 0;
+    if (!__builtin_sub_overflow(a, b, &difference))
+        return difference;
+    return b < 0 ? INT64_MAX : INT64_MIN;
+}
 
 TimeConversionError::TimeConversionError(const QString& text)
     : std::runtime_error(QStringLiteral("'%1' is not a valid time").arg(text).toStdString())

@@ -34,8 +34,19 @@ QString FormatKscTime(std::int64_t time);
 // The player library's marker for a missing time.
 constexpr std::int64_t NoTimeValue = INT64_MIN;
 
+// Times read from files are kept within -99 .. 99 hours, so that arithmetic on
+// them cannot overflow; times written by a conversion within 0 .. 99 hours, so
+// that a converted file never holds a negative time.
+constexpr std::int64_t MaxFileTime = std::int64_t(99) * 3600 * 1000000;
+constexpr std::int64_t BoundReadTime(std::int64_t t) { return t < -MaxFileTime ? -MaxFileTime : t > MaxFileTime ? MaxFileTime : t; }
+constexpr std::int64_t BoundFileTime(std::int64_t t) { return t < 0 ? 0 : t > MaxFileTime ? MaxFileTime : t; }
+// a + b and a - b, held at the ends of the 64-bit range instead of wrapping.
+std::int64_t SaturatingAdd(std::int64_t a, std::int64_t b);
+std::int64_t SaturatingSub(std::int64_t a, std::int64_t b);
+
 // mm:ss, mm:ss.x, mm:ss.xx (centiseconds), mm:ss.xxx, hh:mm:ss.xxx, or a bare
-// number of milliseconds. Minutes and seconds need two characters each.
+// number of milliseconds. Minutes and seconds need two characters each. The
+// result is bounded by BoundReadTime.
 std::int64_t ParseTimeText(const QString& text);        // throws TimeConversionError
 std::optional<std::int64_t> TryParseTimeText(const QString& text);
 // As ParseTimeText with "," as the only fraction separator and no padding of

@@ -85,6 +85,8 @@ QString folderOf(const QString& filePath) { return withSeparator(QFileInfo(fileP
 
 bool saveOptions(const QString& iniPath, const LyricsSettings& s, bool storeDefaultFont) {
     IniFile ini(iniPath, IniFile::Encoding::Utf16Le);
+    // Every key in one write of the file: a kill part-way leaves the old options or the new ones.
+    ini.beginBatch();
     bool ok = true;
     if (storeDefaultFont) ok &= ini.writeString(Main, QStringLiteral("DefaultFont"), s.DefaultFont1);
     ok &= ini.writeInteger(Optionns, QStringLiteral("TSize1"), s.TextSize);
@@ -94,6 +96,7 @@ bool saveOptions(const QString& iniPath, const LyricsSettings& s, bool storeDefa
     ok &= ini.writeString(Main, QStringLiteral("DefaultFont2"), s.DefaultFont2);
     ok &= ini.writeInteger(Main, QStringLiteral("DefaultType1"), s.DefaultType1);
     ok &= ini.writeInteger(Main, QStringLiteral("DefaultType2"), s.DefaultType2);
+    ok &= ini.commitBatch();
     return ok;
 }
 

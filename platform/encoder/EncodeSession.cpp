@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <vector>
 
 #include "platform/encoder/EncoderError.h"
 #include "platform/encoder/FrameTiming.h"
+#include "platform/encoder/OutputFiles.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -181,6 +183,7 @@ struct EncodeSession::Private {
     bool headerWritten = false;
     bool fileCreated = false;
     bool finished = false;
+    std::string writingPath;  // the hidden temporary file, renamed when complete
     AVPacket* packet = nullptr;
     int64_t writtenUs = 0;
     int64_t lastProgressUs = 0;
@@ -257,11 +260,19 @@ struct EncodeSession::Private {
         audio.reset();
         av_packet_free(&packet);
         closeFile();
+        removeTemporary();
         avformat_free_context(oc);
     }
 
-    void closeFile() {
-        if (oc && oc->pb && !(oc->oformat->flags & AVFMT_NOFILE)) avio_closep(&oc->pb);
+    // The last buffered bytes are written here, so its result counts.
+    int closeFile() {
+        if (oc && oc->pb && !(oc->oformat->flags & AVFMT_NOFILE)) return avio_closep(&oc->pb);
+        return 0;
+    }
+
+    void removeTemporary() {
+        if (fileCreated && !writingPath.empty()) std::remove(writingPath.c_str());
+        fileCreated = false;
     }
 
     // ---- opening ----
@@ -414,11 +425,16 @@ struct EncodeSession::Private {
         if (!video && !audio) throw EncoderError("The task has no input");
 
         if (!(oc->oformat->flags & AVFMT_NOFILE)) {
-            ret = avio_open(&oc->pb, config.outputPath.c_str(), AVIO_FLAG_WRITE);
+            // Muxers that go over the file again (MP4's fast start) reopen it by its url.
+            writingPath = temporaryOutputPath(config.outputPath);
+            av_freep(&oc->url);
+            oc->url = av_strdup(writingPath.c_str());
+            if (!oc->url) throw EncoderError("Out of memory");
+            ret = avio_open(&oc->pb, writingPath.c_str(), AVIO_FLAG_WRITE);
             if (ret < 0) {
                 const std::string text =
                     "Could not open output file '" + config.outputPath + "': " + ffmpegErrorText(ret);
-                throw EncoderError(text, text);
+                throw EncoderError(text, text, outputFailureOf(ret));
             }
             fileCreated = true;
         }
@@ -694,6 +710,19 @@ struct EncodeSession::Private {
     }
 
     void finish() {
+        finishFile();
+        if (!fileCreated) return;
+        // Complete: now it may carry its name.
+        if (std::rename(writingPath.c_str(), config.outputPath.c_str()) != 0) {
+            const int error = AVERROR(errno);
+            removeTemporary();
+            checkFfmpeg(error, "Could not name the finished file '" + config.outputPath + "'");
+        }
+        fileCreated = false;
+    }
+
+    // Flushes the encoders, writes the trailer and closes the temporary file.
+    void finishFile() {
         if (finished) return;
         finished = true;
         if (video && !video->flushed) endVideo();
@@ -705,16 +734,11 @@ struct EncodeSession::Private {
         if (audio) closeWaveSource();
         if (headerWritten) checkFfmpeg(av_write_trailer(oc), "Could not finish '" + config.outputPath + "'");
         reportProgress(true);
-        closeFile();
+        checkFfmpeg(closeFile(), "Could not write to '" + config.outputPath + "'");
     }
 
+    // A failed task leaves no file behind.
     void abandon() {
-        if (finished) return;
-        try {
-            finish();
-            return;
-        } catch (...) {
-        }
         finished = true;
         if (audio && !audio->closedSource) {
             audio->closedSource = true;
@@ -724,7 +748,7 @@ struct EncodeSession::Private {
             }
         }
         closeFile();
-        if (fileCreated && !headerWritten) std::remove(config.outputPath.c_str());
+        removeTemporary();
     }
 };
 

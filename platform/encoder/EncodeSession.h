@@ -50,9 +50,10 @@ public:
     // stops (false); throws EncoderError.
     bool run();
     // Flushes the encoders and writes the trailer, so the file plays up to
-    // where it stopped; throws EncoderError.
+    // where it stopped, then gives the file (written under a temporary name)
+    // its final name; throws EncoderError.
     void finish();
-    // After an error: finishes what can be finished, never throws.
+    // After an error: closes the inputs and removes the unfinished file; never throws.
     void abandon();
 
 private:

@@ -285,6 +285,7 @@ struct Encoder::Private : SessionHost {
             info.exception = true;
             info.message = e.what();
             info.detail = e.detail().empty() ? info.message : e.detail();
+            info.outputFailure = int(e.outputFailure());
         } catch (const std::exception& e) {
             session.abandon();
             info.finished = false;

@@ -4,6 +4,8 @@ extern "C" {
 #include <libavutil/error.h>
 }
 
+#include <cerrno>
+
 namespace encoder {
 
 const char* const kEncoderOpenFailedMessage =
@@ -17,10 +19,25 @@ std::string ffmpegErrorText(int errorCode) {
     return text;
 }
 
+OutputFailure outputFailureOf(int errorCode) {
+    switch (errorCode) {
+        case AVERROR(ENOSPC):
+        case AVERROR(EDQUOT):
+        case AVERROR(EFBIG):
+            return OutputFailure::DiskFull;
+        case AVERROR(EACCES):
+        case AVERROR(EPERM):
+        case AVERROR(EROFS):
+            return OutputFailure::NotWritable;
+        default:
+            return OutputFailure::None;
+    }
+}
+
 void checkFfmpeg(int errorCode, const std::string& what) {
     if (errorCode < 0) {
         const std::string text = what + ": " + ffmpegErrorText(errorCode);
-        throw EncoderError(text, text);
+        throw EncoderError(text, text, outputFailureOf(errorCode));
     }
 }
 

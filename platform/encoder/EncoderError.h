@@ -11,15 +11,25 @@ extern const char* const kEncoderOpenFailedMessage;
 // FFmpeg's text for an error code (av_strerror).
 std::string ffmpegErrorText(int errorCode);
 
+// What kind of failure of the output file an error was, so that the program can
+// tell the user in their language.
+enum class OutputFailure { None, DiskFull, NotWritable };
+
+// The output failure an FFmpeg or system error code (AVERROR(errno)) stands for.
+OutputFailure outputFailureOf(int errorCode);
+
 // An error of one task: the message for the user and what caused it, for the log.
 class EncoderError : public std::runtime_error {
 public:
-    explicit EncoderError(const std::string& message, std::string detail = {})
-        : std::runtime_error(message), detail_(std::move(detail)) {}
+    explicit EncoderError(const std::string& message, std::string detail = {},
+                          OutputFailure failure = OutputFailure::None)
+        : std::runtime_error(message), detail_(std::move(detail)), failure_(failure) {}
     const std::string& detail() const { return detail_; }
+    OutputFailure outputFailure() const { return failure_; }
 
 private:
     std::string detail_;
+    OutputFailure failure_;
 };
 
 // Throws an EncoderError "<what>: <FFmpeg's text>" when errorCode is negative.

@@ -78,6 +78,9 @@ struct TerminateInfo {
     bool exception = false;  // ended by an error
     std::string message;     // the error's text
     std::string detail;      // what FFmpeg or the failing step said, for the log
+    // Set when writing the output file failed because the disk is full (1) or
+    // the folder cannot be written (2), so the program can say so in its language.
+    int outputFailure = 0;
 };
 
 // Receives progress and termination, on the Invoker's thread.

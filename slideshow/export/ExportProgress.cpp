@@ -2,6 +2,7 @@
 
 #include "platform/base/DelphiFormat.h"
 #include "platform/encoder/Encoder.h"
+#include "platform/encoder/EncoderError.h"
 #include "slideshow/project/Language.h"
 #include "slideshow/project/ListStatus.h"
 
@@ -188,7 +189,12 @@ void ExportProgress::FFEncoderTerminate(const encoder::TerminateInfo& info) {
         emit exportEnded(outcome_);
     }
     if (info.exception) {
-        const QString message = QString::fromStdString(info.message);
+        QString message = QString::fromStdString(info.message);
+        // Failures of the output file are told in the user's language.
+        if (info.outputFailure == int(encoder::OutputFailure::DiskFull))
+            message = LangDialogOutputDiskFull;
+        else if (info.outputFailure == int(encoder::OutputFailure::NotWritable))
+            message = LangDialogOutputNotWritable;
         prompts_.warn(message.isEmpty() ? LangDialogError : message);
     }
 }

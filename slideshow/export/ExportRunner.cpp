@@ -506,13 +506,19 @@ namespace {
 class EndWaiter final : public encoder::EncoderEvents {
 public:
     void onTerminate(const encoder::TerminateInfo& info) override {
-        if (info.task >= 0) return;
+        // The end of the whole job carries no error text; the failed task's does.
+        if (info.task >= 0) {
+            if (info.exception && !failed.exception) failed = info;
+            return;
+        }
         ended = true;
-        result = info;
+        result = failed.exception ? failed : info;
+        result.task = info.task;
         loop.quit();
     }
     QEventLoop loop;
     bool ended = false;
+    encoder::TerminateInfo failed;
     encoder::TerminateInfo result;
 };
 

@@ -76,7 +76,9 @@ int64_t ParseLrcTime(const QString& text) {
     // Two digits after a dot are hundredths; anything else is milliseconds.
     if (afterDot && fraction.size() == 2) fraction += QLatin1Char('0');
     const int64_t ms = partValue(fraction, 1'000'000'000'000);
-    return (hours * 3600 + minutes * 60 + seconds) * 1000000 + ms * 1000;
+    // Bounded at 99 hours either way, like every time read from a file.
+    constexpr int64_t bound = int64_t(99) * 3600 * 1000000;
+    return std::clamp<int64_t>((hours * 3600 + minutes * 60 + seconds) * 1000000 + ms * 1000, -bound, bound);
 }
 
 void ExpandLrcLine(QString line, QStringList& list) {

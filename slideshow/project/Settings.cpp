@@ -21,6 +21,18 @@ const QString kShare = QStringLiteral("Share");
 // machine that has neither the stored font nor the fallback.
 const char* const kPreferredFonts[] = {"Noto Serif CJK JP", "Noto Sans CJK JP", "Noto Sans CJK", "Noto Serif CJK"};
 
+// The open batch's copy of the settings file (GUI thread only), or null.
+IniFile* g_batch = nullptr;
+int g_batchDepth = 0;
+
+// Runs write on the open batch's copy, or on the file itself (one write each).
+template <typename Write>
+bool withSettingsFile(Write write) {
+    if (g_batch) return write(*g_batch);
+    IniFile ini(SlideshowSettings::settingsFile(), IniFile::Encoding::Utf16Le);
+    return write(ini);
+}
+
 QString withSeparator(QString dir) {
     if (!dir.endsWith(QLatin1Char('/'))) dir += QLatin1Char('/');
     return dir;
@@ -165,19 +177,37 @@ void SlideshowSettings::Init(const SettingsEnvironment& env) {
     Ksc.AfterShadowColor = ini.readInteger(kKsc, QStringLiteral("AfterShadowColor"), kscDefault.AfterShadowColor);
 }
 
+SettingsBatch::SettingsBatch() {
+    if (g_batchDepth++ == 0) {
+        g_batch = new IniFile(SlideshowSettings::settingsFile(), IniFile::Encoding::Utf16Le);
+        g_batch->beginBatch();
+    }
+}
+
+SettingsBatch::~SettingsBatch() {
+    if (!committed_) commit();
+}
+
+bool SettingsBatch::commit() {
+    if (committed_) return ok_;
+    committed_ = true;
+    if (--g_batchDepth > 0) return true;
+    ok_ = g_batch->commitBatch();
+    delete g_batch;
+    g_batch = nullptr;
+    return ok_;
+}
+
 bool SlideshowSettings::SaveOptionsToINI(const QString& key, const QString& value) {
-    IniFile ini(settingsFile(), IniFile::Encoding::Utf16Le);
-    return ini.writeString(kOptions, key, value);
+    return withSettingsFile([&](IniFile& ini) { return ini.writeString(kOptions, key, value); });
 }
 
 bool SlideshowSettings::writeOptionInt(const QString& key, int value) {
-    IniFile ini(settingsFile(), IniFile::Encoding::Utf16Le);
-    return ini.writeInteger(kOptions, key, value);
+    return withSettingsFile([&](IniFile& ini) { return ini.writeInteger(kOptions, key, value); });
 }
 
 bool SlideshowSettings::writeOptionBool(const QString& key, bool value) {
-    IniFile ini(settingsFile(), IniFile::Encoding::Utf16Le);
-    return ini.writeBool(kOptions, key, value);
+    return withSettingsFile([&](IniFile& ini) { return ini.writeBool(kOptions, key, value); });
 }
 
 bool SlideshowSettings::setOutputPath(const QString& folder) {
@@ -246,14 +276,15 @@ bool SlideshowSettings::setAutoAddLRC(bool on) {
 }
 
 bool SlideshowSettings::setShareShowed() {
-    IniFile ini(settingsFile(), IniFile::Encoding::Utf16Le);
-    return ini.writeBool(kShare, QStringLiteral("Showed"), true);
+    return withSettingsFile([&](IniFile& ini) { return ini.writeBool(kShare, QStringLiteral("Showed"), true); });
 }
 
 bool SlideshowSettings::setLrcStyle(const LrcStyle& style) {
     Lrc = style;
-    IniFile ini(settingsFile(), IniFile::Encoding::Utf16Le);
-    return ini.writeString(kLrc, QStringLiteral("Name"), style.Name) &&
+    // One write for the whole group: a kill part-way leaves the old style or the new one.
+    SettingsBatch batch;
+    const bool written = withSettingsFile([&](IniFile& ini) {
+        return ini.writeString(kLrc, QStringLiteral("Name"), style.Name) &&
            ini.writeInteger(kLrc, QStringLiteral("Size"), style.Size) &&
            ini.writeInteger(kLrc, QStringLiteral("Style"), style.Style) &&
            ini.writeInteger(kLrc, QStringLiteral("Position"), style.Position) &&
@@ -264,12 +295,16 @@ bool SlideshowSettings::setLrcStyle(const LrcStyle& style) {
            ini.writeInteger(kLrc, QStringLiteral("Direction"), style.Direction) &&
            ini.writeInteger(kLrc, QStringLiteral("AlphaValue"), style.AlphaValue) &&
            ini.writeInteger(kLrc, QStringLiteral("ShadowColor"), style.ShadowColor);
+    });
+    return batch.commit() && written;
 }
 
 bool SlideshowSettings::setKscStyle(const KscStyle& style) {
     Ksc = style;
-    IniFile ini(settingsFile(), IniFile::Encoding::Utf16Le);
-    return ini.writeString(kKsc, QStringLiteral("Name"), style.Name) &&
+    // One write for the whole group: a kill part-way leaves the old style or the new one.
+    SettingsBatch batch;
+    const bool written = withSettingsFile([&](IniFile& ini) {
+        return ini.writeString(kKsc, QStringLiteral("Name"), style.Name) &&
            ini.writeInteger(kKsc, QStringLiteral("Size"), style.Size) &&
            ini.writeInteger(kKsc, QStringLiteral("Style"), style.Style) &&
            ini.writeInteger(kKsc, QStringLiteral("Shadow"), style.Shadow) &&
@@ -282,11 +317,12 @@ bool SlideshowSettings::setKscStyle(const KscStyle& style) {
            ini.writeInteger(kKsc, QStringLiteral("AlphaValue"), style.AlphaValue) &&
            ini.writeInteger(kKsc, QStringLiteral("ShadowColor"), style.ShadowColor) &&
            ini.writeInteger(kKsc, QStringLiteral("AfterShadowColor"), style.AfterShadowColor);
+    });
+    return batch.commit() && written;
 }
 
 bool SlideshowSettings::setUserProfile(int row, const QString& profile) {
     if (row < 0 || row >= Profiles.size()) return false;
     Profiles[row].current = profile;
-    IniFile ini(settingsFile(), IniFile::Encoding::Utf16Le);
-    return WriteUserProfile(ini, row, profile);
+    return withSettingsFile([&](IniFile& ini) { return WriteUserProfile(ini, row, profile); });
 }

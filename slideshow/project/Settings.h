@@ -52,6 +52,24 @@ struct SettingsEnvironment {
     FontCatalog* fonts = nullptr;  // installed fonts; null: none known
 };
 
+// Gathers the setters called while it lives into one write of the whole settings
+// file (temporary file, then rename), so that a dialog's save is all or nothing
+// and costs one write. Batches nest; the outermost one writes. commit() says
+// whether the file was written; the destructor commits an uncommitted batch.
+// GUI thread only.
+class SettingsBatch {
+public:
+    SettingsBatch();
+    ~SettingsBatch();
+    SettingsBatch(const SettingsBatch&) = delete;
+    SettingsBatch& operator=(const SettingsBatch&) = delete;
+    bool commit();
+
+private:
+    bool committed_ = false;
+    bool ok_ = true;
+};
+
 // Zandrel's settings file "Settings.kvi" in the per-user folder. Init reads it
 // once at start; afterwards every change is written at once, one key at a time,
 // by the setter of that value. Colours are 0x00BBGGRR.

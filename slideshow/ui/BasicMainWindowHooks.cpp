@@ -1,8 +1,11 @@
 #include "slideshow/ui/BasicMainWindowHooks.h"
 
+#include "platform/encoder/OutputFiles.h"
 #include "slideshow/project/ItemListFile.h"
 #include "slideshow/project/Language.h"
 #include "slideshow/project/Profile.h"
+
+#include <QFile>
 
 void BasicMainWindowHooks::LoadLanguage(const QString& path) { ::LoadLanguage(path); }
 
@@ -10,6 +13,8 @@ StartupSettings BasicMainWindowHooks::Init() {
     SettingsEnvironment env;
     env.fonts = services_.fonts;
     settings_.Init(env);
+    // Outputs a killed or crashed export left half-written under their temporary names.
+    encoder::removeLeftoverOutputs(QFile::encodeName(settings_.OutputPath).toStdString());
 
     StartupSettings out;
     out.Template = settings_.Template;

@@ -70,6 +70,7 @@ ProgramOptionsModel::Pick ProgramOptionsModel::pickOutputFolder() {
 }
 
 bool ProgramOptionsModel::accept() {
+    SettingsBatch batch;  // the whole dialog in one write of the file
     bool written = true;
     // Shutting down, hibernating or standing by is for this run only; the file
     // keeps the last of the first three.
@@ -82,6 +83,7 @@ bool ProgramOptionsModel::accept() {
     written &= settings_.setTensile(Tensile);
     written &= settings_.setAutoAddLRC(AutoAddLRC);
     settings_.OutputPath = OutputPath;
+    written &= batch.commit();
     if (env_.setUpdateTimer) env_.setUpdateTimer(AutoUpdate);
     return written;
 }

@@ -194,6 +194,20 @@ TEST_F(LyricsFiles, LrcToSrtAndTxt)
     EXPECT_EQ(ImportLrcLyrics(dir.file("a.lrc")), QStringList({"One", "Two", "", "Two", ""}));
 }
 
+// Huge times are bounded and sums on them saturate; no converted file holds a negative time.
+TEST_F(LyricsFiles, ConversionsKeepTimesWithinBounds)
+{
+    dir.write("far.lrc", "[00:01.00]Near\n[999999999999999]Far\n");
+    ASSERT_TRUE(ConvertLyricsFile(ConversionKind::LrcToSrt, dir.file("far.lrc"), dir.file("far.srt")).ok());
+    EXPECT_EQ(readBack("far.srt"), QStringList({"1", "00:00:01,000 --> 99:00:00,000", "Near", "", "2",
+                                                "99:00:00,000 --> 99:00:00,000", "Far"}));
+
+    dir.write("neg.srt", "1\n00:00:-5,000 --> 00:00:-1,000\nBefore\n\n2\n00:00:01,000 --> 00:00:02,000\nAfter\n");
+    ASSERT_TRUE(ConvertLyricsFile(ConversionKind::SrtToLrc, dir.file("neg.srt"), dir.file("neg.lrc")).ok());
+    EXPECT_EQ(readBack("neg.lrc"),
+              QStringList({"[00:00.00]Before", "[00:00.00]", "[00:01.00]After", "[00:02.00]"}));
+}
+
 TEST_F(LyricsFiles, SrtReadingSkipsMalformedEntries)
 {
     dir.write("s.srt", utf16Lines({"1", "00:00:01,500 --> 00:00:03,000", "First", "second line", "", "2",

@@ -73,6 +73,10 @@ TEST(TimeText, ParsesEveryAcceptedFormAndRefusesTheRest)
         {"xx", std::nullopt},
         {"99999999999999999999", std::nullopt},
         {"9223372036854775807", std::nullopt},  // overflows as milliseconds
+        // Times are bounded at 99 hours either way.
+        {"99:59:59.999", std::int64_t(99) * 3600000000},
+        {"999999999999", std::int64_t(99) * 3600000000},
+        {"-999999999999", -std::int64_t(99) * 3600000000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

@@ -474,8 +474,8 @@ TEST_F(EncoderTest, FfmpegAndSourceErrorsBecomeMessages) {
         ASSERT_EQ(terms.size(), 2u);
         EXPECT_TRUE(terms[0].exception);
         EXPECT_EQ(terms[0].message, "picture failed");
-        // What was encoded before the failure is kept in a finished file.
-        EXPECT_EQ(probeFile(out).video.packets, 5);
+        // A failed task leaves no file behind.
+        EXPECT_FALSE(fileExists(out));
     }
 }
 

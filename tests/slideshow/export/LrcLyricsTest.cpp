@@ -36,14 +36,16 @@ TEST(LrcTime, ParsesEveryTagForm) {
         {"ti:Song", 0},
         {"", 0},
         {"-1:00.00", -60 * S},
+        // Times are bounded at 99 hours, so that no sum on them can overflow.
+        {"99:59:59.999", 99 * 3600 * S},
+        {"9223372036854775807", 99 * 3600 * S},
+        {"99999999999999999999:99999999999999:9999999999.999", 99 * 3600 * S},
+        {"-9999999:00.00", -99 * 3600 * S},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(ParseLrcTime(QString::fromUtf8(c.text)), c.expected);
     }
-    // Absurd numbers from a file give some time, never an overflow.
-    (void)ParseLrcTime(QStringLiteral("99999999999999999999:99999999999999:9999999999.999"));
-    (void)ParseLrcTime(QStringLiteral("9223372036854775807"));
 }
 
 TEST(LrcTime, FormatsTagsAndTimeTexts) {

@@ -39,8 +39,10 @@ protected:
 
 }  // namespace
 
-TEST_F(LanguageTest, ListHas291FileTextsIn14SectionsAnd94FixedTexts) {
-    EXPECT_EQ(Language::fileTexts().size(), 291u);
+TEST_F(LanguageTest, ListHasEveryFileTextIn14SectionsAnd94FixedTexts) {
+    // 291 texts of the shipped language file and those added since.
+    constexpr size_t kFileTexts = 291 + 4;
+    EXPECT_EQ(Language::fileTexts().size(), kFileTexts);
     EXPECT_EQ(Language::fixedTexts().size(), 94u);
 
     QStringList sections;
@@ -55,7 +57,7 @@ TEST_F(LanguageTest, ListHas291FileTextsIn14SectionsAnd94FixedTexts) {
         variables.insert(t.variable);
     }
     for (const auto& t : Language::fixedTexts()) variables.insert(t.variable);
-    EXPECT_EQ(variables.size(), 291 + 94);
+    EXPECT_EQ(variables.size(), kFileTexts + 94);
     EXPECT_EQ(sections, QStringList({"Menu", "Share", "ToolBar", "List", "Status", "Main", "Dialog", "Editfrm",
                                      "Optionsfrm", "Previewfrm", "Selectfrm", "Settingsfrm", "Progress", "LRC"}));
 }

@@ -1,0 +1,8 @@
+// Corvisk's language files.
+#include "fuzz/FuzzSupport.h"
+#include "lyrics-timer/ui/LyricsLanguage.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    LoadLanguage(fuzzing::writeFile(QStringLiteral("in.lang"), fuzzing::bytes(data, size)));
+    return 0;
+}

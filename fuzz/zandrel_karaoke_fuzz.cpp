@@ -1,0 +1,27 @@
+// Zandrel's karaoke lyrics: .ksc scripts and both .aks forms, read for the export.
+#include "fuzz/FuzzSupport.h"
+#include "slideshow/export/KaraokeScripts.h"
+#include "slideshow/export/LrcLyrics.h"
+
+#include <cstring>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // The first eight bytes are the song's lyrics delay, the rest the file.
+    int64_t delay = 0;
+    if (size >= sizeof delay) {
+        std::memcpy(&delay, data, sizeof delay);
+        data += sizeof delay;
+        size -= sizeof delay;
+    }
+    const QByteArray input = fuzzing::bytes(data, size);
+    BuildKaraokeTables(QString::fromUtf8(input).split(QLatin1Char('\n')), delay);
+    InflateAksStream(input);
+    DecodeLegacyAksText(input);
+    for (const char* name : {"in.ksc", "in.aks"}) {
+        LyricSong song;
+        song.LrcFileName = fuzzing::writeFile(QLatin1String(name), input);
+        song.LrcDelayTime = delay;
+        LoadKaraokeTables(song);
+    }
+    return 0;
+}

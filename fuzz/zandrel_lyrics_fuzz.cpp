@@ -1,0 +1,31 @@
+// Zandrel's line lyrics (.lrc) read for the export.
+#include "fuzz/FuzzSupport.h"
+#include "slideshow/export/LrcLyrics.h"
+
+#include <cstring>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // The first sixteen bytes are the song's lyrics delay and duration.
+    int64_t delay = 0, duration = 0;
+    if (size >= 16) {
+        std::memcpy(&delay, data, 8);
+        std::memcpy(&duration, data + 8, 8);
+        data += 16;
+        size -= 16;
+    }
+    const QString path = fuzzing::writeFile(QStringLiteral("in.lrc"), fuzzing::bytes(data, size));
+    const QStringList lines = ReadLyricsFileLines(path, true);
+    BuildLrcTable(lines, delay, duration);
+    ReadLyricsFileByMark(path, false);
+    LyricSong song;
+    song.LrcFileName = path;
+    song.LrcDelayTime = delay;
+    song.MusicDuration = duration;
+    LoadLrcTable(song);
+    for (const QString& line : lines) {
+        QStringList expanded;
+        ExpandLrcLine(line, expanded);
+        SortStringList(expanded);
+    }
+    return 0;
+}

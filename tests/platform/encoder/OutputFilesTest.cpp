@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/encoder/Encoder.h"
+#include "platform/encoder/EncoderError.h"
+#include "platform/encoder/OutputFiles.h"
+#include "tests/platform/encoder/MediaFixtures.h"
+#include "tests/support/TempDir.h"
+
+using namespace encoder;
+using namespace encoder_testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> namesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void touch(const std::string& path) { std::ofstream(path) << "partial"; }
+
+// A dead process id: a child that has ended and been reaped.
+pid_t deadPid() {
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    waitpid(child, nullptr, 0);
+    return child;
+}
+
+// Frames of noise, which no encoder can make small: the output grows fast.
+class NoiseFrames : public FrameSource {
+public:
+    int readFrame(FrameView canvas, int64_t, int64_t) override {
+        for (int y = 0; y < canvas.height; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(canvas.data + ptrdiff_t(y) * canvas.stride);
+            for (int x = 0; x < canvas.width; ++x) {
+                state_ = state_ * 1664525u + 1013904223u;
+                row[x] = 0xFF000000u | (state_ >> 8);
+            }
+        }
+        return 0;
+    }
+
+private:
+    uint32_t state_ = 1;
+};
+
+class OutputFilesTest : public ::testing::Test {
+protected:
+    std::string folder() const { return dir.path().toStdString(); }
+    testing_support::TempDir dir;
+};
+
+}  // namespace
+
+TEST_F(OutputFilesTest, TemporaryNameIsHiddenBesideTheFinalFile) {
+    const std::string temp = temporaryOutputPath("/videos/My Show.mp4");
+    EXPECT_EQ(temp, "/videos/.My Show.mp4." + std::to_string(getpid()) + ".partial");
+}
+
+TEST_F(OutputFilesTest, LeftoversOfEndedRunsAreRemovedOthersKept) {
+    const std::string dead = std::to_string(deadPid());
+    const std::string parent = std::to_string(getppid());  // alive: our parent
+    struct Case {
+        std::string name;
+        bool removed;
+    };
+    const Case cases[] = {
+        {".show.mp4." + dead + ".partial", true},
+        {".show.mp4." + std::to_string(getpid()) + ".partial", true},  // an earlier run with our id
+        {".show.mp4." + parent + ".partial", false},                   // a running export
+        {"show.mp4", false},
+        {".show.mp4.partial", false},
+        {"show.mp4." + dead + ".partial", false},  // not hidden: the user's own file
+        {".show.mp4.12x.partial", false},
+        {".notes", false},
+    };
+    for (const Case& c : cases) touch(folder() + "/" + c.name);
+    EXPECT_EQ(removeLeftoverOutputs(folder()), 2);
+    const std::vector<std::string> left = namesIn(folder());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(std::find(left.begin(), left.end(), c.name) == left.end(), c.removed);
+    }
+    EXPECT_EQ(removeLeftoverOutputs(folder() + "/missing"), 0);
+}
+
+TEST_F(OutputFilesTest, FinishedAndStoppedOutputsCarryOnlyTheirFinalName) {
+    Encoder enc;
+    RecordingEvents ev;
+    PatternFrames frames;
+    bool sawTemporaryWhileWriting = false;
+    const std::string out = folder() + "/done.mp4";
+    frames.onFrame = [&](int64_t index) {
+        if (index == 10) {
+            sawTemporaryWhileWriting = fs::exists(temporaryOutputPath(out)) && !fs::exists(out);
+            enc.stop();
+        }
+        return true;
+    };
+    enc.setEvents(&ev);
+    ASSERT_EQ(enc.addTask(frames, "-f frameinput -r 25/1 -s 64*48"), 0);
+    ASSERT_EQ(enc.setOutput(0, out, {"-c:v mpeg4 -t 10"}), 0) << enc.lastError();
+    ASSERT_TRUE(enc.start());
+    enc.wait();
+    EXPECT_TRUE(sawTemporaryWhileWriting);
+    EXPECT_EQ(namesIn(folder()), std::vector<std::string>{"done.mp4"});
+    EXPECT_EQ(probeFile(out).video.packets, 11);
+}
+
+// An export killed part-way leaves nothing under the final name; the next start
+// removes its temporary file.
+TEST_F(OutputFilesTest, KilledExportLeavesNoFinalFileAndTheNextStartRemovesTheTemporary) {
+    const std::string out = folder() + "/killed.mp4";
+    int pipeFd[2];
+    ASSERT_EQ(pipe(pipeFd), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(pipeFd[0]);
+        Encoder enc;
+        PatternFrames frames;
+        frames.onFrame = [&](int64_t index) {
+            if (index == 40) {
+                const char c = 1;
+                if (write(pipeFd[1], &c, 1) != 1) _exit(2);
+            }
+            return true;
+        };
+        if (enc.addTask(frames, "-f frameinput -r 25/1 -s 160*120") != 0) _exit(3);
+        if (enc.setOutput(0, out, {"-c:v mpeg4 -t 3600"}) != 0) _exit(3);
+        if (!enc.start()) _exit(3);
+        enc.wait();
+        _exit(0);
+    }
+    close(pipeFd[1]);
+    char c = 0;
+    ASSERT_EQ(read(pipeFd[0], &c, 1), 1) << "the child export never reached frame 40";
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(pipeFd[0]);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    std::vector<std::string> left = namesIn(folder());
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0], ".killed.mp4." + std::to_string(child) + ".partial");
+    EXPECT_FALSE(fs::exists(out));
+
+    EXPECT_EQ(removeLeftoverOutputs(folder()), 1);
+    EXPECT_TRUE(namesIn(folder()).empty());
+}
+
+TEST_F(OutputFilesTest, FailedExportRemovesItsFile) {
+    Encoder enc;
+    RecordingEvents ev;
+    PatternFrames frames;
+    frames.onFrame = [](int64_t index) -> bool {
+        if (index == 5) throw std::runtime_error("picture failed");
+        return true;
+    };
+    enc.setEvents(&ev);
+    ASSERT_EQ(enc.addTask(frames, "-f frameinput -r 25/1 -s 64*48"), 0);
+    ASSERT_EQ(enc.setOutput(0, folder() + "/failed.mp4", {"-c:v mpeg4 -t 1"}), 0);
+    ASSERT_TRUE(enc.start());
+    enc.wait();
+    const auto terms = ev.terminations();
+    ASSERT_EQ(terms.size(), 2u);
+    EXPECT_TRUE(terms[0].exception);
+    EXPECT_EQ(terms[0].message, "picture failed");
+    EXPECT_TRUE(namesIn(folder()).empty());
+}
+
+// A full disk ends the task with the disk-full kind and leaves no partial file.
+TEST_F(OutputFilesTest, FullDiskIsReportedAndLeavesNoPartialFile) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root; full-disk check skipped";
+    const std::string mountPoint = folder() + "/small";
+    fs::create_directory(mountPoint);
+    if (mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=1m") != 0)
+        GTEST_SKIP() << "could not mount a tmpfs (" << std::strerror(errno) << "); full-disk check skipped";
+    struct Unmount {
+        std::string path;
+        ~Unmount() { umount(path.c_str()); }
+    } unmount{mountPoint};
+
+    struct Case {
+        const char* file;
+        const char* options;
+    };
+    const Case cases[] = {
+        {"full.mp4", "-c:v mpeg4 -q:v 2 -t 20"},
+        {"full.mpg", "-f dvd -c:v mpeg2video -q:v 2 -t 20"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        Encoder enc;
+        RecordingEvents ev;
+        NoiseFrames frames;
+        enc.setEvents(&ev);
+        ASSERT_EQ(enc.addTask(frames, "-f frameinput -r 25/1 -s 320*240"), 0);
+        ASSERT_EQ(enc.setOutput(0, mountPoint + "/" + c.file, {c.options}), 0) << enc.lastError();
+        ASSERT_TRUE(enc.start());
+        enc.wait();
+        const auto terms = ev.terminations();
+        ASSERT_EQ(terms.size(), 2u);
+        EXPECT_TRUE(terms[0].exception);
+        EXPECT_FALSE(terms[0].message.empty());
+        EXPECT_EQ(terms[0].outputFailure, int(OutputFailure::DiskFull)) << terms[0].detail;
+        EXPECT_TRUE(namesIn(mountPoint).empty());
+    }
+}
