@@ -5,6 +5,7 @@
 #include "lyrics-timer/ui/MainWindow.h"
 #include "platform/base/AppPaths.h"
 #include "platform/base/QtServices.h"
+#include "platform/base/ToolkitTranslation.h"
 #include "platform/desktop/QuitOnSignals.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/MessageBoxPrompts.h"
@@ -18,6 +19,8 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(LyricsWizard::applicationTitle());
     AppPaths::setApplication(QStringLiteral("corvisk"));
     Skin::apply(app, Skin::sheetPath(QStringLiteral("sorvel")));
+    // File dialogs, message-box buttons and edit menus in Japanese like the rest.
+    ToolkitTranslation::install();
 
     SystemFontCatalog fonts;
     const QString iniPath = LyricsSettingsFile::path();

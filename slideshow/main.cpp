@@ -2,6 +2,7 @@
 
 #include "platform/base/AppPaths.h"
 #include "platform/base/QtServices.h"
+#include "platform/base/ToolkitTranslation.h"
 #include "platform/desktop/QuitOnSignals.h"
 #include "platform/desktop/SingleInstance.h"
 #include "platform/ui/FileDialogs.h"
@@ -29,6 +30,8 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Zandrel"));
     QApplication::setWindowIcon(SorvelIcons::icon(SorvelIcons::Kind::Logo));
     Skin::apply(app, Skin::sheetPath(QStringLiteral("sorvel")));
+    // File dialogs, message-box buttons and edit menus in Japanese like the rest.
+    ToolkitTranslation::install();
 
     const QStringList arguments = QApplication::arguments().mid(1);
     if (splashWanted(arguments)) playStartupSplash();
