@@ -297,7 +297,10 @@ void KaraokePreview::DrawKaraokePreview(const PreviewEntries& e) {
     if (!e.countdown.isEmpty()) {
         const QFont small = previewFont(style, 20);
         const QSizeF size = textSize(e.countdown, small);
-        const QPainterPath dots = placedPath(e.countdown, small, placeA.x(), placeA.y() - 25 - size.height());
+        // 25 pixels above the upper line, but never above the box: with the
+        // usual sizes that place lies outside it.
+        const double dotsY = std::clamp(placeA.y() - 25 - size.height(), 0.0, std::max(0.0, Height - size.height()));
+        const QPainterPath dots = placedPath(e.countdown, small, placeA.x(), dotsY);
         strokeWidths(p, dots, QColor(0, 2, 2, 62), 1, 4);
         p.fillPath(dots, QColor(255, 255, 0));
         geometry_.countdown = dots.boundingRect();

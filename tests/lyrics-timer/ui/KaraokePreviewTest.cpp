@@ -179,3 +179,35 @@ TEST(KaraokePreviewDrawing, ClipPathAtXKeepsOneSide) {
 }
 
 }  // namespace
+
+namespace {
+
+// The dots before a line after a silence stand inside the box above the upper
+// line, whatever the preview's size.
+TEST(KaraokePreviewDrawing, CountdownDotsStayInsideTheBox) {
+    for (int size : {20, 36, 60}) {
+        SCOPED_TRACE(size);
+        KaraokePreview preview;
+        preview.style.size = size;
+        preview.IntiBarShow = true;
+        preview.build(true, {line("00:08.000", "00:09.000", "あい", "500,500"), line("00:10.000", "00:11.000", "うえ", "500,500")},
+                      60 * Sec);
+        preview.CurPTS = 4500 * Ms;  // four dots
+        preview.DrawPreviewFrame();
+        const QRectF dots = preview.geometry().countdown;
+        ASSERT_FALSE(dots.isEmpty());
+        EXPECT_GE(dots.top(), -1.0);
+        EXPECT_LE(dots.bottom(), KaraokePreview::Height + 1.0);
+        // Yellow pixels drawn in the box.
+        int yellow = 0;
+        const QImage& img = preview.image();
+        for (int y = std::max(0, int(dots.top())); y < std::min(KaraokePreview::Height, int(dots.bottom()) + 1); ++y)
+            for (int x = int(dots.left()); x < int(dots.right()); ++x) {
+                const QColor c = img.pixelColor(x, y);
+                if (c.red() > 200 && c.green() > 200 && c.blue() < 90) ++yellow;
+            }
+        EXPECT_GT(yellow, 20);
+    }
+}
+
+}  // namespace

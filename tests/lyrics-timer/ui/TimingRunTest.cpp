@@ -1,0 +1,283 @@
+// Whole timing runs through the window: keys while the song plays, a finish
+// that fails, timing again, one line re-timed from the preview, and the saves.
+// The files are read back by our readers and by FFmpeg's demuxers.
+#include <QApplication>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QtEndian>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/MyloadFile.h"
+#include "lyrics-timer/core/AksFile.h"
+#include "lyrics-timer/core/KaraokeScript.h"
+#include "lyrics-timer/core/LyricsFiles.h"
+#include "lyrics-timer/core/TimeText.h"
+#include "lyrics-timer/ui/LyricsLanguage.h"
+#include "lyrics-timer/ui/MainWindow.h"
+#include "lyrics-timer/ui/TimingEditor.h"
+#include "tests/support/FakeServices.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+constexpr int64_t Ms = 1000;
+constexpr int BytesPerSecond = 44100 * 4;
+
+// Plays what the test lets it play: drain() moves the playback on.
+class SteppedOutput : public AudioOutput {
+public:
+    int64_t queued = 0;
+    bool paused = true;
+    bool open() override { return true; }
+    void close() override { queued = 0; }
+    bool queue(const uint8_t*, int bytes) override {
+        queued += bytes;
+        return true;
+    }
+    int64_t queuedBytes() override { return queued; }
+    void clear() override { queued = 0; }
+    void setPaused(bool p) override { paused = p; }
+};
+
+QByteArray silentWav(int seconds) {
+    const uint32_t data = uint32_t(seconds) * BytesPerSecond;
+    QByteArray out("RIFF");
+    auto u32 = [&](uint32_t v) {
+        char b[4];
+        qToLittleEndian(v, b);
+        out.append(b, 4);
+    };
+    auto u16 = [&](uint16_t v) {
+        char b[2];
+        qToLittleEndian(v, b);
+        out.append(b, 2);
+    };
+    u32(36 + data);
+    out.append("WAVEfmt ");
+    u32(16);
+    u16(1);
+    u16(2);
+    u32(44100);
+    u32(BytesPerSecond);
+    u16(4);
+    u16(16);
+    out.append("data");
+    u32(data);
+    out.append(QByteArray(int(data), '\0'));
+    return out;
+}
+
+// ffprobe's packets of a subtitle file as {start, duration} in ms; nullopt
+// without ffprobe.
+std::optional<std::vector<std::pair<int64_t, int64_t>>> probe(const QString& file, const char* format) {
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("ffprobe"));
+    if (program.isEmpty()) return std::nullopt;
+    QProcess p;
+    p.start(program, {"-v", "error", "-f", format, "-show_entries", "packet=pts_time,duration_time", "-of", "csv=p=0",
+                      file});
+    p.waitForFinished(120000);
+    std::vector<std::pair<int64_t, int64_t>> out;
+    for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
+        const double start = line.section(',', 0, 0).toDouble();
+        const QString d = line.section(',', 1, 1);
+        out.push_back({std::llround(start * 1000), d == "N/A" ? -1 : std::llround(d.toDouble() * 1000)});
+    }
+    return out;
+}
+
+// One key at a playback position; key 0 only lets the song play there.
+struct Step {
+    int atMs;
+    int key;
+};
+
+struct TimingRun : ::testing::Test {
+    testing_support::TempDir dir;
+    testing_support::FakeServiceSet fakes;
+    SteppedOutput* output = nullptr;
+    std::unique_ptr<TfrmMain> window;
+
+    void open(std::uint8_t mode, const QString& lyrics) {
+        auto out = std::make_unique<SteppedOutput>();
+        output = out.get();
+        auto player = std::make_unique<AudioPlayer>(std::move(out));
+        player->setPumpInterval(0);
+        window = std::make_unique<TfrmMain>(fakes.services(), LyricsSettings(), dir.file("Options.rxs"),
+                                            std::move(player));
+        window->chooseMode(mode);
+        window->wizard().AudioFilename = dir.write("song.wav", silentWav(20));
+        ASSERT_TRUE(window->wizard().next());
+        window->lyricMemo()->setPlainText(lyrics);
+        window->nextButton()->click();
+        ASSERT_EQ(window->wizard().page(), LyricsWizard::TimingPage);
+        key(Qt::Key_Space);
+    }
+
+    // Lets the song play up to ms (never backwards: seeks do that).
+    void playTo(int ms) {
+        AudioPlayer& player = window->player();
+        for (int guard = 0; guard < 10000 && player.positionUs() < ms * Ms; ++guard) {
+            const int64_t want = (ms * Ms - player.positionUs()) * BytesPerSecond / 1000000;
+            output->queued -= std::min<int64_t>(output->queued, std::max<int64_t>(4, want / 4 * 4));
+            player.pump();
+        }
+        player.pump();
+    }
+
+    void key(int k) {
+        QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier);
+        QApplication::sendEvent(window->pauseButton(), &press);
+    }
+
+    void run(const std::vector<Step>& steps) {
+        for (const Step& s : steps) {
+            playTo(s.atMs);
+            if (s.key) key(s.key);
+        }
+    }
+
+    // Saves through the save button with a filter; the written file.
+    QString save(const QString& filter, const QString& name) {
+        fakes.prompts.shown.clear();
+        fakes.fileDialogs.saveFileResults.push_back(dir.file(name));
+        fakes.fileDialogs.selectedFilterResults.push_back(filter);
+        window->saveButton()->click();
+        EXPECT_EQ(fakes.prompts.texts(), QStringList{LangDialogSaveSucceed}) << name.toStdString();
+        return dir.file(name);
+    }
+};
+
+QStringList fileLines(const QString& path) {
+    const auto lines = LoadLyricsSourceLines(path);
+    return lines ? *lines : QStringList();
+}
+
+// Times of an LRC file's tags in the order written; texts alongside.
+std::vector<LrcEntry> lrcInFileOrder(const QString& path) {
+    std::vector<LrcEntry> entries;
+    for (const QString& line : fileLines(path)) ExpandLrcTagLine(line, entries);
+    return entries;
+}
+
+TEST_F(TimingRun, FailedFinishRetimeAndSavesKeepEveryEndMarkInItsLine) {
+    const int R = Qt::Key_Right, L = Qt::Key_Left, D = Qt::Key_Down;
+    struct Case {
+        const char* name;
+        std::uint8_t mode;
+        QString lyrics;
+        std::vector<Step> failing;  // ends in the finish question, answered Yes: the finish fails
+        std::vector<Step> timing;   // from 0 again, to the preview page
+        int retimeAtMs;             // the preview position of Modify
+        std::vector<Step> retime;   // the song starts 5 s before the line's stamp
+        QStringList script;         // the finished script after the re-time
+        QStringList saves;          // filter, name
+    };
+    const std::vector<Case> cases = {
+        {"line mode: a start before the line above, an end mark of the failed run",
+         LineMode,
+         "one\ntwo\nthree",
+         {{1000, R}, {2000, D}, {3000, R}, {6000, R}, {6000, L}, {1500, R}, {2000, R}},
+         {{4000, R}, {5000, R}, {6000, D}, {7000, R}, {8000, R}},
+         5500,
+         {{5200, R}, {6800, R}},
+         {"[00:04.000]one", "[00:05.200]two", "[00:06.000]", "[00:06.800]three", "[00:08.000]"},
+         {"LRC File (*.lrc)", "line", "SRT File (*.srt)", "line", "TXT File (*.txt)", "line"}},
+        {"karaoke: a unit stamped before the one before it",
+         KaraokeMode,
+         QStringLiteral("あい\nうえ"),
+         {{1000, R}, {1500, R}, {2000, R}, {3000, R}, {3500, R}, {3500, L}, {500, R}, {1000, R}},
+         {{4000, R}, {4500, R}, {5000, R}, {6000, R}, {6500, R}, {7000, R}},
+         6300,
+         {{6100, R}, {6600, R}, {7200, R}},
+         {QStringLiteral("karaoke.add('00:04.000', '00:05.000', 'あい', '500,500');"),
+          QStringLiteral("karaoke.add('00:06.100', '00:07.200', 'うえ', '500,600');")},
+         {"AKS File (*.aks)", "kara", "LRC File (*.lrc)", "kara", "SRT File (*.srt)", "kara", "TXT File (*.txt)",
+          "kara"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fakes.prompts.shown.clear();
+        open(c.mode, c.lyrics);
+        TimingEditor& editor = window->timingEditor();
+
+        run(c.failing);
+        EXPECT_TRUE(fakes.prompts.texts().contains(LangDialogTimeError));
+        ASSERT_EQ(window->wizard().page(), LyricsWizard::TimingPage) << "the failed finish stays";
+        EXPECT_FALSE(window->nextButton()->isEnabled());
+        EXPECT_EQ(window->player().positionUs(), 0);
+
+        run(c.timing);
+        ASSERT_EQ(window->wizard().page(), LyricsWizard::SavePage);
+
+        // Modify from the preview: the line sounding there is timed again.
+        window->previewButton()->click();
+        playTo(c.retimeAtMs);
+        window->modifyButton()->click();
+        ASSERT_EQ(window->wizard().page(), LyricsWizard::TimingPage);
+        EXPECT_FALSE(window->nextButton()->isEnabled()) << "no Next half way through the line";
+        EXPECT_FALSE(window->backButton()->isEnabled());
+        run(c.retime);
+        ASSERT_EQ(window->wizard().page(), LyricsWizard::SavePage);
+        EXPECT_EQ(editor.MemoKSC, c.script);
+
+        for (int i = 0; i + 1 < c.saves.size(); i += 2) {
+            const QString filter = c.saves[i];
+            const QString ext = filter.mid(filter.indexOf("*.") + 1, 4);
+            SCOPED_TRACE(filter.toStdString());
+            const QString file = save(filter, c.saves[i + 1]) + ext;
+            ASSERT_TRUE(QFile::exists(file));
+            if (ext == ".aks") {
+                EXPECT_EQ(LoadAksFile(file), std::optional<QStringList>(c.script));
+            } else if (ext == ".lrc") {
+                const auto entries = lrcInFileOrder(file);
+                ASSERT_FALSE(entries.empty());
+                std::vector<int64_t> ours;
+                for (size_t e = 0; e < entries.size(); ++e) {
+                    if (e > 0) EXPECT_GE(entries[e].time, entries[e - 1].time) << "written in time order";
+                    ours.push_back(entries[e].time / Ms);
+                }
+                // An end mark ends the line before it: the entry before is a text line.
+                for (size_t e = 1; e < entries.size(); ++e)
+                    if (entries[e].text.isEmpty()) EXPECT_FALSE(entries[e - 1].text.isEmpty()) << e;
+                if (c.mode == LineMode)
+                    EXPECT_EQ(ours, (std::vector<int64_t>{4000, 5200, 6000, 6800, 8000}));
+                // FFmpeg's reader takes UTF-8.
+                const QString utf8 = file + ".utf8.lrc";
+                QFile in(file);
+                ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+                QFile out(utf8);
+                ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+                out.write(DecodeTextStream(in.readAll()).toUtf8());
+                out.close();
+                if (const auto packets = probe(utf8, "lrc")) {
+                    std::vector<int64_t> theirs;
+                    for (const auto& p : *packets) theirs.push_back(p.first);
+                    EXPECT_EQ(theirs, ours);
+                }
+            } else if (ext == ".srt") {
+                const SrtReadResult srt = ReadSrtLines(fileLines(file));
+                ASSERT_FALSE(srt.lines.empty());
+                std::vector<std::pair<int64_t, int64_t>> ours;
+                for (size_t e = 0; e < srt.lines.size(); ++e) {
+                    EXPECT_LE(srt.lines[e].start, srt.lines[e].end);
+                    if (e > 0) EXPECT_GE(srt.lines[e].start, srt.lines[e - 1].end) << "entries do not overlap";
+                    ours.push_back({srt.lines[e].start / Ms, (srt.lines[e].end - srt.lines[e].start) / Ms});
+                }
+                if (const auto packets = probe(file, "srt")) EXPECT_EQ(*packets, ours);
+            } else {
+                EXPECT_FALSE(fileLines(file).isEmpty());
+            }
+        }
+        window.reset();
+    }
+}
+
+}  // namespace
