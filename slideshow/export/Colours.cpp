@@ -57,4 +57,9 @@ QColor fromBBGGRR(qint32 value, int alpha) {
 
 int alphaFromPercent(int percent) { return qBound(0, percent, 100) * 255 / 100; }
 
+qint32 toBBGGRR(const QColor& colour) {
+    const QColor c = colour.toRgb();
+    return qint32(c.red()) | (qint32(c.green()) << 8) | (qint32(c.blue()) << 16);
+}
+
 }  // namespace Colours

@@ -9,6 +9,9 @@ namespace Colours {
 // The colour value as an opaque-or-given-alpha QColor (alpha 0..255).
 QColor fromBBGGRR(qint32 value, int alpha = 255);
 
+// A picked colour back as 0x00BBGGRR (its alpha dropped).
+qint32 toBBGGRR(const QColor& colour);
+
 // An opacity in percent (0..100, clamped) as the 0..255 alpha used for drawing:
 // percent * 255 div 100.
 int alphaFromPercent(int percent);

@@ -7,6 +7,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <array>
 #include <optional>
 
 void DrawFrameImage(QPainter& Canvas, const QImage& Image, int Width, int Height) {
@@ -91,48 +92,90 @@ void FrameOverlays::FFEncoderVideoOutputHook(QImage& frame, int64_t pts) {
     std::lock_guard<std::mutex> lock(lyrics_->mutex);
     const int64_t t = apts_;
 
-    KaraokeTables& karaoke = lyrics_->karaoke;
-    if (!karaoke.SungTextList.isEmpty()) {
-        const KscStyle& k = lyrics_->style.Ksc;
-        KaraokeWipeState& wipe = lyrics_->wipe;
-        const KaraokeTexts texts = FindKaraokeTexts(karaoke, t);
-        const bool shown = !texts.UpperLine.isEmpty() || !texts.LowerLine.isEmpty();
-        const int n = 2 * k.Shadow;
-        if (shown) {
-            DrawKaraokeFrame(canvas(), wipe, texts.Countdown, texts.UpperLine, texts.LowerLine, texts.SungText,
-                             texts.NextSungText, k.Name, W, H, k.Size, k.Style, k.ShadowMode, n, k.ShadowColor,
-                             k.fColor, k.tColor, k.AfterfColor, k.AftertColor, k.Direction, k.AlphaValue,
-                             texts.Duration, texts.Elapsed);
-        }
-        const WipeRectangle& r = wipe.WipeRect;
-        if (!texts.SungText.isEmpty() && shown && r.width > 0 && r.height > 0) {
-            // The sung colours show only inside the wipe rectangle; a clip does
-            // what a copy of that part of the frame drawn back would do.
-            QPainter& p = canvas();
-            p.save();
-            p.setClipRect(QRect(r.left, r.top, r.width, r.height));
-            p.translate(r.left, r.top);
-            DrawKaraokeSungText(p, texts.SungText, k.Name, k.Size, k.Style, k.ShadowMode, n, k.AfterShadowColor,
-                                k.AfterfColor, k.AftertColor, k.Direction, k.AlphaValue);
-            p.restore();
-        }
-    }
+    DrawKaraokeLyrics(canvas, lyrics_->karaoke, lyrics_->wipe, lyrics_->style.Ksc, W, H, t);
+    const QString text = FindLrcText(lyrics_->lines, t);
+    if (!text.isEmpty()) DrawLrcText(canvas(), text, lyrics_->style.Lrc, W, H);
+}
 
-    LrcLineTable& lines = lyrics_->lines;
-    const int count = std::min({lines.LrcCount, int(lines.LrcTimes.size()), int(lines.LrcTexts.size())});
-    if (count > 0 && lines.LrcIndex >= 0 && lines.LrcIndex < count) {
-        const int k = lines.LrcIndex;
-        QString text;
-        if (lines.LrcTimes[size_t(k)] < t) {
-            if (k == count - 1 || t < lines.LrcTimes[size_t(k) + 1])
-                text = lines.LrcTexts[k];
-            else
-                lines.LrcIndex = k + 1;  // the first frame of the next line shows none
-        }
-        if (!text.isEmpty()) {
-            const LrcStyle& s = lyrics_->style.Lrc;
-            DrawLrcLine(canvas(), text, s.Name, W, H, s.Size, s.Style, s.ShadowMode, s.Shadow, s.Position, s.fColor,
-                        s.tColor, s.ShadowColor, s.Direction, s.AlphaValue);
-        }
+void DrawKaraokeLyrics(const std::function<QPainter&()>& Canvas, KaraokeTables& Tables, KaraokeWipeState& Wipe,
+                       const KscStyle& Style, int Width, int Height, int64_t T) {
+    if (Tables.SungTextList.isEmpty()) return;
+    const KscStyle& k = Style;
+    const KaraokeTexts texts = FindKaraokeTexts(Tables, T);
+    const bool shown = !texts.UpperLine.isEmpty() || !texts.LowerLine.isEmpty();
+    const int n = 2 * k.Shadow;
+    if (shown) {
+        DrawKaraokeFrame(Canvas(), Wipe, texts.Countdown, texts.UpperLine, texts.LowerLine, texts.SungText,
+                         texts.NextSungText, k.Name, Width, Height, k.Size, k.Style, k.ShadowMode, n, k.ShadowColor,
+                         k.fColor, k.tColor, k.AfterfColor, k.AftertColor, k.Direction, k.AlphaValue,
+                         texts.Duration, texts.Elapsed);
     }
+    const WipeRectangle& r = Wipe.WipeRect;
+    if (!texts.SungText.isEmpty() && shown && r.width > 0 && r.height > 0) {
+        // The sung colours show only inside the wipe rectangle; a clip does
+        // what a copy of that part of the frame drawn back would do.
+        QPainter& p = Canvas();
+        p.save();
+        p.setClipRect(QRect(r.left, r.top, r.width, r.height));
+        p.translate(r.left, r.top);
+        DrawKaraokeSungText(p, texts.SungText, k.Name, k.Size, k.Style, k.ShadowMode, n, k.AfterShadowColor,
+                            k.AfterfColor, k.AftertColor, k.Direction, k.AlphaValue);
+        p.restore();
+    }
+}
+
+QString FindLrcText(LrcLineTable& Lines, int64_t T) {
+    const int count = std::min({Lines.LrcCount, int(Lines.LrcTimes.size()), int(Lines.LrcTexts.size())});
+    if (count <= 0 || Lines.LrcIndex < 0 || Lines.LrcIndex >= count) return {};
+    // Moves on to the line that holds T in the same frame: a frame without a
+    // line at each change made the lyrics blink.
+    int k = Lines.LrcIndex;
+    while (k + 1 < count && Lines.LrcTimes[size_t(k) + 1] < T) ++k;
+    Lines.LrcIndex = k;
+    if (!(Lines.LrcTimes[size_t(k)] < T)) return {};
+    return Lines.LrcTexts[k];
+}
+
+void DrawLrcText(QPainter& Canvas, const QString& Text, const LrcStyle& Style, int Width, int Height) {
+    const LrcStyle& s = Style;
+    DrawLrcLine(Canvas, Text, s.Name, Width, Height, s.Size, s.Style, s.ShadowMode, s.Shadow, s.Position, s.fColor,
+                s.tColor, s.ShadowColor, s.Direction, s.AlphaValue);
+}
+
+void SeekLyrics(LyricState& State, int64_t T, bool Rewind) {
+    KaraokeTables& k = State.karaoke;
+    if (Rewind) {
+        k.resetPositions();
+        State.lines.LrcIndex = 0;
+    }
+    const int before = k.SungTextIndex;
+    // Each lookup moves a position by at most one entry, as one frame of a
+    // playing song does; looking up until nothing moves lands where playing
+    // up to T would have left them.
+    auto positions = [&] {
+        return std::array<int, 5>{k.CountdownIndex, k.UpperLineIndex, k.LowerLineIndex, k.SungTextIndex,
+                                  State.lines.LrcIndex};
+    };
+    for (std::array<int, 5> last = positions();;) {
+        FindKaraokeTexts(k, T);
+        FindLrcText(State.lines, T);
+        const std::array<int, 5> now = positions();
+        if (now == last) break;
+        last = now;
+    }
+    // The wipe of a song played up to T runs from the unit before to the
+    // current one; a jump over units sets both widths that way. One step is
+    // what a frame of the export takes too, and the drawing keeps up with it.
+    const int i = k.SungTextIndex;
+    if ((!Rewind && i - before < 2) || i < 0 || i >= k.SungTextList.size()) return;
+    const KscStyle& s = State.style.Ksc;
+    auto width = [&](int entry) {
+        if (entry < 0) return 1.0;
+        return double(LyricBounds(LyricPath(k.SungTextList[entry].mid(1), LyricFont(s.Name, s.Size, s.Style),
+                                            QPointF(0, 0)))
+                          .width());
+    };
+    State.wipe.PrevSungWidth = width(i - 1);
+    State.wipe.LastSungWidth = width(i);
+    State.wipe.WipeAdvance = 0;
 }

@@ -39,6 +39,22 @@ void DrawFrameImage(QPainter& Canvas, const QImage& Image, int Width, int Height
 void DrawLogos(QPainter& Canvas, bool TextEnabled, bool ImageEnabled, const QString& TextList,
                const QString& ImageList, const QList<QImage>& Logoimages);
 
+// The lyrics of lyric time T (microseconds on the song's time line) as the
+// output hook draws them onto a frame of Width x Height. The lookups move the
+// tables' scan positions forward as a playing song does; Canvas is asked for
+// only when something is drawn. The lyrics dialog's preview draws with these
+// too, through a scaled painter.
+void DrawKaraokeLyrics(const std::function<QPainter&()>& Canvas, KaraokeTables& Tables, KaraokeWipeState& Wipe,
+                       const KscStyle& Style, int Width, int Height, int64_t T);
+// The LRC line shown at T, or nothing; at the first frame past a line's span
+// the position moves on.
+QString FindLrcText(LrcLineTable& Lines, int64_t T);
+void DrawLrcText(QPainter& Canvas, const QString& Text, const LrcStyle& Style, int Width, int Height);
+// Puts the scan positions (and the karaoke wipe) where a song played up to T
+// would have left them, for a player that jumps. Rewind starts the scan from
+// the first entries, for a jump backwards.
+void SeekLyrics(LyricState& State, int64_t T, bool Rewind);
+
 // The output-frame hook: album frame, watermarks and the lyrics of the song
 // playing, drawn into each output frame in place. Runs on the encoder's
 // worker; the lyric tables are read under their mutex.

@@ -4,6 +4,7 @@
 #include "slideshow/export/LrcLyrics.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <cmath>
 
 namespace lyrics_dialog {
@@ -167,6 +168,37 @@ void StoreResult(const DialogResult& result, const QString& outputWidthText, TMy
         settings->setLrcStyle(result.lrc);
     else
         settings->setKscStyle(result.ksc);
+}
+
+QString FormatPlayTime(int64_t time) {
+    if (time < 0) time = 0;
+    const int64_t h = time / 3600000000LL;
+    const int64_t m = (time / 60000000) % 60;
+    const int64_t sec = (time / 1000000) % 60;
+    auto two = [](int64_t v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
+    if (h > 0) return two(h) + QLatin1Char(':') + two(m) + QLatin1Char(':') + two(sec);
+    return two(m) + QLatin1Char(':') + two(sec);
+}
+
+int64_t MovedOffset(int64_t delay, int64_t delta, int64_t firstTime) {
+    // Offsets stay far from the ends of the range; a runaway one stops there.
+    constexpr int64_t kLimit = INT64_C(1) << 60;
+    const int64_t moved = std::clamp(delay, -kLimit, kLimit) + delta;
+    return std::min(moved, firstTime);
+}
+
+QString LyricsFileFilter(const QString& allFormats, const QString& lyricsFormats) {
+    return QStringLiteral("%1(*.aks *.ksc *.lrc *.AKS *.KSC *.LRC);;AKS %2(*.aks *.AKS);;KSC %2(*.ksc *.KSC);;"
+                          "LRC %2(*.lrc *.LRC)")
+        .arg(allFormats, lyricsFormats);
+}
+
+QSize OutputFrame(const QString& widthText, const QString& heightText) {
+    bool okW = false, okH = false;
+    const int w = widthText.trimmed().toInt(&okW);
+    const int h = heightText.trimmed().toInt(&okH);
+    if (!okW || !okH || w <= 0 || h <= 0) return {};
+    return {w, h};
 }
 
 }  // namespace lyrics_dialog

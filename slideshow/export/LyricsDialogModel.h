@@ -2,6 +2,7 @@
 #include "slideshow/project/MyRec.h"
 #include "slideshow/project/Settings.h"
 
+#include <QSize>
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -72,5 +73,21 @@ struct DialogResult {
 };
 void StoreResult(const DialogResult& result, const QString& outputWidthText, TMyRec& song,
                  SlideshowSettings* settings);
+
+// The player's time text: "mm:ss", or "hh:mm:ss" from one hour on.
+QString FormatPlayTime(int64_t time);
+
+// The offset after one of the timing buttons: delay + delta, at most firstTime
+// so that the first line's shifted time stays at or after the song's start.
+int64_t MovedOffset(int64_t delay, int64_t delta, int64_t firstTime);
+// The four timing buttons' steps: 1 s and 0.1 s later, 0.1 s and 1 s earlier.
+constexpr int64_t OffsetSteps[4] = {-1000000, -100000, 100000, 1000000};
+
+// The file dialog's filter for lyrics files, from the two language texts.
+QString LyricsFileFilter(const QString& allFormats, const QString& lyricsFormats);
+
+// The output frame from the profile's width and height texts; a size that
+// does not read is empty.
+QSize OutputFrame(const QString& widthText, const QString& heightText);
 
 }  // namespace lyrics_dialog
