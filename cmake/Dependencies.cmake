@@ -14,6 +14,8 @@ pkg_check_modules(OPENCC REQUIRED IMPORTED_TARGET opencc)
 
 if(ZR_TESTS)
   find_package(GTest REQUIRED)
+  # Widget tests drive the real windows with QTest's mouse and key events.
+  find_package(Qt6 6.4 REQUIRED COMPONENTS Test)
   include(GoogleTest)
 endif()
 if(ZR_BENCH)

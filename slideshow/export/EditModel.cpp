@@ -3,6 +3,7 @@
 #include "effects/TransitionTable.h"
 #include "slideshow/export/PicturePrep.h"
 #include "slideshow/project/AddedItems.h"
+#include "slideshow/project/Language.h"
 
 #include <QDir>
 #include <QFile>
@@ -250,7 +251,10 @@ bool renderEditResult(TMyRec& item, const QImage& source, const QString& tempFol
     }
     if (!plainId || work.isNull()) {
         item.ImageFileName = item.OriginalImageFileName;
-        if (error) *error = !plainId ? QStringLiteral("the item's Id \"%1\" names no file").arg(item.Id) : QStringLiteral("no picture");
+        // The user sees these: the language file's texts with the picture's name.
+        if (error)
+            *error = (plainId ? LangDialogFileError : LangSaveError) + QLatin1Char('\n') +
+                     QDir::toNativeSeparators(item.OriginalImageFileName);
         return false;
     }
     QSaveFile file(copy);
@@ -259,17 +263,108 @@ bool renderEditResult(TMyRec& item, const QImage& source, const QString& tempFol
         QImageWriter writer(&file, "jpg");
         writer.setQuality(100);
         ok = writer.write(work);
-        if (!ok && error) *error = writer.errorString();
         ok = ok && file.commit();
     }
     if (!ok) {
-        if (error && error->isEmpty()) *error = QStringLiteral("cannot write %1: %2").arg(copy, file.errorString());
+        if (error) *error = LangSaveError + QLatin1Char('\n') + QDir::toNativeSeparators(copy);
         // Keep the export pointing at a picture that exists.
         item.ImageFileName = item.OriginalImageFileName;
         return false;
     }
     item.ImageFileName = copy;
     return true;
+}
+
+QPoint previewOffset(QSize picture, QSize panel) {
+    if (picture.height() >= panel.height()) return QPoint((panel.width() - picture.width()) / 2, 0);
+    return QPoint(0, (panel.height() - picture.height()) / 2);
+}
+
+std::array<QPoint, 8> handlePoints(const Edges& e) {
+    const int middle = e.T + (e.B - e.T) / 2;
+    const int centre = e.L + (e.R - e.L) / 2;
+    return {QPoint(e.L, e.T), QPoint(e.L, middle), QPoint(e.L, e.B), QPoint(centre, e.B),
+            QPoint(e.R, e.B), QPoint(e.R, middle), QPoint(e.R, e.T), QPoint(centre, e.T)};
+}
+
+int handleAt(const Edges& e, QPoint p) {
+    const std::array<QPoint, 8> points = handlePoints(e);
+    for (int i = 0; i < 8; ++i) {
+        const QPoint h = points[size_t(i)];
+        if (p.x() >= h.x() - 3 && p.x() < h.x() + 3 && p.y() >= h.y() - 3 && p.y() < h.y() + 3) return i;
+    }
+    return -1;
+}
+
+Qt::CursorShape handleCursor(int handle) {
+    switch (handle) {
+    case 0: case 4: return Qt::SizeFDiagCursor;
+    case 1: case 5: return Qt::SizeHorCursor;
+    case 2: case 6: return Qt::SizeBDiagCursor;
+    case 3: case 7: return Qt::SizeVerCursor;
+    default: return Qt::ArrowCursor;
+    }
+}
+
+QPoint resizeStep(Edges& e, int handle, QPoint last, QPoint p, bool proportional, QSize natural) {
+    const int dx = p.x() - last.x(), dy = p.y() - last.y();
+    if (!proportional || natural.width() <= 0 || natural.height() <= 0) {
+        switch (handle) {
+        case 0: e.L += dx; e.T += dy; break;
+        case 1: e.L += dx; break;
+        case 2: e.L += dx; e.B += dy; break;
+        case 3: e.B += dy; break;
+        case 4: e.R += dx; e.B += dy; break;
+        case 5: e.R += dx; break;
+        case 6: e.R += dx; e.T += dy; break;
+        case 7: e.T += dy; break;
+        default: break;
+        }
+        return p;
+    }
+    const int64_t W = natural.width(), H = natural.height();
+    switch (handle) {
+    case 0: case 1: case 2: case 4: case 5: {
+        const int d = int(int64_t(dx) * H / W);
+        if (handle == 0) { e.L += dx; e.T += d; }
+        else if (handle == 1 || handle == 2) { e.L += dx; e.B -= d; }
+        else { e.R += dx; e.B += d; }
+        return QPoint(p.x(), last.y() + d);
+    }
+    case 3: case 6: case 7: {
+        const int d = int(int64_t(dy) * W / H);
+        if (handle == 3) { e.R += d; e.B += dy; }
+        else { e.R -= d; e.T += dy; }
+        return QPoint(last.x() + d, p.y());
+    }
+    default: return p;
+    }
+}
+
+int toPicture(double previewPixels, double rate) { return int(std::trunc(previewPixels * rate)); }
+
+ImagePlacement placementOf(const Edges& e, double rate, QSize natural, bool samePercents) {
+    ImagePlacement p;
+    p.left = toPicture(e.L, rate);
+    p.top = toPicture(e.T, rate);
+    auto percent = [rate](int span, int naturalSide) {
+        if (naturalSide <= 0 || rate <= 0) return 100;
+        return std::clamp(int(std::trunc(span * 100.0 / (naturalSide / rate))), 1, 1000);
+    };
+    p.widthPercent = percent(e.R - e.L, natural.width());
+    p.heightPercent = samePercents ? p.widthPercent : percent(e.B - e.T, natural.height());
+    return p;
+}
+
+NextText nextTextPlace(int left, int top, QSize picture) {
+    const int W = picture.width(), H = picture.height();
+    NextText n;
+    n.left = left + W * 5 / 100;
+    if (n.left >= W * 95 / 100) n.left = W * 5 / 100;
+    n.top = top + H * 5 / 100;
+    if (n.top >= H * 95 / 100) n.top = H * 5 / 100;
+    n.size = std::clamp(H * 8 / 100, 5, 999);
+    return n;
 }
 
 }  // namespace EditModel

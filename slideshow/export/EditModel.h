@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <cstdint>
 
 // The picture edit dialog's rules apart from its widgets: how an item's
@@ -101,5 +102,53 @@ QImage fitImageToPreview(const QImage& source, QSize box, double* scale = nullpt
 bool renderEditResult(TMyRec& item, const QImage& source, const QString& tempFolder, QString* error = nullptr);
 // The rendered copy of an item.
 QString renderedCopyPath(const QString& tempFolder, const QString& Id);
+
+// Where the fitted preview picture stands in the preview panel: centred
+// across when it fills the height, else centred down.
+QPoint previewOffset(QSize picture, QSize panel);
+
+// An added image's rectangle in preview pixels by its edges (right and bottom
+// one past the last pixel), as the drag handles move them.
+struct Edges {
+    int L = 0, T = 0, R = 0, B = 0;
+    static Edges of(const QRect& r) { return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
+    QRect rect() const { return QRect(L, T, R - L, B - T); }
+    bool contains(QPoint p) const { return p.x() >= L && p.x() < R && p.y() >= T && p.y() < B; }
+    bool operator==(const Edges&) const = default;
+};
+
+// The eight handles: 0 (left, top), 1 (left, middle), 2 (left, bottom),
+// 3 (centre, bottom), 4 (right, bottom), 5 (right, middle), 6 (right, top),
+// 7 (centre, top).
+std::array<QPoint, 8> handlePoints(const Edges& e);
+// The first handle whose 6 x 6 square [x - 3, x + 3) holds p; -1 for none.
+int handleAt(const Edges& e, QPoint p);
+// The pointer shape over handle i (-1: none).
+Qt::CursorShape handleCursor(int handle);
+
+// One step of resizing by handle from last to p. Free: the handle's edges
+// follow the pointer. Proportional (Shift): the image keeps its natural
+// shape; the pointer's other coordinate is adjusted, and returned.
+QPoint resizeStep(Edges& e, int handle, QPoint last, QPoint p, bool proportional, QSize natural);
+
+// An image entry's place as the tab's controls hold it.
+struct ImagePlacement {
+    int left = 0, top = 0, widthPercent = 100, heightPercent = 100;
+    bool operator==(const ImagePlacement&) const = default;
+};
+// Picture pixels from preview edges at scale rate; the percents of the
+// natural size in 1..1000, the height percent equal to the width percent when
+// samePercents is set.
+ImagePlacement placementOf(const Edges& e, double rate, QSize natural, bool samePercents);
+// A preview position back in picture pixels (truncated, as the controls take it).
+int toPicture(double previewPixels, double rate);
+
+// Where the next added text goes: 5 percent of the picture further right and
+// down, starting again at 5 percent when it would reach 95 percent; its size
+// 8 percent of the picture's height (5..999).
+struct NextText {
+    int left, top, size;
+};
+NextText nextTextPlace(int left, int top, QSize picture);
 
 }  // namespace EditModel

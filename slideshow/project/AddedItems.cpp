@@ -1,11 +1,47 @@
 #include "slideshow/project/AddedItems.h"
 
+#include <QFileInfo>
+
 namespace AddedItems {
 namespace {
 
 const QString kEntryMark = QStringLiteral("|%|");
 const QString kFieldMark = QStringLiteral("|&|");
 const QChar kAmp = QLatin1Char('&');
+// Stands for a '|' that is followed by '&' or '%' inside a text, so that no text
+// can form or complete a mark; itself doubled when it is part of the text.
+const QChar kBar = QChar(0xE000);
+
+QString encodeText(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        const QChar next = i + 1 < text.size() ? text.at(i + 1) : QChar();
+        if (c == kBar) out += QString(2, kBar);
+        else if (c == QLatin1Char('|') && (next == kAmp || next == QLatin1Char('%'))) out += kBar;
+        else out += c;
+    }
+    return out;
+}
+
+QString decodeText(const QString& stored) {
+    if (!stored.contains(kBar)) return stored;
+    QString out;
+    out.reserve(stored.size());
+    for (qsizetype i = 0; i < stored.size(); ++i) {
+        const QChar c = stored.at(i);
+        if (c != kBar) {
+            out += c;
+        } else if (i + 1 < stored.size() && stored.at(i + 1) == kBar) {
+            out += kBar;
+            ++i;
+        } else {
+            out += QLatin1Char('|');
+        }
+    }
+    return out;
+}
 
 // Reads fields of a body one at a time, each ending at the next '&'.
 class FieldReader {
@@ -63,10 +99,10 @@ std::optional<AddedText> readText(const QString& body, bool enabled, bool strict
     const qsizetype sep = body.indexOf(kFieldMark);
     if (sep < 0) {
         if (strict) return std::nullopt;
-        t.text = body.isEmpty() ? defaults.text : body;
+        t.text = body.isEmpty() ? defaults.text : decodeText(body);
         return t;
     }
-    t.text = body.left(sep);
+    t.text = decodeText(body.left(sep));
     const QString rest = body.mid(sep + kFieldMark.size());
     FieldReader r(rest);
     bool ok = take(r.next(), t.left, strict);
@@ -177,7 +213,7 @@ QString textBody(const AddedText& t) {
         QString::number(qBound(0, t.style, 9)),  // one digit each
         QString::number(qBound(0, t.direction, 9)),
     };
-    QString body = t.text + kFieldMark + fields.join(kAmp);
+    QString body = encodeText(t.text) + kFieldMark + fields.join(kAmp);
     if (t.alphaWritten) body += kAmp + QString::number(t.alpha);
     return body;
 }
@@ -203,18 +239,86 @@ QString composeImages(const QList<AddedImage>& images) {
 }
 
 QString cleanText(const QString& text) {
-    QString s = text;
-    s.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    // Removing one mark can form another ("||%|%|"), so repeat until none is left.
-    for (;;) {
-        const qsizetype before = s.size();
-        s.remove(kFieldMark);
-        s.remove(kEntryMark);
-        if (s.size() == before) break;
+    // The edit is one line: line breaks typed or pasted are removed. Where that
+    // would join two words of a script that separates words by spaces
+    // ("Happy\nBirthday"), one space keeps them apart.
+    auto spaced = [](QChar c) { return c.isLetterOrNumber() && c.unicode() < 0x2E80; };
+    QString s;
+    s.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c != QLatin1Char('\r') && c != QLatin1Char('\n')) {
+            s += c;
+            continue;
+        }
+        qsizetype j = i;
+        while (j + 1 < text.size() && (text.at(j + 1) == QLatin1Char('\r') || text.at(j + 1) == QLatin1Char('\n'))) ++j;
+        if (!s.isEmpty() && j + 1 < text.size() && spaced(s.back()) && spaced(text.at(j + 1))) s += QLatin1Char(' ');
+        i = j;
     }
     return s;
 }
 
 QString cleanPath(const QString& path) { return path.contains(QLatin1Char('|')) ? QString() : path; }
+
+QString imageCaption(const QString& path) { return QFileInfo(path).fileName(); }
+
+void EntryRows::readTexts(const QString& list) {
+    rows_.clear();
+    for (const RawEntry& e : splitEntries(list)) {
+        const AddedText t = *readText(e.body, e.enabled, false, {});
+        rows_.prepend(Row{t.text, e.enabled, e.body});
+    }
+}
+
+void EntryRows::readImages(const QString& list) {
+    rows_.clear();
+    for (const RawEntry& e : splitEntries(list)) {
+        const AddedImage i = *readImage(e.body, e.enabled, false);
+        rows_.prepend(Row{imageCaption(i.path), e.enabled, e.body});
+    }
+}
+
+QString EntryRows::compose() const {
+    QString s;
+    for (qsizetype r = rows_.size() - 1; r >= 0; --r)
+        s += kEntryMark + (rows_[r].checked ? u'1' : u'0') + kAmp + rows_[r].body;
+    return s;
+}
+
+void EntryRows::insertTop(const QString& caption, const QString& body) { rows_.prepend(Row{caption, true, body}); }
+
+void EntryRows::remove(int row) {
+    if (row >= 0 && row < count()) rows_.removeAt(row);
+}
+
+bool EntryRows::swap(int a, int b) {
+    if (a < 0 || b < 0 || a >= count() || b >= count()) return false;
+    rows_.swapItemsAt(a, b);
+    return true;
+}
+
+void EntryRows::setChecked(int row, bool on) {
+    if (row >= 0 && row < count()) rows_[row].checked = on;
+}
+
+void EntryRows::setRow(int row, const QString& caption, const QString& body) {
+    if (row < 0 || row >= count()) return;
+    rows_[row].caption = caption;
+    rows_[row].body = body;
+}
+
+int EntryRows::firstChecked() const {
+    for (int r = 0; r < count(); ++r)
+        if (rows_[r].checked) return r;
+    return -1;
+}
+
+int EntryRows::enabledIndex(int row) const {
+    if (row < 0 || row >= count() || !rows_[row].checked) return -1;
+    int n = 0;
+    for (int r = count() - 1; r >= row; --r) n += rows_[r].checked ? 1 : 0;
+    return n - 1;
+}
 
 }  // namespace AddedItems

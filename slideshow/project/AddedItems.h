@@ -9,7 +9,9 @@
 //   text:  text|&|left&top&font&size&stroke&startColour&endColour&S&D[&alpha]
 //   image: path|&|left&top&widthPercent&heightPercent[&alpha]
 // Entries stand in drawing order. Every reader and writer of these strings goes
-// through this module.
+// through this module. A '|' of a text that is followed by '&' or '%' is
+// written as U+E000 (and a U+E000 of the text doubled), so every text reads
+// back as it was written; texts without such a pair are written as they are.
 namespace AddedItems {
 
 // The text the edit dialog offers for a new entry (a language text).
@@ -82,9 +84,50 @@ QString imageBody(const AddedImage& i);
 QString composeTexts(const QList<AddedText>& texts);
 QString composeImages(const QList<AddedImage>& images);
 
-// Entered values that would break the separators: a text loses "|&|", "|%|"
-// and line breaks; a path with "|" cannot be stored (empty result).
+// The text edit's value: line breaks removed (a space where two words would
+// join). A path with "|" cannot be stored (empty result).
 QString cleanText(const QString& text);
 QString cleanPath(const QString& path);
+
+// The edit dialog's check list over one list string. Row 0 is the last entry
+// of the string (drawn on top); each row keeps its caption, its check mark
+// and its entry's body as written.
+class EntryRows {
+public:
+    struct Row {
+        QString caption;
+        bool checked = true;
+        QString body;
+        bool operator==(const Row&) const = default;
+    };
+
+    // Fills the rows from a text list (captions: the texts) or an image list
+    // (captions: the file names without folder).
+    void readTexts(const QString& list);
+    void readImages(const QString& list);
+    // The list string: the rows from the last to the first.
+    QString compose() const;
+
+    int count() const { return int(rows_.size()); }
+    const Row& at(int row) const { return rows_.at(row); }
+    // A new checked row at the top (row 0).
+    void insertTop(const QString& caption, const QString& body);
+    void remove(int row);
+    // Exchanges two rows; false when either is outside the list.
+    bool swap(int a, int b);
+    void setChecked(int row, bool on);
+    void setRow(int row, const QString& caption, const QString& body);
+    // The lowest checked row; -1 when none is checked.
+    int firstChecked() const;
+    // The row's position among the enabled entries in string order (what the
+    // painters count); -1 for an unchecked row or one outside the list.
+    int enabledIndex(int row) const;
+
+private:
+    QList<Row> rows_;
+};
+
+// The caption of an image row: the file name without its folder.
+QString imageCaption(const QString& path);
 
 }  // namespace AddedItems

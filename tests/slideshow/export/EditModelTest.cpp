@@ -1,4 +1,5 @@
 #include "slideshow/export/EditModel.h"
+#include "slideshow/project/Language.h"
 #include "tests/support/TempDir.h"
 
 #include <QFile>
@@ -282,8 +283,15 @@ TEST_F(RenderTest, UnwritableCopyIsReportedAndTheItemKeepsItsOwnFile) {
     r.FlipVertical = true;
     QString error;
     EXPECT_FALSE(renderEditResult(r, src, temp(), &error));
-    EXPECT_FALSE(error.isEmpty());
+    EXPECT_TRUE(error.startsWith(LangSaveError)) << "the user reads the language file's text";
+    EXPECT_TRUE(error.contains(QStringLiteral("Temp"))) << error.toStdString();
     EXPECT_EQ(r.ImageFileName, r.OriginalImageFileName);
+
+    // A picture that could not be read names its file.
+    TMyRec unread = item();
+    unread.Rotate = 90;
+    EXPECT_FALSE(renderEditResult(unread, QImage(), temp(), &error));
+    EXPECT_EQ(error, LangDialogFileError + QLatin1Char('\n') + unread.OriginalImageFileName);
 }
 
 TEST_F(RenderTest, IdsThatAreNoPlainNameWriteNothing) {
@@ -311,6 +319,78 @@ TEST(EditModelTest, FitKeepsTheShapeAndGivesTheScale) {
     EXPECT_EQ(fitted.size(), QSize(690, 210));
     EXPECT_DOUBLE_EQ(scale, 2.0);
     EXPECT_TRUE(fitImageToPreview(QImage(), QSize(690, 420)).isNull());
+}
+
+TEST(EditModelTest, PreviewPlacementAndHandles) {
+    EXPECT_EQ(previewOffset(QSize(690, 420), QSize(690, 420)), QPoint(0, 0));
+    EXPECT_EQ(previewOffset(QSize(420, 420), QSize(690, 420)), QPoint(135, 0));
+    EXPECT_EQ(previewOffset(QSize(690, 300), QSize(690, 420)), QPoint(0, 60));
+
+    const Edges e{10, 20, 60, 45};
+    const auto h = handlePoints(e);
+    const QPoint expected[8] = {{10, 20}, {10, 32}, {10, 45}, {35, 45}, {60, 45}, {60, 32}, {60, 20}, {35, 20}};
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(h[size_t(i)], expected[i]) << i;
+        EXPECT_EQ(handleAt(e, expected[i] + QPoint(2, -3)), i) << "the square reaches 3 pixels up and 2 right";
+    }
+    EXPECT_EQ(handleAt(e, QPoint(13, 20)), -1) << "right edge of the square excluded";
+    EXPECT_EQ(handleAt(e, QPoint(30, 30)), -1);
+    EXPECT_TRUE(e.contains(QPoint(59, 44)));
+    EXPECT_FALSE(e.contains(QPoint(60, 44)));
+    EXPECT_EQ(handleCursor(0), Qt::SizeFDiagCursor);
+    EXPECT_EQ(handleCursor(5), Qt::SizeHorCursor);
+    EXPECT_EQ(handleCursor(6), Qt::SizeBDiagCursor);
+    EXPECT_EQ(handleCursor(7), Qt::SizeVerCursor);
+}
+
+TEST(EditModelTest, ResizingAndMovingGiveThePlaceInPicturePixels) {
+    // A 100 x 50 image at 100 percent, preview scale 2: drawn 50 x 25.
+    const QSize natural(100, 50);
+    struct Case {
+        const char* name;
+        int handle;
+        QPoint motion;
+        bool shift;
+        bool keep;
+        Edges edges;
+        ImagePlacement place;
+    };
+    const Case cases[] = {
+        {"corner free", 4, {10, 5}, false, false, {0, 0, 60, 30}, {0, 0, 120, 120}},
+        {"corner with Shift", 4, {10, 5}, true, false, {0, 0, 60, 30}, {0, 0, 120, 120}},
+        {"right edge only", 5, {10, 0}, false, false, {0, 0, 60, 25}, {0, 0, 120, 100}},
+        {"right edge, same percents", 5, {10, 0}, false, true, {0, 0, 60, 25}, {0, 0, 120, 120}},
+        {"top-left corner", 0, {-10, -4}, false, false, {-10, -4, 50, 25}, {-20, -8, 120, 116}},
+        {"bottom edge with Shift", 3, {0, 5}, true, false, {0, 0, 60, 30}, {0, 0, 120, 120}},
+        {"shrunk below one percent", 4, {-60, -30}, false, false, {0, 0, -10, -5}, {0, 0, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Edges e{0, 0, 50, 25};
+        const QPoint start(e.R, e.B);
+        resizeStep(e, c.handle, start, start + c.motion, c.shift, natural);
+        EXPECT_EQ(e, c.edges);
+        EXPECT_EQ(placementOf(e, 2.0, natural, c.keep || c.shift), c.place);
+    }
+    // Moved by (+20, -10) preview pixels from left 100, top 60 at scale 2.
+    const Edges moved{50 + 20, 30 - 10, 100 + 20, 55 - 10};
+    const ImagePlacement p = placementOf(moved, 2.0, natural, false);
+    EXPECT_EQ(p.left, 140);
+    EXPECT_EQ(p.top, 40);
+    EXPECT_EQ(p.widthPercent, 100) << "moving keeps the size";
+}
+
+TEST(EditModelTest, AddedTextsStepAcrossThePicture) {
+    NextText n = nextTextPlace(10, 10, QSize(1000, 800));
+    EXPECT_EQ(QPoint(n.left, n.top), QPoint(60, 50));
+    EXPECT_EQ(n.size, 64);
+    n = nextTextPlace(n.left, n.top, QSize(1000, 800));
+    EXPECT_EQ(QPoint(n.left, n.top), QPoint(110, 90));
+    n = nextTextPlace(n.left, n.top, QSize(1000, 800));
+    EXPECT_EQ(QPoint(n.left, n.top), QPoint(160, 130));
+    n = nextTextPlace(900, 720, QSize(1000, 800));
+    EXPECT_EQ(QPoint(n.left, n.top), QPoint(50, 40)) << "restarts before 95 percent";
+    EXPECT_EQ(nextTextPlace(0, 0, QSize(30, 30)).size, 5);
 }
 
 }  // namespace

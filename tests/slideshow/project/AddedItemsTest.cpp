@@ -85,24 +85,53 @@ TEST(AddedItems, CorruptEntryIsSkippedWithoutLosingOthers) {
     EXPECT_TRUE(drawingImages(QStringLiteral("|%|1&a.png|&|1&2&x&4")).isEmpty());
 }
 
-TEST(AddedItems, EnteredValuesCannotBreakTheSeparators) {
+TEST(AddedItems, EveryTypedTextRoundTripsThroughTheListString) {
+    // Texts that formed or completed a mark used to lose the entry or split it.
+    const char* const texts[] = {
+        "plain", "a|&", "x|%", "a|&|b", "a|%|b", "||%|%|x", "&", "%", "|", "a|", "|a", "&|%", "100%|&|%",
+        "line\nbreak\r\nend", "誕生日おめでとう", "Ünïcödé ✓", "\xee\x80\x80|&\xee\x80\x80", "",
+    };
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        AddedText t;
+        t.text = QString::fromUtf8(text);
+        AddedText second;
+        second.text = QStringLiteral("after");
+        second.left = 7;
+        const QString list = composeTexts({t, second});
+        EXPECT_EQ(splitEntries(list).size(), 2);
+        const QList<AddedText> drawn = drawingTexts(list);
+        ASSERT_EQ(drawn.size(), 2);
+        EXPECT_EQ(drawn[0], t);
+        EXPECT_EQ(drawn[1], second);
+        EntryRows rows;
+        rows.readTexts(list);
+        ASSERT_EQ(rows.count(), 2);
+        EXPECT_EQ(rows.at(1).caption, t.text) << "the dialog's row shows the text as typed";
+        EXPECT_EQ(rows.compose(), list);
+    }
+    // Older lists without such pairs are written as before, byte for byte.
+    AddedText old;
+    old.text = QStringLiteral("a|b&c%d");
+    EXPECT_TRUE(composeTexts({old}).startsWith(QStringLiteral("|%|1&a|b&c%d|&|")));
+}
+
+TEST(AddedItems, TheTextEditRemovesLineBreaksWithoutJoiningWords) {
     struct Case {
         const char* in;
         const char* out;
     };
     const Case cases[] = {
-        {"plain", "plain"},     {"a|&|b", "ab"},      {"a|%|b", "ab"},
-        {"||%|%|x", "x"},       {"line\nbreak", "line break"}, {"a|b&c", "a|b&c"},
+        {"plain", "plain"},
+        {"Happy\r\nBirthday", "Happy Birthday"},
+        {"one \ntwo", "one two"},
+        {"誕生日\r\nおめでとう", "誕生日おめでとう"},
+        {"end\n", "end"},
+        {"a|&|b", "a|&|b"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.in);
-        const QString cleaned = cleanText(QString::fromUtf8(c.in));
-        EXPECT_EQ(cleaned, QString::fromUtf8(c.out));
-        AddedText t;
-        t.text = cleaned;
-        const QList<AddedText> back = drawingTexts(composeTexts({t}));
-        ASSERT_EQ(back.size(), 1);
-        EXPECT_EQ(back[0], t);
+        EXPECT_EQ(cleanText(QString::fromUtf8(c.in)), QString::fromUtf8(c.out));
     }
     EXPECT_TRUE(cleanPath(QStringLiteral("/tmp/a|b.png")).isEmpty());
     EXPECT_EQ(cleanPath(QStringLiteral("/tmp/a b.png")), QStringLiteral("/tmp/a b.png"));
@@ -112,4 +141,36 @@ TEST(AddedItems, EnteredValuesCannotBreakTheSeparators) {
     odd.font = QStringLiteral("Font %1");
     odd.text = QStringLiteral("100%2");
     EXPECT_EQ(drawingTexts(composeTexts({odd}))[0], odd);
+}
+
+TEST(AddedItems, RowsShowTheLastEntryFirstAndCountEnabledEntries) {
+    // A (enabled), B (disabled), C (enabled) in string order.
+    const QString list = QStringLiteral("|%|1&A|&|1&1&F&9&1&1&1&1&0|%|0&B|&|1&1&F&9&1&1&1&1&0|%|1&C|&|1&1&F&9&1&1&1&1&0");
+    EntryRows rows;
+    rows.readTexts(list);
+    ASSERT_EQ(rows.count(), 3);
+    EXPECT_EQ(rows.at(0).caption, QStringLiteral("C"));
+    EXPECT_EQ(rows.at(1).caption, QStringLiteral("B"));
+    EXPECT_FALSE(rows.at(1).checked);
+    EXPECT_EQ(rows.firstChecked(), 0);
+    EXPECT_EQ(rows.enabledIndex(0), 1) << "C is the second enabled entry drawn";
+    EXPECT_EQ(rows.enabledIndex(1), -1);
+    EXPECT_EQ(rows.enabledIndex(2), 0);
+    EXPECT_EQ(rows.compose(), list);
+
+    ASSERT_TRUE(rows.swap(0, 1));  // C moves back behind B
+    EXPECT_TRUE(rows.compose().endsWith(QStringLiteral("|%|0&B|&|1&1&F&9&1&1&1&1&0")));
+    rows.setChecked(0, false);
+    rows.setChecked(1, false);
+    rows.setChecked(2, false);
+    EXPECT_FALSE(hasEnabled(rows.compose())) << "unchecked entries stay, with flag 0";
+    EXPECT_EQ(splitEntries(rows.compose()).size(), 3);
+
+    EntryRows images;
+    images.readImages(QStringLiteral("|%|1&/photos/sub/sticker.png|&|1&2&100&100"));
+    EXPECT_EQ(images.at(0).caption, QStringLiteral("sticker.png")) << "the file name, not the path";
+    images.insertTop(QStringLiteral("b.png"), QStringLiteral("/b.png|&|0&0&50&50&100"));
+    EXPECT_TRUE(images.compose().endsWith(QStringLiteral("|%|1&/b.png|&|0&0&50&50&100")));
+    images.remove(0);
+    EXPECT_EQ(images.count(), 1);
 }
