@@ -73,6 +73,10 @@ void SetOutputOptions(EncoderSettings& s, OutputOptionsRecord& record, const QSt
         for (const Target& t : targets) {
             if (s.LForceFormat == QLatin1String(t.format)) {
                 AppendOutputOption(record, QLatin1String(t.option));
+                // The target's own audio (DVD 48 kHz, VCD 224 kbit/s at 44.1 kHz)
+                // makes the disc play; the general bit rate and sample rate break it.
+                s.LAudioBitrate.clear();
+                s.LAudioSampleRate.clear();
                 s.LFrameRate = QLatin1String(t.rate);
             }
         }
@@ -112,6 +116,26 @@ QSize AutomaticFrameSize(int W, int H, int sW, int sH) {
     }
     if (h > sH) return QSize(even(sH * w / h), sH);
     return QSize(even(w), even(h));
+}
+
+QString DiscDisplayAspect(const QString& profileFormat, int orgWidth, int orgHeight) {
+    const QString format = profileFormat.toLower();
+    if (format == QLatin1String("pdvd") || format == QLatin1String("ndvd")) {
+        // The nearer of the two shapes a DVD can show; 1.555 lies between 4:3 and 16:9.
+        const bool wide = orgHeight > 0 && double(orgWidth) / orgHeight >= 1.555;
+        return wide ? QStringLiteral("16:9") : QStringLiteral("4:3");
+    }
+    if (format == QLatin1String("pvcd") || format == QLatin1String("nvcd") || format == QLatin1String("svcd"))
+        return QStringLiteral("4:3");
+    return {};
+}
+
+QSize DiscCanvasSize(QSize frame, const QString& aspect) {
+    const qsizetype colon = aspect.indexOf(QLatin1Char(':'));
+    const int num = aspect.left(colon).toInt();
+    const int den = aspect.mid(colon + 1).toInt();
+    if (colon < 0 || num <= 0 || den <= 0 || frame.height() <= 0) return frame;
+    return QSize(even(int64_t(frame.height()) * num / den + 1), frame.height());
 }
 
 QString FrameSizeText(QSize size) { return QStringLiteral("%1*%2").arg(size.width()).arg(size.height()); }
@@ -205,9 +229,14 @@ bool BuildEncoderJob(EncoderJobContext& c, EncoderSettings& s, OutputOptionsReco
 
     // 1. The frame input.
     c.FFEncoder.clearTasks();
+    // The frames are drawn at FFrameWidth x FFrameHeight; for a disc that is
+    // the displayed shape in square pixels, scaled to the disc's size below.
+    const bool disc = record.Options.contains(QLatin1String("-target "));
+    const QString canvasSize = disc && state.FFrameWidth > 0 && state.FFrameHeight > 0
+                                   ? FrameSizeText(QSize(state.FFrameWidth, state.FFrameHeight))
+                                   : s.LFrameSize;
     state.FrameInputOptions = QStringLiteral("-f frameinput -re -input_type canvas -pix_fmt bgra -r ") +
-                              QString::asprintf("%d/1", state.InputFrameRate) + QStringLiteral(" -s ") +
-                              s.LFrameSize;
+                              QString::asprintf("%d/1", state.InputFrameRate) + QStringLiteral(" -s ") + canvasSize;
     state.WaveInputOptions.clear();
     const int task = c.FFEncoder.addTask(c.FIA, state.FrameInputOptions.toStdString());
     state.Task = task;
@@ -274,11 +303,16 @@ bool BuildEncoderJob(EncoderJobContext& c, EncoderSettings& s, OutputOptionsReco
     state.TimeLength = state.TimeLength + state.HeaderDuration + state.HeaderMusicShift + state.TrailerDuration;
     if (state.TimeLength > 0) AppendOutputOption(record, QStringLiteral("-t ") + FormatOutputLength(state.TimeLength));
 
-    const double orgRatio = state.OrgImageHeight != 0 ? double(state.OrgImageWidth) / state.OrgImageHeight : 0.0;
-    state.StretchFourThree =
-        AspectRatioToStr(orgRatio) == QLatin1String("4:3") && record.Options.contains(QLatin1String("ntsc-dvd"));
-    if (state.StretchFourThree) {
-        s.LFrameAspectRatio = QStringLiteral("4:3");
+    // A disc shows 4:3 or 16:9 only. Its frames are drawn in that shape with
+    // square pixels, so nothing needs stretching to fill the disc's frame.
+    QString discAspect;
+    if (record.Options.contains(QLatin1String("-dvd")))
+        discAspect = DiscDisplayAspect(QStringLiteral("pdvd"), state.OrgImageWidth, state.OrgImageHeight);
+    else if (record.Options.contains(QLatin1String("-vcd")))
+        discAspect = DiscDisplayAspect(QStringLiteral("pvcd"), state.OrgImageWidth, state.OrgImageHeight);
+    state.StretchFourThree = false;
+    if (!discAspect.isEmpty()) {
+        s.LFrameAspectRatio = discAspect;
     } else {
         const double frameRatio = state.FFrameHeight != 0 ? double(state.FFrameWidth) / state.FFrameHeight : 0.0;
         s.LFrameAspectRatio = AspectRatioToStr(frameRatio);

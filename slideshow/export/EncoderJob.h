@@ -59,6 +59,14 @@ QSize AutomaticFrameSize(int W, int H, int sW, int sH);
 // "%d*%d"
 QString FrameSizeText(QSize size);
 
+// The display aspect of a DVD or VCD target format (pdvd, ndvd, pvcd, nvcd,
+// svcd) for pictures of orgWidth x orgHeight: "16:9" or "4:3" for a DVD, "4:3"
+// for a VCD; empty for any other format.
+QString DiscDisplayAspect(const QString& profileFormat, int orgWidth, int orgHeight);
+// The canvas a disc's frames are drawn on: frame's height, the width that
+// gives aspect in square pixels (even). The encoder scales it to the frame.
+QSize DiscCanvasSize(QSize frame, const QString& aspect);
+
 // The frame size texts of a profile: Width is the width as decimal text, Size
 // width "*" height. For the automatic size the first landscape item of the
 // picture list decides; without one Width and Size are left as they are.

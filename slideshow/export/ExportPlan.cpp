@@ -216,13 +216,12 @@ ModeOutcome ApplyOutputMode(uint8_t mode, MyRecList& pictures, ExportSummary& su
 
 void SetFrameCounts(ExportPlan& plan, ExportSummary& summary, const QString& fpsField, PMyRec first) {
     plan.FPictureIndex = -1;
-    int32_t rate = ProfileFrameRate(fpsField);
+    // Frames are fed at the output's rate: clips are sampled by time, so one
+    // fast clip must not make every frame of the export cost more.
+    const int32_t rate = ProfileFrameRate(fpsField);
     plan.ProfileFrameRate = rate;
-    if (summary.InputFrameRate > 0)
-        rate = summary.InputFrameRate;
-    else
-        summary.InputFrameRate = rate;
-    plan.InputFrameRate = summary.InputFrameRate;
+    summary.InputFrameRate = rate;
+    plan.InputFrameRate = rate;
     plan.OutFrameRate = rate;
 
     plan.MakingIndex = 0;

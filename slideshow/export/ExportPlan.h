@@ -136,9 +136,9 @@ enum class ModeOutcome {
 // pictures, whatever the mode.
 ModeOutcome ApplyOutputMode(uint8_t mode, MyRecList& pictures, ExportSummary& summary, ExportPlan& plan);
 
-// Frame rates and the first item's frame counts: the profile's rate, replaced
-// by the first clip's rate when the list has a clip; InputFrameRate of the
-// summary is set to the rate in use. first may be null for an empty list.
+// Frame rates and the first item's frame counts: the frame input runs at the
+// profile's rate whatever the clips' rates; InputFrameRate of the summary is
+// set to it. first may be null for an empty list.
 void SetFrameCounts(ExportPlan& plan, ExportSummary& summary, const QString& fpsField, PMyRec first);
 
 // Primes the clip-audio ring and the paused spans for the item that starts the

@@ -17,6 +17,7 @@
 #include "slideshow/export/PicturePrep.h"
 #include "slideshow/project/AddedItems.h"
 #include "slideshow/project/Language.h"
+#include "slideshow/project/MediaAdding.h"
 #include "slideshow/project/Profile.h"
 #include "slideshow/project/Settings.h"
 
@@ -302,6 +303,7 @@ ExportRunner::Outcome ExportRunner::prepare(ExportOrder& order) {
     state.ProfileIndex = order.ProfileIndex;
     state.Profile = order.table->cell(PicPram::ProfileColumn, order.ProfileIndex);
     state.OutputFileName = order.OutputFileName;
+    state.OutputPath = order.OutputPath;
     state.CurrentDocPath = order.CurrentDocPath;
     state.Extras = order.Extras;
     state.OutputWidthText = order.OutputWidthText;
@@ -430,12 +432,6 @@ ExportRunner::Outcome ExportRunner::prepare(ExportOrder& order, const ExportPlan
     setup.TrailerMode = extras.TrailerMode;
     setup.TrailerFileName = extras.TrailerFileName;
     setup.TrailerDuration = job.TrailerDuration;
-    if (extras.HeaderEnabled && extras.HeaderMode == 0)
-        LoadImage(pictures, prep, extras.HeaderFileName, setup.HeaderBitmap, false, plan.FFrameHeight,
-                  plan.FFrameWidth);
-    if (extras.TrailerEnabled && extras.TrailerMode == 0)
-        LoadImage(pictures, prep, extras.TrailerFileName, setup.TrailerBitmap, true, plan.FFrameHeight,
-                  plan.FFrameWidth);
     if (prep.BackgroundEnabled) {
         if (const PrepResult loaded =
                 LoadBGImage(pictures, prep, prep.BackgroundFileName, plan.FFrameWidth, plan.FFrameHeight);
@@ -446,6 +442,28 @@ ExportRunner::Outcome ExportRunner::prepare(ExportOrder& order, const ExportPlan
     setup.BackgroundBitmap = pictures.BackgroundBitmap;
     setup.Tensile = order.settings && order.settings->Tensile;
     setup.StretchFourThree = job.StretchFourThree;
+    // Opening and closing pictures are fitted as list pictures are; clips keep
+    // their display aspect (an anamorphic clip is not drawn at its pixel shape).
+    FitOptions fit;
+    fit.Tensile = setup.Tensile;
+    fit.StretchFourThree = setup.StretchFourThree;
+    fit.BackgroundEnabled = setup.BackgroundEnabled;
+    fit.BackgroundBitmap = setup.BackgroundBitmap;
+    auto clipAspect = [](const QString& file) {
+        TMyRec probe;
+        probe.ImageFileName = file;
+        GetVideoInfo(probe);
+        return probe.AspectRatio;
+    };
+    if (extras.HeaderEnabled && extras.HeaderMode == 0)
+        LoadImage(pictures, prep, extras.HeaderFileName, setup.HeaderBitmap, false, plan.FFrameHeight,
+                  plan.FFrameWidth, fit);
+    if (extras.HeaderEnabled && extras.HeaderMode == 1) setup.HeaderAspectRatio = clipAspect(extras.HeaderFileName);
+    if (extras.TrailerEnabled && extras.TrailerMode == 0)
+        LoadImage(pictures, prep, extras.TrailerFileName, setup.TrailerBitmap, true, plan.FFrameHeight,
+                  plan.FFrameWidth, fit);
+    if (extras.TrailerEnabled && extras.TrailerMode == 1)
+        setup.TrailerAspectRatio = clipAspect(extras.TrailerFileName);
 
     d->schedule = ExportSchedule::fromSummary(summary);
     d->producer = std::make_unique<FrameProducer>(std::move(setup), d->schedule);

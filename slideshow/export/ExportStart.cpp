@@ -11,7 +11,13 @@
 #include "slideshow/project/Profile.h"
 #include "slideshow/project/Settings.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QTemporaryFile>
+
+#include <algorithm>
 
 namespace {
 
@@ -29,7 +35,61 @@ bool lyricsNeedReset(const MyRecList& songs, const QString& outputWidthText) {
     return false;
 }
 
+// The largest picture decoded whole (formats without scaled decoding), in bytes at 32 bits a pixel.
+constexpr int64_t kMaxWholePictureBytes = int64_t(512) << 20;
+
+// A JPEG ends with its end-of-image marker; one cut short decodes half grey without a word.
+bool jpegIsComplete(const QString& fileName) {
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    const qint64 size = file.size();
+    if (size < 4) return false;
+    file.seek(std::max<qint64>(0, size - 64));
+    QByteArray tail = file.readAll();
+    // Some writers pad the file after the marker.
+    while (!tail.isEmpty() && (tail.back() == '\0' || tail.back() == '\n' || tail.back() == '\r')) tail.chop(1);
+    return tail.endsWith(QByteArray("\xFF\xD9", 2));
+}
+
 }  // namespace
+
+bool PictureDecodes(const QString& fileName) {
+    QImageReader reader(fileName);
+    reader.setAutoTransform(false);
+    if (!reader.canRead()) return false;
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty()) return false;
+    const QByteArray format = reader.format().toLower();
+    const bool jpeg = format == "jpeg" || format == "jpg";
+    // A JPEG is decoded scaled down to the frame; other formats whole first.
+    if (!jpeg && int64_t(size.width()) * size.height() * 4 > kMaxWholePictureBytes) return false;
+    if (jpeg && !jpegIsComplete(fileName)) return false;
+    return true;
+}
+
+SourceProblems FindSourceProblems(const MyRecList& pictures, const MyRecList& songs, const OutputExtras& extras) {
+    SourceProblems problems;
+    auto check = [&problems](const QString& file, bool picture) {
+        if (file.isEmpty()) return;
+        const QString shown = QDir::toNativeSeparators(file);
+        if (problems.missing.contains(shown) || problems.unreadable.contains(shown)) return;
+        if (!QFileInfo(file).isFile())
+            problems.missing << shown;
+        else if (picture && !PictureDecodes(file))
+            problems.unreadable << shown;
+    };
+    for (int i = 0; i < pictures.count(); ++i) check(pictures.at(i)->ImageFileName, !pictures.at(i)->isVideo);
+    for (int i = 0; i < songs.count(); ++i) check(songs.at(i)->ImageFileName, false);
+    if (extras.HeaderEnabled) check(extras.HeaderFileName, extras.HeaderMode == 0);
+    if (extras.TrailerEnabled) check(extras.TrailerFileName, extras.TrailerMode == 0);
+    return problems;
+}
+
+bool FolderTakesNewFiles(const QString& folder) {
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) return false;
+    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".zandrel-XXXXXX")));
+    return probe.open();
+}
 
 ExportStart::ExportStart(ExportStartServices services) : services_(std::move(services)) {
     if (!services_.makeDecoder) services_.makeDecoder = [] { return std::make_shared<AudioDecoder>(); };
@@ -82,6 +142,18 @@ ExportStart::Result ExportStart::menuStartConverterClick(ExportState& state) {
     }
     if (services_.clearLyricsPreview) services_.clearLyricsPreview();
 
+    // Files that are gone or will not decode would leave black or skipped
+    // parts in a video reported as finished: the user decides first.
+    if (const SourceProblems problems = FindSourceProblems(*state.pictures, *state.songs, state.Extras);
+        !problems.empty()) {
+        const QString list = QStringLiteral("\n\n") + (problems.missing + problems.unreadable).join(QLatin1Char('\n')) +
+                             QStringLiteral("\n\n");
+        if (services_.prompts && !services_.prompts->confirm(DelphiFormat::format(LangDialogSourcesMissing, {list}))) {
+            result.outcome = Outcome::SourcesMissing;
+            return result;
+        }
+    }
+
     ExportSummary& summary = *state.summary;
     MyRecList& pictures = *state.pictures;
     const int picCount = GetPictruePara(pictures, summary, services_.makeDecoder);
@@ -100,6 +172,17 @@ ExportStart::Result ExportStart::menuStartConverterClick(ExportState& state) {
     }
     if (mode == 0) {
         result.outcome = Outcome::Cancelled;
+        return result;
+    }
+
+    // The folder is checked before anything is written or the progress window opens.
+    const QString folder =
+        !state.OutputPath.isEmpty() ? state.OutputPath : (state.settings ? state.settings->OutputPath : QString());
+    if (!FolderTakesNewFiles(folder)) {
+        if (services_.prompts)
+            services_.prompts->error(LangDialogOutputFolderUnwritable + QStringLiteral("\n") +
+                                     QDir::toNativeSeparators(folder));
+        result.outcome = Outcome::OutputNotWritable;
         return result;
     }
 
@@ -144,7 +227,10 @@ ExportStart::Result ExportStart::menuStartConverterClick(ExportState& state) {
         return result;
     }
 
-    const QSize frame = ParseFrameSize(plan.OutFrameSize);
+    // A disc's frames are drawn in the shape the disc shows them, in square
+    // pixels; the encoder scales them to the disc's frame size.
+    const QString discAspect = DiscDisplayAspect(profile.format, summary.OrgImageWidth, summary.OrgImageHeight);
+    const QSize frame = DiscCanvasSize(ParseFrameSize(plan.OutFrameSize), discAspect);
     plan.FFrameWidth = frame.width();
     plan.FFrameHeight = frame.height();
 
@@ -170,7 +256,8 @@ ExportStart::Result ExportStart::menuStartConverterClick(ExportState& state) {
 
     PMyRec first = pictures.at(0);
     SetFrameCounts(plan, summary, profile.fps, first);
-    plan.StretchFourThree = StretchesFourThree(summary.OrgImageWidth, summary.OrgImageHeight, profile.format);
+    plan.StretchFourThree = discAspect.isEmpty() &&
+                            StretchesFourThree(summary.OrgImageWidth, summary.OrgImageHeight, profile.format);
     if (state.Extras.HeaderEnabled && state.Extras.HeaderMode == 1)
         plan.Header = FrameRateAdaptation::of(state.Extras.HeaderFrameRate, plan.InputFrameRate);
     if (state.Extras.TrailerEnabled && state.Extras.TrailerMode == 1)

@@ -26,6 +26,7 @@ struct ExportState {
     int ProfileIndex = 0;             // written back by the output dialog's OK
     QString Profile;                  // the current profile string, likewise
     QString OutputFileName;           // likewise
+    QString OutputPath;               // the output folder; empty: the settings' folder
     QString CurrentDocPath;
     QString OutputWidthText;          // frame width of the current profile, for the lyrics check
     QString OutputSizeText;           // its size, for the watermark check
@@ -44,6 +45,21 @@ struct ExportStartServices {
     std::function<void()> startRecoveryCopy;       // the background copy of the lists
 };
 
+// The files an export would read that are not there (pictures, clips, songs,
+// opening and closing) and the pictures that cannot be decoded, each named once.
+struct SourceProblems {
+    QStringList missing;
+    QStringList unreadable;
+    bool empty() const { return missing.isEmpty() && unreadable.isEmpty(); }
+};
+SourceProblems FindSourceProblems(const MyRecList& pictures, const MyRecList& songs, const OutputExtras& extras);
+// Whether a picture file decodes: its reader knows the format and the size,
+// the picture fits the allocation limit at the size it is decoded at, and a
+// JPEG is not cut short.
+bool PictureDecodes(const QString& fileName);
+// Whether a new file can be made in folder.
+bool FolderTakesNewFiles(const QString& folder);
+
 // The export command of the main window: rebuilds the parameter table, asks
 // for the output mode and file, and plans the export. Starting the encoder is
 // left to the caller, which receives the plan.
@@ -55,6 +71,8 @@ public:
         Declined,       // a confirmation was answered No
         ModeFailed,     // the automatic fitting of mode 3 or 7 could not work
         NoLength,       // the video would last 0 s or less
+        SourcesMissing,     // files of the lists are gone or unreadable and the user did not go on
+        OutputNotWritable,  // the output folder cannot take the video (the user was told)
         Ready,          // plan holds the export
     };
     struct Result {

@@ -127,7 +127,10 @@ FrameProducer::FrameProducer(FrameProducerSetup setup, std::shared_ptr<ExportSch
     : setup_(std::move(setup)), schedule_(std::move(schedule)), services_(std::move(services)) {
     if (!schedule_) schedule_ = std::make_shared<ExportSchedule>();
     if (!services_.makeClipSource) services_.makeClipSource = makeVideoClipSource;
-    if (!services_.loadPicture) services_.loadPicture = [](const QString& file) { return loadPictureBitmap(file); };
+    if (!services_.loadPicture) {
+        const QSize need(setup_.FFrameWidth, setup_.FFrameHeight);
+        services_.loadPicture = [need](const QString& file) { return loadPictureBitmap(file, nullptr, need); };
+    }
     if (services_.effects.empty()) services_.effects = effects::TransitionEffects;
     if (!services_.random) {
         ownRandom_ = std::make_unique<ProgramEffectRandom>();

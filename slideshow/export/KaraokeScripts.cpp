@@ -8,7 +8,6 @@
 
 #include <algorithm>
 
-#include "common/GB2BigUni.h"
 #include "common/MyloadFile.h"
 #include "platform/base/LegacyCodePage.h"
 
@@ -179,8 +178,6 @@ QStringList LoadAksFile(const QString& fileName) {
     return lines;
 }
 
-QString MapToSimplifiedChinese(const QString& text) { return TraditionalToSimplified(text); }
-
 KaraokeTables BuildKaraokeTables(const QStringList& fileLines, int64_t delay) {
     KaraokeTables tables;
 
@@ -265,7 +262,8 @@ KaraokeTables BuildKaraokeTables(const QStringList& fileLines, int64_t delay) {
         QString display = line.text;
         display.remove(QLatin1Char('[')).remove(QLatin1Char(']'));
         // Both tracks show their first lines together, during the lead-in.
-        tracks[track].add(started[track] ? previousEnd[track] + shift : tracksFrom, MapToSimplifiedChinese(display));
+        // Drawn as the file has it: Japanese kanji and traditional Chinese stay.
+        tracks[track].add(started[track] ? previousEnd[track] + shift : tracksFrom, display);
         started[track] = true;
         previousEnd[track] = line.end;
         if (i + 2 == count || i + 1 == count) tracks[track].add(line.end + shift, QString());
@@ -294,7 +292,7 @@ KaraokeTables BuildKaraokeTables(const QStringList& fileLines, int64_t delay) {
         };
         auto addSung = [&](int64_t durationMs, const QString& entryText) {
             const int64_t t = (field == lastField ? lastTime : field) + durationMs * 1000;
-            sung.add(t, MapToSimplifiedChinese(entryText));
+            sung.add(t, entryText);
             lastField = field;
             lastTime = tableTime(t);
         };

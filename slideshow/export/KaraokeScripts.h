@@ -35,9 +35,6 @@ std::optional<QByteArray> DecodeLegacyAksText(const QByteArray& text);
 // "karaoke.add(" + line + ");"; nothing when the file does not read.
 QStringList LoadAksFile(const QString& fileName);
 
-// Traditional Chinese characters in their simplified forms; other text unchanged.
-QString MapToSimplifiedChinese(const QString& text);
-
 // The karaoke tables from the lines of a script: only "karaoke.add" lines
 // count; "karaoke.TimeOffset" and delay shift every time. Lines that do not
 // take apart are skipped.

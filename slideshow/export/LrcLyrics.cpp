@@ -168,7 +168,8 @@ LrcLineTable BuildLrcTable(const QStringList& fileLines, int64_t delay, int64_t 
         // Milliseconds; beyond a few years it is no offset anyone meant.
         offset = partValue(rest.trimmed(), 100'000'000'000) * 1000;
     }
-    const int64_t shift = addSaturated(delay, offset);
+    // A positive offset makes the lines appear sooner, as other players read it.
+    const int64_t shift = addSaturated(delay, -offset);
 
     QStringList work;
     for (const QString& line : lines) {

@@ -145,17 +145,17 @@ int entries(const QStringList& texts, const std::vector<int64_t>& times) {
     return int(std::min<size_t>(size_t(texts.size()), times.size()));
 }
 
-// The line lookup of both tracks: the entry whose span holds T; at the first
-// frame past its span the position moves on and nothing is shown.
+// The line lookup of both tracks: the entry whose span holds T (a line shows
+// on frames strictly after its time). The position moves on to the line that
+// holds T in the same call, so a line change leaves no frame without a line.
 QString findLine(const QStringList& texts, const std::vector<int64_t>& times, int& index, int64_t T) {
     const int count = entries(texts, times);
     if (count == 0 || index < 0 || index >= count) return {};
-    const int k = index;
+    int k = index;
+    while (k + 1 < count && times[size_t(k) + 1] < T) ++k;
+    index = k;
     if (!(times[size_t(k)] < T)) return {};
-    if (k == count - 1) return texts[k];
-    if (T < times[size_t(k) + 1]) return texts[k];
-    index = k + 1;
-    return {};
+    return texts[k];
 }
 
 }  // namespace

@@ -113,7 +113,8 @@ OutputDialogModel::Leave OutputDialogModel::leaveFileName(const QString& text, b
         leave.refocus = true;
         return leave;
     }
-    const QString name = text + ext;
+    // A name typed with the extension already gets it once.
+    const QString name = !ext.isEmpty() && text.endsWith(ext, Qt::CaseInsensitive) ? text : text + ext;
     if (!towardCancel && exists(name)) {
         if (env_.prompts) env_.prompts->error(DelphiFormat::format(LangSelectfrmFileExist, {name}));
         fileName_ = text;

@@ -71,7 +71,18 @@ double sanePositive(double v) { return (std::isfinite(v) && v > 0) ? v : 1.0; }
 
 }  // namespace
 
-QImage readPictureFile(const QString& FileName, QString* error) {
+QSize DecodeSizeFor(QSize pictureSize, QSize need) {
+    if (!pictureSize.isValid() || pictureSize.isEmpty() || !need.isValid() || need.isEmpty()) return pictureSize;
+    // Twice the frame's longer side across the picture's shorter side leaves room
+    // for zooming and for a turned picture.
+    const int64_t bound = 2 * int64_t(std::max(need.width(), need.height()));
+    const int64_t shorter = std::min(pictureSize.width(), pictureSize.height());
+    if (shorter <= bound) return pictureSize;
+    return QSize(std::max<int64_t>(1, pictureSize.width() * bound / shorter),
+                 std::max<int64_t>(1, pictureSize.height() * bound / shorter));
+}
+
+QImage readPictureFile(const QString& FileName, QString* error, QSize need) {
     auto fail = [&](const QString& why) {
         if (error) *error = QStringLiteral("Cannot read the picture \"%1\": %2").arg(FileName, why);
         return QImage();
@@ -82,6 +93,10 @@ QImage readPictureFile(const QString& FileName, QString* error) {
     QImageReader reader(FileName);
     reader.setAutoTransform(false);
     reader.setAllocationLimit(kMaxPictureMegabytes);
+    // Decoded at the size the output needs: JPEG decodes at 1/2, 1/4 or 1/8
+    // directly, so huge photographs stay within the allocation limit.
+    const QSize decodeSize = DecodeSizeFor(reader.size(), need);
+    if (decodeSize != reader.size()) reader.setScaledSize(decodeSize);
     QImage img = reader.read();
     if (img.isNull()) return fail(reader.errorString());
     if (img.width() < 1 || img.height() < 1) return fail(QStringLiteral("the picture is empty"));
@@ -89,8 +104,8 @@ QImage readPictureFile(const QString& FileName, QString* error) {
     return img;
 }
 
-QImage loadPictureBitmap(const QString& FileName, QString* error) {
-    const QImage img = readPictureFile(FileName, error);
+QImage loadPictureBitmap(const QString& FileName, QString* error, QSize need) {
+    const QImage img = readPictureFile(FileName, error, need);
     if (img.isNull()) return img;
     if (!img.hasAlphaChannel()) return asRgb32(img);
     QImage out = blackImage(img.size());
@@ -100,10 +115,10 @@ QImage loadPictureBitmap(const QString& FileName, QString* error) {
 }
 
 PrepResult LoadImage(PictureContext& ctx, const ExtrasSettings& extras, const QString& FileName, QImage& Bmp,
-                     bool IsTrailer, int Height, int Width) {
+                     bool IsTrailer, int Height, int Width, const FitOptions& fit) {
     const bool ownSize = Width < 1 || Height < 1;
     QString error;
-    QImage work = loadPictureBitmap(FileName, &error);
+    QImage work = loadPictureBitmap(FileName, &error, ownSize ? QSize() : QSize(Width, Height));
     if (work.isNull()) {
         // Black in place of the picture; with no size asked for, Bmp keeps its own.
         const QSize size = ownSize ? Bmp.size() : QSize(Width, Height);
@@ -123,8 +138,13 @@ PrepResult LoadImage(PictureContext& ctx, const ExtrasSettings& extras, const QS
     }
     if (edge) DrawEdgeImage(ctx, work, edgeFile);
 
-    // The picture is stretched to the frame without keeping its proportions.
-    Bmp = asRgb32(stretched(work, ownSize ? work.size() : QSize(Width, Height)));
+    if (ownSize) {
+        Bmp = asRgb32(work);
+        return {};
+    }
+    // Fitted with its proportions kept, as a list picture is.
+    Bmp = blackImage(QSize(Width, Height));
+    DrawPictureFitted(Bmp, work, fit);
     return {};
 }
 
@@ -134,7 +154,7 @@ PrepResult LoadBGImage(PictureContext& ctx, ExtrasSettings& extras, const QStrin
     if (Width < 1 || Height < 1)
         error = QStringLiteral("Cannot prepare the background picture \"%1\": the frame has no size").arg(FileName);
     else
-        img = loadPictureBitmap(FileName, &error);
+        img = loadPictureBitmap(FileName, &error, QSize(Width, Height));
     if (img.isNull()) {
         extras.BackgroundFileName.clear();
         extras.BackgroundEnabled = false;

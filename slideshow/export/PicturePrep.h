@@ -71,18 +71,25 @@ struct FitOptions {
     QImage BackgroundBitmap;        // drawn behind a picture that leaves bands
 };
 
-// Decodes a picture file as it is (keeping transparency). A null image and the
-// reason in error when the file is missing, unreadable or too large.
-QImage readPictureFile(const QString& FileName, QString* error = nullptr);
+// The size to decode a picture of pictureSize at for a frame of need: its own
+// size, or smaller with its shape kept while its shorter side still spans twice
+// the frame's longer side. An invalid need keeps the picture's size.
+QSize DecodeSizeFor(QSize pictureSize, QSize need);
 
-// A picture file drawn at its own size onto a black 32-bit bitmap (RGB32).
-QImage loadPictureBitmap(const QString& FileName, QString* error = nullptr);
+// Decodes a picture file (keeping transparency), at DecodeSizeFor(its size,
+// need). A null image and the reason in error when the file is missing,
+// unreadable or too large.
+QImage readPictureFile(const QString& FileName, QString* error = nullptr, QSize need = {});
+
+// A picture file drawn at its decoded size onto a black 32-bit bitmap (RGB32).
+QImage loadPictureBitmap(const QString& FileName, QString* error = nullptr, QSize need = {});
 
 // Prepares an opening (IsTrailer false) or closing picture: the picture with its
-// added images, added texts and frame picture, stretched to Width x Height (its
-// own size when Width or Height is below 1). On failure Bmp is black.
+// added images, added texts and frame picture, fitted into Width x Height by
+// DrawPictureFitted with fit (its own size when Width or Height is below 1).
+// On failure Bmp is black.
 PrepResult LoadImage(PictureContext& ctx, const ExtrasSettings& extras, const QString& FileName, QImage& Bmp,
-                     bool IsTrailer, int Height, int Width);
+                     bool IsTrailer, int Height, int Width, const FitOptions& fit = {});
 
 // BackgroundBitmap := the picture stretched to Width x Height. On failure the
 // background is turned off and its file name cleared.

@@ -17,9 +17,13 @@ void setTimes(TMyRec& rec, int64_t pictureDelay, int64_t transitionDelay) {
 int NormalTemplate(int number) { return number >= 0 && number < kTemplateCount ? number : 0; }
 
 int TemplateRandom::draw(int n) {
-    // The program's Randomize, from the injected clock.
-    ProgramRandom::setSeed(clock_.tickMilliseconds());
-    clock_.sleepMilliseconds(ProgramRandom::next(10));
+    // Seeded once: reseeding from the millisecond tick before every draw gave
+    // the same value for every draw within one tick, so whole runs of items
+    // got one transition and one motion.
+    if (!seeded_) {
+        ProgramRandom::setSeed(clock_.tickMilliseconds());
+        seeded_ = true;
+    }
     return ProgramRandom::next(n);
 }
 

@@ -23,10 +23,8 @@ constexpr int kTemplateCount = 14;  // templates 0..13
 // so that every new item still gets a real transition and times.
 int NormalTemplate(int number);
 
-// The random choices of the templates. Before every draw the program-wide
-// generator is reseeded from the clock and the thread sleeps a random 0..9 ms,
-// so that draws in quick succession differ. The clock is injected: tests use
-// one whose sleep returns at once.
+// The random choices of the templates, drawn from the program-wide generator,
+// which the first draw seeds from the clock (injected for tests).
 class TemplateRandom {
 public:
     explicit TemplateRandom(Clock& clock) : clock_(clock) {}
@@ -42,6 +40,7 @@ public:
 
 private:
     Clock& clock_;
+    bool seeded_ = false;
 };
 
 // Gives a new picture or clip the display time, transition time, transition

@@ -87,6 +87,7 @@ void ExportCommand::menuStartConverterClick() {
     state.ProfileIndex = qMax(0, window_.cbxProfile->currentIndex());
     state.Profile = table_.cell(10, state.ProfileIndex);
     state.CurrentDocPath = project.CurrentDocPath;
+    state.OutputPath = window_.edtOutput->text();  // checked for writing before the export
     state.Converting = project.Converting;
     state.Extras = moreSettings_.Extras;
     // The lyrics and watermark checks compare with the size of the profile finally chosen.

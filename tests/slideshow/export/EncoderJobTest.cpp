@@ -2,6 +2,11 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 #include "platform/encoder/Encoder.h"
@@ -10,6 +15,7 @@
 #include "slideshow/project/Language.h"
 #include "slideshow/project/MyRec.h"
 #include "slideshow/project/Profile.h"
+#include "slideshow/export/ExportPlan.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/TempDir.h"
 
@@ -131,12 +137,13 @@ TEST(EncoderJobProfile, SettingsFromProfileStrings) {
         {kMp4, "mp4", ".mp4", "640*480", "mpeg4", "25/1", "aac", "128", "44100", "2", ""},
         {kMp4Automatic, "mp4", ".mp4", "", "mpeg4", "25/1", "aac", "128", "44100", "2", ""},
         {kIpod, "ipod", ".mp4", "480*320", "libx264", "30000/1001", "aac", "128", "44100", "2", ""},
-        {kNtscDvd, "", ".vob", "720*480", "mpeg2video", "30000/1001", "ac3", "128", "44100", "2",
+        // The disc targets keep their own audio bit rate and sample rate.
+        {kNtscDvd, "", ".vob", "720*480", "mpeg2video", "30000/1001", "ac3", "", "", "2",
          " -target ntsc-dvd -r 30000/1001"},
         {QStringLiteral("PAL DVD||pdvd&vob@720*576&mpeg2video&25&ac3+"), "", ".vob", "720*576", "mpeg2video", "25/1",
-         "ac3", "128", "44100", "2", " -target pal-dvd -r 25"},
+         "ac3", "", "", "2", " -target pal-dvd -r 25"},
         {QStringLiteral("VCD||nvcd&mpg@352*240&mpeg1video&29.97&mp2+"), "", ".mpg", "352*240", "mpeg1video",
-         "30000/1001", "mp2", "128", "44100", "2", " -target ntsc-vcd -r 30000/1001"},
+         "30000/1001", "mp2", "", "", "2", " -target ntsc-vcd -r 30000/1001"},
         {QStringLiteral("SVCD||svcd&mpg@480*480&mpeg2video&25&mp2+"), "", ".mpg", "480*480", "mpeg2video", "25/1",
          "mp2", "128", "44100", "2", ""},
         {kAviUpper, "avi", ".avi", "640*480", "libxvid", "25/1", "libmp3lame", "128", "44100", "2", ""},
@@ -181,6 +188,35 @@ TEST(EncoderJobProfile, AspectRatioTexts) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ratio);
         EXPECT_EQ(AspectRatioToStr(c.ratio), QLatin1String(c.text));
+    }
+}
+
+// A disc shows 4:3 or 16:9; its frames are drawn in that shape with square
+// pixels and scaled to the disc's size by the encoder.
+TEST(EncoderJobProfile, DiscAspectAndCanvas) {
+    struct Case {
+        const char* format;
+        int orgW, orgH;
+        QSize frame;
+        const char* aspect;
+        QSize canvas;
+    };
+    const Case cases[] = {
+        {"pdvd", 1024, 768, {720, 576}, "4:3", {768, 576}},
+        {"pdvd", 1920, 1080, {720, 576}, "16:9", {1024, 576}},
+        {"NDVD", 1280, 720, {720, 480}, "16:9", {854, 480}},
+        {"ndvd", 720, 480, {720, 480}, "4:3", {640, 480}},  // 3:2 is nearer 4:3
+        {"ndvd", 600, 800, {720, 480}, "4:3", {640, 480}},  // portrait
+        {"ndvd", 0, 0, {720, 480}, "4:3", {640, 480}},
+        {"nvcd", 1920, 1080, {352, 240}, "4:3", {320, 240}},
+        {"pvcd", 1024, 768, {352, 288}, "4:3", {384, 288}},
+        {"mp4", 1920, 1080, {640, 480}, "", {640, 480}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.format << " " << c.orgW << "x" << c.orgH);
+        const QString aspect = DiscDisplayAspect(QLatin1String(c.format), c.orgW, c.orgH);
+        EXPECT_EQ(aspect, QLatin1String(c.aspect));
+        EXPECT_EQ(DiscCanvasSize(c.frame, aspect), c.canvas);
     }
 }
 
@@ -285,13 +321,14 @@ TEST_F(EncoderJobTest, OptionTextsOfTheProfiles) {
          " -q:v 0 -vprofile baseline -c:v libx264 -r 30000/1001 -vf \"scale=480:320\" -c:a aac -astrict "
          "experimental -b:a 128k -ac 2 -ar 44100 -t 00:00:10.000 -aspect 3:2 -threads 4",
          false},
+        // A disc shows 4:3 or 16:9 (the nearer to the pictures) with its own audio.
         {"ntsc dvd at 29.97 from 4:3 pictures", kNtscDvd, 720, 480, 1024, 768, 5000000, "out.vob",
-         " -target ntsc-dvd -r 30000/1001 -q:v 0 -c:v mpeg2video -vf \"scale=720:480\" -c:a ac3 -b:a 128k -ac 2 "
-         "-ar 44100 -t 00:00:05.000 -aspect 4:3",
-         true},
+         " -target ntsc-dvd -r 30000/1001 -q:v 0 -c:v mpeg2video -vf \"scale=720:480\" -c:a ac3 -ac 2 "
+         "-t 00:00:05.000 -aspect 4:3",
+         false},
         {"ntsc dvd from 16:9 pictures", kNtscDvd, 720, 480, 1280, 720, 5000000, "out.vob",
-         " -target ntsc-dvd -r 30000/1001 -q:v 0 -c:v mpeg2video -vf \"scale=720:480\" -c:a ac3 -b:a 128k -ac 2 "
-         "-ar 44100 -t 00:00:05.000 -aspect 3:2",
+         " -target ntsc-dvd -r 30000/1001 -q:v 0 -c:v mpeg2video -vf \"scale=720:480\" -c:a ac3 -ac 2 "
+         "-t 00:00:05.000 -aspect 16:9",
          false},
         {"upper-case MP3", kAviUpper, 640, 480, 640, 480, 5000000, "out.avi",
          " -q:v 0 -f avi -c:v libxvid -r 25/1 -vf \"scale=640:480\" -c:a libmp3lame -b:a 128k -ac 2 -ar 44100 -t "
@@ -459,14 +496,98 @@ TEST_F(EncoderJobTest, FailuresLogShowAnErrorAndEndTheBuild) {
     }
 }
 
-// Every shipped profile's option text is accepted by the encoder and encodes
-// (the table is read from beside the test program, where the build copies it).
+// What ffprobe reads of a file, and what a full decode with ffmpeg complains of.
+struct Probe {
+    QString format;
+    QString videoCodec, audioCodec;
+    int width = 0, height = 0;
+    QString aspect;
+    int frames = 0;
+    double seconds = 0;
+    int sampleRate = 0;
+    int64_t audioBitRate = 0;
+    QString decodeErrors;
+};
+
+Probe probe(const QString& file) {
+    Probe p;
+    QProcess ffprobe;
+    ffprobe.start(QStringLiteral("ffprobe"),
+                  {"-v", "error", "-count_frames", "-show_entries",
+                   "format=format_name,duration:stream=codec_type,codec_name,width,height,display_aspect_ratio,"
+                   "nb_read_frames,sample_rate,bit_rate",
+                   "-of", "json", file});
+    ffprobe.waitForFinished(60000);
+    const QJsonObject root = QJsonDocument::fromJson(ffprobe.readAllStandardOutput()).object();
+    p.format = root["format"].toObject()["format_name"].toString();
+    p.seconds = root["format"].toObject()["duration"].toString().toDouble();
+    for (const QJsonValue& v : root["streams"].toArray()) {
+        const QJsonObject st = v.toObject();
+        if (st["codec_type"].toString() == QLatin1String("video")) {
+            p.videoCodec = st["codec_name"].toString();
+            p.width = st["width"].toInt();
+            p.height = st["height"].toInt();
+            p.aspect = st["display_aspect_ratio"].toString();
+            p.frames = st["nb_read_frames"].toString().toInt();
+        } else if (st["codec_type"].toString() == QLatin1String("audio")) {
+            p.audioCodec = st["codec_name"].toString();
+            p.sampleRate = st["sample_rate"].toString().toInt();
+            p.audioBitRate = st["bit_rate"].toString().toLongLong();
+        }
+    }
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-i", file, "-f", "null", "-"});
+    ffmpeg.waitForFinished(60000);
+    p.decodeErrors = QString::fromUtf8(ffmpeg.readAllStandardError() + ffmpeg.readAllStandardOutput());
+    return p;
+}
+
+// Every shipped profile encodes a file that is what the profile says: container,
+// codecs, frames, length, size and display aspect, with the disc targets'
+// own audio; and the file decodes without a complaint. (The table is read from
+// beside the test program, where the build copies it.)
 TEST_F(EncoderJobTest, ShippedProfilesEncode) {
+    if (QStandardPaths::findExecutable(QStringLiteral("ffprobe")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
+        GTEST_SKIP() << "ffprobe and ffmpeg are needed to check the files";
+    struct Expect {
+        const char* title;   // start of the profile's title
+        const char* format;  // one of ffprobe's format names
+        const char* video;
+        const char* audio;
+        int width, height;
+        const char* aspect;
+        int frames;  // in 1 s
+        int sampleRate;
+        int64_t audioBitRate;  // 0: not checked
+    };
+    const Expect expects[] = {
+        {"MP4", "mp4", "mpeg4", "aac", 640, 480, "4:3", 25, 44100, 0},
+        {"HD H.264", "mp4", "h264", "aac", 1280, 720, "16:9", 25, 44100, 0},
+        {"iPad 3-4", "mp4", "h264", "aac", 1920, 1080, "16:9", 30, 44100, 0},
+        {"iPad 1-2", "mp4", "h264", "aac", 1024, 768, "4:3", 30, 44100, 0},
+        {"iPhone 5", "mp4", "h264", "aac", 1136, 640, "16:9", 30, 44100, 0},
+        {"iPhone 4", "mp4", "h264", "aac", 960, 640, "3:2", 30, 44100, 0},
+        {"iPhone 1", "mp4", "h264", "aac", 480, 320, "3:2", 30, 44100, 0},
+        {"PAL DVD", "mpeg", "mpeg2video", "ac3", 720, 576, "4:3", 25, 48000, 448000},
+        {"NTSC DVD", "mpeg", "mpeg2video", "ac3", 720, 480, "4:3", 30, 48000, 448000},
+        {"VCD", "mpeg", "mpeg1video", "mp2", 352, 240, "4:3", 30, 44100, 224000},
+        {"FLV", "flv", "flv1", "mp3", 640, 480, "4:3", 25, 44100, 0},
+        {"SWF", "swf", "flv1", "mp3", 640, 480, "4:3", 25, 44100, 0},
+        {"AVI (MS", "avi", "msmpeg4v3", "mp3", 640, 480, "4:3", 25, 44100, 0},
+        {"AVI", "avi", "mpeg4", "mp3", 640, 480, "4:3", 25, 44100, 0},
+        {"WMV", "asf", "wmv2", "wmav2", 640, 480, "4:3", 25, 44100, 0},
+    };
     const QList<ProfileRow> rows = ReadShippedProfiles(ShippedProfileTableFile());
     ASSERT_EQ(rows.size(), 15);
     for (int i = 0; i < rows.size(); ++i) {
         const QString profile = rows[i].shipped;
         SCOPED_TRACE(profile.toStdString());
+        const ProfileString parsed = ProfileString::parse(profile);
+        const Expect* e = nullptr;
+        for (const Expect& x : expects)
+            if (!e && parsed.title.startsWith(QLatin1String(x.title))) e = &x;
+        ASSERT_NE(e, nullptr);
         JobFixture job(dir.path());
         struct Recorder : encoder::EncoderEvents {
             std::vector<encoder::TerminateInfo> terms;
@@ -474,17 +595,43 @@ TEST_F(EncoderJobTest, ShippedProfilesEncode) {
         } recorder;
         job.FFEncoder.setEvents(&recorder);
         job.state.HasClipAudio = true;
-        job.state.TimeLength = 400000;
+        job.state.TimeLength = 1000000;
+        job.state.InputFrameRate = ProfileFrameRate(parsed.fps);
         job.state.OutputFileName = QStringLiteral("shipped%1").arg(i) + GetOutputFileExt(profile);
-        const QString size = ProfileString::parse(profile).size;
-        const int width = size.section(QLatin1Char('*'), 0, 0).toInt();
-        const int height = size.section(QLatin1Char('*'), 1, 1).toInt();
-        ASSERT_TRUE(job.build(profile, width ? width : 640, height ? height : 480))
-            << job.log.join('\n').toStdString();
+        const QSize frame(parsed.size.section(QLatin1Char('*'), 0, 0).toInt(),
+                          parsed.size.section(QLatin1Char('*'), 1, 1).toInt());
+        const QSize size = frame.isEmpty() ? QSize(640, 480) : frame;
+        // A disc's frames are drawn in its display shape, as the export start decides.
+        const QSize canvas = DiscCanvasSize(size, DiscDisplayAspect(parsed.format, size.width(), size.height()));
+        job.state.OrgImageWidth = size.width();
+        job.state.OrgImageHeight = size.height();
+        ASSERT_TRUE(job.build(profile, canvas.width(), canvas.height())) << job.log.join('\n').toStdString();
         ASSERT_TRUE(job.FFEncoder.start());
         job.FFEncoder.wait();
         ASSERT_EQ(recorder.terms.size(), 2u);
         EXPECT_TRUE(recorder.terms[0].finished) << recorder.terms[0].detail;
-        EXPECT_GT(QFileInfo(job.state.LOutFileName).size(), 0);
+
+        const Probe p = probe(job.state.LOutFileName);
+        SCOPED_TRACE(testing::Message() << p.format.toStdString() << " " << p.videoCodec.toStdString() << " "
+                                        << p.audioCodec.toStdString() << " " << p.width << "x" << p.height << " "
+                                        << p.aspect.toStdString() << " " << p.frames << " frames " << p.seconds
+                                        << " s " << p.sampleRate << " Hz " << p.audioBitRate << " b/s; "
+                                        << p.decodeErrors.toStdString());
+        EXPECT_TRUE(p.format.split(QLatin1Char(',')).contains(QLatin1String(e->format))) << p.format.toStdString();
+        EXPECT_EQ(p.videoCodec, QLatin1String(e->video));
+        EXPECT_EQ(p.audioCodec, QLatin1String(e->audio));
+        EXPECT_EQ(QSize(p.width, p.height), QSize(e->width, e->height));
+        // MPEG-1 carries the nearest ratio of its table; FLV and SWF carry none
+        // (their square pixels give the frame's shape).
+        auto ratio = [](const QString& text) {
+            return text.section(QLatin1Char(':'), 0, 0).toDouble() / text.section(QLatin1Char(':'), 1, 1).toDouble();
+        };
+        const QString shown = p.aspect.isEmpty() ? QStringLiteral("%1:%2").arg(p.width).arg(p.height) : p.aspect;
+        EXPECT_NEAR(ratio(shown), ratio(QLatin1String(e->aspect)), 0.01);
+        EXPECT_EQ(p.frames, e->frames);
+        if (p.format != QLatin1String("swf")) EXPECT_NEAR(p.seconds, 1.0, 0.15);  // SWF states no length
+        EXPECT_EQ(p.sampleRate, e->sampleRate);
+        if (e->audioBitRate) EXPECT_EQ(p.audioBitRate, e->audioBitRate);
+        EXPECT_EQ(p.decodeErrors, QString());
     }
 }

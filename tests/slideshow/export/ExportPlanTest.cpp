@@ -277,7 +277,7 @@ TEST(FrameCounts, RepeatsAndRates) {
     }
 }
 
-TEST(FrameCounts, FirstClipSetsTheFrameInputRate) {
+TEST(FrameCounts, FrameInputRunsAtTheProfileRate) {
     struct Case {
         const char* name;
         bool firstIsClip;
@@ -287,7 +287,8 @@ TEST(FrameCounts, FirstClipSetsTheFrameInputRate) {
         FrameRateAdaptation making;
     };
     const Case cases[] = {
-        {"clip 30 in a 25 profile", true, 30, "25", 30, 30, {0, 0, 0, false}},
+        {"clip 30 in a 25 profile", true, 30, "25", 25, 25, {5, 6, 0, false}},
+        {"clip 120 in a 29.97 profile", true, 120, "29.97", 30, 30, {90, 1, 0, false}},
         {"pictures only at 29.97", false, 0, "29.97", 30, 30, {}},
         {"clip of unknown rate", true, 0, "25", 25, 25, {-25, 0, 0, false}},
     };
@@ -326,7 +327,7 @@ TEST(FrameCounts, FirstClipSetsTheFrameInputRate) {
     ExportPlan plan;
     SetFrameCounts(plan, summary, QStringLiteral("25"), clip);
     EXPECT_EQ(plan.ProfileFrameRate, 25);
-    EXPECT_EQ(plan.InputFrameRate, 30);
+    EXPECT_EQ(plan.InputFrameRate, 25);
 }
 
 TEST(FrameCounts, ClipRateAdaptation) {

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QImage>
 #include <optional>
 
 namespace {
@@ -36,6 +38,7 @@ protected:
     void SetUp() override {
         AppPaths::setRoot(dir.path());
         settings.OutputPath = dir.path() + QStringLiteral("/out/");
+        QDir(dir.path()).mkdir(QStringLiteral("out"));
         table.setProfiles({{kMp4, kMp4}, {kAuto, kAuto}, {kNtscDvd, kNtscDvd}});
         state.pictures = &pictures;
         state.songs = &songs;
@@ -68,7 +71,7 @@ protected:
     }
     PMyRec addSong(int64_t duration) {
         PMyRec s = songs.append();
-        s->ImageFileName = QStringLiteral("/music/%1.mp3").arg(songs.count());
+        s->ImageFileName = dir.write(QStringLiteral("%1.mp3").arg(songs.count()), QByteArray("song"));
         s->MusicDuration = duration;
         s->LrcTextProperty = QStringLiteral("0-style");
         return s;
@@ -241,11 +244,13 @@ TEST_F(ExportStartTest, ProfileChosenInTheDialogDecidesSizeRateAndStretch) {
         int portraitW, portraitH;
         const char* size;
         int rate;
-        bool stretch;
+        QSize canvas;
     };
     const Case cases[] = {
-        {"automatic size from a portrait picture", 1, 3000, 4000, "1440*1080", 30, false},
-        {"NTSC DVD with 4:3 pictures", 2, 640, 480, "720*480", 30, true},
+        {"automatic size from a portrait picture", 1, 3000, 4000, "1440*1080", 30, {1440, 1080}},
+        // A disc's frames are drawn in its display shape and scaled to its size: no stretching.
+        {"NTSC DVD with 4:3 pictures", 2, 640, 480, "720*480", 30, {640, 480}},
+        {"NTSC DVD with 16:9 pictures", 2, 1280, 720, "720*480", 30, {854, 480}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -256,25 +261,27 @@ TEST_F(ExportStartTest, ProfileChosenInTheDialogDecidesSizeRateAndStretch) {
         ASSERT_EQ(r.outcome, ExportStart::Outcome::Ready);
         EXPECT_EQ(r.plan.OutFrameSize, QString::fromLatin1(c.size));
         EXPECT_EQ(r.plan.OutFrameRate, c.rate);
-        EXPECT_EQ(r.plan.StretchFourThree, c.stretch);
+        EXPECT_FALSE(r.plan.StretchFourThree);
+        EXPECT_EQ(QSize(r.plan.FFrameWidth, r.plan.FFrameHeight), c.canvas);
         EXPECT_EQ(state.ProfileIndex, c.profile);
     }
 }
 
-TEST_F(ExportStartTest, FirstClipRunsTheFrameInputAtItsRate) {
-    PMyRec clip = addClip(4 * S, 30);
+// A fast first clip does not set the rate of every frame of the export.
+TEST_F(ExportStartTest, FirstClipLeavesTheFrameInputAtTheProfileRate) {
+    PMyRec clip = addClip(4 * S, 120);
     clip->hasAudio = clip->keepAudio = true;
     clip->Volume = 100;
     clip->Volume0 = 25;
-    clip->ImageFileName = dir.file(QStringLiteral("missing.mp4"));
+    clip->ImageFileName = dir.write(QStringLiteral("clip.mp4"), QByteArray("not decoded here"));
     addPicture(3 * S, S);
     const ExportStart::Result r = command().menuStartConverterClick(state);
     ASSERT_EQ(r.outcome, ExportStart::Outcome::Ready);
-    EXPECT_EQ(r.plan.InputFrameRate, 30);
-    EXPECT_EQ(r.plan.OutFrameRate, 30);
+    EXPECT_EQ(r.plan.InputFrameRate, 25);
+    EXPECT_EQ(r.plan.OutFrameRate, 25);
     EXPECT_EQ(r.plan.ProfileFrameRate, 25);
-    EXPECT_EQ(r.plan.FPictureRepeats, 120);
-    EXPECT_EQ(r.plan.Making.Mod, 0);
+    EXPECT_EQ(r.plan.FPictureRepeats, 100);
+    EXPECT_EQ(r.plan.Making.Mod, 95);
     ASSERT_EQ(summary.ClipAudioCount(), 1);
     ASSERT_TRUE(summary.ClipAudio[0].decoder);  // the platform's decoder by default
     EXPECT_EQ(summary.ClipAudioSlot, 0);
@@ -372,4 +379,100 @@ TEST_F(ExportStartTest, SizeChecksAskBeforeGoingOn) {
             EXPECT_TRUE(shown.text.contains(QStringLiteral("\n\r\n\r続行しますか？")));
         }
     }
+}
+
+namespace {
+
+// A JPEG cut off in its picture data, which decodes half grey without a word.
+QString truncatedJpeg(const testing_support::TempDir& dir) {
+    QImage img(64, 48, QImage::Format_RGB32);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) img.setPixel(x, y, qRgb(x * 4, y * 5, (x * y) % 256));
+    const QString whole = dir.file(QStringLiteral("whole.jpg"));
+    img.save(whole, "JPEG", 90);
+    QFile in(whole);
+    in.open(QIODevice::ReadOnly);
+    const QByteArray bytes = in.readAll();
+    return dir.write(QStringLiteral("cut.jpg"), bytes.left(bytes.size() * 2 / 3));
+}
+
+}  // namespace
+
+// Files that are gone or will not decode are named before the export, and the
+// user decides; an output folder that takes no files stops it before anything runs.
+TEST_F(ExportStartTest, MissingOrUnreadableSourcesAreNamedBeforeTheExport) {
+    QImage good(32, 24, QImage::Format_RGB32);
+    good.fill(Qt::red);
+    const QString goodPath = dir.file(QStringLiteral("good.png"));
+    ASSERT_TRUE(good.save(goodPath));
+    const QString cut = truncatedJpeg(dir);
+    const QString garbage = dir.write(QStringLiteral("noise.png"), QByteArray("no picture at all"));
+    const QString gone = dir.file(QStringLiteral("gone.jpg"));
+    const QString goneClip = dir.file(QStringLiteral("gone.mp4"));
+
+    auto fill = [&] {
+        pictures.clear();
+        songs.clear();
+        for (const QString& file : {goodPath, cut, garbage, gone}) addPicture(2 * S, S)->ImageFileName = file;
+        addClip(2 * S, 25)->ImageFileName = goneClip;
+        addSong(60 * S)->ImageFileName = dir.file(QStringLiteral("gone.mp3"));
+    };
+    fill();
+    const SourceProblems problems = FindSourceProblems(pictures, songs, state.Extras);
+    EXPECT_EQ(problems.missing, (QStringList{QDir::toNativeSeparators(gone), QDir::toNativeSeparators(goneClip),
+                                              QDir::toNativeSeparators(dir.file(QStringLiteral("gone.mp3")))}));
+    EXPECT_EQ(problems.unreadable, (QStringList{QDir::toNativeSeparators(cut), QDir::toNativeSeparators(garbage)}));
+    EXPECT_TRUE(PictureDecodes(goodPath));
+
+    struct Case {
+        const char* name;
+        Prompts::Answer answer;
+        ExportStart::Outcome outcome;
+    };
+    const Case cases[] = {
+        {"cancelled", Prompts::Answer::No, ExportStart::Outcome::SourcesMissing},
+        {"going on without them", Prompts::Answer::Yes, ExportStart::Outcome::Ready},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fill();
+        fakes.prompts.shown.clear();
+        fakes.prompts.queue(c.answer);
+        EXPECT_EQ(command().menuStartConverterClick(state).outcome, c.outcome);
+        ASSERT_EQ(fakes.prompts.shown.size(), 1u);
+        const QString& text = fakes.prompts.shown[0].text;
+        for (const QString& file : problems.missing + problems.unreadable) EXPECT_TRUE(text.contains(file)) << file.toStdString();
+        EXPECT_FALSE(text.contains(QDir::toNativeSeparators(goodPath)));
+        EXPECT_EQ(fakes.prompts.shown[0].buttons, Prompts::Buttons::YesNo);
+    }
+
+    // The folder: one that is not there, and one without write permission.
+    pictures.clear();
+    songs.clear();
+    addPicture(2 * S, S)->ImageFileName = goodPath;
+    QDir(dir.path()).mkdir(QStringLiteral("locked"));
+    const QString locked = dir.file(QStringLiteral("locked"));
+    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const bool lockHolds = !FolderTakesNewFiles(locked);  // not as root
+    for (const QString& folder : {dir.file(QStringLiteral("nowhere/")), locked}) {
+        if (folder == locked && !lockHolds) continue;
+        SCOPED_TRACE(folder.toStdString());
+        fakes.prompts.shown.clear();
+        state.OutputPath = folder;
+        int recoveries = 0;
+        ExportStartServices services;
+        services.prompts = &fakes.prompts;
+        services.screen = &fakes.screen;
+        services.dialog = &dialog;
+        services.startRecoveryCopy = [&recoveries] { ++recoveries; };
+        EXPECT_EQ(ExportStart(services).menuStartConverterClick(state).outcome,
+                  ExportStart::Outcome::OutputNotWritable);
+        ASSERT_EQ(fakes.prompts.shown.size(), 1u);
+        EXPECT_TRUE(fakes.prompts.shown[0].text.startsWith(LangDialogOutputFolderUnwritable));
+        EXPECT_EQ(fakes.prompts.shown[0].icon, Prompts::Icon::Error);
+        EXPECT_EQ(recoveries, 0);
+    }
+    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    state.OutputPath.clear();
+    EXPECT_TRUE(FolderTakesNewFiles(settings.OutputPath));
 }

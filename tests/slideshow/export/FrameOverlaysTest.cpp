@@ -230,9 +230,9 @@ TEST(FrameOverlays, LrcLineShowsStrictlyAfterItsTimeOnTheSongsClock) {
         {2000000, false, 0},  // exactly the first line's time
         {2000001, true, 0},
         {2999999, true, 0},
-        {3000000, false, 1},  // the first frame at the next line's time shows none
-        {3040000, true, 1},
-        {4000000, false, 2},
+        {3000000, true, 0},   // at the next line's time exactly the line stays: no blank frame
+        {3040000, true, 1},   // the next line at once
+        {4000000, true, 1},
         {4500000, false, 2},  // the closing entry is empty: the display has ended
     };
     auto state = lrcLines();

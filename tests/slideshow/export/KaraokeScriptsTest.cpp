@@ -193,10 +193,17 @@ TEST(KaraokeTables, TimeOffsetAndDelayShiftEveryTime) {
     }
 }
 
-TEST(KaraokeTables, TraditionalCharactersShownSimplified) {
-    const KaraokeTables t = BuildKaraokeTables({add("00:01.000", "00:03.000", "愛國", "1000,1000")}, 0);
-    EXPECT_EQ(t.UpperLineList, (QStringList{"爱国", ""}));
-    EXPECT_EQ(t.SungTextList, (QStringList{"0爱", "0爱国", "0"}));
+// Kanji and traditional characters are drawn as the file has them: mapping
+// them to simplified forms turned 漢字 into 汉字 and Japanese 僕 into 仆.
+TEST(KaraokeTables, TextKeepsTheCharactersOfTheFile) {
+    testing_support::TempDir dir;
+    const QString script = add("00:01.000", "00:03.000", "漢字歌詞", "500,500,500,500") + "\r\n" +
+                           add("00:03.000", "00:05.000", "[僕は]愛國", "1000,500,500") + "\r\n";
+    const QString ksc = dir.write("song.ksc", QByteArray("\xFF\xFE", 2) + QStringEncoder(QStringEncoder::Utf16LE)(script));
+    const KaraokeTables t = LoadKaraokeTables(LyricSong{ksc, 0, 60 * S});
+    EXPECT_EQ(t.UpperLineList, (QStringList{"漢字歌詞", ""}));
+    EXPECT_EQ(t.LowerLineList, (QStringList{"僕は愛國", ""}));
+    EXPECT_EQ(t.SungTextList, (QStringList{"0漢", "0漢字", "0漢字歌", "0漢字歌詞", "0", "1僕は", "1僕は愛", "1僕は愛國", "1"}));
 }
 
 TEST(KaraokeTables, BadLinesAreSkipped) {

@@ -8,6 +8,10 @@
 #include "slideshow/project/MyRec.h"
 #include "tests/support/TempDir.h"
 
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
 namespace {
 
 constexpr int64_t S = 1000000;
@@ -103,9 +107,10 @@ TEST(LrcTable, TimesShiftedByOffsetAndDelay) {
     };
     const Case cases[] = {
         {"none", {}, 0, 0},
-        {"offset and delay", {QStringLiteral("[offset:500]")}, 1 * S, 1500000},
-        {"negative offset", {QStringLiteral("[offset:-500]")}, 0, -500000},
-        {"the last offset wins", {QStringLiteral("[offset:100]"), QStringLiteral("[offset:300]")}, 0, 300000},
+        // A positive offset shows the lines sooner; the song's delay moves them later.
+        {"offset and delay", {QStringLiteral("[offset:500]")}, 1 * S, 500000},
+        {"negative offset", {QStringLiteral("[offset:-500]")}, 0, 500000},
+        {"the last offset wins", {QStringLiteral("[offset:100]"), QStringLiteral("[offset:300]")}, 0, -300000},
         {"offset that is no number", {QStringLiteral("[offset:abc]")}, 0, 0},
     };
     for (const Case& c : cases) {
@@ -165,7 +170,7 @@ TEST(LrcTable, SortsExpandsDropsAndCloses) {
 
 TEST(LrcTable, NegativeTimesStartAtZeroAndStayAscending) {
     const LrcLineTable t =
-        BuildLrcTable({QStringLiteral("[offset:-1000]"), "[00:00.20]a", "[00:00.50]b", "[00:05.00]c"}, 0, 60 * S);
+        BuildLrcTable({QStringLiteral("[offset:1000]"), "[00:00.20]a", "[00:00.50]b", "[00:05.00]c"}, 0, 60 * S);
     EXPECT_EQ(t.LrcTimes, (std::vector<int64_t>{0, 0, 4 * S, 24 * S}));
 }
 
@@ -206,6 +211,53 @@ TEST(LrcFile, SetLrcReadsTheSongsFile) {
         if (c.count == 3) {
             EXPECT_EQ(state.lines.LrcTexts, (QStringList{"こんにちは", "世界", ""}));
             EXPECT_EQ(state.lines.LrcTimes, (std::vector<int64_t>{1 * S, 2 * S, 22 * S}));
+        }
+    }
+}
+
+// The line times of a file with an offset tag, as FFmpeg's own LRC reader
+// gives them: a positive offset makes the lines appear sooner.
+std::vector<int64_t> ffmpegLrcTimes(const QString& path) {
+    std::vector<int64_t> times;
+    AVFormatContext* ic = nullptr;
+    if (avformat_open_input(&ic, path.toUtf8().constData(), av_find_input_format("lrc"), nullptr) < 0) return times;
+    AVPacket* pkt = av_packet_alloc();
+    while (av_read_frame(ic, pkt) >= 0) {
+        times.push_back(av_rescale_q(pkt->pts, ic->streams[pkt->stream_index]->time_base, AVRational{1, 1000000}));
+        av_packet_unref(pkt);
+    }
+    av_packet_free(&pkt);
+    avformat_close_input(&ic);
+    return times;
+}
+
+TEST(LrcFile, OffsetTagMovesLinesAsFfmpegReadsIt) {
+    testing_support::TempDir dir;
+    struct Case {
+        const char* name;
+        const char* offset;
+        std::vector<int64_t> times;  // the lines, without the closing entry
+    };
+    const Case cases[] = {
+        {"positive: sooner", "[offset:500]", {9500000, 19500000}},
+        {"negative: later", "[offset:-250]", {10250000, 20250000}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = dir.write(QStringLiteral("%1.lrc").arg(c.offset[8] == '-' ? "late" : "soon"),
+                                       (QString::fromLatin1(c.offset) + "\n[00:10.00]one\n[00:20.00]two\n").toUtf8());
+        LyricState state;
+        SetLRC(state, std::vector<LyricSong>{{file, 0, 100 * S}}, 0);
+        ASSERT_EQ(state.lines.LrcCount, 3);
+        const std::vector<int64_t> ours(state.lines.LrcTimes.begin(), state.lines.LrcTimes.begin() + 2);
+        EXPECT_EQ(ours, c.times);
+        // FFmpeg's reader moves the lines the same way (its step differs in size).
+        const std::vector<int64_t> theirs = ffmpegLrcTimes(file);
+        ASSERT_EQ(theirs.size(), 2u);
+        for (size_t i = 0; i < 2; ++i) {
+            const int64_t plain = int64_t(i + 1) * 10 * S;
+            EXPECT_EQ(theirs[i] < plain, ours[i] < plain) << i;
+            EXPECT_NE(theirs[i], plain) << i;
         }
     }
 }

@@ -243,7 +243,8 @@ TEST(FindKaraokeTexts, WalksTheTablesForwardAsTimeGoesOn) {
         {5000000, "", "ab cd", "ef", "0ab cd", "0", 1000000, 2000000},
         {6500000, "", "ab cd", "ef", "0", "", 500000, 2000000},      // moved onto the last entry
         {7000000, "", "ab cd", "ef", "0", "0", 1000000, 5000000},    // the last entry itself
-        {8000000, "", "", "ef", "0", "0", 2000000, 5000000},         // the line moves on: empty this call
+        {8000000, "", "ab cd", "ef", "0", "0", 2000000, 5000000},    // shown up to the next entry's time
+        {8000001, "", "", "ef", "0", "0", 2000001, 5000000},         // then the next entry (empty) at once
         {8500000, "", "", "ef", "0", "0", 2500000, 5000000},
     };
     KaraokeTables tables = sampleTables();

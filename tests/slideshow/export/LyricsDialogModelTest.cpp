@@ -151,7 +151,8 @@ TEST(LyricsDialogModel, CheckLoadsFileAsOkDoes) {
         int64_t firstTime;
     };
     const Case cases[] = {
-        {"timed.lrc", "[offset:500]\n[00:10.00]hello\n[00:20.00]world\n", LineMode, true, 10'500'000},
+        // A positive offset shows the lines sooner.
+        {"timed.lrc", "[offset:500]\n[00:10.00]hello\n[00:20.00]world\n", LineMode, true, 9'500'000},
         {"untimed.lrc", "just text\nno tags\n", LineMode, false, 0},
         {"wrongext.ksc", "[00:10.00]hello\n", LineMode, false, 0},
         {"empty.lrc", "", LineMode, false, 0},

@@ -117,7 +117,11 @@ TEST(OutputDialogModel, LeavingTheFileNameField) {
     const Case cases[] = {
         {"plain name gets the extension", "Holiday", false, "Holiday.mp4", false, false, {}},
         {"unchanged name comes back", "Trip2", false, "Trip2.mp4", false, false, {}},
-        {"extension typed is doubled", "a.mp4", false, "a.mp4.mp4", false, false, {}},
+        {"extension typed is kept once", "a.mp4", false, "a.mp4", false, false, {}},
+        {"extension typed in capitals", "a.MP4", false, "a.MP4", false, false, {}},
+        {"another extension gets the profile's", "a.mp4.txt", false, "a.mp4.txt.mp4", false, false, {}},
+        {"existing file typed with its extension", "Trip.mp4", false, "Trip.mp4", true, true,
+         QStringLiteral("File \" Trip.mp4 \" already exists , you need to rename !")},
         {"empty gives the proposal", "", false, "My Video Album1.mp4", false, false, {}},
         {"illegal character restores", "a?b", false, "My Video Album1.mp4", true, false, LangSelectfrmIllegalFN},
         {"quote is illegal", "say \"hi\"", false, "My Video Album1.mp4", true, false, LangSelectfrmIllegalFN},

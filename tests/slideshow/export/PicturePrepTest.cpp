@@ -413,6 +413,46 @@ TEST(LoadImage, DrawsImagesTextsThenFrameAndStretchesToTheFrame) {
     }
 }
 
+// An opening or closing picture of another shape than the frame keeps its
+// proportions, with black or the background in the bands, as a list picture.
+TEST(LoadImage, OpeningPictureKeepsItsProportions) {
+    testing_support::TempDir dir;
+    const QString square = savePng(dir, "square.png", solid(60, 60, Qt::red));
+    struct Case {
+        const char* name;
+        FitOptions fit;
+        QRgb band;  // 0: black
+    };
+    FitOptions withBackground;
+    withBackground.BackgroundEnabled = true;
+    withBackground.BackgroundBitmap = solid(120, 60, Qt::blue);
+    FitOptions tensile;
+    tensile.Tensile = true;
+    const Case cases[] = {
+        {"bands black", {}, 0},
+        {"bands show the background", withBackground, qRgb(0, 0, 255)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PictureContext ctx;
+        QImage bmp;
+        ASSERT_TRUE(LoadImage(ctx, ExtrasSettings{}, square, bmp, false, 60, 120, c.fit).ok);
+        ASSERT_EQ(bmp.size(), QSize(120, 60));
+        EXPECT_TRUE(isRed(bmp.pixel(31, 30)));
+        EXPECT_TRUE(isRed(bmp.pixel(88, 30)));
+        for (int x : {0, 28, 92, 119}) {
+            SCOPED_TRACE(x);
+            EXPECT_TRUE(c.band ? isBlue(bmp.pixel(x, 30)) : isBlack(bmp.pixel(x, 30)));
+        }
+    }
+    // Stretching, when the user asked for it, fills the frame.
+    PictureContext ctx;
+    QImage bmp;
+    ASSERT_TRUE(LoadImage(ctx, ExtrasSettings{}, square, bmp, true, 60, 120, tensile).ok);
+    EXPECT_TRUE(isRed(bmp.pixel(0, 30)));
+    EXPECT_TRUE(isRed(bmp.pixel(119, 30)));
+}
+
 TEST(LoadBGImage, FailureTurnsTheBackgroundOff) {
     testing_support::TempDir dir;
     PictureContext ctx;

@@ -1,6 +1,7 @@
 #include "slideshow/project/ListNodes.h"
 
 #include "platform/base/ProgramRandom.h"
+#include "platform/base/QtServices.h"
 #include "platform/base/Services.h"
 
 #include <gtest/gtest.h>
@@ -137,13 +138,40 @@ TEST(ListNodes, EveryTemplateGivesItsTimesTransitionsAndMotion) {
         if (c.motion == Motion::CornerPushPull) {
             EXPECT_EQ(seenMotions.size(), 8u);
         }
+    }
+}
 
-        // Each draw is preceded by one sleep of 0..9 ms.
-        EXPECT_EQ(clock.sleeps.size(), size_t(items * c.drawsPerItem));
-        if (!clock.sleeps.empty()) {
-            EXPECT_EQ(*std::min_element(clock.sleeps.begin(), clock.sleeps.end()), 0);
-            EXPECT_EQ(*std::max_element(clock.sleeps.begin(), clock.sleeps.end()), 9);
+// Items added within one millisecond (a folder of pictures) still get varied
+// transitions and motions: reseeding from the tick before each draw gave them
+// all the same ones. Checked with a clock that stands still and with the real one.
+TEST(ListNodes, RandomTemplatesVaryWithinOneRun) {
+    class FrozenClock : public Clock {
+    public:
+        int64_t nowMicroseconds() override { return 7000; }
+        uint32_t tickMilliseconds() override { return 7; }
+        void sleepMilliseconds(int) override {}
+    } frozen;
+    SteadyClock real;
+    for (Clock* clock : {static_cast<Clock*>(&frozen), static_cast<Clock*>(&real)}) {
+        SCOPED_TRACE(clock == &frozen ? "frozen clock" : "real clock");
+        TemplateRandom random(*clock);
+        MyRecList list;
+        ItemIdCounters ids;
+        std::set<int> transitions;
+        std::set<std::pair<int, int>> motions;
+        int longestRun = 1, run = 1;
+        int previous = -1;
+        for (int i = 0; i < 60; ++i) {
+            PMyRec rec = AddNodeToList(list, pictureSource(QStringLiteral("p.jpg")), 13, ids, random);
+            transitions.insert(rec->TransitionID);
+            motions.insert({rec->PushPullLen, rec->LenDirection});
+            run = rec->TransitionID == previous ? run + 1 : 1;
+            longestRun = std::max(longestRun, run);
+            previous = rec->TransitionID;
         }
+        EXPECT_GE(transitions.size(), 40u);
+        EXPECT_GE(motions.size(), 12u);
+        EXPECT_LE(longestRun, 2);
     }
 }
 

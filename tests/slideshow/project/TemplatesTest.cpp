@@ -109,8 +109,21 @@ TEST_F(TemplatesTest, EachTemplateSetsTimesTransitionAndMotionOfEveryItem) {
             }
         }
     }
-    // Every random choice was preceded by its pause.
-    EXPECT_FALSE(clock.sleeps.empty());
+}
+
+// A whole list changed at once (all within one clock tick) gets varied
+// transitions and motions, not one of each repeated down the list.
+TEST_F(TemplatesTest, RandomTemplateVariesDownTheList) {
+    for (int i = 0; i < 55; ++i) list.append()->PictureDelay = 3 * S;
+    ApplyTemplateToList(list, 13, random);
+    std::set<int> transitions;
+    std::set<std::pair<int, int>> motions;
+    for (int i = 0; i < list.count(); ++i) {
+        transitions.insert(list.at(i)->TransitionID);
+        motions.insert({list.at(i)->PushPullLen, list.at(i)->LenDirection});
+    }
+    EXPECT_GE(transitions.size(), 35u);
+    EXPECT_GE(motions.size(), 12u);
 }
 
 TEST_F(TemplatesTest, ChoosingAfterYesMakesTheTemplateCurrentAndAppliesIt) {

@@ -133,6 +133,13 @@ TEST(OutputFrm, FileNameFieldFollowsFocus) {
     EXPECT_EQ(frm.edtOutputFile->text(), QStringLiteral("Holiday.mp4"));
     EXPECT_FALSE(frm.isHidden());
 
+    // A name typed with its extension keeps one.
+    focus(frm.edtOutputFile);
+    frm.edtOutputFile->setText(QStringLiteral("Beach.mp4"));
+    key(frm.edtOutputFile, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(frm.edtOutputFile->text(), QStringLiteral("Beach.mp4"));
+
     // An existing file is refused and the field gets the focus back.
     focus(frm.edtOutputFile);
     frm.edtOutputFile->setText(QStringLiteral("Trip"));
