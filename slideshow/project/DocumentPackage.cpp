@@ -91,13 +91,17 @@ bool PrepareFolder(const QString& folder) {
 }
 
 SaveResult SaveDocument(const MyRecList& pictures, const MyRecList& songs, const ItemListProject* project,
-                        const QString& DocumentFile, bool complete, const QString& workFolder) {
+                        const QString& DocumentFile, bool complete, const SaveOptions& saveOptions) {
     SaveResult result;
+    const QString workFolder = saveOptions.workFolder.isEmpty() ? SaveFolder() : saveOptions.workFolder;
     if (!PrepareFolder(workFolder)) {
         result.error = QStringLiteral("Cannot create the folder %1").arg(workFolder);
         return result;
     }
     const QDir work(workFolder);
+    // One gauge over both lists, the project sections and the packing.
+    const int maximum = int(pictures.count() + songs.count()) + (project && !pictures.isEmpty() ? 3 : 0) + 1;
+    int done = 0;
     ItemListSaveOptions options;
     options.SaveMode = complete ? 1 : 0;
     bool listsWritten = true;
@@ -105,7 +109,12 @@ SaveResult SaveDocument(const MyRecList& pictures, const MyRecList& songs, const
         if (list.isEmpty() || !listsWritten)
             return;
         options.project = withProject;
+        const int before = done;
+        if (saveOptions.progress)
+            options.progress = [&, before](int position, int) { saveOptions.progress(before + position, maximum); };
         const ItemListSaveResult saved = AutoSaveLastImageAudio(list, kind, work.filePath(QLatin1String(name)), options);
+        done = before + int(list.count()) + (withProject ? 3 : 0);
+        result.leftOut += saved.leftOut;
         result.problems += saved.problems;
         if (!saved.ok) {
             // A document without its list would open as an empty project.
@@ -115,8 +124,15 @@ SaveResult SaveDocument(const MyRecList& pictures, const MyRecList& songs, const
     };
     writeList(pictures, ItemListKind::Pictures, kPictureList, project);
     writeList(songs, ItemListKind::Songs, kSongList, nullptr);
-    if (listsWritten)
+    if (listsWritten && !result.leftOut.isEmpty() && saveOptions.confirmLeftOut &&
+        !saveOptions.confirmLeftOut(result.leftOut)) {
+        result.cancelled = true;
+        result.error = QStringLiteral("Cancelled: %1 items could not be included").arg(result.leftOut.size());
+    } else if (listsWritten) {
         result.ok = PackFolder(workFolder, DocumentFile, &result.error);
+        if (saveOptions.progress)
+            saveOptions.progress(maximum, maximum);
+    }
     DeleteFiles(workFolder, QStringLiteral("*.*"));
     return result;
 }
@@ -152,19 +168,32 @@ OpenResult OpenDocument(const QString& DocumentFile, MyRecList& pictures, MyRecL
     if ((!pictures.isEmpty() || !songs.isEmpty()) && options.clearLists)
         options.clearLists();
 
-    const bool recovery = !options.recoveryDocument.isEmpty() &&
-                          QFileInfo(DocumentFile).absoluteFilePath().compare(
-                              QFileInfo(options.recoveryDocument).absoluteFilePath(), Qt::CaseInsensitive) == 0;
-    if (!recovery)
+    const bool recovery = IsRecoveryDocument(DocumentFile, options.recoveryDocument);
+    const QDir work(workFolder);
+    if (!recovery) {
         DeleteFiles(workFolder, QStringLiteral("*.*"));
+    } else {
+        // The media stay (the copy's lists may point at them), but lists of an
+        // earlier document must not be read back with the copy's.
+        QFile::remove(work.filePath(QLatin1String(kPictureList)));
+        QFile::remove(work.filePath(QLatin1String(kSongList)));
+    }
 
     std::function<void(int64_t)> progress;
     if (options.progress)
         progress = [&](int64_t bytes) { options.progress(bytes, documentSize); };
     if (!UnpackDocument(DocumentFile, workFolder, progress, &result.error))
         return result;
+    if (!QFileInfo::exists(work.filePath(QLatin1String(kPictureList))) &&
+        !QFileInfo::exists(work.filePath(QLatin1String(kSongList)))) {
+        // Every document we write holds at least one list: this one is damaged
+        // or not ours, and must not open as an empty project.
+        result.error = QStringLiteral("The document holds no item list");
+        return result;
+    }
+    if (options.resetProject)
+        options.resetProject();
 
-    const QDir work(workFolder);
     const int mode = result.complete ? 1 : 0;
     if (QFileInfo::exists(work.filePath(QLatin1String(kPictureList))))
         result.pictures = AutoLoadLastImage(pictures, work.filePath(QLatin1String(kPictureList)), mode, context);
@@ -178,7 +207,22 @@ OpenResult OpenDocument(const QString& DocumentFile, MyRecList& pictures, MyRecL
     return result;
 }
 
+bool IsRecoveryDocument(const QString& path, const QString& recoveryDocument) {
+    return !recoveryDocument.isEmpty() &&
+           QFileInfo(path).absoluteFilePath().compare(QFileInfo(recoveryDocument).absoluteFilePath(),
+                                                      Qt::CaseInsensitive) == 0;
+}
+
 // ---------------------------------------------------------------- commands
+
+namespace {
+// Fixed texts of the save command that the language file has no entry for.
+const QString kAskOverwrite = QStringLiteral("%s は既に存在します。\n置き換えますか？");
+const QString kAskSaveWithoutMissing = QStringLiteral(
+    "次のファイルが見つからないため、完全なドキュメントに含めることができません。\n\n%s\n\n"
+    "これらを除いて保存しますか？");
+constexpr int kListedItems = 15;
+}  // namespace
 
 namespace {
 
@@ -220,26 +264,53 @@ bool DocumentCommands::save(bool complete, bool withDialog) {
         const QString suggested = folder.isEmpty() ? base : QDir(folder).filePath(base);
         const QString extension = complete ? QStringLiteral("padx") : QStringLiteral("pad");
         const QString filter = QStringLiteral("%1 (*.%2)").arg(complete ? LangCompleteDocument : LangSettingsDocument, extension);
-        file = env_.dialogs ? env_.dialogs->saveFile(QString(), suggested, filter) : QString();
+        // The dialog asks nothing about existing files: the name it returns may
+        // still lack its extension, and the question is about the file written.
+        QString selectedFilter = filter;
+        file = env_.dialogs ? env_.dialogs->saveFileWithFilter(QString(), suggested, filter, selectedFilter) : QString();
         if (file.isEmpty()) {
             *state_.SaveSucceeded = false;
             return false;
         }
         if (QFileInfo(file).suffix().compare(extension, Qt::CaseInsensitive) != 0)
             file += QLatin1Char('.') + extension;
+        if (QFileInfo::exists(file) &&
+            env_.prompts->show(DelphiFormat::format(kAskOverwrite, {QFileInfo(file).fileName()}),
+                               Prompts::Icon::Confirmation, Prompts::Buttons::YesNo) != Prompts::Answer::Yes) {
+            *state_.SaveSucceeded = false;
+            return false;
+        }
         if (env_.settings)
             env_.settings->setStartFolder(StartFolder::SDD, folderOf(file) + QLatin1Char('/'));
     } else {
         file = *state_.CurrentDocPath;
     }
 
-    const QString work = env_.saveFolder.isEmpty() ? SaveFolder() : env_.saveFolder;
+    SaveOptions options;
+    options.workFolder = env_.saveFolder;
+    options.progress = env_.saveProgress;
+    options.confirmLeftOut = [this](const QStringList& leftOut) {
+        QStringList shown = leftOut.mid(0, kListedItems);
+        if (leftOut.size() > kListedItems)
+            shown << QStringLiteral("... (%1)").arg(leftOut.size());
+        return env_.prompts->show(DelphiFormat::format(kAskSaveWithoutMissing, {shown.join(QLatin1Char('\n'))}),
+                                  Prompts::Icon::Warning, Prompts::Buttons::YesNo) == Prompts::Answer::Yes;
+    };
     if (env_.project && env_.projectToSave)
         env_.projectToSave();
-    const SaveResult result = SaveDocument(*state_.pictures, *state_.songs, env_.project, file, complete, work);
+    if (env_.project && env_.profileToSave)
+        env_.profileToSave(*env_.project);
+    if (env_.showSaving)
+        env_.showSaving(true);
+    const SaveResult result = SaveDocument(*state_.pictures, *state_.songs, env_.project, file, complete, options);
+    if (env_.showSaving)
+        env_.showSaving(false);
     if (result.ok) {
         *state_.CurrentDocPath = file;
         *state_.ProjectModified = false;
+    } else if (result.cancelled) {
+        // Nothing was written: the changes are still unsaved.
+        *state_.SaveSucceeded = false;
     } else {
         // The changes are still unsaved, whichever kind of document failed:
         // counting them as saved would let the program close without asking.
@@ -320,6 +391,7 @@ bool DocumentCommands::menuOpenDocClick(bool withDialog) {
         state_.pictures->clear();
         state_.songs->clear();
     };
+    options.resetProject = [this] { resetProjectForOpen(); };
     ItemListLoadContext context = env_.loadContext;
     context.ids = state_.ids;
     context.prompts = env_.prompts;
@@ -339,8 +411,12 @@ bool DocumentCommands::menuOpenDocClick(bool withDialog) {
 
     switch (result.status) {
     case OpenStatus::Opened:
+        if (env_.project && env_.applyProfile && !env_.project->Profile.isEmpty())
+            env_.applyProfile(*env_.project);
         *state_.CurrentDocPath = file;
-        *state_.ProjectModified = false;
+        // Restored lists are no saved state: closing right after a recovery
+        // asks before the copy is deleted.
+        *state_.ProjectModified = IsRecoveryDocument(file, env_.recoveryDocument);
         return true;
     case OpenStatus::NotEnoughSpace:
         env_.prompts->warn(DelphiFormat::format(LangDiskFull, {result.volume}));
@@ -369,6 +445,25 @@ void DocumentCommands::AskSaveModifiedDocument() {
     }
     state_.CurrentDocPath->clear();
     resetProjectSettings();
+}
+
+void DocumentCommands::resetProjectForOpen() {
+    if (!env_.project)
+        return;
+    ItemListProject& p = *env_.project;
+    const ItemListProject fresh;
+    p.Header = fresh.Header;
+    p.Trailer = fresh.Trailer;
+    p.FrameImageFileName.clear();
+    p.FrameImageEnabled = false;
+    p.BackgroundFileName.clear();
+    p.BackgroundEnabled = false;
+    p.TextLogoEnabled = false;
+    p.TextLogoStr.clear();
+    p.ImageLogoEnabled = false;
+    p.ImageLogoStr.clear();
+    // The profile stays unless the document names one.
+    p.Profile.clear();
 }
 
 void DocumentCommands::resetProjectSettings() {

@@ -49,16 +49,27 @@ bool PrepareFolder(const QString& folder);
 
 struct SaveResult {
     bool ok = false;
+    bool cancelled = false; // the user chose not to save without the items left out
     QString error;        // why nothing was saved (for the log; the user sees the save error)
-    QStringList problems; // media left out or kept by path while writing the lists
+    QStringList leftOut;  // items a complete document could not include (their media are gone)
+    QStringList problems; // other media kept by path while writing the lists
 };
 
-// Writes the lists into workFolder (mode 1 for a complete document), packs them
-// into DocumentFile and empties workFolder again. An empty list writes no file.
-// project is written with the picture list. A list that cannot be written fails
-// the save, and an existing document stays as it was.
+struct SaveOptions {
+    QString workFolder;  // empty: SaveFolder()
+    // Items a complete document cannot include are listed here before
+    // anything is packed; false cancels the save.
+    std::function<bool(const QStringList& leftOut)> confirmLeftOut;
+    // Writing gauge: (position, maximum), over both lists and the packing.
+    std::function<void(int, int)> progress;
+};
+
+// Writes the lists into the work folder (mode 1 for a complete document), packs
+// them into DocumentFile and empties the work folder again. An empty list writes
+// no file. project is written with the picture list. A list that cannot be
+// written fails the save, and an existing document stays as it was.
 SaveResult SaveDocument(const MyRecList& pictures, const MyRecList& songs, const ItemListProject* project,
-                        const QString& DocumentFile, bool complete, const QString& workFolder = SaveFolder());
+                        const QString& DocumentFile, bool complete, const SaveOptions& options = {});
 
 enum class OpenStatus { Opened, NotEnoughSpace, Failed };
 
@@ -71,6 +82,9 @@ struct OpenOptions {
     std::function<int64_t(const QString&)> freeSpaceMB;
     // Called before anything is unpacked, when a list holds items.
     std::function<void()> clearLists;
+    // Called before the lists are read, so that a document without project
+    // sections does not keep the previous one's.
+    std::function<void()> resetProject;
     // Unpacking progress: (bytes unpacked, document size).
     std::function<void(int64_t, int64_t)> progress;
 };
@@ -89,6 +103,9 @@ struct OpenResult {
 // free where it is unpacked; otherwise nothing is changed.
 OpenResult OpenDocument(const QString& DocumentFile, MyRecList& pictures, MyRecList& songs,
                         ItemListLoadContext& context, const OpenOptions& options = {});
+
+// True when path names the recovery copy (compared without case).
+bool IsRecoveryDocument(const QString& path, const QString& recoveryDocument);
 
 // The main window's project state that the document commands read and change.
 // Every pointer is required; they point into the main window.
@@ -133,6 +150,14 @@ public:
         std::function<void(bool)> showProgress;
         // Whether the Save document menu item is enabled.
         std::function<bool()> saveCommandEnabled;
+        // The output profile chosen now, written into the picture list's
+        // [Options]; and the one a document names, to be chosen after reading.
+        std::function<void(ItemListProject&)> profileToSave;
+        std::function<void(const ItemListProject&)> applyProfile;
+        // Writing gauge while a document is saved: (position, maximum); the
+        // saving panel shows while showSaving(true).
+        std::function<void(int, int)> saveProgress;
+        std::function<void(bool)> showSaving;
     };
 
     DocumentCommands(const DocumentState& state, Environment environment);
@@ -159,6 +184,8 @@ private:
     // Saves CurrentDocPath with the command its extension calls for.
     bool saveCurrentByExtension();
     void resetProjectSettings();
+    // Before a document is read: its sections, or the defaults, take over.
+    void resetProjectForOpen();
 
     DocumentState state_;
     Environment env_;

@@ -9,6 +9,11 @@
 #include "tests/support/FakeServices.h"
 #include "tests/support/TempDir.h"
 
+#include <gsf/gsf-outfile-msole.h>
+#include <gsf/gsf-outfile.h>
+#include <gsf/gsf-output-stdio.h>
+#include <gsf/gsf-utils.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -89,13 +94,13 @@ TEST_F(DocumentPackageTest, SettingsDocumentHoldsOnlyTheListsThatHaveItemsAndOpe
     addPicture(pictures, photo);
     const QString pad = dir.file("docs/project.pad");
 
-    const auto saved = DocumentPackage::SaveDocument(pictures, songs, nullptr, pad, false, dir.path() + "/save");
+    const auto saved = DocumentPackage::SaveDocument(pictures, songs, nullptr, pad, false, {dir.path() + "/save"});
     ASSERT_TRUE(saved.ok) << saved.error.toStdString();
     EXPECT_EQ(streamNames(pad), QStringList{"image.lif"});
     EXPECT_TRUE(QDir(dir.path() + "/save").isEmpty()) << "the save folder is emptied after packing";
 
     addSong(songs, song);
-    ASSERT_TRUE(DocumentPackage::SaveDocument(pictures, songs, nullptr, pad, false, dir.path() + "/save").ok);
+    ASSERT_TRUE(DocumentPackage::SaveDocument(pictures, songs, nullptr, pad, false, {dir.path() + "/save"}).ok);
     EXPECT_EQ(streamNames(pad), (QStringList{"image.lif", "music.lif"}));
 
     // Opening replaces what the lists hold; paths stay as they were (mode 0).
@@ -117,7 +122,7 @@ TEST_F(DocumentPackageTest, CompleteDocumentCarriesItsMediaAndOpensAfterTheOrigi
     addPicture(pictures, photo);
     addSong(songs, song);
     const QString padx = dir.file("docs/project.padx");
-    const auto saved = DocumentPackage::SaveDocument(pictures, songs, nullptr, padx, true, dir.path() + "/save");
+    const auto saved = DocumentPackage::SaveDocument(pictures, songs, nullptr, padx, true, {dir.path() + "/save"});
     ASSERT_TRUE(saved.ok) << saved.error.toStdString();
     EXPECT_GE(streamNames(padx).size(), 4);
 
@@ -174,8 +179,8 @@ TEST_F(DocumentPackageTest, OpeningTheRecoveryCopyKeepsTheUnpackedFilesAnyOtherD
     addPicture(pictures, dir.write("a.jpg", "x"));
     const QString recovery = dir.file("Temp/Last.pad");
     const QString other = dir.file("other.pad");
-    ASSERT_TRUE(DocumentPackage::SaveDocument(pictures, songs, nullptr, recovery, false, dir.path() + "/save").ok);
-    ASSERT_TRUE(DocumentPackage::SaveDocument(pictures, songs, nullptr, other, false, dir.path() + "/save").ok);
+    ASSERT_TRUE(DocumentPackage::SaveDocument(pictures, songs, nullptr, recovery, false, {dir.path() + "/save"}).ok);
+    ASSERT_TRUE(DocumentPackage::SaveDocument(pictures, songs, nullptr, other, false, {dir.path() + "/save"}).ok);
     options.recoveryDocument = recovery;
 
     struct Case {
@@ -196,7 +201,7 @@ TEST_F(DocumentPackageTest, OpeningTheRecoveryCopyKeepsTheUnpackedFilesAnyOtherD
 TEST_F(DocumentPackageTest, DamagedOrHostileDocumentFailsWithAMessageAndLeavesTheListsEmpty) {
     addPicture(pictures, dir.write("a.jpg", "x"));
     const QString good = dir.file("good.pad");
-    ASSERT_TRUE(DocumentPackage::SaveDocument(pictures, songs, nullptr, good, false, dir.path() + "/save").ok);
+    ASSERT_TRUE(DocumentPackage::SaveDocument(pictures, songs, nullptr, good, false, {dir.path() + "/save"}).ok);
     const QByteArray whole = dir.read("good.pad");
 
     // A stream named to leave the work folder, made through the writer's own
@@ -234,13 +239,13 @@ TEST_F(DocumentPackageTest, DamagedOrHostileDocumentFailsWithAMessageAndLeavesTh
 TEST_F(DocumentPackageTest, FailedSaveKeepsTheOldDocument) {
     addPicture(pictures, dir.write("a.jpg", "x"));
     const QString pad = dir.file("docs/project.pad");
-    ASSERT_TRUE(DocumentPackage::SaveDocument(pictures, songs, nullptr, pad, false, dir.path() + "/save").ok);
+    ASSERT_TRUE(DocumentPackage::SaveDocument(pictures, songs, nullptr, pad, false, {dir.path() + "/save"}).ok);
     const QByteArray before = dir.read("docs/project.pad");
 
     // The work folder cannot be made: a file stands where it should be.
     dir.write("blocked", "a file, not a folder");
     addPicture(pictures, dir.write("b.jpg", "y"));
-    const auto saved = DocumentPackage::SaveDocument(pictures, songs, nullptr, pad, false, dir.file("blocked/save"));
+    const auto saved = DocumentPackage::SaveDocument(pictures, songs, nullptr, pad, false, {dir.file("blocked/save")});
     EXPECT_FALSE(saved.ok);
     EXPECT_FALSE(saved.error.isEmpty());
     EXPECT_EQ(dir.read("docs/project.pad"), before);
@@ -402,10 +407,10 @@ TEST_F(DocumentCommandsTest, FailedSaveShowsTheErrorAndTheChangesStayUnsaved) {
 TEST_F(DocumentCommandsTest, OpenAsksAboutUnsavedChangesFirst) {
     addPicture("a.jpg");
     const QString current = dir.file("current.pad");
-    ASSERT_TRUE(DocumentPackage::SaveDocument(pictures, songs, nullptr, current, false, dir.path() + "/save").ok);
+    ASSERT_TRUE(DocumentPackage::SaveDocument(pictures, songs, nullptr, current, false, {dir.path() + "/save"}).ok);
     const QString other = dir.file("other.pad");
     addPicture("b.jpg");
-    ASSERT_TRUE(DocumentPackage::SaveDocument(pictures, songs, nullptr, other, false, dir.path() + "/save").ok);
+    ASSERT_TRUE(DocumentPackage::SaveDocument(pictures, songs, nullptr, other, false, {dir.path() + "/save"}).ok);
 
     // Cancel: nothing happens.
     CurrentDocPath = current;
@@ -462,7 +467,7 @@ TEST_F(DocumentCommandsTest, OpenAsksAboutUnsavedChangesFirst) {
 TEST_F(DocumentCommandsTest, OpenStopsWhenTheSaveItAskedForDidNotHappen) {
     addPicture("a.jpg");
     const QString other = dir.file("other.pad");
-    ASSERT_TRUE(DocumentPackage::SaveDocument(pictures, songs, nullptr, other, false, dir.path() + "/save").ok);
+    ASSERT_TRUE(DocumentPackage::SaveDocument(pictures, songs, nullptr, other, false, {dir.path() + "/save"}).ok);
     dir.write("blocked", "a file where the document's folder should be");
 
     struct Case {
@@ -617,3 +622,238 @@ TEST_F(DocumentCommandsTest, AskSaveModifiedDocumentSavesAChangedDocumentOnYes) 
 }
 
 }  // namespace
+
+namespace {
+
+// Packs the files of a folder with libgsf's own writer, as another program
+// would: a storage first, then the files in reverse order with property
+// streams between them.
+void packWithLibgsf(const QString& folder, const QString& document) {
+    gsf_init();
+    GError* err = nullptr;
+    GsfOutput* sink = gsf_output_stdio_new(QFile::encodeName(document).constData(), &err);
+    ASSERT_NE(sink, nullptr);
+    GsfOutfile* root = gsf_outfile_msole_new(sink);
+    GsfOutput* storage = gsf_outfile_new_child(root, "Extra", TRUE);
+    GsfOutput* inner = gsf_outfile_new_child(GSF_OUTFILE(storage), "note", FALSE);
+    gsf_output_write(inner, 2, reinterpret_cast<const guint8*>("hi"));
+    gsf_output_close(inner);
+    g_object_unref(inner);
+    gsf_output_close(storage);
+    g_object_unref(storage);
+    QFileInfoList files = QDir(folder).entryInfoList(QDir::Files, QDir::Name | QDir::Reversed);
+    for (const QFileInfo& file : files) {
+        for (const char* property : {"\x05SummaryInformation", "\x01CompObj"}) {
+            if (file.fileName() != QLatin1String("image.lif"))
+                break;
+            GsfOutput* p = gsf_outfile_new_child(root, property, FALSE);
+            gsf_output_write(p, 8, reinterpret_cast<const guint8*>("\xFE\xFF\x00\x00\x05\x01\x02\x00"));
+            gsf_output_close(p);
+            g_object_unref(p);
+        }
+        QFile in(file.absoluteFilePath());
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        const QByteArray bytes = in.readAll();
+        GsfOutput* child = gsf_outfile_new_child(root, file.fileName().toUtf8().constData(), FALSE);
+        gsf_output_write(child, size_t(bytes.size()), reinterpret_cast<const guint8*>(bytes.constData()));
+        gsf_output_close(child);
+        g_object_unref(child);
+    }
+    gsf_output_close(GSF_OUTPUT(root));
+    g_object_unref(root);
+    if (!gsf_output_is_closed(sink))
+        gsf_output_close(sink);
+    g_object_unref(sink);
+}
+
+}  // namespace
+
+TEST_F(DocumentPackageTest, DocumentsPackedByAnotherWriterOpenWithAllItems) {
+    addPicture(pictures, dir.write("media/a.jpg", "jpeg a"));
+    addPicture(pictures, dir.write("media/b.png", "png b"));
+    addSong(songs, dir.write("media/s.mp3", "mp3"));
+    // The lists and media as a complete document holds them, packed by libgsf.
+    const QString folder = dir.file("lists");
+    ItemListSaveOptions complete;
+    complete.SaveMode = 1;
+    ASSERT_TRUE(AutoSaveLastImageAudio(pictures, ItemListKind::Pictures, folder + "/image.lif", complete).ok);
+    ASSERT_TRUE(AutoSaveLastImageAudio(songs, ItemListKind::Songs, folder + "/music.lif", complete).ok);
+    QDir(dir.file("media")).removeRecursively();
+    const QString padx = dir.file("foreign.padx");
+    packWithLibgsf(folder, padx);
+
+    MyRecList readPictures, readSongs;
+    const auto opened = DocumentPackage::OpenDocument(padx, readPictures, readSongs, context, options);
+    ASSERT_EQ(opened.status, DocumentPackage::OpenStatus::Opened) << opened.error.toStdString();
+    ASSERT_EQ(readPictures.count(), 2);
+    ASSERT_EQ(readSongs.count(), 1);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(readPictures.at(i)->Text, pictures.at(i)->Text);
+    QFile b(readPictures.at(1)->OriginalImageFileName);
+    ASSERT_TRUE(b.open(QIODevice::ReadOnly));
+    EXPECT_EQ(b.readAll(), QByteArray("png b"));
+    EXPECT_FALSE(QFileInfo::exists(options.workFolder + "/note"));
+}
+
+TEST_F(DocumentPackageTest, DocumentWithoutAnyListIsRefusedNotOpenedEmpty) {
+    // Only a storage of someone else's, or a stray stream: no list of ours.
+    dir.write("stray/readme.txt", "not a list");
+    packWithLibgsf(dir.file("stray"), dir.file("stray.pad"));
+    addPicture(pictures, dir.write("a.jpg", "x"));
+    const auto opened = DocumentPackage::OpenDocument(dir.file("stray.pad"), pictures, songs, context, options);
+    EXPECT_EQ(opened.status, DocumentPackage::OpenStatus::Failed);
+    EXPECT_TRUE(opened.error.contains("no item list")) << opened.error.toStdString();
+}
+
+TEST_F(DocumentPackageTest, RecoveryCopyNeverReadsBackAnOlderListLeftInTheOpenFolder) {
+    // The open folder still holds the song list of the document opened before.
+    addSong(songs, dir.write("old.mp3", "x"));
+    ASSERT_TRUE(AutoSaveLastImageAudio(songs, ItemListKind::Songs, options.workFolder + "/music.lif").ok);
+    songs.clear();
+    const QString media = dir.write("open/unpacked.jpg", "media of the opened document");
+    addPicture(pictures, media);
+    const QString recovery = dir.file("Temp/Last.pad");
+    ASSERT_TRUE(DocumentPackage::SaveDocument(pictures, songs, nullptr, recovery, false, {dir.path() + "/save"}).ok);
+    options.recoveryDocument = recovery;
+
+    MyRecList readPictures, readSongs;
+    const auto opened = DocumentPackage::OpenDocument(recovery, readPictures, readSongs, context, options);
+    ASSERT_EQ(opened.status, DocumentPackage::OpenStatus::Opened) << opened.error.toStdString();
+    EXPECT_EQ(readPictures.count(), 1);
+    EXPECT_EQ(readSongs.count(), 0) << "the song list of the earlier document came back";
+    EXPECT_TRUE(QFile::exists(media));
+}
+
+TEST_F(DocumentCommandsTest, TheOverwriteQuestionComesAfterTheExtensionIsAdded) {
+    addPicture("a.jpg");
+    const QString existing = dir.write("docs/album.padx", "the old document");
+    dir.write("docs/album.pad", "another kind of document");
+    struct Case {
+        const char* typed;
+        Prompts::Answer answer;
+        bool asked, saved;
+    };
+    const Case cases[] = {
+        {"docs/album", Prompts::Answer::No, true, false},
+        {"docs/album.padx", Prompts::Answer::No, true, false},
+        {"docs/album", Prompts::Answer::Yes, true, true},
+        {"docs/new", Prompts::Answer::No, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        prompts.shown.clear();
+        ProjectModified = true;
+        SaveSucceeded = true;
+        dialogs.saveFileResults = {dir.file(c.typed)};
+        prompts.queue(c.answer);
+        EXPECT_EQ(commands->menuSaveDoc1Click(true), c.saved);
+        EXPECT_EQ(prompts.shown.size(), c.asked ? 1u : 0u);
+        if (c.asked) {
+            EXPECT_TRUE(prompts.shown[0].text.contains("album.padx"));
+            EXPECT_EQ(prompts.shown[0].buttons, Prompts::Buttons::YesNo);
+        }
+        EXPECT_EQ(ProjectModified, !c.saved);
+        EXPECT_EQ(SaveSucceeded, c.saved);
+        if (!c.saved)
+            EXPECT_EQ(dir.read("docs/album.padx"), QByteArray("the old document"));
+        prompts.answers.clear();
+    }
+    EXPECT_EQ(dir.read("docs/album.pad"), QByteArray("another kind of document"));
+    EXPECT_NE(dir.read("docs/album.padx"), QByteArray("the old document"));
+    (void)existing;
+}
+
+TEST_F(DocumentCommandsTest, CompleteSaveListsTheItemsItCannotIncludeAndMayBeCancelled) {
+    addPicture("kept.jpg");
+    addPicture("gone.jpg");
+    QFile::remove(pictures.at(1)->OriginalImageFileName);
+    const QString path = dir.file("album.padx");
+    struct Case {
+        Prompts::Answer answer;
+        bool saved;
+    };
+    for (const Case& c : {Case{Prompts::Answer::No, false}, Case{Prompts::Answer::Yes, true}}) {
+        SCOPED_TRACE(c.saved);
+        prompts.shown.clear();
+        ProjectModified = true;
+        SaveSucceeded = true;
+        CurrentDocPath.clear();
+        prompts.queue(c.answer);
+        dialogs.saveFileResults = {path};
+        EXPECT_EQ(commands->menuSaveDoc1Click(true), c.saved);
+        ASSERT_EQ(prompts.shown.size(), 1u);
+        EXPECT_TRUE(prompts.shown[0].text.contains(pictures.at(1)->OriginalImageFileName));
+        EXPECT_FALSE(prompts.shown[0].text.contains("kept.jpg"));
+        EXPECT_EQ(ProjectModified, !c.saved);
+        EXPECT_EQ(SaveSucceeded, c.saved);
+        EXPECT_EQ(QFile::exists(path), c.saved);
+        EXPECT_EQ(CurrentDocPath.isEmpty(), !c.saved);
+    }
+    ASSERT_TRUE(commands->openPath(path));
+    ASSERT_EQ(pictures.count(), 1);
+    EXPECT_EQ(pictures.at(0)->Text, QStringLiteral("kept.jpg"));
+}
+
+TEST_F(DocumentCommandsTest, OpeningStartsFromDefaultProjectSettingsAndTakesTheDocumentsProfile) {
+    ItemListProject owner;
+    commands->environment().projectToSave = [&] { project = owner; };
+    commands->environment().projectChanged = [&] { owner = project; };
+    int profileNow = 2;
+    std::vector<int> applied;
+    commands->environment().profileToSave = [&](ItemListProject& p) {
+        p.ProfileIndex = profileNow;
+        p.Profile = QStringLiteral("profile row %1").arg(profileNow);
+    };
+    commands->environment().applyProfile = [&](const ItemListProject& p) { applied.push_back(p.ProfileIndex); };
+
+    owner.Header.Enabled = true;
+    owner.Header.Duration = 7000000;
+    owner.Trailer.Enabled = true;
+    owner.FrameImageEnabled = true;
+    owner.FrameImageFileName = dir.write("media/frame.png", "frame");
+    owner.BackgroundEnabled = true;
+    owner.BackgroundFileName = dir.write("media/back.jpg", "back");
+    owner.TextLogoEnabled = true;
+    owner.TextLogoStr = QStringLiteral("logo");
+    addPicture("a.jpg");
+    const QString withSettings = dir.file("with.pad");
+    ASSERT_TRUE(commands->saveTo(withSettings, false));
+    // A document written without project sections (by the song list only, or
+    // by an older program).
+    MyRecList none;
+    const QString without = dir.file("without.pad");
+    ASSERT_TRUE(DocumentPackage::SaveDocument(pictures, none, nullptr, without, false, {dir.path() + "/save"}).ok);
+
+    ASSERT_TRUE(commands->openPath(withSettings));
+    EXPECT_TRUE(owner.Header.Enabled);
+    EXPECT_EQ(owner.Header.Duration, 7000000);
+    EXPECT_EQ(applied, std::vector<int>{2});
+
+    profileNow = 1;
+    ASSERT_TRUE(commands->openPath(without));
+    EXPECT_EQ(owner.Header, ItemListProject().Header);
+    EXPECT_EQ(owner.Trailer, ItemListProject().Trailer);
+    EXPECT_FALSE(owner.FrameImageEnabled);
+    EXPECT_TRUE(owner.FrameImageFileName.isEmpty());
+    EXPECT_FALSE(owner.BackgroundEnabled);
+    EXPECT_TRUE(owner.BackgroundFileName.isEmpty());
+    EXPECT_FALSE(owner.TextLogoEnabled);
+    EXPECT_TRUE(owner.TextLogoStr.isEmpty());
+    EXPECT_EQ(applied, std::vector<int>{2}) << "a document without a profile keeps the one chosen";
+}
+
+TEST_F(DocumentCommandsTest, ARestoredRecoveryCopyCountsAsModified) {
+    addPicture("a.jpg");
+    const QString recovery = dir.file("Temp/Last.pad");
+    ASSERT_TRUE(DocumentPackage::SaveDocument(pictures, songs, nullptr, recovery, false, {dir.path() + "/save"}).ok);
+    commands->environment().recoveryDocument = recovery;
+    const QString normal = dir.file("normal.pad");
+    ASSERT_TRUE(DocumentPackage::SaveDocument(pictures, songs, nullptr, normal, false, {dir.path() + "/save"}).ok);
+    pictures.clear();
+    for (const QString& path : {recovery, normal}) {
+        SCOPED_TRACE(path.toStdString());
+        ProjectModified = false;
+        ASSERT_TRUE(commands->openPath(path));
+        EXPECT_EQ(ProjectModified, path == recovery);
+    }
+}
