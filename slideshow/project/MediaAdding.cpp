@@ -1,9 +1,12 @@
 #include "slideshow/project/MediaAdding.h"
 
+#include "platform/media/VideoDecoder.h"
+
 #include "platform/base/Services.h"
 #include "platform/media/AudioDecoder.h"
 #include "platform/media/MediaLayer.h"
 #include "platform/media/MediaProbe.h"
+#include "platform/media/VideoDecoder.h"
 #include "slideshow/project/Language.h"
 
 #include <QDir>
@@ -114,6 +117,21 @@ int WholeFrameRate(double rate) {
     return int(std::trunc(rate));
 }
 
+int64_t MeasureClipDuration(const QString& FileName) {
+    VideoDecoder decoder;
+    if (!decoder.open(FileName)) return 0;
+    VideoDecoder::Frame frame;
+    int64_t first = -1, last = -1;
+    while (decoder.readFrame(frame)) {
+        if (first < 0) first = frame.timeUs;
+        last = std::max(last, frame.timeUs);
+    }
+    if (first < 0) return 0;
+    const double rate = decoder.frameRate();
+    const int64_t frameLength = rate > 0 ? int64_t(std::llround(1000000.0 / rate)) : 40000;
+    return last - first + frameLength;
+}
+
 void GetVideoInfo(TMyRec& Data) {
     // Defaults first, so that nothing of an earlier clip can stay behind.
     Data.PictureDelay = 0;
@@ -125,6 +143,10 @@ void GetVideoInfo(TMyRec& Data) {
     const std::optional<MediaInfoValues> info = MediaProbe::read(Data.ImageFileName);
     if (!info) return;
     Data.PictureDelay = info->videoDurationUs.value_or(0);
+    // A clip whose headers give no length (raw streams, damaged indexes) would
+    // get a display time of 0: take the file's, else the clip's measured one.
+    if (Data.PictureDelay <= 0) Data.PictureDelay = std::max<int64_t>(0, info->durationUs.value_or(0));
+    if (Data.PictureDelay <= 0) Data.PictureDelay = MeasureClipDuration(Data.ImageFileName);
     // Below one frame a second the rate is not usable for the export.
     if (info->frameRate && *info->frameRate >= 1) Data.VideoFrameRate = WholeFrameRate(*info->frameRate);
     Data.hasAudio = info->audioCount > 0;

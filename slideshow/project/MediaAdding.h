@@ -44,9 +44,14 @@ bool GetBitmap(QImage& Bitmap, const QString& FileName);
 // gives 24, any other rate its integer part (59.94 gives 59).
 int WholeFrameRate(double rate);
 
+// The length of a clip found by decoding it whole: from its first to its last
+// frame plus one frame. 0 when it cannot be decoded.
+int64_t MeasureClipDuration(const QString& FileName);
+
 // Fills a clip's duration, frame rate, sound flag and aspect ratio from
 // MediaInfo. What cannot be read gets a fixed default, never a value of
-// another clip: no duration 0, frame rate 25, no sound, aspect 1.333.
+// another clip: frame rate 25, no sound, aspect 1.333. A clip without a length
+// in its headers is measured; one that cannot be decoded gets 0.
 void GetVideoInfo(TMyRec& Data);
 
 // A song's duration in microseconds, 0 when MediaInfo gives none; Duration

@@ -37,6 +37,7 @@ std::map<QString, QStringList> recipes() {
     r[AddingMedia::Clip23976] = testsrc("24000/1001") + QStringList{"-t", "1", "-c:v", "mpeg4"};
     r[AddingMedia::Clip5994] =
         testsrc("60000/1001") + sine + QStringList{"-t", "1", "-c:v", "mpeg4", "-c:a", "mp2", "-shortest"};
+    r[AddingMedia::ClipRaw] = testsrc("25") + QStringList{"-t", "1", "-c:v", "mpeg4", "-f", "m4v"};
     r[AddingMedia::SongWav] = sine + QStringList{"-t", "1", "-c:a", "pcm_s16le"};
     return r;
 }

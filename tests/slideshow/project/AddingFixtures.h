@@ -14,6 +14,7 @@ public:
     static constexpr const char* Clip23976 = "clip23976.mp4";  // 23.976 fps, 160x120, no sound
     static constexpr const char* Clip5994 = "clip5994.mkv";    // 59.94 fps, 160x120, sound
     static constexpr const char* SongWav = "song.wav";         // 1 s sine
+    static constexpr const char* ClipRaw = "clipraw.m4v";      // 25 fps, 160x120, 1 s, no length in any header
 
     static void SetUpTestSuite();
 

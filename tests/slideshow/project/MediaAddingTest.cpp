@@ -293,6 +293,17 @@ TEST_F(MediaAddingClips, AClipWithoutMediaInformationGetsDefaultsNotThePreviousC
     EXPECT_TRUE(p.pictures.at(2)->hasAudio);
 }
 
+TEST_F(MediaAddingClips, AClipWithoutALengthInItsHeadersIsMeasured) {
+    requireFfmpeg();
+    const QString raw = media(ClipRaw);
+    if (HasFailure()) return;
+    Project p;
+    AddingTarget target = p.target();
+    ASSERT_EQ(AddImagesToList({raw}, {}, true, 0, target), 1);
+    EXPECT_NEAR(p.pictures.at(0)->PictureDelay, 1000000, 40000);
+    EXPECT_EQ(MeasureClipDuration(writeFile(QStringLiteral("noise.m4v"), QByteArray(2048, '\x33'))), 0);
+}
+
 class MediaAddingSongs : public AddingMedia {
 protected:
     SongAddingOptions options() {
