@@ -117,6 +117,7 @@ public:
     explicit TimingView(QWidget* parent = nullptr);
     void setTexts(const TimingViewTexts& texts, const TimingViewStyle& style);
     const QImage& image() const { return view_; }
+    const TimingViewStyle& style() const { return style_; }
     void setMarkerVisible(bool visible);
     QLabel* marker() const { return ImageLeft_; }
 

@@ -1,0 +1,314 @@
+// The rest of Corvisk's window through its controls: web and desktop
+// commands, the timing page's pictures and style, the preview page's reset
+// when the player closes, the line-mode example and the missing-font path.
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QtEndian>
+#include <gtest/gtest.h>
+
+#include "common/WebQueries.h"
+#include "lyrics-timer/ui/CorviskWeb.h"
+#include "lyrics-timer/ui/LyricsLanguage.h"
+#include "lyrics-timer/ui/MainWindow.h"
+#include "lyrics-timer/ui/OptionsDialog.h"
+#include "lyrics-timer/ui/TimingEditor.h"
+#include "tests/common/TinyHttpServer.h"
+#include "tests/support/FakeServices.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+class SilentOutput : public AudioOutput {
+public:
+    int64_t queued = 0;
+    bool open() override { return true; }
+    void close() override {}
+    bool queue(const uint8_t*, int bytes) override {
+        queued += bytes;
+        return true;
+    }
+    int64_t queuedBytes() override { return queued; }
+    void clear() override { queued = 0; }
+    void setPaused(bool) override {}
+};
+
+QByteArray wav(int frames) {
+    QByteArray out("RIFF");
+    auto u32 = [&](uint32_t v) {
+        char b[4];
+        qToLittleEndian(v, b);
+        out.append(b, 4);
+    };
+    auto u16 = [&](uint16_t v) {
+        char b[2];
+        qToLittleEndian(v, b);
+        out.append(b, 2);
+    };
+    u32(uint32_t(36 + frames * 4));
+    out.append("WAVEfmt ");
+    u32(16);
+    u16(1);
+    u16(2);
+    u32(44100);
+    u32(44100 * 4);
+    u16(4);
+    u16(16);
+    out.append("data");
+    u32(uint32_t(frames * 4));
+    out.append(QByteArray(frames * 4, '\0'));
+    return out;
+}
+
+template <typename Done>
+bool runUntil(Done done) {
+    QEventLoop loop;
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
+    guard.start(20000);
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done()) loop.quit();
+    });
+    poll.start(1);
+    loop.exec();
+    return done();
+}
+
+void click(QWidget* w) {
+    const QPointF at(w->width() / 2.0, w->height() / 2.0);
+    QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+    QApplication::sendEvent(w, &release);
+}
+
+struct CorviskWindow : ::testing::Test {
+    testing_support::TempDir dir;
+    testing_support::FakeServiceSet fakes;
+    TinyHttpServer server;
+    std::unique_ptr<TfrmMain> window;
+
+    CorviskWindow() { fakes.web.base = server.base(); }
+
+    void make(LyricsSettings s = LyricsSettings()) {
+        auto player = std::make_unique<AudioPlayer>(std::make_unique<SilentOutput>());
+        player->setPumpInterval(0);
+        window = std::make_unique<TfrmMain>(fakes.services(), s, dir.file("Options.rxs"), std::move(player));
+    }
+
+    TfrmMain::Shell shell() {
+        TfrmMain::Shell sh;
+        sh.associations.dataHome = dir.file("data");
+        sh.associations.templateDir = QStringLiteral(ZR_SOURCE_DIR "/resources/shell");
+        sh.registryPath = dir.file("registry.ini");
+        return sh;
+    }
+
+    void toTimingPage(std::uint8_t mode) {
+        window->chooseMode(mode);
+        window->wizard().AudioFilename = dir.write("song.wav", wav(44100 * 2));
+        ASSERT_TRUE(window->wizard().next());
+        window->lyricMemo()->setPlainText(QStringLiteral("one\ntwo"));
+        window->nextButton()->click();
+        ASSERT_EQ(window->wizard().page(), LyricsWizard::TimingPage);
+    }
+
+    void key(int k) {
+        QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier);
+        QApplication::sendEvent(window->pauseButton(), &press);
+    }
+
+    // Line mode timed with three Right presses (the song stands at 0).
+    void toSavePage() {
+        toTimingPage(LineMode);
+        key(Qt::Key_Space);
+        for (int i = 0; i < 3; ++i) key(Qt::Key_Right);
+        ASSERT_EQ(window->wizard().page(), LyricsWizard::SavePage);
+    }
+};
+
+TEST_F(CorviskWindow, WebPagesUpdateCheckAdvertisementAndDesktopTies) {
+    server.answer("/update/newver.php", {200, "v=20131201&u=http://dl.test/new", false, {}});
+    server.answer("/myad/rxeditorad.html",
+                  {200, "<html><head><title>TavorinAD 2013</title></head><body><b>Karaoke!</b></body></html>", false, {}});
+    const QUrl base = server.base();
+    make();
+    EXPECT_TRUE(window->web().TimerUpdate.isActive()) << "the automatic check is on its way";
+
+    // The update check from the menu: a newer version is announced and the
+    // product page opened.
+    window->updateItem()->trigger();
+    EXPECT_FALSE(window->updateItem()->isEnabled());
+    ASSERT_TRUE(runUntil([&] { return !window->web().checkRunning(); }));
+    EXPECT_TRUE(window->updateItem()->isEnabled());
+    EXPECT_EQ(fakes.prompts.texts(), QStringList{LangDialogFindNewVer});
+    ASSERT_FALSE(fakes.opener.urls.isEmpty());
+    EXPECT_EQ(fakes.opener.urls.last(), WebQueries::productPage(base, WebQueries::kCorviskProduct));
+    EXPECT_TRUE(server.requests.first().target.startsWith("/update/newver.php?id=210&aid=0&machine="));
+
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        QUrl opened;
+    };
+    const Case cases[] = {
+        {"help button", [&] { window->helpButton()->click(); },
+         QUrl(QStringLiteral("http://") + WebQueries::corviskHelpAddress(base))},
+        {"home page item", [&] { window->homePageItem()->trigger(); },
+         WebQueries::productPage(base, WebQueries::kCorviskProduct)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fakes.opener.urls.clear();
+        c.act();
+        EXPECT_EQ(fakes.opener.urls, QList<QUrl>{c.opened});
+    }
+
+    // The .aks type is registered at once; the first show opens the install
+    // notice and shows the maker's advertisement page over the picture.
+    window->registerShell(shell());
+    QFile aks(dir.file("data/mime/packages/aks-lyrics.xml"));
+    ASSERT_TRUE(aks.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(aks.readAll()).contains(LangMainExtDescription));
+    fakes.opener.urls.clear();
+    window->show();
+    ASSERT_TRUE(runUntil([&] { return window->adBrowser()->isVisible(); }));
+    EXPECT_FALSE(window->adPicture()->isVisible());
+    EXPECT_TRUE(window->adBrowser()->toPlainText().contains("Karaoke!"));
+    EXPECT_EQ(fakes.opener.urls, QList<QUrl>{WebQueries::corviskInstallNotice(base, window->web().machine())});
+
+    // The next start is no first run; a page of someone else keeps the picture.
+    server.answer("/myad/rxeditorad.html", {200, "<html><head><title>Proxy error</title></head></html>", false, {}});
+    fakes.opener.urls.clear();
+    make();
+    window->registerShell(shell());
+    window->show();
+    QApplication::processEvents();
+    EXPECT_TRUE(window->web().advertisementRunning());
+    ASSERT_TRUE(runUntil([&] { return !window->web().advertisementRunning(); }));
+    EXPECT_TRUE(window->adPicture()->isVisible());
+    EXPECT_FALSE(window->adBrowser()->isVisible());
+    EXPECT_TRUE(fakes.opener.urls.isEmpty());
+
+    // The picture and the text beside it open their product pages.
+    click(window->adPicture());
+    click(window->adLabel());
+    EXPECT_EQ(fakes.opener.urls, (QList<QUrl>{WebQueries::corviskAdvertisementTarget(base, 0),
+                                              WebQueries::corviskAdvertisementTarget(base, 1)}));
+}
+
+TEST_F(CorviskWindow, StartedByZandrelChecksNothingAndOpensNothing) {
+    LyricsSettings s;
+    s.StartedByHost = true;
+    make(s);
+    window->registerShell(shell());
+    window->show();
+    QApplication::processEvents();
+    EXPECT_FALSE(window->web().TimerUpdate.isActive());
+    EXPECT_FALSE(window->web().advertisementRunning());
+    EXPECT_TRUE(fakes.opener.urls.isEmpty());
+    EXPECT_FALSE(QFile::exists(dir.file("registry.ini"))) << "the first-run marker is left for a start of its own";
+}
+
+TEST_F(CorviskWindow, TimingPageShowsTheModesKeysTheMarkerAndTheChosenStyle) {
+    for (std::uint8_t mode : {LineMode, KaraokeMode}) {
+        SCOPED_TRACE(int(mode));
+        LyricsSettings s;
+        s.DefaultType1 = 2;
+        make(s);
+        window->show();
+        toTimingPage(mode);
+        EXPECT_EQ(window->keyPicture(mode)->isVisible(), true);
+        EXPECT_EQ(window->keyPicture(mode == KaraokeMode ? LineMode : KaraokeMode)->isVisible(), false);
+        EXPECT_TRUE(window->timingView()->marker()->isVisible());
+        EXPECT_EQ(window->timingView()->style().fontStyle, 2) << "italic, as the settings say";
+
+        // OK in the options dialog draws the view at once with the new style.
+        auto options = window->makeOptionsDialog();
+        options->styleList(1)->setCurrentIndex(3);
+        options->applyAndClose();
+        options.reset();
+        EXPECT_EQ(window->timingView()->style().fontStyle, 3);
+        window->backButton()->click();
+        EXPECT_FALSE(window->keyPicture(mode)->isVisible());
+        window.reset();
+    }
+}
+
+// The end of the line-mode timing shows "( End )" with nothing sung over it.
+TEST_F(CorviskWindow, LineModeEndShowsNoMarkerTextOverTheEnd) {
+    make();
+    fakes.prompts.defaultAnswer = Prompts::Answer::No;  // stay on the timing page
+    toTimingPage(LineMode);
+    key(Qt::Key_Space);
+    for (int i = 0; i < 3; ++i) key(Qt::Key_Right);
+    EXPECT_EQ(window->timingEditor().view.Cur, LangMainEnd);
+    EXPECT_TRUE(window->timingEditor().view.Sung.isEmpty());
+}
+
+TEST_F(CorviskWindow, PreviewControlsResetWhenThePlayerClosesAndLineModeShowsItsExample) {
+    make();
+    toSavePage();
+    // Line mode: the line-mode example stands in the middle of the box.
+    EXPECT_FALSE(window->preview().CanModified);
+    EXPECT_NEAR(window->preview().geometry().trackA.center().x(), KaraokePreview::Width / 2.0, 1.0);
+
+    window->previewButton()->click();
+    ASSERT_EQ(window->player().state(), AudioPlayer::State::Play);
+    EXPECT_EQ(window->previewButton()->text(), LangMainPause);
+    EXPECT_TRUE(window->stopButton()->isEnabled());
+    window->previewSlider()->setValue(500);
+    window->previewTimeLabel()->setText("00:01 / 00:02");
+
+    window->player().close();
+    EXPECT_EQ(window->previewButton()->text(), LangMainPlay);
+    EXPECT_FALSE(window->stopButton()->isEnabled());
+    EXPECT_FALSE(window->modifyButton()->isEnabled());
+    EXPECT_EQ(window->previewSlider()->value(), 0);
+    EXPECT_EQ(window->previewTimeLabel()->text(), QStringLiteral("00:00 / 00:00"));
+}
+
+// A preview font that is not installed: the message, then the options
+// dialog; its OK makes the chosen first font the fallback.
+TEST_F(CorviskWindow, MissingPreviewFontOpensTheOptionsOnce) {
+    fakes.fonts.installed = {QStringLiteral("Alpha Sans"), QStringLiteral("Beta Serif")};
+    LyricsSettings s;
+    s.DefaultFont = QStringLiteral("Alpha Sans");
+    s.DefaultFont1 = QStringLiteral("Beta Serif");
+    s.DefaultFont2 = QStringLiteral("Gone Mincho");
+    make(s);
+    int dialogs = 0;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* d = qobject_cast<TfrmOptions*>(QApplication::activeModalWidget())) {
+            ++dialogs;
+            d->applyAndClose();
+        }
+    });
+    answer.start(5);
+    toSavePage();
+    EXPECT_EQ(fakes.prompts.texts().count(LangDialogNoFont), 1);
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_FALSE(window->missingFontTag);
+    EXPECT_EQ(window->settings().DefaultFont, QStringLiteral("Beta Serif"));
+    // Now drawn with an installed font: no second message.
+    window->previewButton()->click();
+    window->player().pump();
+    EXPECT_EQ(fakes.prompts.texts().count(LangDialogNoFont), 1);
+}
+
+}  // namespace
