@@ -724,3 +724,115 @@ TEST_F(ExportEndToEnd, SongLyricsAppearOnTheFramesFromTheirTime) {
     EXPECT_EQ(lit[10], 0) << "before its time the line is not drawn";
     EXPECT_GT(lit[35], 100) << "after its time the line is drawn";
 }
+
+namespace {
+
+// Runs the ffmpeg program to make a fixture clip; false when it is missing or fails.
+bool makeClip(const QString& path, const QStringList& arguments) {
+    if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty()) return false;
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), QStringList{"-v", "error", "-y"} + arguments + QStringList{path});
+    return ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0 && QFileInfo(path).size() > 0;
+}
+
+bool near(QRgb a, QRgb b) {
+    return std::abs(qRed(a) - qRed(b)) < 40 && std::abs(qGreen(a) - qGreen(b)) < 40 && std::abs(qBlue(a) - qBlue(b)) < 40;
+}
+
+}  // namespace
+
+// An anamorphic opening clip (720x480 with 32:27 pixels: 16:9) and a square
+// closing picture keep their displayed shapes in a 4:3 frame, with bands.
+TEST_F(ExportEndToEnd, OpeningClipAndClosingPictureKeepTheirShapes) {
+    const QString clip = dir.file(QStringLiteral("wide.mp4"));
+    if (!makeClip(clip, {"-f", "lavfi", "-i", "color=c=0x14B45A:s=720x480:r=25:d=1", "-vf", "setsar=32/27",
+                         "-c:v", "mpeg4", "-q:v", "2"}))
+        GTEST_SKIP() << "the ffmpeg program is needed to make the clip";
+    QImage square(240, 240, QImage::Format_RGB32);
+    square.fill(kBlue);
+    const QString squarePath = dir.file(QStringLiteral("square.png"));
+    ASSERT_TRUE(square.save(squarePath));
+    addPicture(writeSolidPicture(dir, QStringLiteral("a.png"), kRed), 1 * kSecond, 0, 119);
+
+    ExportRunner runner(runnerServices());
+    ExportOrder order = orderFor(kRawAviProfile, 1, QStringLiteral("shapes.avi"));
+    order.Extras.HeaderEnabled = true;
+    order.Extras.HeaderMode = 1;
+    order.Extras.HeaderFileName = clip;
+    order.Extras.HeaderDuration = kSecond;
+    order.Extras.HeaderMute = true;
+    order.Extras.TrailerEnabled = true;
+    order.Extras.TrailerMode = 0;
+    order.Extras.TrailerFileName = squarePath;
+    order.Extras.TrailerDuration = kSecond;
+    const encoder::TerminateInfo end = RunExportToEnd(runner, order);
+    ASSERT_TRUE(end.finished) << end.message << " / " << end.detail << "\n" << log.join('\n').toStdString();
+
+    QImage opening, closing;
+    const ReadBack r = readBack(output, [&](int64_t index, const QImage& img) {
+        if (index == 12) opening = img;
+        if (index == 65) closing = img;  // 1 s opening, 1 s picture, then the closing
+    });
+    ASSERT_FALSE(opening.isNull());
+    ASSERT_FALSE(closing.isNull());
+    // 16:9 in 320x240: 320x180 with 30 rows of band above and below.
+    const QRgb green = qRgb(0x14, 0xB4, 0x5A);
+    EXPECT_TRUE(near(opening.pixel(160, 120), green)) << std::hex << opening.pixel(160, 120);
+    EXPECT_TRUE(near(opening.pixel(160, 35), green)) << std::hex << opening.pixel(160, 35);
+    // (At the clip's pixel shape, 3:2, the bands would be 13 rows.)
+    EXPECT_TRUE(near(opening.pixel(160, 22), qRgb(0, 0, 0))) << std::hex << opening.pixel(160, 22);
+    EXPECT_TRUE(near(opening.pixel(160, 218), qRgb(0, 0, 0))) << std::hex << opening.pixel(160, 218);
+    // A square in 320x240: 240x240 with 40 columns of band at each side.
+    EXPECT_TRUE(near(closing.pixel(160, 120), kBlue)) << std::hex << closing.pixel(160, 120);
+    EXPECT_TRUE(near(closing.pixel(45, 120), kBlue)) << std::hex << closing.pixel(45, 120);
+    EXPECT_TRUE(near(closing.pixel(20, 120), qRgb(0, 0, 0))) << std::hex << closing.pixel(20, 120);
+    EXPECT_TRUE(near(closing.pixel(300, 120), qRgb(0, 0, 0))) << std::hex << closing.pixel(300, 120);
+}
+
+// A 120 fps clip does not set the rate of the frame input: the export draws
+// the profile's 25 frames a second, sampling the clip by time.
+TEST_F(ExportEndToEnd, FastClipLeavesTheFrameRateAtTheProfiles) {
+    const QString clipPath = dir.file(QStringLiteral("fast.mp4"));
+    if (!makeClip(clipPath, {"-f", "lavfi", "-i", "color=c=gray:s=160x120:r=120:d=1", "-c:v", "mpeg4"}))
+        GTEST_SKIP() << "the ffmpeg program is needed to make the clip";
+    PMyRec clip = pictures.append();
+    clip->ImageIndex = 4;
+    clip->ImageFileName = clip->OriginalImageFileName = clipPath;
+    clip->isVideo = true;
+    clip->VideoFrameRate = 120;
+    clip->PictureDelay = kSecond;
+    clip->TransitionDelay = 0;
+    clip->TransitionID = 119;
+    clip->AspectRatio = 4.0 / 3.0;
+    clip->ImageSizeW = 160;
+    clip->ImageSizeH = 120;
+    addPicture(writeSolidPicture(dir, QStringLiteral("a.png"), kRed), kSecond, 0, 119);
+
+    const encoder::TerminateInfo end = exportWith(kRawAviProfile, 1, QStringLiteral("fast.avi"));
+    ASSERT_TRUE(end.finished) << end.message << " / " << end.detail << "\n" << log.join('\n').toStdString();
+    EXPECT_EQ(plan.InputFrameRate, 25);
+    EXPECT_TRUE(log.join('\n').contains(QStringLiteral("320x240, 25/1 fps"))) << log.join('\n').toStdString();
+    const ReadBack r = readBack(output);
+    EXPECT_EQ(r.video.frames, 50);
+}
+
+// Consecutive lyric lines follow each other without a frame between them that
+// shows none.
+TEST_F(ExportEndToEnd, LyricLinesFollowWithoutABlankFrame) {
+    addPicture(writeSolidPicture(dir, QStringLiteral("black.png"), qRgb(0, 0, 0)), 3 * kSecond, 0, 119);
+    PMyRec song = addSong(writeTone(dir, QStringLiteral("song.wav"), 440, 3.0), 3 * kSecond);
+    song->LrcFileName = dir.write(QStringLiteral("song.lrc"),
+                                  QByteArray("[00:01.00]HELLO\r\n[00:01.20]WORLD\r\n[00:01.52]AGAIN\r\n"));
+    const encoder::TerminateInfo end = exportWith(kRawAviProfile, 1, QStringLiteral("lines.avi"));
+    ASSERT_TRUE(end.finished) << end.message << " / " << end.detail << "\n" << log.join('\n').toStdString();
+    std::vector<int64_t> dark;
+    const ReadBack r = readBack(output, [&](int64_t index, const QImage& img) {
+        if (index <= 25 || index >= 50) return;  // the lines show from 1 s to the song's last second
+        int n = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) n += (img.pixel(x, y) & 0xFFFFFF) != 0;
+        if (n < 50) dark.push_back(index);
+    });
+    ASSERT_TRUE(r.opened);
+    EXPECT_TRUE(dark.empty()) << "frames without a line: " << ::testing::PrintToString(dark);
+}

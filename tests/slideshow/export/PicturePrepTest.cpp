@@ -3,6 +3,8 @@
 #include "tests/support/TempDir.h"
 
 #include <QPainter>
+#include <QProcess>
+#include <QStandardPaths>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
@@ -527,3 +529,29 @@ TEST(Colours, ConvertsBBGGRRAndSystemColours) {
 }
 
 }  // namespace
+
+// A photograph too large to decode whole (about 540 MB at 32 bits) is decoded
+// at the size the frame needs, straight from the JPEG's scaled decoding.
+TEST(ReadPictureFile, HugeJpegIsDecodedAtTheSizeTheFrameNeeds) {
+    if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
+        GTEST_SKIP() << "the ffmpeg program is needed to make the picture";
+    testing_support::TempDir dir;
+    const QString big = dir.file(QStringLiteral("big.jpg"));
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-f", "lavfi", "-i", "color=c=red:s=12000x11200",
+                                            "-frames:v", "1", "-q:v", "5", big});
+    ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
+
+    QString error;
+    EXPECT_TRUE(readPictureFile(big, &error).isNull()) << "decoded whole it exceeds the limit";
+    EXPECT_FALSE(error.isEmpty());
+    const QImage img = loadPictureBitmap(big, &error, QSize(640, 480));
+    ASSERT_FALSE(img.isNull()) << error.toStdString();
+    EXPECT_EQ(img.size(), DecodeSizeFor(QSize(12000, 11200), QSize(640, 480)));
+    EXPECT_EQ(img.height(), 1280);  // twice the frame's longer side
+    EXPECT_TRUE(isRed(img.pixel(img.width() / 2, img.height() / 2)));
+
+    // Pictures already small enough keep their size.
+    EXPECT_EQ(DecodeSizeFor(QSize(1600, 1200), QSize(640, 480)), QSize(1600, 1200));
+    EXPECT_EQ(DecodeSizeFor(QSize(4000, 3000), QSize()), QSize(4000, 3000));
+}
