@@ -70,8 +70,28 @@ void prepare(QPainter& p) {
 
 }  // namespace
 
+bool LooksSerif(const QString& family) {
+    static const char* const marks[] = {"serif", "mincho", "明朝", "times", "georgia", "song", "宋", "ming", "roman"};
+    const QString name = family.toLower();
+    if (name.contains(QLatin1String("sans"))) return false;
+    for (const char* mark : marks)
+        if (name.contains(QString::fromUtf8(mark))) return true;
+    return false;
+}
+
 QFont LyricFont(const QString& FontName, int Size, int Style) {
     QFont font(FontName);
+    // A family that is not installed (the usual default, Tahoma, on Linux)
+    // would fall back to whatever the system picks, often a serif CJK face:
+    // the fallbacks keep the kind of face asked for and cover Japanese first.
+    const bool serif = LooksSerif(FontName);
+    QStringList families{FontName};
+    if (serif)
+        families << QStringLiteral("Noto Serif CJK JP") << QStringLiteral("Noto Serif JP") << QStringLiteral("DejaVu Serif");
+    else
+        families << QStringLiteral("Noto Sans CJK JP") << QStringLiteral("Noto Sans JP") << QStringLiteral("DejaVu Sans");
+    font.setFamilies(families);
+    font.setStyleHint(serif ? QFont::Serif : QFont::SansSerif);
     font.setPixelSize(std::clamp(Size, 1, kMaxLyricSize));
     font.setBold(Style & 1);
     font.setItalic(Style & 2);

@@ -16,9 +16,13 @@ class QPainter;
 // state it is given), so the export's worker and the dialog's preview can
 // both call them.
 
-// The font of a lyric: family by name (a missing family falls back to what the
-// system substitutes), style 1 bold, 2 italic, 3 both, em size in pixels.
+// The font of a lyric: family by name, style 1 bold, 2 italic, 3 both, em
+// size in pixels. A missing family, and characters the family lacks, fall back
+// to a face of the same kind: Noto Sans CJK JP, then other sans faces; for a
+// serif name (LooksSerif) Noto Serif CJK JP, then other serif faces.
 QFont LyricFont(const QString& FontName, int Size, int Style);
+// Whether a family name asks for a serif face ("Times New Roman", "MS Mincho").
+bool LooksSerif(const QString& family);
 
 // The text's outline with its layout box starting at Origin (the top of the
 // line, not the baseline).

@@ -1,5 +1,7 @@
 #include "slideshow/export/LyricDrawing.h"
 
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QPainter>
 #include <gtest/gtest.h>
 
@@ -391,3 +393,44 @@ TEST(DrawKaraokeFrame, CountdownMarksStandInYellowAboveTheUpperLine) {
 }
 
 }  // namespace
+
+// The default lyric face (Tahoma) is not installed here: Japanese and Latin
+// lyrics are drawn in a sans face that covers them, not in a serif CJK face; a
+// missing serif family falls back to a serif face.
+TEST(LyricFont, MissingFamilyFallsBackToTheSameKindOfFace) {
+    if (!QFontDatabase::hasFamily(QStringLiteral("Noto Sans CJK JP")) ||
+        !QFontDatabase::hasFamily(QStringLiteral("Noto Serif CJK JP")))
+        GTEST_SKIP() << "fonts-noto-cjk is needed";
+    if (QFontDatabase::hasFamily(QStringLiteral("Tahoma"))) GTEST_SKIP() << "Tahoma is installed here";
+    struct Case {
+        const char* requested;
+        const char* drawnAs;
+        bool serif;
+    };
+    const Case cases[] = {
+        {"Tahoma", "Noto Sans CJK JP", false},
+        {"MS UI Gothic", "Noto Sans CJK JP", false},
+        {"Times New Roman", "Noto Serif CJK JP", true},
+        {"MS Mincho", "Noto Serif CJK JP", true},
+    };
+    auto draw = [](const QString& family) {
+        LrcArgs a;
+        a.text = QStringLiteral("僕は歌うAg");
+        QImage img = black(400, 300);
+        QPainter p(&img);
+        DrawLrcLine(p, a.text, family, 400, 300, a.size, a.style, a.shadowMode, a.shadow, a.position, a.from, a.to,
+                    a.shadowColour, a.direction, a.alpha);
+        return img;
+    };
+    const QImage sans = draw(QStringLiteral("Noto Sans CJK JP"));
+    const QImage serif = draw(QStringLiteral("Noto Serif CJK JP"));
+    ASSERT_NE(sans, serif);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.requested);
+        EXPECT_EQ(LooksSerif(QString::fromUtf8(c.requested)), c.serif);
+        EXPECT_EQ(QFontInfo(LyricFont(QString::fromUtf8(c.requested), 30, 0)).family(), QString::fromUtf8(c.drawnAs));
+        EXPECT_EQ(draw(QString::fromUtf8(c.requested)), c.serif ? serif : sans);
+    }
+    // An installed family is used as it is.
+    EXPECT_EQ(QFontInfo(LyricFont(kFont, 30, 0)).family(), kFont);
+}
