@@ -3,6 +3,7 @@
 #include "platform/base/DelphiFormat.h"
 #include "platform/base/IniFile.h"
 #include "platform/base/Services.h"
+#include "slideshow/project/Language.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,6 +24,9 @@ constexpr int64_t kDefaultTransitionDelay = 1000000;
 constexpr double kDefaultClipAspect = 16.0 / 9.0;
 constexpr double kDefaultSegmentAspect = 1.778;
 constexpr int kTransitionCount = 176;
+// Lists above this are not read (the profile-file reader's limit).
+constexpr int kMaxListFileSizeMiB = 64;
+constexpr qint64 kMaxListFileSize = qint64(kMaxListFileSizeMiB) * 1024 * 1024;
 constexpr int64_t kSecondsRuleLimit = 100;
 // Compound-document element names hold at most 31 characters; room is kept
 // for a "_N" that makes a name unique.
@@ -591,6 +595,12 @@ ItemListLoadResult AutoLoadLastImage(MyRecList& Tree, const QString& FileName, i
                                      ItemListLoadContext& context) {
     ItemListLoadResult result;
     if (!QFileInfo(FileName).isFile()) return result;
+    // The profile-file reader refuses such a file; say so instead of loading nothing.
+    if (QFileInfo(FileName).size() > kMaxListFileSize) {
+        if (context.prompts)
+            context.prompts->warn(DelphiFormat::format(LangDialogFileTooLarge, {FileName, kMaxListFileSizeMiB}));
+        return result;
+    }
     ItemIdCounters localIds;
     if (!context.ids) context.ids = &localIds;
 
@@ -630,10 +640,9 @@ ItemListLoadResult AutoLoadLastImage(MyRecList& Tree, const QString& FileName, i
             anyAdded = true;
             lastAddedIsPicture = picture;
             if (!rec->LrcFileName.isEmpty() && !QFileInfo(rec->LrcFileName).isFile()) rec->LrcFileName.clear();
-            if (rec->beEdited && context.renderEdited && !context.editResultFolder.isEmpty() &&
-                !QFileInfo::exists(QDir(context.editResultFolder).filePath(rec->Id + QStringLiteral(".jpg")))) {
-                context.renderEdited(rec);
-            }
+            // Always drawn again: a result file under the new Id may be one an
+            // earlier session left behind for another picture.
+            if (rec->beEdited && context.renderEdited) context.renderEdited(rec);
             if (context.progress) context.progress(++position, maximum);
         } else if (anyAdded && lastAddedIsPicture && context.project) {
             if (reader.readProjectSection(s, *context.project)) result.projectRead = true;

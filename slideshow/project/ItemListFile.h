@@ -101,7 +101,7 @@ struct ItemListLoadContext {
     QString editResultFolder;           // where edit results "<Id>.jpg" live
     std::function<bool()> cancelled;    // checked between sections
     std::function<void(int, int)> progress;  // (position, maximum)
-    // An edited item whose edit result is missing, to be rendered again.
+    // An edited item read, to have its edit result rendered again.
     std::function<void(PMyRec)> renderEdited;
 };
 

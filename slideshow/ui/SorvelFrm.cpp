@@ -9,6 +9,7 @@
 #include "slideshow/project/Language.h"
 #include "slideshow/ui/AddingCommands.h"
 #include "slideshow/ui/BasicMainWindowHooks.h"
+#include "slideshow/ui/DocumentWiring.h"
 #include "slideshow/ui/ExportCommand.h"
 #include "slideshow/ui/ImageListUnit.h"
 #include "slideshow/ui/MainCommands.h"
@@ -182,6 +183,7 @@ void TfrmSorvel::attachDocumentCommands(BasicMainWindowHooks& hooks) {
     env.saveCommandEnabled = [this] { return menuSaveDoc->isEnabled(); };
     hooks.attachDocuments(std::make_unique<DocumentPackage::DocumentCommands>(state, std::move(env)));
     DocumentPackage::DocumentCommands* documents = hooks.documents();
+    WireDocumentCommands(*this, *documents);
     connect(menuOpenDoc, &QAction::triggered, this, [documents] { documents->menuOpenDocClick(true); });
     connect(menuSaveDoc, &QAction::triggered, this, [documents] { documents->menuSaveDocClick(true); });
     connect(menuSaveDoc1, &QAction::triggered, this, [documents] { documents->menuSaveDoc1Click(true); });

@@ -78,8 +78,11 @@ void SorvelLifeCycle::activate(const QStringList& arguments, int screenHeight) {
             OpenDocPath = lastPad;
             if (hooks_.openDocument(OpenDocPath)) CurrentDocPath = Settings.LastFileName;
         } else {
-            if (isFile(lastImages)) hooks_.loadItemList(lastImages, true);
-            if (isFile(lastMusic)) hooks_.loadItemList(lastMusic, false);
+            bool restored = false;
+            if (isFile(lastImages)) restored = hooks_.loadItemList(lastImages, true) || restored;
+            if (isFile(lastMusic)) restored = hooks_.loadItemList(lastMusic, false) || restored;
+            // Restored lists are unsaved work: closing asks before they go.
+            if (restored) ProjectModified = true;
         }
     } else {
         removeIfExists(lastImages);

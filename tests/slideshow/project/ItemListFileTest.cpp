@@ -546,7 +546,7 @@ TEST_F(ItemListFileTest, LongAndShortTimesReadBackWhole) {
     }
 }
 
-TEST_F(ItemListFileTest, GaugeCancelAndMissingEditResults) {
+TEST_F(ItemListFileTest, GaugeCancelAndEditResultsRenderedAgain) {
     const QString photo = media(QStringLiteral("g.jpg"));
     TMyRec edited = freshPicture(photo);
     edited.beEdited = true;
@@ -563,8 +563,9 @@ TEST_F(ItemListFileTest, GaugeCancelAndMissingEditResults) {
     EXPECT_EQ(gauge.first(), qMakePair(1, 6));
     EXPECT_EQ(gauge.last().first, 6);
 
-    // The edit result of the second item is gone: it is rendered again under its new Id.
-    dir.write(QStringLiteral("edits/Pictrues1.jpg"), "old");
+    // Edited items are rendered again under their new Ids, also where a file of
+    // that name was left behind by an earlier session.
+    dir.write(QStringLiteral("edits/Pictrues2.jpg"), "an earlier session's picture");
     context.editResultFolder = dir.file(QStringLiteral("edits"));
     ids.Pictures = 0;
     QStringList rendered;

@@ -1,0 +1,98 @@
+#include "slideshow/ui/DocumentWiring.h"
+
+#include "slideshow/export/EditModel.h"
+#include "slideshow/project/DocumentPackage.h"
+#include "slideshow/project/Language.h"
+#include "slideshow/project/MediaAdding.h"
+#include "slideshow/ui/AddingCommands.h"
+#include "slideshow/ui/SorvelFrm.h"
+#include "slideshow/ui/SorvelLifeCycle.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QLayout>
+#include <QProgressBar>
+
+#include <algorithm>
+
+void WireDocumentCommands(TfrmSorvel& w, DocumentPackage::DocumentCommands& documents) {
+    DocumentPackage::DocumentCommands::Environment& env = documents.environment();
+    TfrmSorvel* window = &w;
+
+    env.profileToSave = [window](ItemListProject& project) {
+        const SorvelLifeCycle& p = window->project();
+        const int row = window->cbxProfile->currentIndex();
+        if (row < 0 || row >= p.Settings.Profiles.size()) return;
+        project.ProfileIndex = row;
+        project.Profile = p.Settings.Profiles.at(row).current;
+    };
+    env.applyProfile = [window](const ItemListProject& project) {
+        SorvelLifeCycle& p = window->project();
+        if (p.Settings.Profiles.isEmpty() || window->cbxProfile->count() == 0) return;
+        const int row = std::clamp(project.ProfileIndex, 0, int(p.Settings.Profiles.size()) - 1);
+        window->cbxProfile->setCurrentIndex(row);
+        p.Profile = p.Settings.Profiles.at(row).current;
+    };
+
+    // Every edited item is drawn again: its new Id may name a result file an
+    // earlier session left behind for another picture.
+    env.loadContext.editResultFolder = SorvelFolders::programTemp();
+    env.loadContext.renderEdited = [](PMyRec item) {
+        QImage source;
+        if (GetBitmap(source, item->OriginalImageFileName))
+            EditModel::renderEditResult(*item, source, SorvelFolders::programTemp());
+    };
+
+    // Reading: the adding panel with its gauge and cancel button.
+    env.loadContext.progress = [window](int position, int maximum) {
+        if (!window->addingPanel->isVisible()) {
+            if (window->adding) window->adding->CancelAdd = false;
+            window->lblAdding->setText(LangLoadingFile);
+            window->addingPanel->show();
+            window->addingPanel->raise();
+        }
+        window->addingGauge->setMaximum(std::max(1, maximum));
+        window->addingGauge->setValue(std::min(position, maximum));
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    };
+    env.loadContext.cancelled = [window] { return window->adding && window->adding->CancelAdd; };
+    const auto showOpening = env.showProgress;
+    env.showProgress = [window, showOpening](bool on) {
+        if (showOpening) showOpening(on);
+        if (!on) {
+            window->addingPanel->hide();
+            window->lblAdding->clear();
+            if (window->adding) window->adding->CancelAdd = false;
+        }
+    };
+
+    // The saving panel's gauge: bytes while a document is unpacked, items
+    // while one is written.
+    auto* gauge = new QProgressBar(window->savingPanel);
+    gauge->setObjectName(QStringLiteral("savingGauge"));
+    gauge->setTextVisible(false);
+    if (window->savingPanel->layout()) window->savingPanel->layout()->addWidget(gauge);
+    const auto unpacking = env.progress;
+    env.progress = [gauge, unpacking](int64_t bytes, int64_t size) {
+        // Whole KiB keep large documents within the gauge's int range.
+        gauge->setMaximum(int(std::max<int64_t>(1, size / 1024)));
+        gauge->setValue(int(std::min(bytes, size) / 1024));
+        if (unpacking) unpacking(bytes, size);
+    };
+
+    // Writing: the saving panel with a gauge over the items.
+    env.showSaving = [window, gauge](bool on) {
+        gauge->setValue(0);
+        window->lblSaving->setText(LangSavingWait);
+        window->savingPanel->setVisible(on);
+        if (on) window->savingPanel->raise();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
+    env.saveProgress = [gauge](int position, int maximum) {
+        gauge->setMaximum(std::max(1, maximum));
+        gauge->setValue(std::min(position, maximum));
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
+}
