@@ -8,6 +8,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "platform/ui/ClampingSpinBox.h"
 #include "slideshow/project/Language.h"
 
 TfrmEditVideo::TfrmEditVideo(QWidget* parent) : QDialog(parent)
@@ -28,7 +29,8 @@ TfrmEditVideo::TfrmEditVideo(QWidget* parent) : QDialog(parent)
     spSkinStdLabel2->setWordWrap(true);
 
     auto spinner = [this](int value) {
-        auto* s = new QSpinBox(spSkinGroupBox1);
+        // Typed volumes outside 0..100 are clamped (150 gives 100).
+        auto* s = new ClampingSpinBox(spSkinGroupBox1);
         s->setRange(0, 100);
         s->setValue(value);
         return s;

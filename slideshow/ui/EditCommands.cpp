@@ -4,6 +4,7 @@
 #include "platform/base/AppPaths.h"
 #include "platform/base/Services.h"
 #include "slideshow/export/EditModel.h"
+#include "slideshow/export/MoreSettingsModel.h"
 #include "slideshow/project/MediaAdding.h"
 #include "slideshow/ui/EditFrm.h"
 #include "slideshow/ui/ImageListUnit.h"
@@ -12,14 +13,14 @@
 
 #include <QAction>
 #include <QDir>
+#include <QApplication>
 #include <QGuiApplication>
 
-EditCommands::EditCommands(TfrmSorvel& window, Prompts& prompts, const Services* services)
-    : QObject(&window), w_(window), prompts_(prompts), services_(services) {
+EditCommands::EditCommands(TfrmSorvel& window, Prompts& prompts, const Services* services,
+                           SlideshowSettings* settings)
+    : QObject(&window), w_(window), prompts_(prompts), services_(services), settings_(settings) {
     runDialog = [](TfrmEdit& dialog) { dialog.exec(); };
-    connect(w_.menuEditImage, &QAction::triggered, this, &EditCommands::menuEditImageClick);
-    // Without a picture under the pointer or highlighted the item does nothing.
-    w_.menuEditImage->setEnabled(true);
+    // The Edit menu item reaches menuEditImageClick's work through the window's command table.
 }
 
 QString EditCommands::frameFolder() { return QDir(AppPaths::programDir()).filePath(QStringLiteral("pictures/rim")); }
@@ -44,6 +45,9 @@ void EditCommands::EditImages(int Id) {
     TfrmEdit::Environment env;
     env.list = &project.vsttree;
     env.prompts = &prompts_;
+    env.fileDialogs = services_ ? services_->fileDialogs : nullptr;
+    env.settings = settings_;
+    if (services_ && services_->fonts) env.fonts = services_->fonts->families();
     env.appTitle = QGuiApplication::applicationDisplayName();
     env.frameFolder = frameFolder();
     env.setModified = [&project] { project.ProjectModified = true; };
@@ -69,4 +73,19 @@ void EditCommands::EditImages(int Id) {
     TfrmEdit dialog(env, &w_);
     dialog.openItem(Id);
     runDialog(dialog);
+}
+
+std::function<void(OverlayEdit&, int)> EditCommands::overlayEditor(Prompts& prompts, const Services* services,
+                                                                   SlideshowSettings* settings, QWidget* parent) {
+    return [&prompts, services, settings, parent](OverlayEdit& record, int id) {
+        TfrmEdit::Environment env;
+        env.prompts = &prompts;
+        env.fileDialogs = services ? services->fileDialogs : nullptr;
+        env.settings = settings;
+        if (services && services->fonts) env.fonts = services->fonts->families();
+        env.appTitle = QGuiApplication::applicationDisplayName();
+        env.frameFolder = frameFolder();
+        QWidget* owner = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : parent;
+        TfrmEdit::editOverlays(record, id, env, owner);
+    };
 }

@@ -3,6 +3,9 @@
 #include <functional>
 
 class Prompts;
+class QWidget;
+class SlideshowSettings;
+struct OverlayEdit;
 struct Services;
 class TfrmEdit;
 class TfrmImageList;
@@ -15,7 +18,9 @@ class EditCommands : public QObject {
     Q_OBJECT
 public:
     // services: the browser and web address for more frames; null offers none.
-    EditCommands(TfrmSorvel& window, Prompts& prompts, const Services* services = nullptr);
+    // settings: the image tab's start folder; null keeps none.
+    EditCommands(TfrmSorvel& window, Prompts& prompts, const Services* services = nullptr,
+                 SlideshowSettings* settings = nullptr);
 
     // The thumbnail window exists from the first activation on.
     void attachImageList(TfrmImageList* list);
@@ -31,8 +36,14 @@ public:
     // Where the frame pictures lie (pictures/rim beside the program).
     static QString frameFolder();
 
+    // The edit dialog for the overlays of an opening (id 0), closing (1) or
+    // watermark (2) picture, as the more-settings dialog calls it.
+    static std::function<void(OverlayEdit&, int)> overlayEditor(Prompts& prompts, const Services* services,
+                                                                SlideshowSettings* settings, QWidget* parent);
+
 private:
     TfrmSorvel& w_;
     Prompts& prompts_;
     const Services* services_;
+    SlideshowSettings* settings_;
 };

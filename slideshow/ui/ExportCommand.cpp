@@ -18,6 +18,7 @@
 #include "slideshow/project/Settings.h"
 #include "common/WebQueries.h"
 #include "slideshow/ui/BasicMainWindowHooks.h"
+#include "slideshow/ui/EditCommands.h"
 #include "slideshow/ui/MoreSetFrm.h"
 #include "slideshow/ui/WebShellCommands.h"
 #include "slideshow/ui/OutputFrm.h"
@@ -172,6 +173,7 @@ bool ExportCommand::openMoreSettings(int page) {
     QString width;
     outputSizeTexts(qMax(0, window_.cbxProfile->currentIndex()), width, env.OutputSizeText);
     QWidget* parent = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : &window_;
+    env.editOverlays = EditCommands::overlayEditor(prompts_, &services_, settings_, parent);
     return TfrmMoreSet::run(moreSettings_, env, page, parent);
 }
 

@@ -103,7 +103,8 @@ TfrmSorvel::TfrmSorvel(MainWindowHooks& hooks, const Services& services, const Q
                                 basicHooks ? &basicHooks->settings() : nullptr);
     exportCommand = new ExportCommand(*this, services_, services_.prompts ? *services_.prompts : *ownPrompts_,
                                       basicHooks ? &basicHooks->settings() : nullptr);
-    editing = new EditCommands(*this, services_.prompts ? *services_.prompts : *ownPrompts_, &services_);
+    editing = new EditCommands(*this, services_.prompts ? *services_.prompts : *ownPrompts_, &services_,
+                               basicHooks ? &basicHooks->settings() : nullptr);
     connect(btnStartConvert, &QPushButton::clicked, exportCommand, &ExportCommand::menuStartConverterClick);
     connect(menuStartConverter, &QAction::triggered, exportCommand, &ExportCommand::menuStartConverterClick);
     connect(menuPause, &QAction::triggered, exportCommand, &ExportCommand::menuPauseClick);
