@@ -24,6 +24,7 @@
 #include "lyrics-timer/ui/MainWindow.h"
 #include "lyrics-timer/ui/OptionsDialog.h"
 #include "lyrics-timer/ui/TimingEditor.h"
+#include "platform/base/IniFile.h"
 #include "tests/common/TinyHttpServer.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/TempDir.h"
@@ -309,6 +310,51 @@ TEST_F(CorviskWindow, MissingPreviewFontOpensTheOptionsOnce) {
     window->previewButton()->click();
     window->player().pump();
     EXPECT_EQ(fakes.prompts.texts().count(LangDialogNoFont), 1);
+}
+
+// The song and lyrics dialogs open on the filter chosen last time, and the
+// filter chosen now is remembered in memory and in the settings file.
+TEST_F(CorviskWindow, ImportDialogsKeepTheChosenFilter) {
+    struct Case {
+        const char* name;
+        QString button;
+        QString filter;
+        int LyricsSettings::*index;
+        const char* key;
+        QString file;
+    };
+    const Case cases[] = {
+        {"song", LangMainImportMusic, LyricsWizard::songFilter(), &LyricsSettings::SongsDirFIndex, "SongsDirFIndex",
+         "song.wav"},
+        {"lyrics", LangMainImportLyrics, LyricsWizard::lyricsFilter(), &LyricsSettings::LyricsDirFIndex,
+         "LyricsDirFIndex", "words.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LyricsSettings s;
+        s.*c.index = 3;
+        make(s);
+        window->chooseMode(LineMode);
+        if (c.button == LangMainImportLyrics) {
+            window->wizard().AudioFilename = dir.write("song.wav", wav(4410));
+            ASSERT_TRUE(window->wizard().next());
+        }
+        const QStringList entries = c.filter.split(";;");
+        fakes.fileDialogs.calls.clear();
+        const QByteArray bytes = c.file.endsWith(".wav") ? wav(4410) : QByteArray("one\r\ntwo\r\n");
+        fakes.fileDialogs.openFileResults.push_back(dir.write(c.file, bytes));
+        fakes.fileDialogs.selectedFilterResults.push_back(entries[1]);
+        QPushButton* button = nullptr;
+        for (QPushButton* b : window->findChildren<QPushButton*>())
+            if (b->text() == c.button) button = b;
+        ASSERT_NE(button, nullptr);
+        button->click();
+        ASSERT_EQ(fakes.fileDialogs.calls.size(), 1u);
+        EXPECT_EQ(fakes.fileDialogs.calls[0].selectedFilter, entries[2]) << "the third entry, as remembered";
+        EXPECT_EQ(window->settings().*c.index, 2);
+        EXPECT_EQ(IniFile(dir.file("Options.rxs")).readString("Dir", c.key), QStringLiteral("2"));
+        window.reset();
+    }
 }
 
 }  // namespace
