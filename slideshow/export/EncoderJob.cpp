@@ -7,6 +7,7 @@
 
 #include "platform/base/Services.h"
 #include "platform/encoder/Encoder.h"
+#include "platform/encoder/EncoderError.h"
 #include "platform/media/AudioDecoder.h"
 #include "slideshow/project/Language.h"
 #include "slideshow/project/MyRec.h"
@@ -22,6 +23,16 @@ QString wholeNumberText(double x) { return QString::number(static_cast<long long
 QString fromUtf8(const std::string& text) { return QString::fromStdString(text); }
 
 }  // namespace
+
+QString EncoderMessageForUser(const std::string& message, const std::string& detail) {
+    // The engine's own text for an encoder that would not open is not in the
+    // user's language; the language file's is, with the engine's reason after it.
+    if (message == encoder::kEncoderOpenFailedMessage)
+        return detail.empty() ? LangDialogEncoderSettingsUnfit
+                              : LangDialogEncoderSettingsUnfit + QStringLiteral("\n\n(") + fromUtf8(detail) +
+                                    QLatin1Char(')');
+    return LangDialogError + QStringLiteral(" : ") + fromUtf8(message);
+}
 
 void AppendOutputOption(OutputOptionsRecord& record, const QString& text) {
     record.Options = record.Options + QLatin1Char(' ') + text;
@@ -335,7 +346,7 @@ bool BuildEncoderJob(EncoderJobContext& c, EncoderSettings& s, OutputOptionsReco
         c.FFEncoder.removeTask(task);
         state.Task = -1;
         log(QStringLiteral("***Cannot do convert, error: ") + error);
-        errorBox(LangDialogError + QStringLiteral(" : ") + error);
+        errorBox(EncoderMessageForUser(c.FFEncoder.lastError(), c.FFEncoder.lastErrorDetail()));
         return false;
     }
     log(QStringLiteral("***Can do convert."));

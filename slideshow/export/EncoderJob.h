@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "platform/encoder/EncoderTypes.h"
 
@@ -149,6 +150,11 @@ struct EncoderJobState {
 // "***Can do convert." to the log.
 bool BuildEncoderJob(EncoderJobContext& context, EncoderSettings& settings, OutputOptionsRecord& record,
                      EncoderJobState& state);
+
+// The text an error box shows for an encoder failure: the language file's
+// text when the encoder could not be opened (the engine's reason after it),
+// else [Dialog] Error + " : " + message.
+QString EncoderMessageForUser(const std::string& message, const std::string& detail);
 
 // Text of the -t option for a length in microseconds: "hh:mm:ss.zzz".
 QString FormatOutputLength(int64_t us);

@@ -3,6 +3,7 @@
 #include "platform/base/QtServices.h"
 #include "platform/base/Services.h"
 #include "platform/encoder/Encoder.h"
+#include "platform/encoder/EncoderError.h"
 #include "platform/encoder/FrameTiming.h"
 #include "platform/encoder/QtInvoker.h"
 #include "platform/media/AudioDecoder.h"
@@ -264,7 +265,15 @@ struct ExportRunner::Private final : encoder::EncoderEvents {
     void onTerminate(const encoder::TerminateInfo& info) override {
         if (info.task < 0 && info.exception)
             log(QString::fromStdString(info.message + (info.detail.empty() ? "" : ": " + info.detail)));
-        if (events) events->onTerminate(info);
+        if (!events) return;
+        // The progress window shows the message: in the user's language.
+        if (info.exception && info.message == encoder::kEncoderOpenFailedMessage) {
+            encoder::TerminateInfo told = info;
+            told.message = EncoderMessageForUser(info.message, info.detail).toStdString();
+            events->onTerminate(told);
+            return;
+        }
+        events->onTerminate(info);
     }
 };
 
@@ -374,10 +383,9 @@ ExportRunner::Outcome ExportRunner::prepare(ExportOrder& order, const ExportPlan
     job.OutputFileName = order.OutputFileName;
 
     if (overwritesInput(job.OutputPath + job.OutputFileName, order)) {
-        const QString text = QStringLiteral("The output file is a file of the project itself: ") +
-                             QDir::toNativeSeparators(job.OutputPath + job.OutputFileName);
-        d->log(text);
-        d->prompts().error(LangDialogError + QStringLiteral(" : ") + text);
+        const QString file = QDir::toNativeSeparators(job.OutputPath + job.OutputFileName);
+        d->log(QStringLiteral("The output file is a file of the project itself: ") + file);
+        d->prompts().error(LangDialogOutputIsSource + QLatin1Char('\n') + file);
         return Outcome::JobFailed;
     }
 

@@ -162,8 +162,7 @@ void TPregressFrm::FormCreate(const ProgressWindowSetup& setup) {
     ImageAD->setGeometry(8, 22, kGaugeWidth - 16, kAdHeight - 30);
     ImageAD->setPixmap(builtInAdvertisement(ImageAD->size()));
     gbAD->setVisible(!setup.hideAdvertisement);
-    gbAD->setTitle(setup.advertisementText.isEmpty() ? QStringLiteral("Recommended products")
-                                                     : setup.advertisementText);
+    gbAD->setTitle(setup.advertisementText.isEmpty() ? LangProgressRecommended : setup.advertisementText);
     if (setup.advertisementTag != -1 && !setup.advertisementPicture.isEmpty()) {
         if (setup.advertisementTag == 101) {
             movie_ = new QMovie(setup.advertisementPicture, QByteArray(), this);

@@ -483,7 +483,12 @@ TEST_F(EncoderJobTest, FailuresLogShowAnErrorAndEndTheBuild) {
         EXPECT_FALSE(job.build(k3gp, 176, 144));
         const QString message = QString::fromUtf8(encoder::kEncoderOpenFailedMessage);
         EXPECT_EQ(job.log.last(), QStringLiteral("***Cannot do convert, error: ") + message);
-        EXPECT_EQ(job.prompts.texts(), QStringList{LangDialogError + QStringLiteral(" : ") + message});
+        // The box speaks the user's language, with the engine's reason after it.
+        ASSERT_EQ(job.prompts.shown.size(), 1u);
+        const QString shown = job.prompts.shown[0].text;
+        EXPECT_TRUE(shown.startsWith(LangDialogEncoderSettingsUnfit)) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(QStringLiteral("libopencore_amrnb"))) << shown.toStdString();
+        EXPECT_FALSE(shown.contains(message));
         EXPECT_EQ(job.FFEncoder.taskCount(), 0);  // the task whose output failed is removed
         EXPECT_EQ(job.state.Task, -1);
     }

@@ -8,6 +8,7 @@
 #include "platform/base/AppPaths.h"
 #include "platform/encoder/Encoder.h"
 #include "slideshow/export/ExportRunner.h"
+#include "slideshow/project/Language.h"
 #include "slideshow/project/MyRec.h"
 #include "slideshow/project/PicPram.h"
 #include "slideshow/project/Profile.h"
@@ -614,6 +615,7 @@ TEST_F(ExportEndToEnd, NeverWritesOverAFileItReads) {
         file.close();
         ASSERT_FALSE(prompts.shown.empty());
         EXPECT_EQ(prompts.shown.back().icon, Prompts::Icon::Error);
+        EXPECT_TRUE(prompts.shown.back().text.startsWith(LangDialogOutputIsSource));
         EXPECT_TRUE(prompts.shown.back().text.contains(QFileInfo(c.file).fileName()))
             << prompts.shown.back().text.toStdString();
     }
