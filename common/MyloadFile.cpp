@@ -1,5 +1,7 @@
 #include "common/MyloadFile.h"
 
+#include <QFileInfo>
+
 #include <QBuffer>
 #include <QFile>
 #include <algorithm>
@@ -593,4 +595,9 @@ std::optional<QStringList> LoadTextFileToMemo(const QString& fileName, TextFileE
 
 std::optional<QString> LoadTextFileToString(const QString& fileName, TextFileError* error) {
     return loadText(fileName, error);
+}
+
+bool IsOverTextSizeLimit(const QString& fileName) {
+    const QFileInfo info(fileName);
+    return info.isFile() && info.size() > MaxTextFileSize;
 }

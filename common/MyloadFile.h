@@ -41,6 +41,11 @@ struct TextLoadResult {
 
 // No lyrics file comes near this; anything larger is refused unread.
 constexpr qint64 MaxTextFileSize = qint64(64) * 1024 * 1024;
+// The limit as the messages name it.
+constexpr int MaxTextFileSizeMiB = int(MaxTextFileSize / (1024 * 1024));
+// True for an existing file above MaxTextFileSize, which the readers refuse:
+// the user is told so instead of seeing the file ignored.
+bool IsOverTextSizeLimit(const QString& fileName);
 // Detection looks at no more than this many bytes.
 constexpr qsizetype TextSampleSize = 4096;
 

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 
+#include "common/MyloadFile.h"
 #include "lyrics-timer/core/LyricsFiles.h"
 #include "lyrics-timer/ui/LyricsLanguage.h"
+#include "platform/base/DelphiFormat.h"
 #include "platform/media/MediaProbe.h"
 
 namespace {
@@ -40,6 +42,13 @@ QStringList memoLines(const QString& text) {
 }
 
 LyricsWizard::LyricsWizard(Deps deps, QObject* parent) : QObject(parent), deps_(std::move(deps)) {
+    if (!deps_.probeDurationUs && !deps_.hasAudioStream) {
+        // A file MediaInfo cannot read at all is left to the player to judge.
+        deps_.hasAudioStream = [](const QString& path) {
+            const auto v = MediaProbe::read(path);
+            return !v || v->audioCount > 0;
+        };
+    }
     if (!deps_.probeDurationUs) {
         deps_.probeDurationUs = [](const QString& path) -> std::optional<int64_t> {
             const auto v = MediaProbe::read(path);
@@ -198,6 +207,10 @@ bool LyricsWizard::importSong() {
     QString chosenFilter = filterAt(filter, s.SongsDirFIndex);
     const QString file = deps_.dialogs->openFileWithFilter(LangMainImportMusic, s.SongsDir, filter, chosenFilter);
     if (file.isEmpty()) return false;
+    if (deps_.hasAudioStream && QFileInfo::exists(file) && !deps_.hasAudioStream(file)) {
+        deps_.prompts->warn(LangDialogNotAudio);
+        return false;
+    }
     s.SongsDir = LyricsSettingsFile::folderOf(file);
     s.SongsDirFIndex = filterIndexOf(filter, chosenFilter, s.SongsDirFIndex);
     LyricsSettingsFile::SaveToIni(deps_.iniPath, LyricsSettingsFile::Dir, QStringLiteral("SongsDir"), s.SongsDir);
@@ -254,6 +267,10 @@ bool LyricsWizard::importLyricsFile(const QString& fileName) {
         lines = ImportKscLyrics(fileName);
     else
         return false;
+    if (IsOverTextSizeLimit(fileName)) {
+        deps_.prompts->warn(DelphiFormat::format(LangDialogFileTooLarge, {fileName, MaxTextFileSizeMiB}));
+        return false;
+    }
     if (!lines) return false;
     setLyricText(lines->join(QLatin1Char('\n')));
     return true;

@@ -26,6 +26,10 @@ public:
         QString iniPath;  // where folder keys are written
         // A song's length in microseconds, nullopt when it cannot be read.
         std::function<std::optional<int64_t>(const QString&)> probeDurationUs;
+        // False for a readable file without any audio stream, which is refused.
+        // Left empty it reads the file's media information, when probeDurationUs
+        // was left empty too (fakes of one probe go with fakes of the other).
+        std::function<bool(const QString&)> hasAudioStream;
     };
 
     explicit LyricsWizard(Deps deps, QObject* parent = nullptr);

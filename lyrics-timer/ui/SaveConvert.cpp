@@ -8,8 +8,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "common/MyloadFile.h"
 #include "lyrics-timer/core/TimingGrids.h"
 #include "lyrics-timer/ui/LyricsLanguage.h"
+#include "platform/base/DelphiFormat.h"
 
 namespace {
 
@@ -146,6 +148,10 @@ QString SaveConvert::outputFilter(ConversionKind kind) {
 
 bool SaveConvert::runConversion(ConversionKind kind, const QString& inputName, const QString& outputName) {
     if (inputName.isEmpty() || !QFileInfo::exists(inputName)) return false;
+    if (IsOverTextSizeLimit(inputName)) {
+        deps_.prompts->warn(DelphiFormat::format(LangDialogFileTooLarge, {inputName, MaxTextFileSizeMiB}));
+        return false;
+    }
     const ConversionResult result = ConvertLyricsFile(kind, inputName, outputName);
     if (!result.ok()) {
         deps_.prompts->error(LangDialogConvertFailed);

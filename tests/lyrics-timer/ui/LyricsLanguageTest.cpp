@@ -22,15 +22,17 @@ QByteArray utf16File(const QString& text) {
 
 }  // namespace
 
-TEST_F(LanguageFixture, EightyFourDistinctKeysInFiveSections) {
+TEST_F(LanguageFixture, EveryKeyDistinctInFiveSections) {
+    // The 84 texts of the shipped language file and those added since.
+    constexpr int kTexts = 84 + 2;
     QSet<QString> names;
     QSet<QString> sections;
     for (const auto& t : LyricsLanguage::fileTexts()) {
         names.insert(QLatin1String(t.section) + QLatin1Char('/') + QLatin1String(t.key));
         sections.insert(QLatin1String(t.section));
     }
-    EXPECT_EQ(LyricsLanguage::fileTexts().size(), 84u);
-    EXPECT_EQ(names.size(), 84);
+    EXPECT_EQ(LyricsLanguage::fileTexts().size(), size_t(kTexts));
+    EXPECT_EQ(names.size(), kTexts);
     EXPECT_EQ(sections, (QSet<QString>{"Main", "Dialog", "LyricsInfo", "Options", "Convert"}));
     // Trailing blanks of the defaults are part of the texts.
     EXPECT_EQ(LangMainMusicFile, QStringLiteral("Current song : "));

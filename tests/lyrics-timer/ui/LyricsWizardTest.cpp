@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+
+#include "common/MyloadFile.h"
 #include "lyrics-timer/ui/LyricsLanguage.h"
 #include "platform/base/IniFile.h"
 #include "tests/support/FakeServices.h"
@@ -276,4 +279,39 @@ TEST_F(WizardFixture, AFailedTimingFinishStaysOnTheTimingPage) {
     wizard->back();
     EXPECT_EQ(wizard->page(), LyricsWizard::LyricsPage);
     EXPECT_TRUE(wizard->Grids.LyricsTimeStr.cell(1, 0).isEmpty());
+}
+
+// Limits are said out loud: a file without sound is no song, and a lyrics file
+// above the size limit is named with the limit instead of being ignored.
+TEST_F(WizardFixture, SongWithoutAudioAndOversizedLyricsAreRefusedWithAMessage) {
+    LyricsWizard::Deps deps;
+    deps.prompts = &fakes.prompts;
+    deps.dialogs = &fakes.fileDialogs;
+    deps.settings = &settings;
+    deps.iniPath = dir.file("Options.rxs");
+    deps.probeDurationUs = [](const QString&) -> std::optional<int64_t> { return 183000000; };
+    deps.hasAudioStream = [](const QString& path) { return !path.endsWith(QLatin1String(".jpg")); };
+    wizard = std::make_unique<LyricsWizard>(deps);
+    wizard->chooseMode(0);
+
+    fakes.fileDialogs.openFileResults.push_back(dir.write("music/cover.jpg", "picture"));
+    EXPECT_FALSE(wizard->importSong());
+    EXPECT_TRUE(wizard->AudioFilename.isEmpty());
+    EXPECT_EQ(fakes.prompts.texts(), QStringList{LangDialogNotAudio});
+
+    fakes.fileDialogs.openFileResults.push_back(song());
+    ASSERT_TRUE(wizard->importSong());
+    ASSERT_TRUE(wizard->next());
+
+    const QString big = dir.write("big.lrc", "[00:01.00]x\n");
+    {
+        QFile f(big);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.resize(MaxTextFileSize + 1));  // sparse: costs no disk
+    }
+    fakes.prompts.shown.clear();
+    EXPECT_FALSE(wizard->importLyricsFile(big));
+    ASSERT_EQ(fakes.prompts.texts().size(), 1);
+    EXPECT_TRUE(fakes.prompts.texts()[0].contains(big)) << fakes.prompts.texts()[0].toStdString();
+    EXPECT_TRUE(fakes.prompts.texts()[0].contains(QStringLiteral("64"))) << fakes.prompts.texts()[0].toStdString();
 }

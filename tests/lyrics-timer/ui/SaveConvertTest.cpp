@@ -4,12 +4,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "common/MyloadFile.h"
 #include "lyrics-timer/core/AksFile.h"
 #include "lyrics-timer/core/TimingGrids.h"
 #include "lyrics-timer/ui/LyricsLanguage.h"
+#include "platform/base/DelphiFormat.h"
 #include "platform/base/LegacyCodePage.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/TempDir.h"
@@ -267,3 +270,17 @@ TEST_F(SaveFixture, ConversionDialogWidgetFollowsTheForm) {
 }
 
 }  // namespace
+
+TEST_F(SaveFixture, OversizedInputIsRefusedWithItsNameAndTheLimit) {
+    const QString big = dir.file("big.srt");
+    {
+        QFile f(big);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(MaxTextFileSize + 1));  // sparse: costs no disk
+    }
+    fakes.prompts.shown.clear();
+    EXPECT_FALSE(commands->runConversion(ConversionKind::SrtToLrc, big, dir.file("big.lrc")));
+    EXPECT_EQ(fakes.prompts.texts(),
+              QStringList{DelphiFormat::format(LangDialogFileTooLarge, {big, MaxTextFileSizeMiB})});
+    EXPECT_FALSE(QFileInfo::exists(dir.file("big.lrc")));
+}

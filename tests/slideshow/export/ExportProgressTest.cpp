@@ -1,4 +1,5 @@
 #include "slideshow/export/ExportProgress.h"
+#include "platform/encoder/EncoderError.h"
 
 #include "slideshow/project/Language.h"
 #include "tests/slideshow/export/ProgressFakes.h"
@@ -522,4 +523,29 @@ TEST(DoPowerActionTest, OldActionNumbersBecomeRequestsAndRefusalsAreShown) {
     ASSERT_EQ(prompts.shown.size(), 1u);
     EXPECT_EQ(prompts.shown[0].text, QStringLiteral("error: Shutdown Failed"));
     EXPECT_EQ(prompts.shown[0].icon, Prompts::Icon::Error);
+}
+
+// A failure of the output file is told in the user's language, not in the encoder's words.
+TEST_F(ExportProgressTest, OutputFileFailuresAreToldInTheUsersLanguage) {
+    struct Case {
+        encoder::OutputFailure failure;
+        QString shown;
+    };
+    const Case cases[] = {
+        {encoder::OutputFailure::DiskFull, LangDialogOutputDiskFull},
+        {encoder::OutputFailure::NotWritable, LangDialogOutputNotWritable},
+        {encoder::OutputFailure::None, QStringLiteral("Could not write to '/v/out.mp4': Invalid argument")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown.toStdString());
+        prompts.shown.clear();
+        begin();
+        encoder::TerminateInfo info = taskError("Could not write to '/v/out.mp4': Invalid argument");
+        info.outputFailure = int(c.failure);
+        progress->FFEncoderTerminate(info);
+        progress->FFEncoderTerminate(jobEnd(false));
+        ASSERT_EQ(prompts.shown.size(), 1u);
+        EXPECT_EQ(prompts.shown[0].text, c.shown);
+        runDeferred();
+    }
 }
