@@ -70,7 +70,7 @@ QImage LyricsPreview::render(int64_t t, bool karaokeKind) {
     QImage image = background_;
     if (image.isNull()) {
         image = QImage(picture_, QImage::Format_RGB32);
-        image.fill(QColor(0x40, 0x48, 0x58));
+        image.fill(DefaultBackground);
     }
     SeekLyrics(state_, t, last_ < 0 || t < last_);
     last_ = t;

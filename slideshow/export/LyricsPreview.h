@@ -12,6 +12,8 @@
 class LyricsPreview {
 public:
     static constexpr int PictureWidth = 632;
+    // Under the lyrics when no background picture was given.
+    static constexpr QRgb DefaultBackground = 0xFF404858;
 
     // outputFrame: the frame size of the output profile; an unusable size
     // counts as a 16:9 frame of the sample width.
@@ -19,7 +21,7 @@ public:
 
     QSize outputFrame() const { return frame_; }
     QSize pictureSize() const { return picture_; }
-    // Shown under the lyrics; scaled to the picture. Null: a dark grey.
+    // Shown under the lyrics; scaled to the picture. Null: DefaultBackground.
     void setBackground(const QImage& background);
 
     // Loads the lyrics with the readers the export uses, shifted by

@@ -209,3 +209,36 @@ TEST(LyricsDialogModel, StoreResultFillsTheSong) {
         EXPECT_EQ(c.mode == LineMode ? read.Lrc.Size : read.Ksc.Size, c.mode == LineMode ? 61 : 62);
     }
 }
+
+TEST(LyricsDialogModel, PlayTimeTextAndOffsetSteps) {
+    const struct {
+        int64_t time;
+        const char* text;
+    } times[] = {{0, "00:00"}, {245'000'000, "04:05"}, {3'725'999'999, "01:02:05"}, {-5, "00:00"}};
+    for (const auto& c : times) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(FormatPlayTime(c.time), QString::fromLatin1(c.text));
+    }
+    // ">>" three times with the first line at 2 s: 1 s, 2 s, then it stays.
+    int64_t delay = 0;
+    const int64_t expected[] = {1'000'000, 2'000'000, 2'000'000};
+    for (int64_t want : expected) {
+        delay = MovedOffset(delay, OffsetSteps[3], 2'000'000);
+        EXPECT_EQ(delay, want);
+    }
+    // Later has no bound but does not wrap.
+    EXPECT_EQ(MovedOffset(-3'000'000, OffsetSteps[0], 2'000'000), -4'000'000);
+    EXPECT_LT(MovedOffset(INT64_MIN, OffsetSteps[0], 0), 0);
+    EXPECT_EQ(MovedOffset(INT64_MAX, OffsetSteps[3], 500), 500);
+}
+
+TEST(LyricsDialogModel, FileFilterAndOutputFrame) {
+    const QString filter = LyricsFileFilter(QStringLiteral("All"), QStringLiteral("Lyrics"));
+    const QStringList parts = filter.split(QStringLiteral(";;"));
+    ASSERT_EQ(parts.size(), 4);
+    EXPECT_TRUE(parts[0].startsWith(QStringLiteral("All(*.aks *.ksc *.lrc")));
+    EXPECT_TRUE(parts[3].startsWith(QStringLiteral("LRC Lyrics(*.lrc")));
+    EXPECT_EQ(OutputFrame(QStringLiteral("1280"), QStringLiteral(" 720")), QSize(1280, 720));
+    EXPECT_TRUE(OutputFrame(QStringLiteral(""), QStringLiteral("720")).isEmpty());
+    EXPECT_TRUE(OutputFrame(QStringLiteral("-4"), QStringLiteral("720")).isEmpty());
+}
