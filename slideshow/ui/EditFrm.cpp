@@ -10,6 +10,7 @@
 #include "slideshow/ui/ApplyAll.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -324,6 +325,10 @@ QWidget* TfrmEdit::buildTextTab() {
     const QStringList fonts = env_.fonts.isEmpty() ? QFontDatabase::families() : env_.fonts;
     for (const QString& f : fonts)
         if (!f.contains(QLatin1Char('@'))) comboFontName->addItem(f);
+    // Texts whose font is not installed keep the list's choice: the interface's
+    // font (it shows Japanese) rather than whatever family sorts first.
+    const int uiFont = comboFontName->findText(QApplication::font().family(), Qt::MatchFixedString);
+    if (uiFont >= 0) comboFontName->setCurrentIndex(uiFont);
     combFontStyle = new QComboBox(tab);
     combFontStyle->addItems({LangLRCStyle1, LangLRCStyle2, LangLRCStyle3, LangLRCStyle4});
     combFontStyle->setCurrentIndex(1);
