@@ -117,10 +117,10 @@ TAutoSaveList* TAutoSaveList::Create(Recovery::Snapshot snapshot, Recovery::File
 
 void TAutoSaveList::run() {
     succeeded_ = Recovery::WriteRecoveryCopy(snapshot_, files_, pack_);
-    {
-        QMutexLocker lock(&runningMutex);
-        --runningCount;
-        runningDone.wakeAll();
-    }
+    // Before the count goes down: whoever waited for the copies has its
+    // direct receivers called by then.
     emit saved(succeeded_);
+    QMutexLocker lock(&runningMutex);
+    --runningCount;
+    runningDone.wakeAll();
 }
