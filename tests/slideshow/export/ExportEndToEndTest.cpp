@@ -838,3 +838,38 @@ TEST_F(ExportEndToEnd, LyricLinesFollowWithoutABlankFrame) {
     ASSERT_TRUE(r.opened);
     EXPECT_TRUE(dark.empty()) << "frames without a line: " << ::testing::PrintToString(dark);
 }
+
+// A PAL DVD from wide pictures with a song: 16:9, the disc's 48 kHz AC-3, and a
+// file that decodes without a complaint.
+TEST_F(ExportEndToEnd, PalDvdFromWidePicturesIsDiscCompliant) {
+    if (QStandardPaths::findExecutable(QStringLiteral("ffprobe")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
+        GTEST_SKIP() << "ffprobe and ffmpeg are needed to check the file";
+    QString profile;
+    for (const ProfileRow& row : ReadShippedProfiles(AppPaths::programFile(QStringLiteral("KVTP.kvp"))))
+        if (row.shipped.startsWith(QLatin1String("PAL DVD"))) profile = row.shipped;
+    ASSERT_FALSE(profile.isEmpty());
+    for (auto [name, colour] : {std::pair{"a.png", kRed}, {"b.png", kGreen}}) {
+        QImage wide(320, 180, QImage::Format_RGB32);
+        wide.fill(colour);
+        ASSERT_TRUE(wide.save(dir.file(QString::fromLatin1(name))));
+        addPicture(dir.file(QString::fromLatin1(name)), kSecond, 500000, 119);
+    }
+    addSong(writeTone(dir, QStringLiteral("song.wav"), 440, 2.0), 2 * kSecond);
+    const encoder::TerminateInfo end = exportWith(profile, 5, QStringLiteral("disc.vob"));
+    ASSERT_TRUE(end.finished) << end.message << " / " << end.detail << "\n" << log.join('\n').toStdString();
+    EXPECT_EQ(QSize(plan.FFrameWidth, plan.FFrameHeight), QSize(1024, 576));  // drawn 16:9, scaled to 720x576
+
+    QProcess ffprobe;
+    ffprobe.start(QStringLiteral("ffprobe"), {"-v", "error", "-show_entries",
+                                              "stream=codec_name,width,height,display_aspect_ratio,sample_rate",
+                                              "-of", "compact=p=0:nk=1", output});
+    ffprobe.waitForFinished(60000);
+    const QStringList streams = QString::fromUtf8(ffprobe.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    EXPECT_TRUE(streams.contains(QStringLiteral("mpeg2video|720|576|16:9|"))) << streams.join(" / ").toStdString();
+    EXPECT_TRUE(streams.contains(QStringLiteral("ac3|48000"))) << streams.join(" / ").toStdString();
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-i", output, "-f", "null", "-"});
+    ffmpeg.waitForFinished(60000);
+    EXPECT_EQ(QString::fromUtf8(ffmpeg.readAllStandardError()), QString());
+}
