@@ -8,8 +8,7 @@
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/MessageBoxPrompts.h"
 #include "platform/ui/Skin.h"
-#include "slideshow/ui/BasicMainWindowHooks.h"
-#include "slideshow/ui/SorvelFrm.h"
+#include "slideshow/ui/MainWindowBuilder.h"
 #include "slideshow/ui/SorvelIcons.h"
 #include "slideshow/ui/StartupSplash.h"
 
@@ -54,8 +53,8 @@ int main(int argc, char** argv) {
     services.screen = &screen;
     services.fonts = &fonts;
 
-    BasicMainWindowHooks hooks(services);
-    TfrmSorvel window(hooks, services, arguments);
+    MainWindowParts parts = buildMainWindow(services, arguments);
+    TfrmSorvel& window = *parts.window;
     prompts.setParent(&window);
     fileDialogs.setParent(&window);
 

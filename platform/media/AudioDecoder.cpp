@@ -178,6 +178,20 @@ QString AudioDecoder::codecName() const {
     return {};
 }
 
+QString AudioDecoder::codecDescription() const {
+    const AVFormatContext* format = d->source.format();
+    if (!format) return {};
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        const AVCodecParameters* p = format->streams[i]->codecpar;
+        if (p->codec_type != AVMEDIA_TYPE_AUDIO) continue;
+        const AVCodecDescriptor* descriptor = avcodec_descriptor_get(p->codec_id);
+        const QString name = QString::fromLatin1(avcodec_get_name(p->codec_id));
+        const QString longName = descriptor && descriptor->long_name ? QString::fromLatin1(descriptor->long_name) : name;
+        return name + QStringLiteral(" (") + longName + QLatin1Char(')');
+    }
+    return {};
+}
+
 int64_t AudioDecoder::durationUs() const { return d->source.durationUs(); }
 
 int AudioDecoder::read(uint8_t* buffer, int maxBytes) {

@@ -30,6 +30,9 @@ public:
     // FFmpeg's short name of the first audio stream's codec ("mp3", "aac",
     // "pcm_s16le"); empty without sound.
     QString codecName() const;
+    // The short name with FFmpeg's long name in brackets, "mp3 (MP3 (MPEG audio
+    // layer 3))", as media lists show it; empty without sound.
+    QString codecDescription() const;
     // Length of the file in microseconds; 0 when unknown.
     int64_t durationUs() const;
 

@@ -265,7 +265,8 @@ int AddSongsToList(const QStringList& Files, AddingTarget& target, const SongAdd
         }
         TMyRec D;
         GetMediaInfo(path, D.MusicDuration);
-        D.MusicFormat = decoder.codecName();
+        // The list shows the part before the bracket.
+        D.MusicFormat = decoder.codecDescription();
         decoder.close();
 
         D.OriginalImageFileName = path;

@@ -57,15 +57,7 @@ AddingCommands::AddingCommands(TfrmSorvel& window, const Services& services, Pro
     }
     random_ = std::make_unique<TemplateRandom>(services.clock ? *services.clock : fallbackClock());
 
-    connect(w_.btnAddImageFile, &QToolButton::clicked, this, &AddingCommands::btnAddImageFileClick);
-    connect(w_.menuAddImageFile, &QAction::triggered, this, &AddingCommands::btnAddImageFileClick);
-    connect(w_.btnAddVideoFiles, &QToolButton::clicked, this, &AddingCommands::MenuAddVideoFileClick);
-    connect(w_.menuAddVideoFile, &QAction::triggered, this, &AddingCommands::MenuAddVideoFileClick);
-    connect(w_.btnAddAudioFile, &QToolButton::clicked, this, &AddingCommands::btnAddAudioFileClick);
-    connect(w_.menuAddAudioFile, &QAction::triggered, this, &AddingCommands::btnAddAudioFileClick);
-    connect(w_.btnCancelAdd, &QPushButton::clicked, this, &AddingCommands::btnCancelAddClick);
-    for (QAction* a : {w_.menuAddImageFile, w_.menuAddVideoFile, w_.menuAddAudioFile}) a->setEnabled(true);
-    for (QToolButton* b : {w_.btnAddImageFile, w_.btnAddVideoFiles, w_.btnAddAudioFile}) b->setEnabled(true);
+    // The buttons and menu items reach these commands through the window's command table.
 }
 
 AddingCommands::~AddingCommands() = default;
@@ -103,12 +95,10 @@ bool AddingCommands::loadLibraries(bool logFirst) {
 void AddingCommands::log(const QString& line) { w_.memoLog->appendPlainText(line); }
 
 void AddingCommands::setAddingEnabled(bool on) {
-    // Every adding command is off while a batch runs, so no second batch can
-    // start and nothing clears the list under it.
-    for (QAction* a : {w_.menuAddImageFile, w_.menuAddVideoFile, w_.menuClearAll, w_.listPopup->popupAddimage,
-                       w_.listPopup->popupMenuAddVideoFile})
-        a->setEnabled(on);
-    for (QToolButton* b : {w_.btnAddImageFile, w_.btnAddVideoFiles}) b->setEnabled(on);
+    // Every adding command is off while a batch runs (Opening), so no second
+    // batch can start and nothing clears the list under it.
+    w_.project().Opening = !on;
+    w_.refreshCommands();
 }
 
 QString AddingCommands::startFolder(int which) const { return settings_->StartFolders[which]; }
@@ -178,10 +168,6 @@ void AddingCommands::AddImagesToList(const QStringList& Files, const QStringList
         ::AddImagesToList(Files, Sizes, IsVideo, FromIndex, target, &progress, &CancelAdd);
         w_.addingPanel->hide();
         w_.lblAdding->clear();
-        if (!project.vsttree.isEmpty()) {
-            for (QPushButton* b : {w_.btnStartConvert, w_.btnStartPreview}) b->setEnabled(true);
-            for (QAction* a : {w_.menuStartConverter, w_.menuStartPreview}) a->setEnabled(true);
-        }
     }
     setAddingEnabled(true);
     project.Opening = false;

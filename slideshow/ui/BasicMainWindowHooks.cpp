@@ -42,5 +42,7 @@ bool BasicMainWindowHooks::loadItemList(const QString& path, bool pictures) {
     context.ids = ids_;
     context.prompts = services_.prompts;
     context.fonts = services_.fonts;
-    return AutoLoadLastImage(*list, path, 0, context).added > 0;
+    const bool added = AutoLoadLastImage(*list, path, 0, context).added > 0;
+    if (added && listsLoaded) listsLoaded();
+    return added;
 }

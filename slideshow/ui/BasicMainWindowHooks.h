@@ -49,11 +49,17 @@ public:
     bool saveDocumentWithDialog() override { return documents_ && documents_->menuSaveDocClick(true); }
     void SaveOptionsToINI(const QString& key, const QString& value) override;
     void writeProfileIndex(int index) override;
-    void stopExport() override {}
+    void stopExport() override {
+        if (exportStopper) exportStopper();
+    }
+    // Stops a running export and waits for the encoder; set by the main window.
+    std::function<void()> exportStopper;
 
     void editSongLyrics(PMyRec song) override {
         if (lyricsEditor) lyricsEditor(song);
     }
+    // The window shows lists read behind its back; set by the main window.
+    std::function<void()> listsLoaded;
     // The lyrics dialog, set by the main window.
     std::function<void(PMyRec)> lyricsEditor;
 

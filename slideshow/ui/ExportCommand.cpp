@@ -1,6 +1,9 @@
 #include "slideshow/ui/ExportCommand.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QAction>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -53,6 +56,35 @@ ExportCommand::ExportCommand(TfrmSorvel& window, const Services& services, Promp
     connect(progress_.get(), &ExportProgress::exportEnded, this, [this](ExportOutcome) { finishRun(); });
     connect(progress_.get(), &ExportProgress::exitRequested, &window_, &QWidget::close);
     connect(progress_.get(), &ExportProgress::alertRequested, this, [this] { QApplication::alert(&window_); });
+    // Pause and Resume follow the encoder; a confirmed stop shows Start again.
+    connect(progress_.get(), &ExportProgress::pauseCommandsChanged, this, [this] { window_.refreshCommands(); });
+    connect(progress_.get(), &ExportProgress::stopConfirmed, this, [this] { showStartState(true); });
+}
+
+void ExportCommand::showStartState(bool start) {
+    window_.btnStartConvert->setText(start ? LangToolBarStartConvert : LangToolBarStopConvert);
+    window_.btnStartConvert->setToolTip((start ? LangToolBarStartConvert : LangToolBarStopConvert) +
+                                        QLatin1Char('\n') + (start ? LangMenuSCHint1 : LangMenuSCHint2));
+    window_.menuStartConverter->setText(start ? LangMenuStartConverter : LangMenuStopConverter);
+}
+
+bool ExportCommand::stopForClose() {
+    if (!runner_ || !progress_->isRunning()) return false;
+    // The close question was the stop question.
+    progress_->UserStop = true;
+    emit progress_->statusChanged(LangStatusStoped);
+    runner_->encoder().stop();
+    // The termination event closes the run (outcome Stopped) and the progress
+    // window; it comes through the event loop once the encoder has stopped.
+    QElapsedTimer waited;
+    waited.start();
+    while (progress_->isRunning() && waited.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents, 50);
+    // Nothing of the job outlives the window.
+    runner_->setEvents(nullptr);
+    runner_.reset();
+    control_.reset();
+    return true;
 }
 
 ExportCommand::~ExportCommand() {
@@ -63,6 +95,7 @@ ExportCommand::~ExportCommand() {
 }
 
 bool ExportCommand::running() const { return progress_->isRunning(); }
+bool ExportCommand::paused() const { return progress_->isRunning() && progress_->isPaused(); }
 
 void ExportCommand::menuPauseClick() { progress_->menuPauseClick(); }
 void ExportCommand::menuResumeClick() { progress_->menuResumeClick(); }
@@ -208,7 +241,11 @@ ItemListProject ExportCommand::projectSettings() const {
 void ExportCommand::outputSizeTexts(int row, QString& width, QString& size) const {
     PrimaryScreenInfo primary;
     ScreenInfo* screen = services_.screen ? services_.screen : &primary;
-    GetOutputFrameWidth(table_.cell(10, row), window_.project().vsttree, screen->availableSize(), width, size);
+    // The row as it is now: the encoder settings may have changed it since the last export.
+    const QString profile = settings_ && row >= 0 && row < settings_->Profiles.size()
+                                ? settings_->Profiles.at(row).current
+                                : table_.cell(10, row);
+    GetOutputFrameWidth(profile, window_.project().vsttree, screen->availableSize(), width, size);
 }
 
 void ExportCommand::startRun() {
@@ -218,6 +255,7 @@ void ExportCommand::startRun() {
     progress_->begin(*control_, runner_->outputLength(), settings_ ? settings_->AfterDoneIndex : 1,
                      window_.edtOutput->text());
     project.Converting = true;
+    showStartState(false);
     window_.UpdateStatus(0);
 
     ProgressWindowSetup setup;
@@ -238,6 +276,7 @@ void ExportCommand::startRun() {
 
 void ExportCommand::finishRun() {
     window_.project().Converting = false;
+    showStartState(true);
     window_.setEnabled(true);
     window_.UpdateStatus(0);
     // The encoder has ended: the job can go once the queued events are out.

@@ -44,6 +44,12 @@ public:
     void menuPauseClick();
     void menuResumeClick();
     bool running() const;
+    bool paused() const;
+    // The window closes during an export and the user agreed to stop it: the
+    // encoder is stopped without a second question and waited for, so the
+    // partial file is closed and the run reported as stopped before the
+    // window cleans up. False when no export ran.
+    bool stopForClose();
 
     // The extras of the exported video, kept for the whole session.
     MoreSettings& moreSettings() { return moreSettings_; }
@@ -61,6 +67,8 @@ public:
 
 private:
     void startRun();
+    // The start button and menu item as Start, or as Stop while an export runs.
+    void showStartState(bool start);
     void finishRun();
 
     TfrmSorvel& window_;

@@ -249,11 +249,7 @@ MainCommands::MainCommands(TfrmSorvel& window, const Services& services, Prompts
     lists_->clearThumbnails = [this] {
         if (w_.frmImageList) w_.frmImageList->Clear();
     };
-    lists_->setStartEnabled = [this](bool on) {
-        const bool start = on || w_.project().Converting;
-        w_.btnStartConvert->setEnabled(start);
-        w_.menuStartConverter->setEnabled(start);
-    };
+    lists_->setStartEnabled = [this](bool) { w_.refreshCommands(); };
     lists_->AskSaveModifiedDocument = [this] {
         if (hooks_ && hooks_->documents()) hooks_->documents()->AskSaveModifiedDocument();
     };
@@ -286,40 +282,7 @@ MainCommands::MainCommands(TfrmSorvel& window, const Services& services, Prompts
     popupmenuClearAllAudios = twin(w_.menuClearAllAudios, "popupmenuClearAllAudios");
     popupmenuClearAll = twin(w_.menuClearAll, "popupmenuClearAll");
 
-    const auto bindBoth = [this](QAction* menuItem, QAction* popupItem, auto handler) {
-        connect(menuItem, &QAction::triggered, this, handler);
-        connect(popupItem, &QAction::triggered, this, handler);
-    };
-    bindBoth(w_.menuRemoveSelectedImage, popupmenuRemoveSelectedImage, [this] { popupRemoveSelectedImageClick(); });
-    bindBoth(w_.menuRemoveSelectedAudio, popupmenuRemoveSelectedAudio, [this] { menuRemoveSelectedAudioClick(); });
-    bindBoth(w_.menuClearAllImages, popupmenuClearAllImages, [this] { lists_->clearAllImages(); });
-    bindBoth(w_.menuClearAllAudios, popupmenuClearAllAudios, [this] { lists_->clearAllAudios(); });
-    bindBoth(w_.menuClearAll, popupmenuClearAll, [this] { lists_->ClearAll(true); });
-    connect(w_.btnRemoveSelected, &QToolButton::clicked, this, &MainCommands::btnRemoveSelectedClick);
-
-    connect(w_.btnOpen, &QPushButton::clicked, this, &MainCommands::btnOpenClick);
-    connect(w_.menuOpenOutputFolder, &QAction::triggered, this, &MainCommands::btnOpenClick);
-    connect(w_.edtOutputButton, &QAction::triggered, this, &MainCommands::edtOutputButtonClick);
-    connect(w_.menuOpenFileLocation, &QAction::triggered, this, &MainCommands::popupOpenFileLocationClick);
-    connect(w_.menuFile, &QMenu::aboutToShow, this, &MainCommands::spSkinMainMenuBar1MouseEnter);
-    for (QAction* item : w_.templateItems) {
-        connect(item, &QAction::triggered, this, [this, item] { templateItemClick(item); });
-        item->setEnabled(true);
-    }
-
-    // The list popup's items run their Edit and File menu twins, which ignore
-    // triggers while disabled: they follow the popup when it opens.
-    connect(w_.listPopup->menu, &QMenu::aboutToShow, this, [this] {
-        const SorvelLifeCycle& p = w_.project();
-        const EditMenuState s = ::UpdatePopupMenu(p.vsttree1.count(), p.vsttree.count(), p.Opening);
-        w_.menuRemoveSelectedAudio->setEnabled(s.menuRemoveSelectedAudio);
-        w_.menuRemoveSelectedImage->setEnabled(s.menuRemoveSelectedImage);
-        w_.menuOpenFileLocation->setEnabled(w_.listPopup->popupOpenFileLocation->isEnabled());
-    });
-
-    for (QAction* a : {w_.menuOpenOutputFolder, w_.edtOutputButton}) a->setEnabled(true);
-    w_.btnOpen->setEnabled(true);
-    w_.btnRemoveSelected->setEnabled(true);
+    // The window's command table connects the items and buttons and decides their enabling.
 }
 
 MainCommands::~MainCommands() = default;
@@ -363,6 +326,10 @@ void MainCommands::popupOpenFileLocationClick() {
         FileLocationTarget(thumbs ? thumbs->ImageSelectedID : -1, thumbs ? thumbs->highlightedIndexes() : QList<int>(),
                            thumbs ? thumbs->ImageFileList() : QStringList(), w_.vsttree1View->hasFocus(),
                            w_.vsttree1View->focusedSong());
+    openLocationOf(file);
+}
+
+void MainCommands::openLocationOf(const QString& file) {
     if (file.isEmpty() || !opener_) return;
     opener_->openFolder(QFileInfo(file).absolutePath());
 }
@@ -374,11 +341,8 @@ bool MainCommands::listHasSelection() const {
 
 void MainCommands::spSkinMainMenuBar1MouseEnter() {
     const SorvelLifeCycle& project = w_.project();
-    const FileMenuState s =
-        FileMenuEnabling(project.vsttree.count(), project.vsttree1.count(), project.CurrentDocPath, listHasSelection());
-    w_.menuSaveDoc->setEnabled(s.menuSaveDoc);
-    w_.menuOpenFileLocation->setEnabled(s.menuOpenFileLocation);
-    w_.menuSaveDoc1->setEnabled(s.menuSaveDoc1);
+    (void)project;
+    w_.refreshCommands();
 }
 
 void MainCommands::templateItemClick(QAction* item) {

@@ -155,11 +155,14 @@ public:
     void btnOpenClick();
     void edtOutputButtonClick();
     void popupOpenFileLocationClick();
+    // Shows file in the file manager (its folder where the file cannot be selected).
+    void openLocationOf(const QString& file);
     void spSkinMainMenuBar1MouseEnter();
     void templateItemClick(QAction* item);
+    // A song, a thumbnail under the pointer or a highlighted thumbnail is selected.
+    bool listHasSelection() const;
 
 private:
-    bool listHasSelection() const;
 
     TfrmSorvel& w_;
     Prompts& prompts_;

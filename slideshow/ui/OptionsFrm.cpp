@@ -181,30 +181,31 @@ bool TfrmOptions::run(SlideshowSettings& settings, OptionsEnvironment env, QWidg
     return dialog.exec() == QDialog::Accepted;
 }
 
-void connectSettingsCommands(TfrmSorvel& w, BasicMainWindowHooks& hooks, Prompts& prompts, FileDialogs* dialogs) {
+void runProgramOptions(TfrmSorvel& w, BasicMainWindowHooks& hooks, Prompts& prompts, FileDialogs* dialogs) {
     SlideshowSettings& settings = hooks.settings();
-    QObject::connect(w.btnOptions, &QToolButton::clicked, &w, [&w, &hooks, &settings, &prompts, dialogs] {
-        OptionsEnvironment env;
-        env.setUpdateTimer = [&hooks](bool on) {
-            QTimer& timer = hooks.web().TimerUpdate;
-            if (on) timer.start();
-            else timer.stop();
-        };
-        env.prompts = &prompts;
-        env.dialogs = dialogs;
-        env.outputFolderChanged = [&w](const QString& folder) { w.edtOutput->setText(folder); };
-        TfrmOptions::run(settings, env, &w);
-    });
-    QObject::connect(w.btnSettings, &QPushButton::clicked, &w, [&w, &settings] {
-        const int row = qMax(0, w.cbxProfile->currentIndex());
-        TfrmSettings dialog(settings, row, &w);
-        dialog.exec();
-        if (dialog.Tag != 1 || w.cbxProfile->currentIndex() < 0) return;
-        w.cbxProfile->setItemData(row, dialog.model().description(w.cbxProfile->itemText(row)), Qt::ToolTipRole);
-    });
-    if (!w.exportCommand) return;
-    ExportCommand* exportCommand = w.exportCommand;
-    auto more = [exportCommand] { exportCommand->openMoreSettings(-1); };
-    QObject::connect(w.btnStartPreview, &QPushButton::clicked, exportCommand, more);
-    QObject::connect(w.menuStartPreview, &QAction::triggered, exportCommand, more);
+    OptionsEnvironment env;
+    env.setUpdateTimer = [&hooks](bool on) {
+        QTimer& timer = hooks.web().TimerUpdate;
+        if (on) timer.start();
+        else timer.stop();
+    };
+    env.prompts = &prompts;
+    env.dialogs = dialogs;
+    env.outputFolderChanged = [&w](const QString& folder) { w.edtOutput->setText(folder); };
+    TfrmOptions::run(settings, env, &w);
+}
+
+void runEncoderSettings(TfrmSorvel& w, SlideshowSettings& settings) {
+    const int row = qMax(0, w.cbxProfile->currentIndex());
+    TfrmSettings dialog(settings, row, &w);
+    dialog.exec();
+    if (dialog.Tag != 1 || w.cbxProfile->currentIndex() < 0) return;
+    w.cbxProfile->setItemData(row, dialog.model().description(w.cbxProfile->itemText(row)), Qt::ToolTipRole);
+    w.cbxProfile->setToolTip(w.cbxProfile->itemData(row, Qt::ToolTipRole).toString());
+    // The window's profile follows the changed row.
+    SorvelLifeCycle& project = w.project();
+    if (row < settings.Profiles.size() && row < project.Settings.Profiles.size()) {
+        project.Settings.Profiles[row].current = settings.Profiles.at(row).current;
+        if (row == project.Settings.ProfileIndex) project.Profile = settings.Profiles.at(row).current;
+    }
 }

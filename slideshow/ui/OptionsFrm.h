@@ -81,6 +81,8 @@ private:
     ProgramOptionsModel model_;
 };
 
-// The main window's options, encoder settings and more-settings commands:
-// the buttons and menu items that open these dialogs.
-void connectSettingsCommands(TfrmSorvel& window, BasicMainWindowHooks& hooks, Prompts& prompts, FileDialogs* dialogs);
+// The main window's options command: the program options dialog over the settings file.
+void runProgramOptions(TfrmSorvel& window, BasicMainWindowHooks& hooks, Prompts& prompts, FileDialogs* dialogs);
+// The encoder settings of the profile row chosen in the window; after OK the
+// row's description tells the new frame size and encoders.
+void runEncoderSettings(TfrmSorvel& window, SlideshowSettings& settings);

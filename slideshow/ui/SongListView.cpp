@@ -408,7 +408,6 @@ void ListPopupMenu::bind(QAction* item, QAction* twin) {
     };
     copy();
     QObject::connect(twin, &QAction::changed, item, copy);
-    QObject::connect(item, &QAction::triggered, twin, [twin] { twin->trigger(); });
 }
 
 void ListPopupMenu::apply(const ListPopupState& s) {

@@ -137,7 +137,7 @@ public:
     QAction* popupClearAllAudios = nullptr;
     QAction* popupOpenFileLocation = nullptr;
 
-    // The item runs twin's command; its caption and icon are taken from twin.
+    // The item shows twin's caption and icon; the window's command table runs both.
     static void bind(QAction* item, QAction* twin);
     void apply(const ListPopupState& state);
     void apply(const EditMenuState& state);

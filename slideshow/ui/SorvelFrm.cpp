@@ -7,9 +7,14 @@
 #include "platform/base/AppPaths.h"
 #include "platform/ui/MessageBoxPrompts.h"
 #include "slideshow/project/Language.h"
+#include "slideshow/export/EncoderJob.h"
 #include "slideshow/ui/AddingCommands.h"
 #include "slideshow/ui/BasicMainWindowHooks.h"
 #include "slideshow/ui/DocumentWiring.h"
+#include "slideshow/ui/ClipSettingsFrm.h"
+#include "slideshow/ui/CommandTable.h"
+#include "slideshow/ui/SplashFrm.h"
+#include "slideshow/ui/TemplateChooserFrm.h"
 #include "slideshow/ui/ExportCommand.h"
 #include "slideshow/ui/ImageListUnit.h"
 #include "slideshow/ui/MainCommands.h"
@@ -23,6 +28,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -98,41 +104,25 @@ TfrmSorvel::TfrmSorvel(MainWindowHooks& hooks, const Services& services, const Q
     FormCreate();
     // The start folders and lyrics styles live in the settings file when the hooks have one.
     auto* basicHooks = dynamic_cast<BasicMainWindowHooks*>(&hooks_);
+    basic_ = basicHooks;
     if (basicHooks) basicHooks->attachLists(&project_.vsttree, &project_.vsttree1, &project_.Ids);
+    // The older recovery lists are read by the hooks; the window shows what they brought.
+    if (basicHooks) basicHooks->listsLoaded = [this] { listsLoaded(); };
     adding = new AddingCommands(*this, services_, services_.prompts ? *services_.prompts : *ownPrompts_,
                                 basicHooks ? &basicHooks->settings() : nullptr);
     exportCommand = new ExportCommand(*this, services_, services_.prompts ? *services_.prompts : *ownPrompts_,
                                       basicHooks ? &basicHooks->settings() : nullptr);
     editing = new EditCommands(*this, services_.prompts ? *services_.prompts : *ownPrompts_, &services_,
                                basicHooks ? &basicHooks->settings() : nullptr);
-    connect(btnStartConvert, &QPushButton::clicked, exportCommand, &ExportCommand::menuStartConverterClick);
-    connect(menuStartConverter, &QAction::triggered, exportCommand, &ExportCommand::menuStartConverterClick);
-    connect(menuPause, &QAction::triggered, exportCommand, &ExportCommand::menuPauseClick);
     if (basicHooks)
         basicHooks->lyricsEditor = [this, basicHooks](PMyRec song) {
-            EditSongLyrics(*this, song, &basicHooks->settings(), services_.fileDialogs);
+            EditSongLyrics(*this, song, &basicHooks->settings(), services_);
         };
-    // The lyrics of the focused song (or the first one).
-    auto lyricsOfFocusedSong = [this] {
-        PMyRec song = vsttree1View->focusedSong();
-        WMEditSongItem(song ? song : project_.vsttree1.at(0));
-    };
-    connect(menuLRC, &QAction::triggered, this, lyricsOfFocusedSong);
-    connect(btnLRCSet, &QToolButton::clicked, this, lyricsOfFocusedSong);
-    connect(menuResume, &QAction::triggered, exportCommand, &ExportCommand::menuResumeClick);
     if (basicHooks) attachDocumentCommands(*basicHooks);
     if (basicHooks) exportCommand->attachHooks(*basicHooks);
-    if (basicHooks)
-        connectSettingsCommands(*this, *basicHooks, services_.prompts ? *services_.prompts : *ownPrompts_,
-                                services_.fileDialogs);
-    if (basicHooks) {
-        WebShellCommands& web = basicHooks->web();
-        web.attach(menuCheckforupdates, menuHomepage);
-        connect(menuHelpContent, &QAction::triggered, &web, &WebShellCommands::menuHelpContentClick);
-        connect(btnShare, &QToolButton::clicked, &web,
-                [this, &web] { web.btnShareClick(this, QCoreApplication::applicationName()); });
-    }
+    if (basicHooks) basicHooks->exportStopper = [this] { exportCommand->stopForClose(); };
     mainCommands = new MainCommands(*this, services_, services_.prompts ? *services_.prompts : *ownPrompts_, basicHooks);
+    buildCommands(basicHooks);
     UpdateStatus(0);
 }
 
@@ -160,20 +150,7 @@ void TfrmSorvel::attachDocumentCommands(BasicMainWindowHooks& hooks) {
         project_.vsttree1.clear();
         if (vsttree1View) vsttree1View->listChanged();
     };
-    env.listsChanged = [this] {
-        if (vsttree1View) vsttree1View->listChanged();
-        if (frmImageList) {
-            // The items exist already: the thumbnails are made without handing them over again.
-            QStringList files;
-            for (int i = 0; i < project_.vsttree.count(); ++i) files << project_.vsttree.at(i)->ImageFileName;
-            frmImageList->Clear();
-            if (!files.isEmpty()) {
-                frmImageList->listRestore = true;
-                frmImageList->ShowImage(files);
-            }
-        }
-        UpdateStatus(0);
-    };
+    env.listsChanged = [this] { listsLoaded(); };
     env.showProgress = [this](bool on) {
         lblSaving->setText(LangLoadingFile);
         savingPanel->setVisible(on);
@@ -188,6 +165,199 @@ void TfrmSorvel::attachDocumentCommands(BasicMainWindowHooks& hooks) {
     connect(menuOpenDoc, &QAction::triggered, this, [documents] { documents->menuOpenDocClick(true); });
     connect(menuSaveDoc, &QAction::triggered, this, [documents] { documents->menuSaveDocClick(true); });
     connect(menuSaveDoc1, &QAction::triggered, this, [documents] { documents->menuSaveDoc1Click(true); });
+}
+
+void TfrmSorvel::buildCommands(BasicMainWindowHooks* basic) {
+    commands_ = new CommandTable(this);
+    CommandTable& t = *commands_;
+    SorvelLifeCycle& p = project_;
+    Prompts& prompts = services_.prompts ? *services_.prompts : *ownPrompts_;
+    DocumentPackage::DocumentCommands* documents = basic ? basic->documents() : nullptr;
+    // Nothing that changes the lists while an export reads them or a batch is added.
+    const auto idle = [&p] { return !p.Converting && !p.Opening; };
+    const auto editMenu = [&p] { return ::UpdatePopupMenu(p.vsttree1.count(), p.vsttree.count(), p.Opening); };
+    const auto clearing = [&p] { return ClearingItemsState(p.vsttree.count(), p.vsttree1.count(), p.Converting); };
+    const auto fileMenu = [this, &p] {
+        return FileMenuEnabling(p.vsttree.count(), p.vsttree1.count(), p.CurrentDocPath,
+                                mainCommands->listHasSelection());
+    };
+    MainCommands* m = mainCommands;
+    ListPopupMenu& pop = *listPopup;
+
+    // File
+    t.add({QStringLiteral("openDocument"), {menuOpenDoc},
+           [documents] { documents->menuOpenDocClick(true); },
+           [documents, idle] { return documents && idle(); }});
+    t.add({QStringLiteral("saveDocument"), {menuSaveDoc},
+           [this, documents] {
+               if (documents) documents->menuSaveDocClick(true);
+               else hooks_.saveDocumentWithDialog();
+           },
+           [idle, fileMenu] { return idle() && fileMenu().menuSaveDoc; }});
+    t.add({QStringLiteral("saveCompleteDocument"), {menuSaveDoc1},
+           [documents] {
+               if (documents) documents->menuSaveDoc1Click(true);
+           },
+           [idle, fileMenu] { return idle() && fileMenu().menuSaveDoc1; }});
+    t.add({QStringLiteral("addPictures"), {menuAddImageFile, btnAddImageFile, pop.popupAddimage},
+           [this] { adding->btnAddImageFileClick(); }, idle});
+    t.add({QStringLiteral("addClips"), {menuAddVideoFile, btnAddVideoFiles, pop.popupMenuAddVideoFile},
+           [this] { adding->MenuAddVideoFileClick(); }, idle});
+    t.add({QStringLiteral("addSongs"), {menuAddAudioFile, btnAddAudioFile, pop.popupAddaudioFiles},
+           [this] { adding->btnAddAudioFileClick(); }, [&p] { return !p.Converting; }});
+    t.add({QStringLiteral("cancelAdding"), {btnCancelAdd}, [this] { adding->btnCancelAddClick(); },
+           [&p] { return p.Opening; }});
+    t.add({QStringLiteral("openFileLocation"), {menuOpenFileLocation, pop.popupOpenFileLocation},
+           [this, m] {
+               // From the song list's popup the song's folder, whatever picture is selected.
+               if (popupSender == PopupSender::SongList && vsttree1View->focusedSong())
+                   m->openLocationOf(vsttree1View->focusedSong()->OriginalImageFileName);
+               else
+                   m->popupOpenFileLocationClick();
+           },
+           [m] { return m->listHasSelection(); }});
+    t.add({QStringLiteral("openOutputFolder"), {menuOpenOutputFolder, btnOpen}, [m] { m->btnOpenClick(); }, {}});
+    t.add({QStringLiteral("chooseOutputFolder"), {edtOutputButton}, [m] { m->edtOutputButtonClick(); },
+           [&p] { return !p.Converting; }});
+    t.add({QStringLiteral("exit"), {menuExit}, [this] { close(); }, {}});
+
+    // Edit
+    t.add({QStringLiteral("editPicture"), {menuEditImage, pop.popupMenuEdit},
+           [this] {
+               if (!frmImageList) return;
+               int index = frmImageList->ImageSelectedID;
+               if (index < 0 && !frmImageList->highlightedIndexes().isEmpty())
+                   index = frmImageList->highlightedIndexes().first();
+               if (index >= 0) editListItem(index);
+           },
+           // Without a thumbnail under the pointer or highlighted it does nothing.
+           [&p] { return !p.Converting && !p.vsttree.isEmpty(); }});
+    t.add({QStringLiteral("editLyrics"), {menuLRC, btnLRCSet, pop.popUpmenuLRC}, [this] { editFocusedSongLyrics(); },
+           [&p] { return !p.Converting && !p.vsttree1.isEmpty(); }});
+    t.add({QStringLiteral("removePictures"),
+           {menuRemoveSelectedImage, pop.popupRemoveSelectedImage, m->popupmenuRemoveSelectedImage},
+           [m] { m->popupRemoveSelectedImageClick(); },
+           [&p, editMenu] { return !p.Converting && editMenu().menuRemoveSelectedImage; }});
+    t.add({QStringLiteral("removeSongs"),
+           {menuRemoveSelectedAudio, pop.popupRemoveSelectedAudio, m->popupmenuRemoveSelectedAudio},
+           [m] { m->menuRemoveSelectedAudioClick(); },
+           [&p, editMenu] { return !p.Converting && editMenu().menuRemoveSelectedAudio; }});
+    t.add({QStringLiteral("clearPictures"), {menuClearAllImages, pop.popupClearAllImages, m->popupmenuClearAllImages},
+           [m] { m->lists().clearAllImages(); },
+           [&p, clearing] { return !p.Opening && clearing().clearAllImages; }});
+    t.add({QStringLiteral("clearSongs"), {menuClearAllAudios, pop.popupClearAllAudios, m->popupmenuClearAllAudios},
+           [m] { m->lists().clearAllAudios(); }, [clearing] { return clearing().clearAllAudios; }});
+    t.add({QStringLiteral("clearAll"), {menuClearAll, m->popupmenuClearAll}, [m] { m->lists().ClearAll(true); },
+           [&p, clearing] { return !p.Opening && clearing().clearAll; }});
+    t.add({QStringLiteral("removeMenu"), {btnRemoveSelected}, [m] { m->btnRemoveSelectedClick(); },
+           [&p] { return !p.Converting; }});
+
+    // Templates
+    // The group checks a clicked item by itself; a refused click puts the mark back.
+    const auto checkCurrentTemplate = [this] { checkTemplateItem(project_.Template()); };
+    for (QAction* item : templateItems)
+        t.add({QStringLiteral("template%1").arg(item->data().toInt()), {item}, [m, item] { m->templateItemClick(item); },
+               idle, checkCurrentTemplate});
+    t.add({QStringLiteral("chooseTemplate"), {btnTemplate}, [this] { chooseTemplate(); }, idle});
+
+    // Actions
+    t.add({QStringLiteral("startExport"), {menuStartConverter, btnStartConvert},
+           [this] { exportCommand->menuStartConverterClick(); },
+           [this, &p] {
+               return exportCommand->running() ||
+                      (!p.Opening && !p.vsttree.isEmpty());
+           }});
+    t.add({QStringLiteral("preview"), {menuStartPreview, btnStartPreview},
+           [this] { exportCommand->openMoreSettings(-1); }, [&p, idle] { return idle() && !p.vsttree.isEmpty(); }});
+    t.add({QStringLiteral("pause"), {menuPause},
+           [this] {
+               exportCommand->menuPauseClick();
+               refreshCommands();
+           },
+           [this] { return exportCommand->running() && !exportCommand->paused(); }});
+    t.add({QStringLiteral("resume"), {menuResume},
+           [this] {
+               exportCommand->menuResumeClick();
+               refreshCommands();
+           },
+           [this] { return exportCommand->running() && exportCommand->paused(); }});
+
+    // Help and the header's tools
+    WebShellCommands* web = basic ? &basic->web() : nullptr;
+    if (web) web->setMenuItems(menuCheckforupdates, menuHomepage);
+    const auto hasWeb = [web] { return web != nullptr; };
+    t.add({QStringLiteral("helpContent"), {menuHelpContent}, [web] { web->menuHelpContentClick(); }, hasWeb});
+    t.add({QStringLiteral("homepage"), {menuHomepage}, [web] { web->menuHomepageClick(); }, hasWeb});
+    t.add({QStringLiteral("checkForUpdates"), {menuCheckforupdates}, [web] { web->menuCheckforupdatesClick(); },
+           [web] { return web && !web->checkRunning(); }});
+    t.add({QStringLiteral("about"), {menuAbout}, [this] { TSplashForm::ShowAbout(this); }, {}});
+    t.add({QStringLiteral("share"), {btnShare},
+           [this, web] { web->btnShareClick(this, QCoreApplication::applicationName()); }, hasWeb});
+    t.add({QStringLiteral("lyricsMaker"), {menuLRCMaker}, [this] { startLyricsMaker(); }, {}});
+    t.add({QStringLiteral("options"), {btnOptions},
+           [this, basic, &prompts] { runProgramOptions(*this, *basic, prompts, services_.fileDialogs); },
+           [basic, &p] { return basic && !p.Converting; }});
+    t.add({QStringLiteral("encoderSettings"), {btnSettings}, [this, basic] { runEncoderSettings(*this, basic->settings()); },
+           [this, basic, &p] { return basic && !p.Converting && cbxProfile->count() > 0; }});
+
+    // The File menu's item means the thumbnails first, whoever opened the popup last.
+    connect(menuFile, &QMenu::aboutToShow, this, [this] { popupSender = PopupSender::ThumbnailWindow; });
+    // Menus and popups show the state of the moment they open.
+    for (QMenu* menu : {menuFile, menuEdit, menuTemplate, menuActions, menuHelp, menuExtensionTools})
+        connect(menu, &QMenu::aboutToShow, this, [this] { refreshCommands(); });
+    t.refresh();
+}
+
+void TfrmSorvel::listsLoaded() {
+    if (vsttree1View) vsttree1View->listChanged();
+    if (frmImageList) {
+        // The items exist already: the thumbnails are made without handing them over again.
+        QStringList files;
+        for (int i = 0; i < project_.vsttree.count(); ++i) files << project_.vsttree.at(i)->ImageFileName;
+        frmImageList->Clear();
+        if (!files.isEmpty()) {
+            frmImageList->listRestore = true;
+            frmImageList->ShowImage(files);
+        }
+    }
+    UpdateStatus(0);
+    if (!project_.vsttree.isEmpty()) statusPanels[0]->setText(QStringLiteral("文件载入已完成。"));
+}
+
+void TfrmSorvel::refreshCommands() {
+    if (commands_) commands_->refresh();
+}
+
+void TfrmSorvel::editListItem(int Id) {
+    const PMyRec item = project_.vsttree.at(Id);
+    if (!item) return;
+    if (item->isVideo) {
+        if (TfrmEditVideo::editClip(*item, this)) project_.ProjectModified = true;
+        return;
+    }
+    editing->EditImages(Id);
+}
+
+void TfrmSorvel::editFocusedSongLyrics() {
+    menuAddLRCFileClick(*this, services_.prompts ? *services_.prompts : *ownPrompts_);
+}
+
+void TfrmSorvel::startLyricsMaker() {
+    // The lyrics timer lies beside this program; without it nothing happens.
+    const QString program = AppPaths::programFile(QStringLiteral("corvisk"));
+    if (!services_.launcher || !QFileInfo(program).isFile()) return;
+    services_.launcher->startDetached(program, {QStringLiteral(" /Sorvel")});
+}
+
+void TfrmSorvel::chooseTemplate() {
+    std::vector<TemplateRow> rows;
+    for (QAction* item : templateItems) rows.push_back({item->text(), item->data().toInt()});
+    TfrmTemplate dialog(rows, project_.Template(), this);
+    dialog.exec();
+    if (dialog.okTag() != 1) return;
+    // The chosen template is applied as its menu item would.
+    for (QAction* item : templateItems)
+        if (item->data().toInt() == dialog.currentTemplate()) item->trigger();
 }
 
 TfrmSorvel::~TfrmSorvel() {
@@ -259,10 +429,7 @@ void TfrmSorvel::buildMenus() {
     menuExtensionTools = new QMenu(this);
     menuLRCMaker = menuExtensionTools->addAction(SorvelIcons::icon(SorvelIcons::Kind::Lyrics), QString());
 
-    connect(menuExit, &QAction::triggered, this, &QWidget::close);
-    connect(menuEdit, &QMenu::aboutToShow, this, [this] { UpdatePopupMenu(); });
-
-    // Commands that other parts of the program bring are off until they are there.
+    // Off until the command table decides.
     for (QAction* a : {menuOpenDoc, menuSaveDoc, menuSaveDoc1, menuAddImageFile, menuAddVideoFile, menuAddAudioFile,
                        menuOpenFileLocation, menuOpenOutputFolder, menuEditImage, menuLRC, menuRemoveSelectedImage,
                        menuRemoveSelectedAudio, menuClearAll, menuClearAllImages, menuClearAllAudios,
@@ -513,8 +680,23 @@ void TfrmSorvel::FormCreate() {
     checkTemplateItem(project_.Template());
 
     cbxProfile->clear();
-    for (const StartupSettings::Profile& row : project_.Settings.Profiles) cbxProfile->addItem(row.caption);
+    cbxProfile->setIconSize(QSize(32, 16));
+    for (const StartupSettings::Profile& row : project_.Settings.Profiles) {
+        const int index = cbxProfile->count();
+        cbxProfile->addItem(SorvelIcons::formatIcon(SorvelIcons::formatIconOfRow(index)), row.caption);
+        // Format, size and encoders of the row, shown as its hint.
+        cbxProfile->setItemData(index, UpdateProfileItem(row.current).Caption, Qt::ToolTipRole);
+    }
     if (cbxProfile->count() > 0) cbxProfile->setCurrentIndex(project_.ProfileIndex());
+    // The chosen row is the profile of everything that follows: lyrics sizes,
+    // the watermark canvas, the export.
+    connect(cbxProfile, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index < 0 || index >= project_.Settings.Profiles.size()) return;
+        project_.Settings.ProfileIndex = index;
+        project_.Profile = project_.Settings.Profiles.at(index).current;
+        cbxProfile->setToolTip(cbxProfile->itemData(index, Qt::ToolTipRole).toString());
+    });
+    cbxProfile->setToolTip(cbxProfile->itemData(cbxProfile->currentIndex(), Qt::ToolTipRole).toString());
 
     hooks_.startAdvertisement();
     hooks_.registerAssociations();
@@ -609,15 +791,7 @@ void TfrmSorvel::UpdateStatus(int Mode) {
     statusPanels[6]->setText(status.panelTemplate);
     PanelFG->setVisible(status.welcomeVisible);
     if (PanelFG->isVisible()) PanelFG->raise();
-    menuClearAll->setEnabled(status.clearing.clearAll);
-    menuClearAllImages->setEnabled(status.clearing.clearAllImages);
-    menuClearAllAudios->setEnabled(status.clearing.clearAllAudios);
-    listPopup->apply(status.clearing);
-    // An export needs pictures; while one runs the same command stops it.
-    const bool canConvert = project_.Converting || !project_.vsttree.isEmpty();
-    btnStartConvert->setEnabled(canConvert);
-    btnLRCSet->setEnabled(!project_.Converting && !project_.vsttree1.isEmpty());
-    menuStartConverter->setEnabled(canConvert);
+    refreshCommands();
 }
 
 void TfrmSorvel::UpdateTemplateChecked(int Id) {
@@ -633,20 +807,19 @@ void TfrmSorvel::UpdateTemplateChecked(int Id) {
 EditMenuState TfrmSorvel::UpdatePopupMenu() {
     // The thumbnail window shows one thumbnail per picture-list item.
     const EditMenuState state = ::UpdatePopupMenu(project_.vsttree1.count(), project_.vsttree.count(), project_.Opening);
-    menuRemoveSelectedAudio->setEnabled(state.menuRemoveSelectedAudio);
-    menuClearAllAudios->setEnabled(state.menuClearAllAudios);
-    menuRemoveSelectedImage->setEnabled(state.menuRemoveSelectedImage);
-    menuClearAllImages->setEnabled(state.menuClearAllImages);
-    menuClearAll->setEnabled(state.menuClearAll);
+    refreshCommands();
     listPopup->apply(state);
     return state;
 }
 
 void TfrmSorvel::UpdatePopupMenuInList(PopupSender sender, int ImageSelectedID) {
     const bool songs = sender != PopupSender::ThumbnailWindow;
+    popupSender = sender;
     const ListPopupState state = ::UpdatePopupMenuInList(
         sender, project_.Converting, songs && vsttree1View->hasSelection(), ImageSelectedID, listPopup->popUpmenuLRC->data().toInt());
     if (state.focusSongList) vsttree1View->setFocus();
+    // The commands' own rules first; what the sender adds comes on top.
+    refreshCommands();
     listPopup->apply(state);
 }
 
@@ -668,7 +841,8 @@ void TfrmSorvel::FormActivate() {
     activated_ = true;
     UpdateStatus(0);
     frmImageList = adding->embedThumbnailWindow();
-    editing->attachImageList(frmImageList);
+    // The edit icon and double click: pictures to the edit dialog, clips to theirs.
+    if (frmImageList) connect(frmImageList, &TfrmImageList::editImage, this, &TfrmSorvel::editListItem);
     const int screenHeight = services_.screen ? services_.screen->availableSize().height() : 768;
     project_.activate(arguments_, screenHeight);
 }

@@ -23,6 +23,7 @@ class QToolButton;
 class QWidget;
 class AddingCommands;
 class BasicMainWindowHooks;
+class CommandTable;
 class EditCommands;
 class ExportCommand;
 class ListPopupMenu;
@@ -41,6 +42,13 @@ public:
     ~TfrmSorvel() override;
 
     SorvelLifeCycle& project() { return project_; }
+    // Every command of the window, with its triggers and enabling.
+    CommandTable& commands() { return *commands_; }
+    // Re-evaluates every command's enabling from the window's state.
+    void refreshCommands();
+    // After a document, a recovery copy or an item list was read into the
+    // lists: thumbnails, song rows, counts, status text and commands follow.
+    void listsLoaded();
 
     // The private messages: restore and come to the front (from a second
     // start), open a document, and edit a song's lyrics (internal only).
@@ -61,6 +69,8 @@ public:
     // (with its selected thumbnail, -1 for none).
     void UpdatePopupMenuInList(PopupSender sender, int ImageSelectedID = -1);
     int AddVideoCount = 0;  // clips in the picture list, counted by UpdateStatus
+    // Who opened the list popup last: its file-location item means that list's item.
+    PopupSender popupSender = PopupSender::ThumbnailWindow;
 
     // The progress window while an export runs.
     QPointer<QWidget> progressWindow;
@@ -168,6 +178,14 @@ private:
     void checkTemplateItem(int number);
     // Open document, Save document and Save all, on this window's project.
     void attachDocumentCommands(BasicMainWindowHooks& hooks);
+    // The command table: every menu item, header button and popup item.
+    void buildCommands(BasicMainWindowHooks* basic);
+    // The picture or clip at position Id of the picture list: the edit dialog
+    // for a picture, the clip dialog for a clip.
+    void editListItem(int Id);
+    void editFocusedSongLyrics();
+    void startLyricsMaker();
+    void chooseTemplate();
 
     MainWindowHooks& hooks_;
     Services services_;
@@ -175,6 +193,8 @@ private:
     std::unique_ptr<Prompts> ownPrompts_;  // when the caller gave none
     SorvelLifeCycle project_;
     bool activated_ = false;
+    CommandTable* commands_ = nullptr;
+    BasicMainWindowHooks* basic_ = nullptr;  // the program's hooks; null under recording hooks
 };
 
 // The main window, for dialogs; null before it is created and after it is gone.

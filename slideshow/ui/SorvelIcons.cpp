@@ -238,4 +238,41 @@ QIcon icon(Kind kind) {
     return result;
 }
 
+QIcon formatIcon(int index) {
+    struct Badge {
+        const char* label;
+        QColor colour;
+    };
+    static const Badge badges[] = {
+        {"MP4", QColor(0x2F, 0x6F, 0xDB)}, {"DVD", QColor(0x6A, 0x4C, 0xC8)}, {"MPG", QColor(0x8A, 0x5A, 0xB8)},
+        {"FLV", QColor(0xD0, 0x4A, 0x4A)}, {"SWF", QColor(0xC0, 0x39, 0x2B)}, {"AVI", QColor(0x2E, 0x9E, 0x6A)},
+        {"WMV", QColor(0x1F, 0x8A, 0xA8)}, {"AVI", QColor(0x3E, 0x8E, 0x4A)}, {"iPad", QColor(0x55, 0x5F, 0x6E)},
+        {"iPhone", QColor(0x3A, 0x44, 0x54)},
+    };
+    const Badge& b = badges[(index >= 0 && index < 10) ? index : 0];
+    QIcon result;
+    for (int size : {16, 24, 32}) {
+        QPixmap pm(size * 2, size);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(b.colour);
+        p.drawRoundedRect(QRectF(0.5, 0.5, pm.width() - 1, size - 1), size / 5.0, size / 5.0);
+        QFont font = p.font();
+        font.setBold(true);
+        font.setPixelSize(qMax(7, size * (qstrlen(b.label) > 4 ? 9 : 11) / 20));
+        p.setFont(font);
+        p.setPen(Qt::white);
+        p.drawText(QRectF(0, 0, pm.width(), size), Qt::AlignCenter, QString::fromLatin1(b.label));
+        result.addPixmap(pm);
+    }
+    return result;
+}
+
+int formatIconOfRow(int row) {
+    static const int icons[] = {0, 0, 8, 8, 9, 9, 9, 1, 2, 2, 3, 4, 7, 5, 6};
+    return (row >= 0 && row < 15) ? icons[row] : 0;
+}
+
 }  // namespace SorvelIcons

@@ -149,13 +149,15 @@ bool SorvelLifeCycle::closeQuery(int profileListIndex) {
 void SorvelLifeCycle::cleanUpAtClose(int profileListIndex) {
     hooks_.SaveOptionsToINI(QStringLiteral("NonNormalExit"), QStringLiteral("0"));
     hooks_.SaveOptionsToINI(QStringLiteral("LastFileName"), QString());
+    // The encoder stops first: until it has, the recovery copy is all there is
+    // of a run that may still crash.
+    hooks_.stopExport();
+
     // A copy still being packed would write the document again after it was deleted.
     Recovery::WaitForRunningCopies();
     removeIfExists(SorvelFolders::recoveryPictureList());
     removeIfExists(SorvelFolders::recoveryMusicList());
     removeIfExists(SorvelFolders::recoveryDocument());
-
-    hooks_.stopExport();
 
     // The list may have lost its rows or its selection; store a row that exists.
     hooks_.writeProfileIndex(clampProfileIndex(profileListIndex));

@@ -6,6 +6,8 @@
 #include "slideshow/ui/ShareFrm.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFileInfo>
 #include <QCheckBox>
 #include <QNetworkAccessManager>
 
@@ -38,6 +40,11 @@ void WebShellCommands::attach(QAction* checkForUpdates, QAction* homepage) {
     if (checkForUpdates)
         connect(checkForUpdates, &QAction::triggered, this, &WebShellCommands::menuCheckforupdatesClick);
     if (homepage) connect(homepage, &QAction::triggered, this, &WebShellCommands::menuHomepageClick);
+}
+
+void WebShellCommands::setMenuItems(QAction* checkForUpdates, QAction* homepage) {
+    menuCheckforupdates_ = checkForUpdates;
+    menuHomepage_ = homepage;
 }
 
 void WebShellCommands::setUpdateTimeoutMs(int ms) { check_->setTimeoutMs(ms); }
@@ -127,6 +134,12 @@ void WebShellCommands::registerAssociations(const ShellIntegration::AssociationP
 
 void WebShellCommands::menuHelpContentClick() {
     if (!services_.opener) return;
+    // Our help: HTML pages beside the program, opened in the browser.
+    const QString pages = QDir(AppPaths::programDir()).filePath(QStringLiteral("help/index.html"));
+    if (QFileInfo::exists(pages)) {
+        services_.opener->openUrl(QUrl::fromLocalFile(pages));
+        return;
+    }
     ShellIntegration::openHelp(AppPaths::programDir(), *services_.opener, prompts(), LangDialogNotFindHelpFile);
 }
 

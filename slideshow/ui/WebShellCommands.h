@@ -27,6 +27,8 @@ public:
 
     // The Help menu's items; any may be null.
     void attach(QAction* checkForUpdates, QAction* homepage);
+    // The same items when the caller connects them itself.
+    void setMenuItems(QAction* checkForUpdates, QAction* homepage);
     void setUpdateTimeoutMs(int ms);
 
     QTimer TimerUpdate;

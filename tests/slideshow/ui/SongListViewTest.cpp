@@ -297,7 +297,9 @@ TEST_F(SongListViewTest, PointerAndPopupSignals) {
     EXPECT_EQ(popup[0], view->viewport()->mapToGlobal(onto(1)));
 }
 
-TEST(ListPopupMenuTest, FollowsTheStatesAndRunsTheTwins) {
+// The items run their commands through the window's command table (see the
+// real window's tests); here they only follow their twins' captions.
+TEST(ListPopupMenuTest, FollowsTheStatesAndTheTwinsCaptions) {
     QWidget owner;
     ListPopupMenu popup(&owner);
     QAction twin(QStringLiteral("Remove selected music"));
@@ -307,8 +309,9 @@ TEST(ListPopupMenuTest, FollowsTheStatesAndRunsTheTwins) {
     EXPECT_EQ(popup.popupRemoveSelectedAudio->text(), twin.text());
     twin.setText(QStringLiteral("Remove"));
     EXPECT_EQ(popup.popupRemoveSelectedAudio->text(), QStringLiteral("Remove"));
+    // Not a second connection: the table runs the command once.
     popup.popupRemoveSelectedAudio->trigger();
-    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(runs, 0);
 
     popup.apply(UpdatePopupMenuInList(PopupSender::SongList, false, false, -1, 0));
     EXPECT_TRUE(popup.popupAddaudioFiles->isVisible());

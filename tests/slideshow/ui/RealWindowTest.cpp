@@ -1,0 +1,477 @@
+// The main window as main() builds it: the program's own hooks, fake services.
+// Every trigger must belong to a command of the table, every command must be
+// usable in the states where a user needs it and must reach its work.
+#include "platform/base/AppPaths.h"
+#include "slideshow/project/Language.h"
+#include "slideshow/ui/CommandTable.h"
+#include "slideshow/ui/ImageListUnit.h"
+#include "slideshow/ui/MainCommands.h"
+#include "slideshow/ui/MainWindowBuilder.h"
+#include "slideshow/ui/OutputFrm.h"
+#include "slideshow/ui/SongListView.h"
+#include "tests/support/FakeServices.h"
+#include "tests/support/TempDir.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <typeinfo>
+#include <map>
+#include <set>
+
+namespace {
+
+using Answer = Prompts::Answer;
+
+// Closes each modal window as soon as it is up and notes its class, so that a
+// command that opens a dialog with exec() returns to the test.
+class ModalWatcher {
+public:
+    ModalWatcher() {
+        timer_.setInterval(2);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || modal == last_) return;
+            last_ = modal;
+            // The C++ type too: a form without its own meta object shows its base's class name.
+            shown << QString::fromLatin1(modal->metaObject()->className()) + QLatin1Char('|') +
+                         QString::fromLatin1(typeid(*modal).name());
+            if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->reject();
+            else
+                modal->close();
+        });
+        timer_.start();
+    }
+    QStringList shown;
+
+private:
+    QTimer timer_;
+    QPointer<QWidget> last_;
+};
+
+void settle() {
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+}
+
+// Every menu item, popup item and button of the window a user can press.
+QList<QObject*> triggersOf(TfrmSorvel& w) {
+    QList<QObject*> out;
+    std::function<void(QMenu*)> walk = [&](QMenu* menu) {
+        for (QAction* a : menu->actions()) {
+            if (a->isSeparator()) continue;
+            if (a->menu()) {
+                walk(a->menu());
+                continue;
+            }
+            out << a;
+        }
+    };
+    for (QAction* top : w.menuBar()->actions())
+        if (top->menu()) walk(top->menu());
+    walk(w.menuExtensionTools);
+    walk(w.listPopup->menu);
+    walk(w.mainCommands->spSkinPopupMenuRemove);
+    out << w.edtOutputButton;
+    for (QAbstractButton* b : w.findChildren<QAbstractButton*>()) {
+        // The thumbnail window and the song list carry their own item buttons.
+        if (w.frmImageList && w.frmImageList->isAncestorOf(b)) continue;
+        if (w.vsttree1View->isAncestorOf(b)) continue;
+        // A button that only opens its menu is no command; its items are.
+        if (auto* tool = qobject_cast<QToolButton*>(b); tool && tool->menu()) continue;
+        if (b->window() != &w) continue;
+        if (qobject_cast<QLineEdit*>(b->parentWidget())) continue;  // its action is the command
+        out << b;
+    }
+    return out;
+}
+
+enum class State { Empty, Pictures, Songs, ClipSelected, Exporting };
+
+const char* stateName(State s) {
+    switch (s) {
+    case State::Empty: return "empty";
+    case State::Pictures: return "pictures";
+    case State::Songs: return "songs";
+    case State::ClipSelected: return "clip selected";
+    case State::Exporting: return "exporting";
+    }
+    return "";
+}
+
+class RealWindowTest : public testing::Test {
+protected:
+    void SetUp() override {
+        // The program folder: the shipped texts and profiles, and a lyrics timer beside the program.
+        program = dir.file(QStringLiteral("program"));
+        QDir().mkpath(program + QStringLiteral("/Languages"));
+        const QString shipped = QCoreApplication::applicationDirPath();
+        QFile::copy(shipped + QStringLiteral("/KVTP.kvp"), program + QStringLiteral("/KVTP.kvp"));
+        QFile::copy(shipped + QStringLiteral("/Languages/Sorvel_JPN.lang"),
+                    program + QStringLiteral("/Languages/Sorvel_JPN.lang"));
+        QFile timer(program + QStringLiteral("/corvisk"));
+        ASSERT_TRUE(timer.open(QIODevice::WriteOnly));
+        timer.close();
+        QDir().mkpath(program + QStringLiteral("/help"));
+        QFile help(program + QStringLiteral("/help/index.html"));
+        ASSERT_TRUE(help.open(QIODevice::WriteOnly));
+        help.close();
+        AppPaths::setRoot(dir.file(QStringLiteral("user")), program);
+        fakes.prompts.defaultAnswer = Answer::No;
+    }
+    void TearDown() override {
+        parts = MainWindowParts();
+        AppPaths::reset();
+    }
+
+    TfrmSorvel& open() {
+        parts = buildMainWindow(fakes.services(), {});
+        parts.window->show();
+        settle();
+        return *parts.window;
+    }
+
+    QString picture(int i) {
+        QImage img(64, 48, QImage::Format_RGB32);
+        img.fill(QColor(40 * i, 120, 200));
+        const QString file = dir.file(QStringLiteral("pic%1.png").arg(i));
+        img.save(file);
+        return file;
+    }
+    // Pictures through the add button and the thumbnail window, as a user adds them.
+    void addPictures(TfrmSorvel& w, int count) {
+        QStringList files;
+        for (int i = 0; i < count; ++i) files << picture(i);
+        fakes.fileDialogs.openFilesResults.push_back(files);
+        w.btnAddImageFile->click();
+        while (w.frmImageList->isLoading()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        settle();
+        fakes.fileDialogs.calls.clear();
+    }
+    void addSong(TfrmSorvel& w) {
+        TMyRec* song = w.project().vsttree1.append();
+        song->Text = QStringLiteral("song.mp3");
+        song->OriginalImageFileName = song->ImageFileName = dir.file(QStringLiteral("song.mp3"));
+        w.UpdateStatus(0);
+        w.vsttree1View->selectRows({0});
+    }
+    void arrange(TfrmSorvel& w, State s) {
+        switch (s) {
+        case State::Empty: break;
+        case State::Pictures:
+            addPictures(w, 2);
+            w.frmImageList->ImageSelectedID = 0;
+            break;
+        case State::Songs: addSong(w); break;
+        case State::ClipSelected:
+            addPictures(w, 2);
+            w.project().vsttree.at(1)->isVideo = true;
+            w.frmImageList->ImageSelectedID = 1;
+            break;
+        case State::Exporting:
+            addPictures(w, 2);
+            addSong(w);
+            w.project().Converting = true;
+            break;
+        }
+        w.refreshCommands();
+    }
+
+    testing_support::TempDir dir;
+    testing_support::FakeServiceSet fakes;
+    QString program;
+    MainWindowParts parts;
+};
+
+TEST_F(RealWindowTest, EveryMenuItemPopupItemAndButtonIsACommand) {
+    TfrmSorvel& w = open();
+    addPictures(w, 1);
+    const QList<QObject*> triggers = triggersOf(w);
+    EXPECT_GT(triggers.size(), 50);
+    for (QObject* t : triggers) {
+        const QString text = qobject_cast<QAction*>(t) ? qobject_cast<QAction*>(t)->text()
+                                                       : qobject_cast<QAbstractButton*>(t)->text();
+        EXPECT_TRUE(w.commands().owns(t)) << t->metaObject()->className() << " " << qPrintable(t->objectName())
+                                          << " " << qPrintable(text);
+    }
+}
+
+// Which commands are usable in which state. A command not named for a state is
+// expected off there.
+TEST_F(RealWindowTest, CommandsAreEnabledExactlyInTheirStates) {
+    const QStringList always = {QStringLiteral("openOutputFolder"), QStringLiteral("exit"), QStringLiteral("about"),
+                                QStringLiteral("lyricsMaker"),      QStringLiteral("helpContent"),
+                                QStringLiteral("homepage"),         QStringLiteral("share")};
+    const QStringList idleAlways = {QStringLiteral("openDocument"),  QStringLiteral("addPictures"),
+                                    QStringLiteral("addClips"),      QStringLiteral("addSongs"),
+                                    QStringLiteral("chooseOutputFolder"), QStringLiteral("removeMenu"),
+                                    QStringLiteral("chooseTemplate"), QStringLiteral("options"),
+                                    QStringLiteral("encoderSettings"), QStringLiteral("template0"),
+                                    QStringLiteral("template13"),   QStringLiteral("checkForUpdates")};
+    const QStringList withPictures = {QStringLiteral("saveDocument"),   QStringLiteral("saveCompleteDocument"),
+                                      QStringLiteral("openFileLocation"), QStringLiteral("editPicture"),
+                                      QStringLiteral("removePictures"), QStringLiteral("clearPictures"),
+                                      QStringLiteral("clearAll"),       QStringLiteral("startExport"),
+                                      QStringLiteral("preview")};
+    const QStringList withSongs = {QStringLiteral("saveDocument"), QStringLiteral("saveCompleteDocument"),
+                                   QStringLiteral("openFileLocation"), QStringLiteral("editLyrics"),
+                                   QStringLiteral("removeSongs"),  QStringLiteral("clearSongs"),
+                                   QStringLiteral("clearAll")};
+    const struct Case {
+        State state;
+        QStringList on;
+    } cases[] = {
+        {State::Empty, always + idleAlways},
+        {State::Pictures, always + idleAlways + withPictures},
+        {State::Songs, always + idleAlways + withSongs},
+        {State::ClipSelected, always + idleAlways + withPictures},
+        // While the export reads the lists only the start button (now Stop),
+        // the output folder and the windows that change nothing are usable.
+        {State::Exporting, always + QStringList{QStringLiteral("startExport"), QStringLiteral("openFileLocation"),
+                                                QStringLiteral("checkForUpdates")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(stateName(c.state));
+        TfrmSorvel& w = open();
+        arrange(w, c.state);
+        const std::set<QString> expected(c.on.begin(), c.on.end());
+        for (const QString& name : w.commands().names()) {
+            // Templates other than the two sampled follow the same rule as template0.
+            if (name.startsWith(QStringLiteral("template")) && name != QStringLiteral("template0") &&
+                name != QStringLiteral("template13")) {
+                EXPECT_EQ(w.commands().isEnabled(name), w.commands().isEnabled(QStringLiteral("template0")))
+                    << qPrintable(name);
+                continue;
+            }
+            if (name == QStringLiteral("cancelAdding") || name == QStringLiteral("pause") ||
+                name == QStringLiteral("resume"))
+                continue;  // only while a batch is added or an export really runs: see their tests
+            EXPECT_EQ(w.commands().isEnabled(name), expected.count(name) > 0) << qPrintable(name);
+            // The triggers show it.
+            for (QObject* t : w.commands().triggersOf(name)) {
+                // A hidden popup item (the other list's) counts as off; it is shown with its list.
+                if (auto* a = qobject_cast<QAction*>(t); a && !a->isVisible()) continue;
+                const bool on = qobject_cast<QAction*>(t) ? qobject_cast<QAction*>(t)->isEnabled()
+                                                          : qobject_cast<QAbstractButton*>(t)->isEnabled();
+                EXPECT_EQ(on, w.commands().isEnabled(name)) << qPrintable(name) << " " << qPrintable(t->objectName());
+            }
+        }
+        parts = MainWindowParts();
+    }
+}
+
+// Each command, pressed through one of its triggers in a state where it is
+// usable, reaches its work: a dialog, a question, a file dialog, the browser.
+TEST_F(RealWindowTest, EveryTriggerReachesItsWork) {
+    using Check = std::function<bool(TfrmSorvel&, const ModalWatcher&)>;
+    const auto dialog = [](const char* cls) -> Check {
+        return [cls](TfrmSorvel&, const ModalWatcher& m) {
+            for (const QString& s : m.shown)
+                if (s.section(QLatin1Char('|'), 0, 0) == QLatin1String(cls) || s.contains(QLatin1String(cls))) return true;
+            return false;
+        };
+    };
+    const auto asked = [this](const QString& text) -> Check {
+        return [this, text](TfrmSorvel&, const ModalWatcher&) { return fakes.prompts.texts().contains(text); };
+    };
+    const auto fileDialog = [this](testing_support::FakeFileDialogs::Call::Kind kind) -> Check {
+        return [this, kind](TfrmSorvel&, const ModalWatcher&) {
+            for (const auto& call : fakes.fileDialogs.calls)
+                if (call.kind == kind) return true;
+            return false;
+        };
+    };
+    using K = testing_support::FakeFileDialogs::Call;
+    const struct Case {
+        const char* command;
+        State state;
+        std::function<QObject*(TfrmSorvel&)> trigger;
+        Check done;
+    } cases[] = {
+        {"openDocument", State::Empty, [](TfrmSorvel& w) { return w.menuOpenDoc; }, fileDialog(K::OpenFile)},
+        {"saveDocument", State::Songs, [](TfrmSorvel& w) { return w.menuSaveDoc; }, fileDialog(K::SaveFile)},
+        {"saveCompleteDocument", State::Songs, [](TfrmSorvel& w) { return w.menuSaveDoc1; }, fileDialog(K::SaveFile)},
+        {"addPictures", State::Empty, [](TfrmSorvel& w) { return w.listPopup->popupAddimage; },
+         fileDialog(K::OpenFiles)},
+        {"addClips", State::Empty, [](TfrmSorvel& w) { return w.btnAddVideoFiles; }, fileDialog(K::OpenFiles)},
+        {"addSongs", State::Empty, [](TfrmSorvel& w) { return w.menuAddAudioFile; }, fileDialog(K::OpenFiles)},
+        {"openFileLocation (song)", State::Pictures,
+         [this](TfrmSorvel& w) {
+             // A picture is selected too: the song list's popup still means the song.
+             addSong(w);
+             w.UpdatePopupMenuInList(PopupSender::SongList);
+             return w.listPopup->popupOpenFileLocation;
+         },
+         [this](TfrmSorvel&, const ModalWatcher&) { return fakes.opener.folders == QStringList{dir.path()}; }},
+        {"openOutputFolder", State::Empty, [](TfrmSorvel& w) { return w.btnOpen; },
+         [this](TfrmSorvel&, const ModalWatcher&) { return fakes.opener.folders.size() == 1; }},
+        {"chooseOutputFolder", State::Empty, [](TfrmSorvel& w) { return w.edtOutputButton; },
+         fileDialog(K::ChooseFolder)},
+        {"exit", State::Empty, [](TfrmSorvel& w) { return w.menuExit; },
+         [](TfrmSorvel& w, const ModalWatcher&) { return !w.isVisible(); }},
+        {"editPicture", State::Pictures, [](TfrmSorvel& w) { return w.menuEditImage; }, dialog("TfrmEdit")},
+        {"editPicture (clip)", State::ClipSelected, [](TfrmSorvel& w) { return w.menuEditImage; },
+         dialog("TfrmEditVideo")},
+        {"editLyrics", State::Songs, [](TfrmSorvel& w) { return w.listPopup->popUpmenuLRC; }, dialog("TLRCFrm")},
+        {"editLyrics (button)", State::Songs, [](TfrmSorvel& w) { return w.btnLRCSet; }, dialog("TLRCFrm")},
+        {"removePictures", State::Pictures, [](TfrmSorvel& w) { return w.mainCommands->popupmenuRemoveSelectedImage; },
+         asked(LangDialogRemovedFiles)},
+        {"removeSongs", State::Songs, [](TfrmSorvel& w) { return w.listPopup->popupRemoveSelectedAudio; },
+         asked(LangConfirmRemoveSelectedAudios)},
+        {"clearPictures", State::Pictures, [](TfrmSorvel& w) { return w.menuClearAllImages; },
+         asked(LangConfirmClearAllImages)},
+        {"clearSongs", State::Songs, [](TfrmSorvel& w) { return w.listPopup->popupClearAllAudios; },
+         asked(LangConfirmClearAllAudios)},
+        {"clearAll", State::Songs, [](TfrmSorvel& w) { return w.mainCommands->popupmenuClearAll; },
+         asked(LangConfirmClearAll)},
+        {"removeMenu", State::Empty, [](TfrmSorvel& w) { return w.btnRemoveSelected; },
+         [](TfrmSorvel& w, const ModalWatcher&) { return w.mainCommands->spSkinPopupMenuRemove->isVisible(); }},
+        {"template3", State::Pictures,
+         [](TfrmSorvel& w) -> QObject* {
+             for (QAction* a : w.templateItems)
+                 if (a->data().toInt() == 3) return a;
+             return nullptr;
+         },
+         [this](TfrmSorvel&, const ModalWatcher&) { return fakes.prompts.shown.size() == 1; }},
+        {"chooseTemplate", State::Empty, [](TfrmSorvel& w) { return w.btnTemplate; }, dialog("TfrmTemplate")},
+        {"startExport", State::Pictures, [](TfrmSorvel& w) { return w.btnStartConvert; }, dialog("OutputFrm")},
+        {"preview", State::Pictures, [](TfrmSorvel& w) { return w.menuStartPreview; }, dialog("TfrmMoreSet")},
+        {"helpContent", State::Empty, [](TfrmSorvel& w) { return w.menuHelpContent; },
+         [this](TfrmSorvel&, const ModalWatcher&) {
+             return fakes.opener.urls.size() == 1 && fakes.opener.urls[0].isLocalFile() &&
+                    fakes.opener.urls[0].toLocalFile().endsWith(QStringLiteral("help/index.html"));
+         }},
+        {"homepage", State::Empty, [](TfrmSorvel& w) { return w.menuHomepage; },
+         [this](TfrmSorvel&, const ModalWatcher&) {
+             return fakes.opener.urls.size() == 1 && fakes.opener.urls[0].host() == QStringLiteral("127.0.0.1");
+         }},
+        {"checkForUpdates", State::Empty, [](TfrmSorvel& w) { return w.menuCheckforupdates; },
+         [](TfrmSorvel& w, const ModalWatcher&) { return !w.menuCheckforupdates->isEnabled(); }},
+        {"about", State::Empty, [](TfrmSorvel& w) { return w.menuAbout; }, dialog("TSplashForm")},
+        {"share", State::Empty, [](TfrmSorvel& w) { return w.btnShare; }, dialog("TfrmShare")},
+        {"lyricsMaker", State::Empty, [](TfrmSorvel& w) { return w.menuLRCMaker; },
+         [this](TfrmSorvel&, const ModalWatcher&) {
+             return fakes.launcher.started.size() == 1 &&
+                    fakes.launcher.started[0].program == program + QStringLiteral("/corvisk") &&
+                    fakes.launcher.started[0].arguments == QStringList{QStringLiteral(" /Sorvel")};
+         }},
+        {"options", State::Empty, [](TfrmSorvel& w) { return w.btnOptions; }, dialog("TfrmOptions")},
+        {"encoderSettings", State::Empty, [](TfrmSorvel& w) { return w.btnSettings; }, dialog("TfrmSettings")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        fakes = testing_support::FakeServiceSet();
+        fakes.prompts.defaultAnswer = Answer::No;
+        TfrmSorvel& w = open();
+        arrange(w, c.state);
+        fakes.prompts.shown.clear();
+        QObject* t = c.trigger(w);
+        ASSERT_NE(t, nullptr);
+        const QString name = QString::fromLatin1(c.command).section(QLatin1Char(' '), 0, 0);
+        EXPECT_TRUE(w.commands().triggersOf(name).contains(t));
+        ASSERT_TRUE(w.commands().isEnabled(name));
+        ModalWatcher watcher;
+        if (auto* action = qobject_cast<QAction*>(t)) {
+            ASSERT_TRUE(action->isEnabled());
+            action->trigger();
+        } else {
+            auto* button = qobject_cast<QAbstractButton*>(t);
+            ASSERT_TRUE(button->isEnabled());
+            button->click();
+        }
+        settle();
+        EXPECT_TRUE(c.done(w, watcher)) << "modal windows: " << qPrintable(watcher.shown.join(QLatin1Char(',')));
+        if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+        parts = MainWindowParts();
+    }
+}
+
+// The thumbnail window's edit icon and double click: a picture opens the edit
+// dialog, a clip the clip dialog, whose OK stores the sound settings.
+TEST_F(RealWindowTest, EditIconOpensThePictureOrTheClipDialog) {
+    TfrmSorvel& w = open();
+    addPictures(w, 2);
+    TMyRec* clip = w.project().vsttree.at(1);
+    clip->isVideo = true;
+    clip->hasAudio = true;
+    clip->keepAudio = true;
+    clip->Volume = 100;
+    w.project().ProjectModified = false;
+    {
+        ModalWatcher watcher;
+        emit w.frmImageList->editImage(0);
+        settle();
+        ASSERT_EQ(watcher.shown.size(), 1);
+        EXPECT_TRUE(watcher.shown[0].startsWith(QStringLiteral("TfrmEdit|")));
+    }
+    // The clip dialog: its sound switched off and OK.
+    QTimer::singleShot(0, [] {
+        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        EXPECT_STREQ(d->metaObject()->className(), "TfrmEditVideo");
+        for (QCheckBox* box : d->findChildren<QCheckBox*>()) box->setChecked(false);
+        for (QPushButton* b : d->findChildren<QPushButton*>())
+            if (b->objectName() == QStringLiteral("btnOK") || b->text() == LangMainOK) b->click();
+    });
+    emit w.frmImageList->editImage(1);
+    settle();
+    EXPECT_FALSE(clip->keepAudio);
+    EXPECT_TRUE(w.project().ProjectModified);
+}
+
+}  // namespace
+
+// The start button names pictures that are gone before anything else; the user
+// may stop there. An output folder that takes no files is refused after the
+// output dialog's OK, before an export starts.
+TEST_F(RealWindowTest, StartNamesMissingFilesAndRefusesAnUnwritableFolder) {
+    TfrmSorvel& w = open();
+    arrange(w, State::Pictures);
+    const QString gone = w.project().vsttree.at(1)->ImageFileName;
+    ASSERT_TRUE(QFile::remove(gone));
+
+    // No: the export stops before the output dialog.
+    fakes.prompts.shown.clear();
+    fakes.prompts.queue(Answer::No);
+    {
+        ModalWatcher watcher;
+        w.btnStartConvert->click();
+        settle();
+        EXPECT_TRUE(watcher.shown.isEmpty()) << qPrintable(watcher.shown.join(QLatin1Char(',')));
+    }
+    ASSERT_EQ(fakes.prompts.shown.size(), 1u);
+    EXPECT_TRUE(fakes.prompts.shown[0].text.contains(QDir::toNativeSeparators(gone)));
+
+    // Yes, then OK in the output dialog with a folder that is not there.
+    w.edtOutput->setText(dir.file(QStringLiteral("nowhere/")));
+    fakes.prompts.shown.clear();
+    fakes.prompts.queue(Answer::Yes);
+    QTimer accept;
+    accept.setInterval(2);
+    QObject::connect(&accept, &QTimer::timeout, [] {
+        if (auto* frm = qobject_cast<OutputFrm*>(QApplication::activeModalWidget())) frm->btnOK->click();
+    });
+    accept.start();
+    w.btnStartConvert->click();
+    settle();
+    accept.stop();
+    ASSERT_EQ(fakes.prompts.shown.size(), 2u);
+    EXPECT_TRUE(fakes.prompts.shown[1].text.startsWith(LangDialogOutputFolderUnwritable))
+        << fakes.prompts.shown[1].text.toStdString();
+    EXPECT_FALSE(w.project().Converting);
+    EXPECT_FALSE(QDir(dir.file(QStringLiteral("nowhere"))).exists());
+}
