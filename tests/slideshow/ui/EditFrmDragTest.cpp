@@ -1,5 +1,6 @@
 // The edit dialog driven as a user drives it: mouse and keys on the real
 // widgets, then the exported frames checked against what the preview showed.
+#include "effects/view/TransView.h"
 #include "platform/base/AppPaths.h"
 #include "platform/media/VideoDecoder.h"
 #include "slideshow/export/EditModel.h"
@@ -324,6 +325,43 @@ TEST_F(EditFrmDrag, ApplyToAllFromTheMenuChangesAndRendersEveryOtherPicture) {
     }
     EXPECT_EQ(rendered, (QList<int>{0, 1, 2}));
     EXPECT_FALSE(d->popupAddText->isChecked()) << "the menu is cleared at the end";
+}
+
+TEST_F(EditFrmDrag, ApplyToAllByApplyKeepsTheDialogOpenAndBlocksMovingMeanwhile) {
+    auto d = open(1);
+    clickTab(*d, TfrmEdit::PageRotation);
+    // On the box itself: the stretched widget's middle lies beyond its text.
+    QTest::mouseClick(d->chbFlipReverse, Qt::LeftButton, {}, QPoint(8, d->chbFlipReverse->height() / 2));
+    ASSERT_TRUE(d->chbFlipReverse->isChecked());
+    d->popupHori->trigger();
+    EXPECT_TRUE(d->btnApplication->isEnabled());
+    QTest::mouseClick(d->btnApplication, Qt::LeftButton);
+    ASSERT_TRUE(d->applyToAllRunning());
+    EXPECT_FALSE(d->waitPanel->isHidden());
+    EXPECT_FALSE(d->btnNext->isEnabled());
+    d->reject();  // Escape or the close box while the worker runs
+    EXPECT_TRUE(d->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return !d->applyToAllRunning(); }));
+    EXPECT_TRUE(d->isVisible()) << "Apply does not close the dialog";
+    EXPECT_TRUE(d->waitPanel->isHidden());
+    EXPECT_TRUE(d->btnCancel->isEnabled());
+    EXPECT_TRUE(d->btnNext->isEnabled());
+    EXPECT_EQ(d->EditImageID, 1);
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(list.at(i)->FlipHorizontal) << i;
+    EXPECT_EQ(rendered, (QList<int>{1, 0, 2}));
+}
+
+TEST_F(EditFrmDrag, TransitionListHintAndPreviewBackground) {
+    auto d = open(0);
+    const QString hint = d->spSkinComboBox1->toolTip();
+    EXPECT_FALSE(hint.isEmpty());
+    d->spSkinComboBox2->showPopup();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(d->spSkinComboBox1->toolTip().isEmpty()) << "no hint over a dropped-down list";
+    d->spSkinComboBox2->hidePopup();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(d->spSkinComboBox1->toolTip(), hint);
+    EXPECT_FALSE(d->TransView->BgPicture().isNull()) << "the transition starts from a background picture";
 }
 
 TEST_F(EditFrmDrag, TypedValuesOfEverySpinnerAreClamped) {
