@@ -350,6 +350,10 @@ bool TimingEditor::CheckFinished() {
     // The next key clears the end marks of this run, so that none of them is
     // kept beside the new starts.
     wizard_.NeedToClearTimeAndText = true;
+    // A failed re-time starts the whole timing again; as a re-time it could
+    // never end (its key count is spent, Next and Back are off).
+    wizard_.Modifing = false;
+    LRCModifyTime = 0;
     CurCol = CurLine = 0;
     view = {};
     StartProcess();

@@ -280,4 +280,28 @@ TEST_F(TimingRun, FailedFinishRetimeAndSavesKeepEveryEndMarkInItsLine) {
     }
 }
 
+// A re-timed start that passes the line's end mark fails the finish: the
+// whole timing starts again as an ordinary one, with Back and Home usable.
+TEST_F(TimingRun, FailedRetimeStartsTheWholeTimingAgain) {
+    const int R = Qt::Key_Right, D = Qt::Key_Down;
+    open(LineMode, "one\ntwo\nthree");
+    run({{4000, R}, {5000, R}, {6000, D}, {7000, R}, {8000, R}});
+    ASSERT_EQ(window->wizard().page(), LyricsWizard::SavePage);
+    window->previewButton()->click();
+    playTo(5500);
+    window->modifyButton()->click();
+    ASSERT_TRUE(window->wizard().Modifing);
+    fakes.prompts.shown.clear();
+    run({{6500, R}, {7200, R}});  // "two" now starts after its own end mark
+    EXPECT_EQ(fakes.prompts.texts(), QStringList{LangDialogTimeError});
+    ASSERT_EQ(window->wizard().page(), LyricsWizard::TimingPage);
+    EXPECT_FALSE(window->wizard().Modifing);
+    EXPECT_TRUE(window->backButton()->isEnabled());
+    EXPECT_TRUE(window->homeButton()->isEnabled());
+    run({{1000, R}, {2000, R}, {3000, R}, {4000, R}});
+    ASSERT_EQ(window->wizard().page(), LyricsWizard::SavePage);
+    EXPECT_EQ(window->timingEditor().MemoKSC,
+              (QStringList{"[00:01.000]one", "[00:02.000]two", "[00:03.000]three", "[00:04.000]"}));
+}
+
 }  // namespace
