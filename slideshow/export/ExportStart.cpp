@@ -38,17 +38,24 @@ bool lyricsNeedReset(const MyRecList& songs, const QString& outputWidthText) {
 // The largest picture decoded whole (formats without scaled decoding), in bytes at 32 bits a pixel.
 constexpr int64_t kMaxWholePictureBytes = int64_t(512) << 20;
 
-// A JPEG ends with its end-of-image marker; one cut short decodes half grey without a word.
-bool jpegIsComplete(const QString& fileName) {
+// The last bytes of a file, without the padding some writers add.
+QByteArray fileTail(const QString& fileName) {
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) return false;
+    if (!file.open(QIODevice::ReadOnly)) return {};
     const qint64 size = file.size();
-    if (size < 4) return false;
     file.seek(std::max<qint64>(0, size - 64));
     QByteArray tail = file.readAll();
-    // Some writers pad the file after the marker.
     while (!tail.isEmpty() && (tail.back() == '\0' || tail.back() == '\n' || tail.back() == '\r')) tail.chop(1);
-    return tail.endsWith(QByteArray("\xFF\xD9", 2));
+    return tail;
+}
+
+// A JPEG ends with its end-of-image marker and a PNG with its IEND chunk; a
+// file cut short decodes partly grey, or not at all, without a word.
+bool pictureIsComplete(const QString& fileName, const QByteArray& format) {
+    const QByteArray tail = fileTail(fileName);
+    if (format == "jpeg" || format == "jpg") return tail.endsWith(QByteArray("\xFF\xD9", 2));
+    if (format == "png") return tail.size() >= 8 && tail.mid(tail.size() - 8, 4) == "IEND";
+    return true;
 }
 
 }  // namespace
@@ -63,8 +70,7 @@ bool PictureDecodes(const QString& fileName) {
     const bool jpeg = format == "jpeg" || format == "jpg";
     // A JPEG is decoded scaled down to the frame; other formats whole first.
     if (!jpeg && int64_t(size.width()) * size.height() * 4 > kMaxWholePictureBytes) return false;
-    if (jpeg && !jpegIsComplete(fileName)) return false;
-    return true;
+    return pictureIsComplete(fileName, format);
 }
 
 SourceProblems FindSourceProblems(const MyRecList& pictures, const MyRecList& songs, const OutputExtras& extras) {

@@ -55,7 +55,7 @@ struct SourceProblems {
 SourceProblems FindSourceProblems(const MyRecList& pictures, const MyRecList& songs, const OutputExtras& extras);
 // Whether a picture file decodes: its reader knows the format and the size,
 // the picture fits the allocation limit at the size it is decoded at, and a
-// JPEG is not cut short.
+// JPEG or PNG is not cut short.
 bool PictureDecodes(const QString& fileName);
 // Whether a new file can be made in folder.
 bool FolderTakesNewFiles(const QString& folder);

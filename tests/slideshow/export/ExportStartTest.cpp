@@ -407,13 +407,17 @@ TEST_F(ExportStartTest, MissingOrUnreadableSourcesAreNamedBeforeTheExport) {
     ASSERT_TRUE(good.save(goodPath));
     const QString cut = truncatedJpeg(dir);
     const QString garbage = dir.write(QStringLiteral("noise.png"), QByteArray("no picture at all"));
+    QFile pngFile(goodPath);
+    ASSERT_TRUE(pngFile.open(QIODevice::ReadOnly));
+    const QByteArray png = pngFile.readAll();
+    const QString cutPng = dir.write(QStringLiteral("cut.png"), png.left(png.size() - 20));
     const QString gone = dir.file(QStringLiteral("gone.jpg"));
     const QString goneClip = dir.file(QStringLiteral("gone.mp4"));
 
     auto fill = [&] {
         pictures.clear();
         songs.clear();
-        for (const QString& file : {goodPath, cut, garbage, gone}) addPicture(2 * S, S)->ImageFileName = file;
+        for (const QString& file : {goodPath, cut, garbage, cutPng, gone}) addPicture(2 * S, S)->ImageFileName = file;
         addClip(2 * S, 25)->ImageFileName = goneClip;
         addSong(60 * S)->ImageFileName = dir.file(QStringLiteral("gone.mp3"));
     };
@@ -421,7 +425,8 @@ TEST_F(ExportStartTest, MissingOrUnreadableSourcesAreNamedBeforeTheExport) {
     const SourceProblems problems = FindSourceProblems(pictures, songs, state.Extras);
     EXPECT_EQ(problems.missing, (QStringList{QDir::toNativeSeparators(gone), QDir::toNativeSeparators(goneClip),
                                               QDir::toNativeSeparators(dir.file(QStringLiteral("gone.mp3")))}));
-    EXPECT_EQ(problems.unreadable, (QStringList{QDir::toNativeSeparators(cut), QDir::toNativeSeparators(garbage)}));
+    EXPECT_EQ(problems.unreadable, (QStringList{QDir::toNativeSeparators(cut), QDir::toNativeSeparators(garbage),
+                                                 QDir::toNativeSeparators(cutPng)}));
     EXPECT_TRUE(PictureDecodes(goodPath));
 
     struct Case {
