@@ -203,6 +203,12 @@ OpenResult OpenDocument(const QString& DocumentFile, MyRecList& pictures, MyRecL
         songContext.project = nullptr;
         result.songs = AutoLoadLastImage(songs, work.filePath(QLatin1String(kSongList)), mode, songContext);
     }
+    if (result.pictures.added + result.songs.added == 0 && result.pictures.missingFiles.isEmpty() &&
+        result.songs.missingFiles.isEmpty()) {
+        // Lists without a single item (each missing medium was reported on its own).
+        result.error = QStringLiteral("The document's lists hold no items");
+        return result;
+    }
     result.status = OpenStatus::Opened;
     return result;
 }

@@ -703,6 +703,13 @@ TEST_F(DocumentPackageTest, DocumentWithoutAnyListIsRefusedNotOpenedEmpty) {
     const auto opened = DocumentPackage::OpenDocument(dir.file("stray.pad"), pictures, songs, context, options);
     EXPECT_EQ(opened.status, DocumentPackage::OpenStatus::Failed);
     EXPECT_TRUE(opened.error.contains("no item list")) << opened.error.toStdString();
+
+    // Lists that are there but hold nothing readable.
+    dir.write("garbage/image.lif", QByteArray("\x00\x01binary\xff\xfe", 10));
+    packWithLibgsf(dir.file("garbage"), dir.file("garbage.pad"));
+    const auto empty = DocumentPackage::OpenDocument(dir.file("garbage.pad"), pictures, songs, context, options);
+    EXPECT_EQ(empty.status, DocumentPackage::OpenStatus::Failed);
+    EXPECT_TRUE(empty.error.contains("no items")) << empty.error.toStdString();
 }
 
 TEST_F(DocumentPackageTest, RecoveryCopyNeverReadsBackAnOlderListLeftInTheOpenFolder) {
