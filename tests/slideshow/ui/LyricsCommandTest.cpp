@@ -1,0 +1,142 @@
+#include "slideshow/ui/LyricsCommand.h"
+
+#include "platform/base/AppPaths.h"
+#include "slideshow/project/Language.h"
+#include "slideshow/project/Settings.h"
+#include "slideshow/ui/LRCUnit.h"
+#include "slideshow/ui/SongListView.h"
+#include "slideshow/ui/SorvelFrm.h"
+#include "tests/slideshow/ui/RecordingHooks.h"
+#include "tests/support/FakeServices.h"
+#include "tests/support/TempDir.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using testing_support::FakeFileDialogs;
+using testing_support::FakeServiceSet;
+
+namespace {
+
+class LyricsCommandTest : public testing::Test {
+protected:
+    void SetUp() override {
+        AppPaths::setRoot(dir.path());
+        window = std::make_unique<TfrmSorvel>(hooks, fakes.services(), QStringList{});
+        window->show();
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        hooks.calls.clear();
+        fakes.prompts.shown.clear();  // what starting up had to say
+    }
+    void TearDown() override {
+        window.reset();
+        AppPaths::reset();
+    }
+
+    PMyRec addSong(const QString& name, const QString& lyrics = QString()) {
+        TMyRec d;
+        d.Text = name;
+        d.ImageIndex = 1;
+        d.Id = QStringLiteral("Musics");
+        d.OriginalImageFileName = dir.file(name);
+        d.ImageFileName = d.OriginalImageFileName;
+        d.MusicDuration = 60'000'000;
+        d.LrcFileName = lyrics;
+        PMyRec song = AddMusicNodeToList(window->project().vsttree1, d, window->project().Ids);
+        window->vsttree1View->listChanged();
+        window->UpdateStatus(0);
+        return song;
+    }
+
+    // Runs the lyrics dialog of song; inDialog sees it while it is shown.
+    void editLyrics(PMyRec song, const std::function<void(TLRCFrm&)>& inDialog) {
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            auto* frm = dynamic_cast<TLRCFrm*>(QApplication::activeModalWidget());
+            ASSERT_NE(frm, nullptr);
+            seen = true;
+            inDialog(*frm);
+            if (frm->isVisible()) frm->reject();
+        });
+        EditSongLyrics(*window, song, &settings, fakes.services());
+        EXPECT_TRUE(seen);
+    }
+
+    testing_support::TempDir dir;
+    RecordingHooks hooks;
+    FakeServiceSet fakes;
+    SlideshowSettings settings;
+    std::unique_ptr<TfrmSorvel> window;
+};
+
+}  // namespace
+
+// Without songs the command asks for one and runs the adding of songs; with
+// songs but none chosen it asks for a choice; a chosen song gets its dialog.
+TEST_F(LyricsCommandTest, AsksForASongBeforeOpeningTheDialog) {
+    menuAddLRCFileClick(*window, fakes.prompts);
+    ASSERT_EQ(fakes.prompts.texts(), QStringList{LangDialogAddMusicFirst});
+    EXPECT_EQ(fakes.prompts.shown.back().icon, Prompts::Icon::Information);
+    ASSERT_EQ(fakes.fileDialogs.calls.size(), 1u);  // the songs' file dialog
+    EXPECT_EQ(fakes.fileDialogs.calls[0].kind, FakeFileDialogs::Call::OpenFiles);
+    EXPECT_TRUE(hooks.lyricsEdited.isEmpty());
+
+    addSong(QStringLiteral("a.mp3"));
+    PMyRec second = addSong(QStringLiteral("b.mp3"));
+    menuAddLRCFileClick(*window, fakes.prompts);
+    EXPECT_EQ(fakes.prompts.texts().last(), LangDialogSelectMusicFirst);
+    EXPECT_TRUE(hooks.lyricsEdited.isEmpty());
+
+    window->vsttree1View->setCurrentIndex(window->vsttree1View->model()->index(1, 0));
+    window->btnLRCSet->click();
+    ASSERT_EQ(hooks.lyricsEdited.size(), 1);
+    EXPECT_EQ(hooks.lyricsEdited[0], second);
+}
+
+// A song without lyrics gets the file chooser before the dialog shows, in the
+// lyrics folder and with the lyrics filter; the folder of a chosen file is
+// remembered.
+TEST_F(LyricsCommandTest, SongWithoutLyricsChoosesAFileFirst) {
+    settings.StartFolders[int(StartFolder::LOD)] = QStringLiteral("/lyrics/start");
+    PMyRec song = addSong(QStringLiteral("a.mp3"));
+
+    // Cancelled: the dialog shows without a file and OK stays off.
+    editLyrics(song, [&](TLRCFrm& frm) {
+        ASSERT_EQ(fakes.fileDialogs.calls.size(), 1u);
+        EXPECT_TRUE(frm.edtLRCFile->text().isEmpty());
+        EXPECT_FALSE(frm.btnOK->isEnabled());
+    });
+    const FakeFileDialogs::Call& call = fakes.fileDialogs.calls[0];
+    EXPECT_EQ(call.kind, FakeFileDialogs::Call::OpenFile);
+    EXPECT_EQ(call.folder, QStringLiteral("/lyrics/start"));
+    EXPECT_TRUE(call.filter.contains(QStringLiteral("*.lrc")));
+    EXPECT_TRUE(call.filter.contains(QStringLiteral("*.ksc")));
+    EXPECT_TRUE(call.filter.contains(QStringLiteral("*.aks")));
+    EXPECT_TRUE(song->LrcFileName.isEmpty());
+
+    // Chosen and confirmed: the song keeps the file and its offset.
+    const QString lrc = dir.write(QStringLiteral("lyrics/a.lrc"), "[00:03.00]one\n");
+    fakes.fileDialogs.openFileResults.push_back(lrc);
+    editLyrics(song, [&](TLRCFrm& frm) {
+        EXPECT_EQ(frm.edtLRCFile->text(), QStringLiteral("a.lrc"));
+        EXPECT_EQ(frm.lblMusicFile->text(), LangListColumns10 + QStringLiteral(" : a.mp3"));
+        frm.btnForward01->click();  // 0.1 s earlier
+        frm.btnOK->click();
+    });
+    EXPECT_EQ(song->LrcFileName, lrc);
+    EXPECT_EQ(song->LrcDelayTime, -100'000);
+    EXPECT_EQ(settings.startFolder(StartFolder::LOD), dir.file(QStringLiteral("lyrics")));
+
+    // A song with lyrics opens straight on them, with its offset.
+    const size_t chooserCalls = fakes.fileDialogs.calls.size();
+    editLyrics(song, [&](TLRCFrm& frm) {
+        EXPECT_EQ(frm.AudioDelayTime, 100'000);
+        EXPECT_TRUE(frm.btnOK->isEnabled());
+    });
+    EXPECT_EQ(fakes.fileDialogs.calls.size(), chooserCalls);
+}
