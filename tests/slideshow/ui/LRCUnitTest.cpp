@@ -22,6 +22,7 @@
 #include "slideshow/export/LyricTables.h"
 #include "slideshow/project/Language.h"
 #include "tests/slideshow/export/LyricFrames.h"
+#include "tests/support/FakeServices.h"
 #include "tests/support/TempDir.h"
 
 using testing_support::TempDir;
@@ -369,4 +370,41 @@ TEST(LRCUnit, PreviewPlayerPlaysSeeksAndStops) {
     ASSERT_TRUE(waitFor([&] { return !frm->isPlaying(); }));
     EXPECT_EQ(frm->btnPlay->text(), LangLRCPreview);
     EXPECT_EQ(frm->trcPreview->value(), 0);
+
+    // Lyrics that do not read: the message, and nothing plays.
+    testing_support::FakePrompts prompts;
+    frm->prompts = &prompts;
+    frm->setLyricsFile(files.dir.write(QStringLiteral("empty.lrc"), "no time tags here\n"));
+    frm->btnPlay->click();
+    EXPECT_EQ(prompts.texts(), QStringList{LangDialogErrorLRC});
+    EXPECT_FALSE(frm->isPlaying());
+    EXPECT_FALSE(frm->player()->isOpen());
+}
+
+// Reset and the swatches fill the controls of the kind shown; the rest stays.
+TEST(LRCUnit, ResetAndSwatchesFillTheControls) {
+    LyricFiles files;
+    auto frm = plainDialog(files.ksc);
+    frm->sEAlphaBlendValue1->setValue(70);
+    frm->cboKscDirection->setCurrentIndex(3);
+    frm->btnReset->click();
+    EXPECT_EQ(frm->edtKSCSize->value(), qRound(40 / (1280.0 / 632)));
+    EXPECT_EQ(frm->cboKSCStyle->currentIndex(), 1);
+    EXPECT_EQ(frm->cboKscDirection->currentIndex(), 0);
+    EXPECT_EQ(frm->sEAlphaBlendValue1->value(), 70);
+    EXPECT_EQ(frm->spSkinColorButton5->colour(), 0x0000FF);
+    EXPECT_EQ(frm->spSkinColorButton8->colour(), 0xFFFFFF);
+
+    frm->karaokePresets[9]->click();
+    EXPECT_EQ(frm->spSkinColorButton7->colour(), 0xFFFFFF);  // unsung outline white
+    EXPECT_EQ(frm->spSkinColorButton8->colour(), 0x000000);  // sung outline black
+    EXPECT_EQ(frm->edtKSCSize->value(), qRound(40 / (1280.0 / 632)));
+
+    frm->setLyricsFile(files.lrc);
+    frm->linePresets[7]->click();
+    EXPECT_EQ(frm->spSkinColorButton1->colour(), 0x00F0FF);
+    EXPECT_EQ(frm->spSkinColorButton9->colour(), 0x000080);
+    ASSERT_TRUE(frm->btnOKClick());
+    EXPECT_EQ(frm->result().lrc.tColor, 0x0099FF);
+    EXPECT_EQ(frm->result().ksc.ShadowColor, 0xFFFFFF);
 }
