@@ -396,6 +396,31 @@ QString truncatedJpeg(const testing_support::TempDir& dir) {
     return dir.write(QStringLiteral("cut.jpg"), bytes.left(bytes.size() * 2 / 3));
 }
 
+// A PNG that says it is 30000 x 30000 (3.6 GB at 32 bits): too large to decode
+// whole, and PNG has no scaled decoding.
+QString hugePng(const testing_support::TempDir& dir) {
+    auto crc = [](const QByteArray& bytes) {
+        uint32_t c = 0xFFFFFFFFu;
+        for (char ch : bytes) {
+            c ^= uint8_t(ch);
+            for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+        }
+        return ~c;
+    };
+    auto be32 = [](uint32_t v) {
+        QByteArray b;
+        for (int i = 3; i >= 0; --i) b.append(char((v >> (8 * i)) & 0xFF));
+        return b;
+    };
+    auto chunk = [&](const QByteArray& type, const QByteArray& data) {
+        return be32(uint32_t(data.size())) + type + data + be32(crc(type + data));
+    };
+    const QByteArray ihdr = be32(30000) + be32(30000) + QByteArray("\x08\x06\x00\x00\x00", 5);
+    return dir.write(QStringLiteral("huge.png"), QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) +
+                                                     chunk("IDAT", QByteArray("\x78\x9c\x03\x00\x00\x00\x00\x01", 8)) +
+                                                     chunk("IEND", {}));
+}
+
 }  // namespace
 
 // Files that are gone or will not decode are named before the export, and the
@@ -411,13 +436,14 @@ TEST_F(ExportStartTest, MissingOrUnreadableSourcesAreNamedBeforeTheExport) {
     ASSERT_TRUE(pngFile.open(QIODevice::ReadOnly));
     const QByteArray png = pngFile.readAll();
     const QString cutPng = dir.write(QStringLiteral("cut.png"), png.left(png.size() - 20));
+    const QString huge = hugePng(dir);
     const QString gone = dir.file(QStringLiteral("gone.jpg"));
     const QString goneClip = dir.file(QStringLiteral("gone.mp4"));
 
     auto fill = [&] {
         pictures.clear();
         songs.clear();
-        for (const QString& file : {goodPath, cut, garbage, cutPng, gone}) addPicture(2 * S, S)->ImageFileName = file;
+        for (const QString& file : {goodPath, cut, garbage, cutPng, huge, gone}) addPicture(2 * S, S)->ImageFileName = file;
         addClip(2 * S, 25)->ImageFileName = goneClip;
         addSong(60 * S)->ImageFileName = dir.file(QStringLiteral("gone.mp3"));
     };
@@ -426,7 +452,7 @@ TEST_F(ExportStartTest, MissingOrUnreadableSourcesAreNamedBeforeTheExport) {
     EXPECT_EQ(problems.missing, (QStringList{QDir::toNativeSeparators(gone), QDir::toNativeSeparators(goneClip),
                                               QDir::toNativeSeparators(dir.file(QStringLiteral("gone.mp3")))}));
     EXPECT_EQ(problems.unreadable, (QStringList{QDir::toNativeSeparators(cut), QDir::toNativeSeparators(garbage),
-                                                 QDir::toNativeSeparators(cutPng)}));
+                                                 QDir::toNativeSeparators(cutPng), QDir::toNativeSeparators(huge)}));
     EXPECT_TRUE(PictureDecodes(goodPath));
 
     struct Case {
