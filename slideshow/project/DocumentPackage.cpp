@@ -419,6 +419,8 @@ bool DocumentCommands::menuOpenDocClick(bool withDialog) {
     case OpenStatus::Opened:
         if (env_.project && env_.applyProfile && !env_.project->Profile.isEmpty())
             env_.applyProfile(*env_.project);
+        else if (env_.project && env_.profileToSave)
+            env_.profileToSave(*env_.project);  // a document without one keeps the profile chosen now
         *state_.CurrentDocPath = file;
         // Restored lists are no saved state: closing right after a recovery
         // asks before the copy is deleted.

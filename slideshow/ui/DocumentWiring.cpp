@@ -16,18 +16,30 @@
 #include <QProgressBar>
 
 #include <algorithm>
+#include <memory>
 
 void WireDocumentCommands(TfrmSorvel& w, DocumentPackage::DocumentCommands& documents) {
     DocumentPackage::DocumentCommands::Environment& env = documents.environment();
     TfrmSorvel* window = &w;
 
-    env.profileToSave = [window](ItemListProject& project) {
+    // The connection below lives as long as the commands: their environment
+    // holds its context object.
+    auto guard = std::make_shared<QObject>();
+    env.profileToSave = [window, guard](ItemListProject& project) {
         const SorvelLifeCycle& p = window->project();
         const int row = window->cbxProfile->currentIndex();
         if (row < 0 || row >= p.Settings.Profiles.size()) return;
         project.ProfileIndex = row;
         project.Profile = p.Settings.Profiles.at(row).current;
     };
+    // The recovery copy takes the project settings as they are kept between
+    // saves: they follow the profile box, so a restore chooses the profile of
+    // the moment the export started, not the last document's.
+    DocumentPackage::DocumentCommands* commands = &documents;
+    QObject::connect(window->cbxProfile, &QComboBox::currentIndexChanged, guard.get(), [commands] {
+        DocumentPackage::DocumentCommands::Environment& e = commands->environment();
+        if (e.project && e.profileToSave) e.profileToSave(*e.project);
+    });
     env.applyProfile = [window](const ItemListProject& project) {
         SorvelLifeCycle& p = window->project();
         if (p.Settings.Profiles.isEmpty() || window->cbxProfile->count() == 0) return;

@@ -183,7 +183,6 @@ protected:
         order.OutputPath = dir.file("out") + QLatin1Char('/');
         order.OutputFileName = name;
         order.Extras = w.exportCommand->moreSettings().Extras;
-        order.PictureExtras = w.exportCommand->moreSettings().pictureExtras();
         const encoder::TerminateInfo end = RunExportToEnd(runner, order);
         EXPECT_TRUE(end.finished) << end.message << " / " << end.detail;
         std::vector<QImage> frames;
@@ -296,6 +295,8 @@ TEST_F(DocumentRoundTrip, EveryFieldSurvivesSavingAndOpeningInAFreshWindowAndExp
     a.exportCommand->moreSettings().fromItemList(extras);
     ASSERT_GT(a.cbxProfile->count(), 2);
     a.cbxProfile->setCurrentIndex(2);
+    // The recovery copy's settings follow the profile box.
+    EXPECT_EQ(a.exportCommand->projectSettings().ProfileIndex, 2);
 
     const std::vector<QImage> expected = exportFrames(a, QStringLiteral("before.avi"));
     fakes.prompts.shown.clear();  // the export's own questions
@@ -331,7 +332,7 @@ TEST_F(DocumentRoundTrip, EveryFieldSurvivesSavingAndOpeningInAFreshWindowAndExp
         const MoreSettings& read = b.exportCommand->moreSettings();
         EXPECT_EQ(read.Extras.HeaderEnabled, settings.Extras.HeaderEnabled);
         EXPECT_EQ(read.Extras.HeaderDuration, settings.Extras.HeaderDuration);
-        EXPECT_EQ(read.HeaderAddTexts, settings.HeaderAddTexts);
+        EXPECT_EQ(read.Extras.HeaderAddTexts, settings.Extras.HeaderAddTexts);
         EXPECT_EQ(read.Extras.TrailerEnabled, settings.Extras.TrailerEnabled);
         EXPECT_EQ(read.Extras.FrameImageEnabled, settings.Extras.FrameImageEnabled);
         EXPECT_EQ(read.Extras.BackgroundEnabled, settings.Extras.BackgroundEnabled);
