@@ -80,8 +80,8 @@ bool ExportCommand::stopForClose() {
     waited.start();
     while (progress_->isRunning() && waited.elapsed() < 60000)
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents, 50);
-    // Nothing of the job outlives the window.
-    runner_->setEvents(nullptr);
+    // Nothing of the job outlives the window (the run's end may have freed it already).
+    if (runner_) runner_->setEvents(nullptr);
     runner_.reset();
     control_.reset();
     return true;
