@@ -24,13 +24,14 @@ QString fromUtf8(const std::string& text) { return QString::fromStdString(text);
 
 }  // namespace
 
+QString WithEnglishDetail(const QString& text, const QString& detail) {
+    return detail.isEmpty() ? text : text + QStringLiteral("\n\n(") + detail + QLatin1Char(')');
+}
+
 QString EncoderMessageForUser(const std::string& message, const std::string& detail) {
     // The engine's own text for an encoder that would not open is not in the
     // user's language; the language file's is, with the engine's reason after it.
-    if (message == encoder::kEncoderOpenFailedMessage)
-        return detail.empty() ? LangDialogEncoderSettingsUnfit
-                              : LangDialogEncoderSettingsUnfit + QStringLiteral("\n\n(") + fromUtf8(detail) +
-                                    QLatin1Char(')');
+    if (message == encoder::kEncoderOpenFailedMessage) return WithEnglishDetail(LangDialogEncoderSettingsUnfit, fromUtf8(detail));
     return LangDialogError + QStringLiteral(" : ") + fromUtf8(message);
 }
 
@@ -275,7 +276,7 @@ bool BuildEncoderJob(EncoderJobContext& c, EncoderSettings& s, OutputOptionsReco
         if (c.FFEncoder.addInput(task, c.WIA, state.WaveInputOptions.toStdString()) < 0) {
             const QString error = fromUtf8(c.FFEncoder.lastError());
             log(QStringLiteral("***File open error: ") + error);
-            errorBox(LangDialogError + QStringLiteral(" : ") + error);
+            errorBox(WithEnglishDetail(LangDialogFileError, error));
             return false;
         }
         log(fromUtf8(c.FFEncoder.inputInfoText(task, 1)));
@@ -284,7 +285,7 @@ bool BuildEncoderJob(EncoderJobContext& c, EncoderSettings& s, OutputOptionsReco
         if (c.FFEncoder.addInput(task, c.WIA, state.WaveInputOptions.toStdString()) < 0) {
             const QString error = fromUtf8(c.FFEncoder.lastError());
             log(QStringLiteral("***File open error: ") + error);
-            errorBox(LangDialogError + QStringLiteral(" : ") + error);
+            errorBox(WithEnglishDetail(LangDialogFileError, error));
             return false;
         }
     }

@@ -151,6 +151,8 @@ struct EncoderJobState {
 bool BuildEncoderJob(EncoderJobContext& context, EncoderSettings& settings, OutputOptionsRecord& record,
                      EncoderJobState& state);
 
+// A language file's text with the engine's English reason after it, in brackets.
+QString WithEnglishDetail(const QString& text, const QString& detail);
 // The text an error box shows for an encoder failure: the language file's
 // text when the encoder could not be opened (the engine's reason after it),
 // else [Dialog] Error + " : " + message.

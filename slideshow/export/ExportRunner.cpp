@@ -299,7 +299,7 @@ ExportRunner::Outcome ExportRunner::prepare(ExportOrder& order) {
     QString error;
     if (!MediaLayer::ensureInitialised(&error)) {
         d->log(error);
-        d->prompts().error(LangDialogError + QStringLiteral(" : ") + error);
+        d->prompts().error(WithEnglishDetail(LangDialogLoadLibErr.trimmed(), error));
         return Outcome::JobFailed;
     }
 
@@ -395,7 +395,7 @@ ExportRunner::Outcome ExportRunner::prepare(ExportOrder& order, const ExportPlan
     OverlaySettings overlay;
     if (extras.FrameImageEnabled) {
         PictureContext frameContext;
-        ExtrasSettings frameExtras;
+        OutputExtras frameExtras;
         if (const PrepResult loaded = LoadFrameImage(frameContext, frameExtras, extras.FrameImageFileName); !loaded)
             d->log(loaded.error);
         overlay.FrameImageEnabled = frameExtras.FrameImageEnabled;
@@ -420,9 +420,7 @@ ExportRunner::Outcome ExportRunner::prepare(ExportOrder& order, const ExportPlan
     // What the producer shows besides the list: opening and closing pictures and
     // the background, at the frame size.
     PictureContext pictures;
-    ExtrasSettings prep = order.PictureExtras;
-    prep.BackgroundEnabled = extras.BackgroundEnabled;
-    prep.BackgroundFileName = extras.BackgroundFileName;
+    OutputExtras prep = extras;
     d->pictures.clear();
     for (int i = 0; i < order.pictures->count(); ++i) *d->pictures.append() = *order.pictures->at(i);
     FrameProducerSetup setup;
