@@ -54,6 +54,16 @@ QIcon karaokeSwatch(const KaraokePreset& k, QSize size) {
     return QIcon(pixmap);
 }
 
+// The frame the stored sizes refer to: a missing height counts as 16:9 of
+// the width, so that the picture keeps the sizes' scale.
+QSize previewFrame(const QString& widthText, const QString& heightText) {
+    const QSize frame = OutputFrame(widthText, heightText);
+    if (!frame.isEmpty()) return frame;
+    const double rate = WidthRate(widthText);
+    const int width = qRound(rate * SampleWidth);
+    return QSize(width, width * 9 / 16);
+}
+
 }  // namespace
 
 LyricColourButton::LyricColourButton(QWidget* parent) : QPushButton(parent) {
@@ -82,7 +92,7 @@ TLRCFrm::TLRCFrm(const LrcStyle& lrc, const KscStyle& ksc, const QString& output
       rate_(WidthRate(outputWidthText)),
       lrc_(lrc),
       ksc_(ksc),
-      preview_(OutputFrame(outputWidthText, outputHeightText)),
+      preview_(previewFrame(outputWidthText, outputHeightText)),
       player_(std::make_unique<AudioPlayer>()) {
     setWindowTitle(LangToolBarLRCSet);
     QStringList names;

@@ -27,6 +27,9 @@ class LyricsCommandTest : public testing::Test {
 protected:
     void SetUp() override {
         AppPaths::setRoot(dir.path());
+        // A lyrics timer beside the program.
+        AppPaths::setProgramDir(dir.path());
+        dir.write(QStringLiteral("corvisk"), "");
         window = std::make_unique<TfrmSorvel>(hooks, fakes.services(), QStringList{});
         window->show();
         for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
@@ -126,6 +129,10 @@ TEST_F(LyricsCommandTest, SongWithoutLyricsChoosesAFileFirst) {
         EXPECT_EQ(frm.edtLRCFile->text(), QStringLiteral("a.lrc"));
         EXPECT_EQ(frm.lblMusicFile->text(), LangListColumns10 + QStringLiteral(" : a.mp3"));
         frm.btnForward01->click();  // 0.1 s earlier
+        frm.btnMakeLyrics->click();  // the lyrics timer starts; the dialog stays
+        ASSERT_EQ(fakes.launcher.started.size(), 1u);
+        EXPECT_EQ(fakes.launcher.started[0].program, dir.file(QStringLiteral("corvisk")));
+        EXPECT_TRUE(frm.isVisible());
         frm.btnOK->click();
     });
     EXPECT_EQ(song->LrcFileName, lrc);
