@@ -17,12 +17,22 @@ struct OutputExtras {
     bool HeaderMute = false;
     int32_t HeaderFrameRate = 0;
 
+    // Texts, pictures and frame drawn over a picture opening and closing.
+    QString HeaderAddTexts;
+    QString HeaderAddImages;
+    QString HeaderEdgeImage;
+    bool HeaderEnableEdge = false;
+
     bool TrailerEnabled = false;
     int32_t TrailerMode = 0;
     QString TrailerFileName;
     int64_t TrailerDuration = 0;
     bool TrailerMute = false;
     int32_t TrailerFrameRate = 0;
+    QString TrailerAddTexts;
+    QString TrailerAddImages;
+    QString TrailerEdgeImage;
+    bool TrailerEnableEdge = false;
 
     bool FrameImageEnabled = false;
     QString FrameImageFileName;

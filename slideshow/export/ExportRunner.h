@@ -30,9 +30,7 @@ struct ExportOrder {
     uint8_t OutputMode = 1;  // 1..7
     QString OutputPath;      // the output folder, with its trailing separator
     QString OutputFileName;  // with its extension
-    OutputExtras Extras;
-    // Texts, pictures and edges drawn on the opening and closing pictures.
-    ExtrasSettings PictureExtras;
+    OutputExtras Extras;  // with the texts, pictures and edges of the opening and closing pictures
     QString CurrentDocPath;
     // Frame width and size that the lyrics and watermarks were placed for;
     // empty: those of the profile.

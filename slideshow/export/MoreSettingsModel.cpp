@@ -48,11 +48,11 @@ MoreSettings::MoreSettings() {
 
 void MoreSettings::toItemList(ItemListProject& p) const {
     const OutputExtras& x = Extras;
-    p.Header = {x.HeaderEnabled,  x.HeaderMode,     x.HeaderFileName,    HeaderAddTexts,
-                HeaderAddImages,  HeaderEdgeImage,  HeaderEnableEdge,    x.HeaderDuration,
+    p.Header = {x.HeaderEnabled,   x.HeaderMode,      x.HeaderFileName,   x.HeaderAddTexts,
+                x.HeaderAddImages, x.HeaderEdgeImage, x.HeaderEnableEdge, x.HeaderDuration,
                 x.HeaderMute,     HeaderFlag9,      HeaderAspectRatio,   x.HeaderFrameRate};
-    p.Trailer = {x.TrailerEnabled, x.TrailerMode,    x.TrailerFileName,   TrailerAddTexts,
-                 TrailerAddImages, TrailerEdgeImage, TrailerEnableEdge,   x.TrailerDuration,
+    p.Trailer = {x.TrailerEnabled,   x.TrailerMode,      x.TrailerFileName,   x.TrailerAddTexts,
+                 x.TrailerAddImages, x.TrailerEdgeImage, x.TrailerEnableEdge, x.TrailerDuration,
                  x.TrailerMute,    TrailerFlag9,     TrailerAspectRatio,  x.TrailerFrameRate};
     p.FrameImageFileName = x.FrameImageFileName;
     p.FrameImageEnabled = x.FrameImageEnabled;
@@ -70,10 +70,10 @@ void MoreSettings::fromItemList(const ItemListProject& p) {
     x.HeaderEnabled = h.Enabled;
     x.HeaderMode = h.Mode;
     x.HeaderFileName = h.FileName;
-    HeaderAddTexts = h.AddTexts;
-    HeaderAddImages = h.AddImages;
-    HeaderEdgeImage = h.EdgeImage;
-    HeaderEnableEdge = h.EnableEdge;
+    x.HeaderAddTexts = h.AddTexts;
+    x.HeaderAddImages = h.AddImages;
+    x.HeaderEdgeImage = h.EdgeImage;
+    x.HeaderEnableEdge = h.EnableEdge;
     x.HeaderDuration = h.Duration;
     x.HeaderMute = h.Mute;
     HeaderFlag9 = h.Flag9;
@@ -84,10 +84,10 @@ void MoreSettings::fromItemList(const ItemListProject& p) {
     x.TrailerEnabled = t.Enabled;
     x.TrailerMode = t.Mode;
     x.TrailerFileName = t.FileName;
-    TrailerAddTexts = t.AddTexts;
-    TrailerAddImages = t.AddImages;
-    TrailerEdgeImage = t.EdgeImage;
-    TrailerEnableEdge = t.EnableEdge;
+    x.TrailerAddTexts = t.AddTexts;
+    x.TrailerAddImages = t.AddImages;
+    x.TrailerEdgeImage = t.EdgeImage;
+    x.TrailerEnableEdge = t.EnableEdge;
     x.TrailerDuration = t.Duration;
     x.TrailerMute = t.Mute;
     TrailerFlag9 = t.Flag9;
@@ -101,23 +101,6 @@ void MoreSettings::fromItemList(const ItemListProject& p) {
     x.TextLogoStr = p.TextLogoStr;
     x.ImageLogoEnabled = p.ImageLogoEnabled;
     x.ImageLogoStr = p.ImageLogoStr;
-}
-
-ExtrasSettings MoreSettings::pictureExtras() const {
-    ExtrasSettings x;
-    x.HeaderAddTexts = HeaderAddTexts;
-    x.HeaderAddImages = HeaderAddImages;
-    x.HeaderEdgeImage = HeaderEdgeImage;
-    x.HeaderEnableEdge = HeaderEnableEdge;
-    x.TrailerAddTexts = TrailerAddTexts;
-    x.TrailerAddImages = TrailerAddImages;
-    x.TrailerEdgeImage = TrailerEdgeImage;
-    x.TrailerEnableEdge = TrailerEnableEdge;
-    x.FrameImageFileName = Extras.FrameImageFileName;
-    x.FrameImageEnabled = Extras.FrameImageEnabled;
-    x.BackgroundFileName = Extras.BackgroundFileName;
-    x.BackgroundEnabled = Extras.BackgroundEnabled;
-    return x;
 }
 
 MoreSettingsModel::MoreSettingsModel(MoreSettings& settings, MoreSettingsEnvironment env)
@@ -281,24 +264,24 @@ void MoreSettingsModel::editSegment(Segment s) {
     const bool opening = s == Opening;
     OverlayEdit record;
     record.OriginalImageFileName = segment[s].path;
-    record.AddTexts = opening ? settings_.HeaderAddTexts : settings_.TrailerAddTexts;
-    record.AddImages = opening ? settings_.HeaderAddImages : settings_.TrailerAddImages;
-    record.AddEdgeImage = opening ? settings_.HeaderEdgeImage : settings_.TrailerEdgeImage;
-    record.EnableEdge = opening ? settings_.HeaderEnableEdge : settings_.TrailerEnableEdge;
+    record.AddTexts = opening ? settings_.Extras.HeaderAddTexts : settings_.Extras.TrailerAddTexts;
+    record.AddImages = opening ? settings_.Extras.HeaderAddImages : settings_.Extras.TrailerAddImages;
+    record.AddEdgeImage = opening ? settings_.Extras.HeaderEdgeImage : settings_.Extras.TrailerEdgeImage;
+    record.EnableEdge = opening ? settings_.Extras.HeaderEnableEdge : settings_.Extras.TrailerEnableEdge;
     env_.editOverlays(record, opening ? 0 : 1);
     // Stored at once: a later Cancel keeps the edited overlays.
     if (opening) {
         settings_.Extras.HeaderFileName = record.OriginalImageFileName;
-        settings_.HeaderAddTexts = record.AddTexts;
-        settings_.HeaderAddImages = record.AddImages;
-        settings_.HeaderEdgeImage = record.AddEdgeImage;
-        settings_.HeaderEnableEdge = record.EnableEdge;
+        settings_.Extras.HeaderAddTexts = record.AddTexts;
+        settings_.Extras.HeaderAddImages = record.AddImages;
+        settings_.Extras.HeaderEdgeImage = record.AddEdgeImage;
+        settings_.Extras.HeaderEnableEdge = record.EnableEdge;
     } else {
         settings_.Extras.TrailerFileName = record.OriginalImageFileName;
-        settings_.TrailerAddTexts = record.AddTexts;
-        settings_.TrailerAddImages = record.AddImages;
-        settings_.TrailerEdgeImage = record.AddEdgeImage;
-        settings_.TrailerEnableEdge = record.EnableEdge;
+        settings_.Extras.TrailerAddTexts = record.AddTexts;
+        settings_.Extras.TrailerAddImages = record.AddImages;
+        settings_.Extras.TrailerEdgeImage = record.AddEdgeImage;
+        settings_.Extras.TrailerEnableEdge = record.EnableEdge;
     }
     setSegmentFile(s, record.OriginalImageFileName);
 }
@@ -372,10 +355,10 @@ void MoreSettingsModel::accept() {
         // The path keeps its case: file names differ by case here.
         file = c.path;
         if (file.isEmpty()) {
-            (opening ? settings_.HeaderAddTexts : settings_.TrailerAddTexts).clear();
-            (opening ? settings_.HeaderAddImages : settings_.TrailerAddImages).clear();
-            (opening ? settings_.HeaderEdgeImage : settings_.TrailerEdgeImage).clear();
-            (opening ? settings_.HeaderEnableEdge : settings_.TrailerEnableEdge) = false;
+            (opening ? settings_.Extras.HeaderAddTexts : settings_.Extras.TrailerAddTexts).clear();
+            (opening ? settings_.Extras.HeaderAddImages : settings_.Extras.TrailerAddImages).clear();
+            (opening ? settings_.Extras.HeaderEdgeImage : settings_.Extras.TrailerEdgeImage).clear();
+            (opening ? settings_.Extras.HeaderEnableEdge : settings_.Extras.TrailerEnableEdge) = false;
         }
         if (opening || c.mode == 1) mute = c.mute;
         if (enabled) {

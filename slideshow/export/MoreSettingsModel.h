@@ -12,21 +12,16 @@ struct ItemListProject;
 struct TMyRec;
 
 // The extras of the exported video as the main window keeps them: what the
-// export reads, plus the overlays of a picture opening or closing.
+// export reads (with the overlays of a picture opening or closing), plus what
+// only the item list file keeps.
 struct MoreSettings {
     OutputExtras Extras;
     double HeaderAspectRatio = 0.0;
     double TrailerAspectRatio = 0.0;
-    QString HeaderAddTexts, HeaderAddImages, HeaderEdgeImage;
-    bool HeaderEnableEdge = false;
-    QString TrailerAddTexts, TrailerAddImages, TrailerEdgeImage;
-    bool TrailerEnableEdge = false;
     bool HeaderFlag9 = false, TrailerFlag9 = false;  // kept for the item list file
 
     MoreSettings();
 
-    // What picture preparation reads of them.
-    ExtrasSettings pictureExtras() const;
     // The picture list's file carries them; both ways keep every field it has.
     void toItemList(ItemListProject& project) const;
     void fromItemList(const ItemListProject& project);

@@ -114,7 +114,7 @@ QImage loadPictureBitmap(const QString& FileName, QString* error, QSize need) {
     return out;
 }
 
-PrepResult LoadImage(PictureContext& ctx, const ExtrasSettings& extras, const QString& FileName, QImage& Bmp,
+PrepResult LoadImage(PictureContext& ctx, const OutputExtras& extras, const QString& FileName, QImage& Bmp,
                      bool IsTrailer, int Height, int Width, const FitOptions& fit) {
     const bool ownSize = Width < 1 || Height < 1;
     QString error;
@@ -148,7 +148,7 @@ PrepResult LoadImage(PictureContext& ctx, const ExtrasSettings& extras, const QS
     return {};
 }
 
-PrepResult LoadBGImage(PictureContext& ctx, ExtrasSettings& extras, const QString& FileName, int Width, int Height) {
+PrepResult LoadBGImage(PictureContext& ctx, OutputExtras& extras, const QString& FileName, int Width, int Height) {
     QString error;
     QImage img;
     if (Width < 1 || Height < 1)
@@ -165,7 +165,7 @@ PrepResult LoadBGImage(PictureContext& ctx, ExtrasSettings& extras, const QStrin
     return {};
 }
 
-PrepResult LoadFrameImage(PictureContext& ctx, ExtrasSettings& extras, const QString& FileName) {
+PrepResult LoadFrameImage(PictureContext& ctx, OutputExtras& extras, const QString& FileName) {
     extras.FrameImageEnabled = !FileName.isEmpty() && QFileInfo(FileName).isFile();
     if (!extras.FrameImageEnabled) {
         ctx.FrameImage = QImage();

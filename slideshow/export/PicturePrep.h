@@ -1,4 +1,6 @@
 #pragma once
+#include "slideshow/export/ExportPlan.h"
+
 #include <QImage>
 #include <QRect>
 #include <QRectF>
@@ -7,28 +9,6 @@
 #include <QString>
 
 class QPainter;
-
-// The extras of the exported video that picture preparation reads: the
-// opening's and closing's overlays, the album frame and the background. The
-// settings file fills it; the loaders below turn an extra off when its file
-// cannot be used.
-struct ExtrasSettings {
-    QString HeaderAddTexts;
-    QString HeaderAddImages;
-    QString HeaderEdgeImage;
-    bool HeaderEnableEdge = false;
-
-    QString TrailerAddTexts;
-    QString TrailerAddImages;
-    QString TrailerEdgeImage;
-    bool TrailerEnableEdge = false;
-
-    QString FrameImageFileName;
-    bool FrameImageEnabled = false;
-
-    QString BackgroundFileName;
-    bool BackgroundEnabled = false;
-};
 
 // Bitmaps shared by the export for its whole run, owned by whoever runs it.
 struct PictureContext {
@@ -88,15 +68,15 @@ QImage loadPictureBitmap(const QString& FileName, QString* error = nullptr, QSiz
 // added images, added texts and frame picture, fitted into Width x Height by
 // DrawPictureFitted with fit (its own size when Width or Height is below 1).
 // On failure Bmp is black.
-PrepResult LoadImage(PictureContext& ctx, const ExtrasSettings& extras, const QString& FileName, QImage& Bmp,
+PrepResult LoadImage(PictureContext& ctx, const OutputExtras& extras, const QString& FileName, QImage& Bmp,
                      bool IsTrailer, int Height, int Width, const FitOptions& fit = {});
 
 // BackgroundBitmap := the picture stretched to Width x Height. On failure the
 // background is turned off and its file name cleared.
-PrepResult LoadBGImage(PictureContext& ctx, ExtrasSettings& extras, const QString& FileName, int Width, int Height);
+PrepResult LoadBGImage(PictureContext& ctx, OutputExtras& extras, const QString& FileName, int Width, int Height);
 
 // FrameImage := the album frame picture; FrameImageEnabled follows whether it could be loaded.
-PrepResult LoadFrameImage(PictureContext& ctx, ExtrasSettings& extras, const QString& FileName);
+PrepResult LoadFrameImage(PictureContext& ctx, OutputExtras& extras, const QString& FileName);
 
 // Fits Source into Dest (keeping its shape unless stretching applies), with the
 // background behind it. The bands beside the picture are left as they are.

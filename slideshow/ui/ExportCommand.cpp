@@ -172,7 +172,6 @@ void ExportCommand::menuStartConverterClick() {
     order.OutputPath = window_.edtOutput->text();
     order.OutputFileName = state.OutputFileName;
     order.Extras = state.Extras;
-    order.PictureExtras = moreSettings_.pictureExtras();
     order.CurrentDocPath = project.CurrentDocPath;
 
     ExportRunnerServices runnerServices;

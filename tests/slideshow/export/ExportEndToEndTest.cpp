@@ -461,8 +461,8 @@ TEST_F(ExportEndToEnd, OpeningPictureCarriesTheEdgePictureOfTheExtras) {
     order.Extras.HeaderFileName = writeSolidPicture(dir, QStringLiteral("open.png"), kRed);
     order.Extras.HeaderDuration = 2 * kSecond;
     // An opaque edge covers the whole opening picture.
-    order.PictureExtras.HeaderEnableEdge = true;
-    order.PictureExtras.HeaderEdgeImage = writeSolidPicture(dir, QStringLiteral("edge.png"), kBlue);
+    order.Extras.HeaderEnableEdge = true;
+    order.Extras.HeaderEdgeImage = writeSolidPicture(dir, QStringLiteral("edge.png"), kBlue);
     const encoder::TerminateInfo end = RunExportToEnd(runner, order);
     ASSERT_TRUE(end.finished) << end.message << " / " << end.detail << "\n" << log.join('\n').toStdString();
 

@@ -133,23 +133,23 @@ TEST_F(MoreSettingsTest, OpeningTheDialogShowsTheStoredSettings) {
 
 TEST_F(MoreSettingsTest, EmptyOpeningDropsItsOverlays) {
     settings.Extras.HeaderFileName = kPic;
-    settings.HeaderAddTexts = QStringLiteral("|%|1text");
-    settings.HeaderAddImages = QStringLiteral("img");
-    settings.HeaderEdgeImage = QStringLiteral("/rim/a.png");
-    settings.HeaderEnableEdge = true;
+    settings.Extras.HeaderAddTexts = QStringLiteral("|%|1text");
+    settings.Extras.HeaderAddImages = QStringLiteral("img");
+    settings.Extras.HeaderEdgeImage = QStringLiteral("/rim/a.png");
+    settings.Extras.HeaderEnableEdge = true;
     settings.Extras.TrailerFileName = kPic;
-    settings.TrailerAddTexts = QStringLiteral("kept");
+    settings.Extras.TrailerAddTexts = QStringLiteral("kept");
     M m(settings, env());
     m.keyInFileEdit(M::Target::Opening, false);
     EXPECT_EQ(m.segment[M::Opening].path, kPic) << "typed keys are dropped";
     m.keyInFileEdit(M::Target::Opening, true);
     EXPECT_TRUE(m.segment[M::Opening].path.isEmpty());
     m.accept();
-    EXPECT_TRUE(settings.HeaderAddTexts.isEmpty());
-    EXPECT_TRUE(settings.HeaderAddImages.isEmpty());
-    EXPECT_TRUE(settings.HeaderEdgeImage.isEmpty());
-    EXPECT_FALSE(settings.HeaderEnableEdge);
-    EXPECT_EQ(settings.TrailerAddTexts, QStringLiteral("kept"));
+    EXPECT_TRUE(settings.Extras.HeaderAddTexts.isEmpty());
+    EXPECT_TRUE(settings.Extras.HeaderAddImages.isEmpty());
+    EXPECT_TRUE(settings.Extras.HeaderEdgeImage.isEmpty());
+    EXPECT_FALSE(settings.Extras.HeaderEnableEdge);
+    EXPECT_EQ(settings.Extras.TrailerAddTexts, QStringLiteral("kept"));
 }
 
 TEST_F(MoreSettingsTest, AlbumFrameAndBackgroundNeedAnExistingFile) {
@@ -212,8 +212,8 @@ TEST_F(MoreSettingsTest, EditButtonStoresTheOverlaysAtOnce) {
     m.editSegment(M::Opening);
     // Cancel afterwards: the dialog is dropped without accept().
     EXPECT_EQ(ids, std::vector<int>{0});
-    EXPECT_EQ(settings.HeaderAddTexts, QStringLiteral("|%|1new"));
-    EXPECT_TRUE(settings.HeaderEnableEdge);
+    EXPECT_EQ(settings.Extras.HeaderAddTexts, QStringLiteral("|%|1new"));
+    EXPECT_TRUE(settings.Extras.HeaderEnableEdge);
     EXPECT_EQ(settings.Extras.HeaderFileName, kPic);
     EXPECT_FALSE(settings.Extras.HeaderEnabled);
 }
@@ -293,7 +293,7 @@ TEST(MoreSettingsItemList, EveryFieldSurvivesTheRoundTrip) {
     MoreSettings m;
     m.fromItemList(p);
     EXPECT_EQ(m.Extras.HeaderMusicShift, -6'000'000);
-    EXPECT_EQ(m.pictureExtras().HeaderEdgeImage, QStringLiteral("/rim/x.png"));
+    EXPECT_EQ(m.Extras.HeaderEdgeImage, QStringLiteral("/rim/x.png"));
     ItemListProject back;
     m.toItemList(back);
     EXPECT_EQ(back, p);

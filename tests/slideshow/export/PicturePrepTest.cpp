@@ -362,7 +362,7 @@ TEST(LoadImage, UnreadablePictureGivesAnErrorAndABlackPicture) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PictureContext ctx;
-        ExtrasSettings extras;
+        OutputExtras extras;
         QImage bmp = solid(4, 4, Qt::red);
         const PrepResult r = LoadImage(ctx, extras, c.file, bmp, false, 36, 64);
         EXPECT_FALSE(r.ok);
@@ -383,7 +383,7 @@ TEST(LoadImage, DrawsImagesTextsThenFrameAndStretchesToTheFrame) {
     }
     const QString framePath = savePng(dir, "frame.png", frame);
 
-    ExtrasSettings extras;
+    OutputExtras extras;
     extras.TrailerAddImages = "|%|1&" + sticker + "|&|0&0&100&100&100";  // under the frame's border
     extras.TrailerEdgeImage = framePath;
     extras.TrailerEnableEdge = true;
@@ -438,7 +438,7 @@ TEST(LoadImage, OpeningPictureKeepsItsProportions) {
         SCOPED_TRACE(c.name);
         PictureContext ctx;
         QImage bmp;
-        ASSERT_TRUE(LoadImage(ctx, ExtrasSettings{}, square, bmp, false, 60, 120, c.fit).ok);
+        ASSERT_TRUE(LoadImage(ctx, OutputExtras{}, square, bmp, false, 60, 120, c.fit).ok);
         ASSERT_EQ(bmp.size(), QSize(120, 60));
         EXPECT_TRUE(isRed(bmp.pixel(31, 30)));
         EXPECT_TRUE(isRed(bmp.pixel(88, 30)));
@@ -450,7 +450,7 @@ TEST(LoadImage, OpeningPictureKeepsItsProportions) {
     // Stretching, when the user asked for it, fills the frame.
     PictureContext ctx;
     QImage bmp;
-    ASSERT_TRUE(LoadImage(ctx, ExtrasSettings{}, square, bmp, true, 60, 120, tensile).ok);
+    ASSERT_TRUE(LoadImage(ctx, OutputExtras{}, square, bmp, true, 60, 120, tensile).ok);
     EXPECT_TRUE(isRed(bmp.pixel(0, 30)));
     EXPECT_TRUE(isRed(bmp.pixel(119, 30)));
 }
@@ -458,7 +458,7 @@ TEST(LoadImage, OpeningPictureKeepsItsProportions) {
 TEST(LoadBGImage, FailureTurnsTheBackgroundOff) {
     testing_support::TempDir dir;
     PictureContext ctx;
-    ExtrasSettings extras;
+    OutputExtras extras;
     extras.BackgroundEnabled = true;
     extras.BackgroundFileName = dir.file("gone.png");
     const PrepResult r = LoadBGImage(ctx, extras, extras.BackgroundFileName, 64, 36);
@@ -492,7 +492,7 @@ TEST(LoadFrameImage, EnabledExactlyWhenTheFileLoads) {
         SCOPED_TRACE(c.name);
         PictureContext ctx;
         ctx.FrameImage = solid(2, 2, Qt::red);
-        ExtrasSettings extras;
+        OutputExtras extras;
         extras.FrameImageEnabled = !c.enabled;
         EXPECT_EQ(LoadFrameImage(ctx, extras, c.file).ok, c.enabled);
         EXPECT_EQ(extras.FrameImageEnabled, c.enabled);

@@ -139,7 +139,7 @@ protected:
     }
 
     // Exports the list and returns the frame at index.
-    QImage exportedFrame(int index, const OutputExtras& extras = {}, const ExtrasSettings& pictureExtras = {}) {
+    QImage exportedFrame(int index, const OutputExtras& extras = {}) {
         testing_support::FakeScreen screen;
         PicPram table;
         table.setProfiles({ProfileRow{kRawAviProfile, kRawAviProfile}});
@@ -156,7 +156,6 @@ protected:
         order.OutputPath = dir.path() + QLatin1Char('/');
         order.OutputFileName = QStringLiteral("out%1.avi").arg(++exports);
         order.Extras = extras;
-        order.PictureExtras = pictureExtras;
         const encoder::TerminateInfo end = RunExportToEnd(runner, order);
         EXPECT_TRUE(end.finished) << end.message << " / " << end.detail;
         VideoDecoder decoder;
@@ -474,14 +473,14 @@ TEST_F(EditFrmDrag, OpeningTitleAndWatermarkFromTheMoreSettingsDialogAreExported
     QTest::mouseClick(more.btnSetWaterMark, Qt::LeftButton);
     QTest::mouseClick(more.btnOk, Qt::LeftButton);
     EXPECT_EQ(edited, (QList<int>{0, 2}));
-    ASSERT_TRUE(AddedItems::hasEnabled(settings.HeaderAddTexts));
+    ASSERT_TRUE(AddedItems::hasEnabled(settings.Extras.HeaderAddTexts));
     ASSERT_TRUE(settings.Extras.TextLogoEnabled);
 
-    const QImage first = exportedFrame(10, settings.Extras, settings.pictureExtras());
+    const QImage first = exportedFrame(10, settings.Extras);
     ASSERT_FALSE(first.isNull());
     // Opening 640 x 480 stretched to 320 x 240: the title lies around (75..., 90...).
     EXPECT_GT(pixelsUnlike(first, QRect(75, 90, 150, 50), 0xff000000), 50) << "the opening's title";
-    const QImage later = exportedFrame(25 * 5 + 25, settings.Extras, settings.pictureExtras());
+    const QImage later = exportedFrame(25 * 5 + 25, settings.Extras);
     ASSERT_FALSE(later.isNull());
     EXPECT_GT(pixelsUnlike(later, QRect(0, 0, 80, 40), kBackdrop), 20) << "the watermark over a picture";
     EXPECT_EQ(pixelsUnlike(later, QRect(200, 150, 100, 60), kBackdrop), 0);
