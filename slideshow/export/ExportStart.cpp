@@ -6,6 +6,7 @@
 #include "platform/base/Services.h"
 #include "platform/media/AudioDecoder.h"
 #include "slideshow/export/EncoderJob.h"
+#include "slideshow/export/FrameProducer.h"
 #include "slideshow/project/Language.h"
 #include "slideshow/project/ListStatus.h"
 #include "slideshow/project/Profile.h"
@@ -75,19 +76,27 @@ bool PictureDecodes(const QString& fileName) {
 
 SourceProblems FindSourceProblems(const MyRecList& pictures, const MyRecList& songs, const OutputExtras& extras) {
     SourceProblems problems;
-    auto check = [&problems](const QString& file, bool picture) {
+    enum Kind { Picture, Clip, Song };
+    auto check = [&problems](const QString& file, Kind kind) {
         if (file.isEmpty()) return;
         const QString shown = QDir::toNativeSeparators(file);
         if (problems.missing.contains(shown) || problems.unreadable.contains(shown)) return;
-        if (!QFileInfo(file).isFile())
+        if (!QFileInfo(file).isFile()) {
             problems.missing << shown;
-        else if (picture && !PictureDecodes(file))
+        } else if (kind == Picture && !PictureDecodes(file)) {
             problems.unreadable << shown;
+        } else if (kind == Clip) {
+            // A clip that does not open would be left out of the video.
+            const std::unique_ptr<ClipFrameSource> clip = makeVideoClipSource();
+            if (!clip->open(file)) problems.unreadable << shown;
+            clip->close();
+        }
     };
-    for (int i = 0; i < pictures.count(); ++i) check(pictures.at(i)->ImageFileName, !pictures.at(i)->isVideo);
-    for (int i = 0; i < songs.count(); ++i) check(songs.at(i)->ImageFileName, false);
-    if (extras.HeaderEnabled) check(extras.HeaderFileName, extras.HeaderMode == 0);
-    if (extras.TrailerEnabled) check(extras.TrailerFileName, extras.TrailerMode == 0);
+    for (int i = 0; i < pictures.count(); ++i)
+        check(pictures.at(i)->ImageFileName, pictures.at(i)->isVideo ? Clip : Picture);
+    for (int i = 0; i < songs.count(); ++i) check(songs.at(i)->ImageFileName, Song);
+    if (extras.HeaderEnabled) check(extras.HeaderFileName, extras.HeaderMode == 0 ? Picture : Clip);
+    if (extras.TrailerEnabled) check(extras.TrailerFileName, extras.TrailerMode == 0 ? Picture : Clip);
     return problems;
 }
 

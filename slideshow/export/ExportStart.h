@@ -46,7 +46,8 @@ struct ExportStartServices {
 };
 
 // The files an export would read that are not there (pictures, clips, songs,
-// opening and closing) and the pictures that cannot be decoded, each named once.
+// opening and closing) and the pictures and clips that cannot be decoded, each
+// named once.
 struct SourceProblems {
     QStringList missing;
     QStringList unreadable;

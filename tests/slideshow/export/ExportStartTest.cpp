@@ -439,12 +439,14 @@ TEST_F(ExportStartTest, MissingOrUnreadableSourcesAreNamedBeforeTheExport) {
     const QString huge = hugePng(dir);
     const QString gone = dir.file(QStringLiteral("gone.jpg"));
     const QString goneClip = dir.file(QStringLiteral("gone.mp4"));
+    const QString noClip = dir.write(QStringLiteral("noise.mp4"), QByteArray(4096, 'x'));
 
     auto fill = [&] {
         pictures.clear();
         songs.clear();
         for (const QString& file : {goodPath, cut, garbage, cutPng, huge, gone}) addPicture(2 * S, S)->ImageFileName = file;
         addClip(2 * S, 25)->ImageFileName = goneClip;
+        addClip(2 * S, 25)->ImageFileName = noClip;
         addSong(60 * S)->ImageFileName = dir.file(QStringLiteral("gone.mp3"));
     };
     fill();
@@ -452,7 +454,8 @@ TEST_F(ExportStartTest, MissingOrUnreadableSourcesAreNamedBeforeTheExport) {
     EXPECT_EQ(problems.missing, (QStringList{QDir::toNativeSeparators(gone), QDir::toNativeSeparators(goneClip),
                                               QDir::toNativeSeparators(dir.file(QStringLiteral("gone.mp3")))}));
     EXPECT_EQ(problems.unreadable, (QStringList{QDir::toNativeSeparators(cut), QDir::toNativeSeparators(garbage),
-                                                 QDir::toNativeSeparators(cutPng), QDir::toNativeSeparators(huge)}));
+                                                 QDir::toNativeSeparators(cutPng), QDir::toNativeSeparators(huge),
+                                                 QDir::toNativeSeparators(noClip)}));
     EXPECT_TRUE(PictureDecodes(goodPath));
 
     struct Case {
