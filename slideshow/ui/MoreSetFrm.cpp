@@ -14,6 +14,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "platform/ui/ClampingSpinBox.h"
 #include "slideshow/project/Language.h"
 
 namespace {
@@ -99,7 +100,7 @@ QWidget* TfrmMoreSet::buildSegmentPage(SegmentPage& p, Segment s) {
     p.editButton = button(p.group, LangSelectfrmEdit, QStringLiteral("btnEdit%1File").arg(prefix));
     p.editButton->setVisible(model_.editOffered());
     p.timeLabel = new QLabel(opening ? LangSelectfrmHeaderTime : LangSelectfrmTrailerTime, p.group);
-    p.seconds = new QSpinBox(p.group);
+    p.seconds = new ClampingSpinBox(p.group);  // typed lengths outside 1..100 are clamped
     p.seconds->setObjectName(QStringLiteral("sedt") + prefix);
     p.seconds->setRange(1, 100);
     p.seconds->setValue(model_.segment[s].seconds);

@@ -414,6 +414,17 @@ TEST_F(EditFrmDrag, TypedValuesOfEverySpinnerAreClamped) {
     clip.spSkinSpinEdit1->setEnabled(true);
     typeInto(clip.spSkinSpinEdit1, QStringLiteral("150"), clip.spSkinSpinEdit2);
     EXPECT_EQ(clip.spSkinSpinEdit1->value(), 100);
+
+    // The more-settings dialog's opening length: 1..100 seconds.
+    MoreSettings settings;
+    TfrmMoreSet more(settings, MoreSettingsEnvironment{});
+    more.show();
+    QApplication::setActiveWindow(&more);
+    more.header.group->setChecked(true);
+    typeInto(more.header.seconds, QStringLiteral("500"), more.header.edit);
+    EXPECT_EQ(more.header.seconds->value(), 100);
+    typeInto(more.header.seconds, QStringLiteral("0"), more.header.edit);
+    EXPECT_EQ(more.header.seconds->value(), 1);
 }
 
 TEST_F(EditFrmDrag, UnreadablePictureSaysSoInThePreview) {
