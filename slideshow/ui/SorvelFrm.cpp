@@ -5,8 +5,10 @@
 #include "slideshow/ui/LyricsCommand.h"
 
 #include "platform/base/AppPaths.h"
+#include "platform/base/DelphiFormat.h"
 #include "platform/ui/MessageBoxPrompts.h"
 #include "slideshow/project/Language.h"
+#include "slideshow/project/Profile.h"
 #include "slideshow/export/EncoderJob.h"
 #include "slideshow/ui/AddingCommands.h"
 #include "slideshow/ui/BasicMainWindowHooks.h"
@@ -265,7 +267,7 @@ void TfrmSorvel::buildCommands(BasicMainWindowHooks* basic) {
            [this] { exportCommand->menuStartConverterClick(); },
            [this, &p] {
                return exportCommand->running() ||
-                      (!p.Opening && !p.vsttree.isEmpty());
+                      (!p.Opening && !p.vsttree.isEmpty() && !p.Settings.Profiles.isEmpty());
            }});
     t.add({QStringLiteral("preview"), {menuStartPreview, btnStartPreview},
            [this] { exportCommand->openMoreSettings(-1); }, [&p, idle] { return idle() && !p.vsttree.isEmpty(); }});
@@ -688,6 +690,12 @@ void TfrmSorvel::FormCreate() {
         cbxProfile->setItemData(index, UpdateProfileItem(row.current).Caption, Qt::ToolTipRole);
     }
     if (cbxProfile->count() > 0) cbxProfile->setCurrentIndex(project_.ProfileIndex());
+    // Without the profile table there is nothing to convert to: said at start,
+    // and the start command stays off, instead of an export the encoder refuses.
+    if (project_.Settings.Profiles.isEmpty())
+        (services_.prompts ? *services_.prompts : *ownPrompts_)
+            .warn(DelphiFormat::format(LangDialogNoProfileTable,
+                                       {QDir::toNativeSeparators(ShippedProfileTableFile())}));
     // The chosen row is the profile of everything that follows: lyrics sizes,
     // the watermark canvas, the export.
     connect(cbxProfile, &QComboBox::currentIndexChanged, this, [this](int index) {

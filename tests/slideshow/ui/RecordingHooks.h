@@ -10,7 +10,13 @@
 // from values the test sets.
 struct RecordingHooks : MainWindowHooks {
     QStringList calls;  // names in call order
-    StartupSettings settings;
+    // One profile row, as the shipped table gives at least one (without any the
+    // window says so and keeps the start command off).
+    StartupSettings settings = [] {
+        StartupSettings s;
+        s.Profiles = {{QStringLiteral("MP4"), QStringLiteral("MP4||mp4&mp4@&mpeg4&25&aac+640*480&mpeg4&25&aac")}};
+        return s;
+    }();
     bool firstRun = false;
     bool openResult = true;
     bool saveResult = true;
