@@ -4,7 +4,8 @@
 //
 //   export_driver --output show.mp4 [--profile "HD H.264"] [--mode 1]
 //                 [--display 3] [--transition 1] [--transition-id 119]
-//                 [--motion push:4] [--song song.wav]... picture...
+//                 [--motion push:4] [--song song.wav]... [--lyrics song.lrc]
+//                 picture...
 #include "platform/base/AppPaths.h"
 #include "platform/media/AudioDecoder.h"
 #include "platform/media/MediaLayer.h"
@@ -36,7 +37,8 @@ const char* const kUsage =
     "  --transition S        transition time in seconds (default 1)\n"
     "  --transition-id N     transition entry 1..176 (default 119)\n"
     "  --motion KIND:DIR     none, push:D, pull:D or pan:D (default none)\n"
-    "  --song FILE           a song; may be repeated\n";
+    "  --song FILE           a song; may be repeated\n"
+    "  --lyrics FILE         LRC, KSC or AKS lyrics of the first song\n";
 
 struct Options {
     QString output;
@@ -47,6 +49,7 @@ struct Options {
     int transitionId = 119;
     int motion = 0, direction = 0;
     QStringList songs, pictures;
+    QString lyrics;
 };
 
 bool parseMotion(const QString& text, Options& o) {
@@ -79,6 +82,7 @@ bool parse(const QStringList& args, Options& o, QString& error) {
         else if (a == QLatin1String("--transition-id")) o.transitionId = value().toInt(&ok);
         else if (a == QLatin1String("--motion")) ok = parseMotion(value(), o);
         else if (a == QLatin1String("--song")) o.songs << value();
+        else if (a == QLatin1String("--lyrics")) o.lyrics = value();
         else if (a.startsWith(QLatin1String("--"))) error = QStringLiteral("unknown option ") + a;
         else o.pictures << a;
         if (!ok) error = QStringLiteral("bad value for ") + a;
@@ -87,6 +91,7 @@ bool parse(const QStringList& args, Options& o, QString& error) {
     if (o.output.isEmpty()) error = QStringLiteral("--output is missing");
     else if (o.pictures.isEmpty()) error = QStringLiteral("no pictures");
     else if (o.mode < 1 || o.mode > 7) error = QStringLiteral("--mode must be 1..7");
+    else if (!o.lyrics.isEmpty() && o.songs.isEmpty()) error = QStringLiteral("--lyrics needs a --song");
     else if (o.transitionId < 1 || o.transitionId > 176) error = QStringLiteral("--transition-id must be 1..176");
     return error.isEmpty();
 }
@@ -166,6 +171,7 @@ int main(int argc, char** argv) {
         rec->Text = QFileInfo(path).fileName();
         rec->ImageFileName = rec->OriginalImageFileName = QFileInfo(path).absoluteFilePath();
         rec->MusicDuration = probe.durationUs();
+        if (songs.count() == 1 && !o.lyrics.isEmpty()) rec->LrcFileName = QFileInfo(o.lyrics).absoluteFilePath();
     }
 
     PicPram table;
