@@ -124,24 +124,27 @@ TLRCFrm::TLRCFrm(const LrcStyle& lrc, const KscStyle& ksc, const QString& output
     top->addLayout(middle);
 
     // The sample picture and the player under it.
-    gbExample = new QGroupBox(LangLRCTextExample, this);
-    auto* ex = new QVBoxLayout(gbExample);
+    gbLRCExample = new QGroupBox(LangLRCLRCExample, this);
+    auto* ex = new QVBoxLayout(gbLRCExample);
+    gbExample = new QGroupBox(LangLRCTextExample, gbLRCExample);
+    auto* picture = new QVBoxLayout(gbExample);
     Image1 = new QLabel(gbExample);
     Image1->setFixedSize(preview_.pictureSize());
-    ex->addWidget(Image1);
+    picture->addWidget(Image1);
+    ex->addWidget(gbExample);
     auto* playRow = new QHBoxLayout;
-    btnPlay = new QPushButton(LangLRCPreview, gbExample);
-    trcPreview = new QSlider(Qt::Horizontal, gbExample);
+    btnPlay = new QPushButton(LangLRCPreview, gbLRCExample);
+    trcPreview = new QSlider(Qt::Horizontal, gbLRCExample);
     trcPreview->setSingleStep(1);
     trcPreview->setPageStep(5000);
-    lblAudioTimeStr = new QLabel(QStringLiteral("00:00 / 00:00"), gbExample);
+    lblAudioTimeStr = new QLabel(QStringLiteral("00:00 / 00:00"), gbLRCExample);
     playRow->addWidget(btnPlay);
     playRow->addWidget(trcPreview, 1);
     playRow->addWidget(lblAudioTimeStr);
     ex->addLayout(playRow);
     auto* syncRow = new QHBoxLayout;
-    syncRow->addWidget(new QLabel(LangLRCLyricsSyc, gbExample));
-    auto offsetButton = [this, gbox = gbExample, syncRow](const char* caption, const QString& hint, int step) {
+    syncRow->addWidget(new QLabel(LangLRCLyricsSyc, gbLRCExample));
+    auto offsetButton = [this, gbox = gbLRCExample, syncRow](const char* caption, const QString& hint, int step) {
         auto* b = new QToolButton(gbox);
         b->setText(QString::fromLatin1(caption));
         b->setToolTip(hint);
@@ -155,7 +158,7 @@ TLRCFrm::TLRCFrm(const LrcStyle& lrc, const KscStyle& ksc, const QString& output
     btnForward1 = offsetButton(">>", LangLRCForward1, 3);
     syncRow->addStretch();
     ex->addLayout(syncRow);
-    middle->addWidget(gbExample, 0, Qt::AlignTop);
+    middle->addWidget(gbLRCExample, 0, Qt::AlignTop);
 
     auto* right = new QVBoxLayout;
     middle->addLayout(right, 1);

@@ -83,6 +83,7 @@ public:
     QPushButton* btnReset = nullptr;
     QPushButton* btnMakeLyrics = nullptr;
     QLabel* lblMusicFile = nullptr;
+    QGroupBox* gbLRCExample = nullptr;  // the sample picture and its player
     QGroupBox* gbExample = nullptr;
     QLabel* Image1 = nullptr;
     QPushButton* btnPlay = nullptr;
