@@ -404,6 +404,7 @@ QWidget* TfrmEdit::buildTextTab() {
         textRows_.setChecked(chlbAddText->row(item), item->checkState() == Qt::Checked);
         textsChanged(true);
     });
+    tab->installEventFilter(this);  // a click on the page's background drops the selection
     connect(btnAddText, &QPushButton::clicked, this, [this] { addTextClick(); });
     connect(btnDeleteText, &QPushButton::clicked, this, [this] { deleteText(); });
     connect(btnTextUp, &QPushButton::clicked, this, [this] { moveText(-1); });
@@ -465,6 +466,7 @@ QWidget* TfrmEdit::buildImageTab() {
         imageRows_.setChecked(chlbAddImage->row(item), item->checkState() == Qt::Checked);
         imagesChanged(true);
     });
+    tab->installEventFilter(this);
     connect(btnAddImageBrower, &QPushButton::clicked, this, [this] { addImageClick(); });
     connect(btnDeleteImage, &QPushButton::clicked, this, [this] { deleteImage(); });
     connect(btnImageUp, &QPushButton::clicked, this, [this] { moveImage(-1); });
@@ -1246,6 +1248,27 @@ void TfrmEdit::showEvent(QShowEvent* event) {
 }
 
 bool TfrmEdit::eventFilter(QObject* watched, QEvent* event) {
+    // A click on the text or image page outside its controls: no entry is selected.
+    if (event->type() == QEvent::MouseButtonPress && PageControl1 &&
+        (watched == PageControl1->widget(PageText) || watched == PageControl1->widget(PageImage))) {
+        const bool texts = watched == PageControl1->widget(PageText);
+        isChangeList = true;
+        if (texts) {
+            selTextRow_ = -1;
+            chlbAddText->setCurrentRow(-1);
+            chlbAddText->clearSelection();
+            edtAddText->setText(LangMainInputText);
+            updateTextButtons();
+        } else {
+            selImageRow_ = -1;
+            chlbAddImage->setCurrentRow(-1);
+            chlbAddImage->clearSelection();
+            fillImageControls(AddedItems::AddedImage{});
+            updateImageButtons();
+        }
+        isChangeList = false;
+        redrawPreview();
+    }
     // A dropped-down list would hide under the transition list's hint.
     if (event->type() == QEvent::Show || event->type() == QEvent::Hide) {
         for (QComboBox* c : {spSkinComboBox1, spSkinComboBox2})

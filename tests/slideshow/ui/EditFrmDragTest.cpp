@@ -277,6 +277,14 @@ TEST_F(EditFrmDrag, RowsMoveUpAndDownAndDeleteLeavesTheDefaultText) {
     QTest::mouseClick(d->btnTextDown, Qt::LeftButton);
     EXPECT_EQ(d->chlbAddText->item(1)->text(), QStringLiteral("C"));
     EXPECT_EQ(d->chlbAddText->currentRow(), 1);
+    // A click on the page's background drops the selection and its frame.
+    QTest::mouseClick(d->PageControl1->widget(TfrmEdit::PageText), Qt::LeftButton, {}, QPoint(2, 2));
+    EXPECT_FALSE(d->btnDeleteText->isEnabled());
+    EXPECT_TRUE(d->textFrameInPanel().isNull());
+    QTest::mouseClick(d->chlbAddText->viewport(), Qt::LeftButton, {},
+                      d->chlbAddText->visualItemRect(d->chlbAddText->item(1)).center());
+    EXPECT_TRUE(d->btnDeleteText->isEnabled());
+    EXPECT_FALSE(d->textFrameInPanel().isNull());
     QTest::mouseClick(d->btnDeleteText, Qt::LeftButton);
     QTest::mouseClick(d->chlbAddText->viewport(), Qt::LeftButton, {},
                       d->chlbAddText->visualItemRect(d->chlbAddText->item(0)).center());
