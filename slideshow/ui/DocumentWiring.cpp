@@ -13,7 +13,9 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLayout>
+#include <QMenuBar>
 #include <QProgressBar>
+#include <QPushButton>
 
 #include <algorithm>
 #include <memory>
@@ -57,10 +59,24 @@ void WireDocumentCommands(TfrmSorvel& w, DocumentPackage::DocumentCommands& docu
             EditModel::renderEditResult(*item, source, SorvelFolders::programTemp());
     };
 
+    // While a document is read or written everything but the progress panels
+    // is disabled, so that the adding panel's cancel button stays usable.
+    env.setWindowEnabled = [window](bool on) {
+        if (QWidget* central = window->centralWidget()) {
+            for (QWidget* part : central->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                if (part != window->addingPanel && part != window->savingPanel) part->setEnabled(on);
+            }
+        }
+        if (window->menuBar()) window->menuBar()->setEnabled(on);
+    };
+
     // Reading: the adding panel with its gauge and cancel button.
     env.loadContext.progress = [window](int position, int maximum) {
-        if (!window->addingPanel->isVisible()) {
+        if (window->addingPanel->isHidden()) {
             if (window->adding) window->adding->CancelAdd = false;
+            // Filling the lists: the close waits, the cancel button works.
+            window->project().Opening = true;
+            window->btnCancelAdd->setEnabled(true);
             window->lblAdding->setText(LangLoadingFile);
             window->addingPanel->show();
             window->addingPanel->raise();
@@ -74,6 +90,7 @@ void WireDocumentCommands(TfrmSorvel& w, DocumentPackage::DocumentCommands& docu
     env.showProgress = [window, showOpening](bool on) {
         if (showOpening) showOpening(on);
         if (!on) {
+            window->project().Opening = false;
             window->addingPanel->hide();
             window->lblAdding->clear();
             if (window->adding) window->adding->CancelAdd = false;

@@ -25,6 +25,8 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
+#include <QPushButton>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -351,6 +353,36 @@ TEST_F(DocumentRoundTrip, EveryFieldSurvivesSavingAndOpeningInAFreshWindowAndExp
             }
         }
     }
+}
+
+TEST_F(DocumentRoundTrip, TheAddingPanelsCancelButtonStopsReadingADocument) {
+    QDir().mkpath(dir.file("media"));
+    const QString document = dir.file("docs/many.pad");
+    {
+        auto before = freshWindow();
+        for (int i = 0; i < 6; ++i)
+            addPicture(*before->window, writePicture(dir.file(QStringLiteral("media/%1.png").arg(i)), qRgb(i * 40, 0, 0),
+                                                     qRgb(0, i * 40, 0)));
+        ASSERT_TRUE(before->hooks->documents()->saveTo(document, false));
+    }
+    auto after = freshWindow();
+    TfrmSorvel& w = *after->window;
+    // The user clicks cancel once the panel shows the reading.
+    bool clicked = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &w, [&] {
+        if (clicked || w.addingPanel->isHidden() || !w.btnCancelAdd->isEnabled()) return;
+        clicked = true;
+        w.btnCancelAdd->click();
+    });
+    poll.start(0);
+    after->hooks->documents()->openPath(document);
+    poll.stop();
+    EXPECT_TRUE(clicked);
+    EXPECT_GE(w.project().vsttree.count(), 1);
+    EXPECT_LT(w.project().vsttree.count(), 6);
+    EXPECT_TRUE(w.addingPanel->isHidden());
+    EXPECT_FALSE(w.project().Opening);
 }
 
 }  // namespace
