@@ -839,16 +839,13 @@ TEST_F(ExportEndToEnd, LyricLinesFollowWithoutABlankFrame) {
     EXPECT_TRUE(dark.empty()) << "frames without a line: " << ::testing::PrintToString(dark);
 }
 
-// A PAL DVD from wide pictures with a song: 16:9, the disc's 48 kHz AC-3, and a
-// file that decodes without a complaint.
-TEST_F(ExportEndToEnd, PalDvdFromWidePicturesIsDiscCompliant) {
+// DVDs and VCD from wide pictures with a song: the disc's display shape (16:9
+// on a DVD, 4:3 on a VCD) and the targets' own audio, in files that decode
+// without a complaint.
+TEST_F(ExportEndToEnd, DiscsFromWidePicturesAreDiscCompliant) {
     if (QStandardPaths::findExecutable(QStringLiteral("ffprobe")).isEmpty() ||
         QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
         GTEST_SKIP() << "ffprobe and ffmpeg are needed to check the file";
-    QString profile;
-    for (const ProfileRow& row : ReadShippedProfiles(AppPaths::programFile(QStringLiteral("KVTP.kvp"))))
-        if (row.shipped.startsWith(QLatin1String("PAL DVD"))) profile = row.shipped;
-    ASSERT_FALSE(profile.isEmpty());
     for (auto [name, colour] : {std::pair{"a.png", kRed}, {"b.png", kGreen}}) {
         QImage wide(320, 180, QImage::Format_RGB32);
         wide.fill(colour);
@@ -856,20 +853,46 @@ TEST_F(ExportEndToEnd, PalDvdFromWidePicturesIsDiscCompliant) {
         addPicture(dir.file(QString::fromLatin1(name)), kSecond, 500000, 119);
     }
     addSong(writeTone(dir, QStringLiteral("song.wav"), 440, 2.0), 2 * kSecond);
-    const encoder::TerminateInfo end = exportWith(profile, 5, QStringLiteral("disc.vob"));
-    ASSERT_TRUE(end.finished) << end.message << " / " << end.detail << "\n" << log.join('\n').toStdString();
-    EXPECT_EQ(QSize(plan.FFrameWidth, plan.FFrameHeight), QSize(1024, 576));  // drawn 16:9, scaled to 720x576
+    struct Case {
+        const char* title;
+        QSize canvas;
+        const char* video;  // ffprobe's codec|width|height|aspect
+        const char* audio;  // codec|sample rate
+    };
+    const Case cases[] = {
+        {"PAL DVD", {1024, 576}, "mpeg2video|720|576|16:9", "ac3|48000"},
+        {"NTSC DVD", {854, 480}, "mpeg2video|720|480|16:9", "ac3|48000"},
+        // MPEG-1 stores the nearest ratio of its own table.
+        {"VCD", {320, 240}, "mpeg1video|352|240|880:657", "mp2|44100"},
+    };
+    const QList<ProfileRow> rows = ReadShippedProfiles(AppPaths::programFile(QStringLiteral("KVTP.kvp")));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        QString profile;
+        for (const ProfileRow& row : rows)
+            if (row.shipped.startsWith(QLatin1String(c.title))) profile = row.shipped;
+        ASSERT_FALSE(profile.isEmpty());
+        log.clear();
+        const QString file = QStringLiteral("disc") + GetOutputFileExt(profile);
+        const encoder::TerminateInfo end = exportWith(profile, 5, file);
+        ASSERT_TRUE(end.finished) << end.message << " / " << end.detail << "\n" << log.join('\n').toStdString();
+        EXPECT_EQ(QSize(plan.FFrameWidth, plan.FFrameHeight), c.canvas);  // drawn in the shape shown
 
-    QProcess ffprobe;
-    ffprobe.start(QStringLiteral("ffprobe"), {"-v", "error", "-show_entries",
-                                              "stream=codec_name,width,height,display_aspect_ratio,sample_rate",
-                                              "-of", "compact=p=0:nk=1", output});
-    ffprobe.waitForFinished(60000);
-    const QStringList streams = QString::fromUtf8(ffprobe.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-    EXPECT_TRUE(streams.contains(QStringLiteral("mpeg2video|720|576|16:9|"))) << streams.join(" / ").toStdString();
-    EXPECT_TRUE(streams.contains(QStringLiteral("ac3|48000"))) << streams.join(" / ").toStdString();
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-i", output, "-f", "null", "-"});
-    ffmpeg.waitForFinished(60000);
-    EXPECT_EQ(QString::fromUtf8(ffmpeg.readAllStandardError()), QString());
+        QProcess ffprobe;
+        ffprobe.start(QStringLiteral("ffprobe"), {"-v", "error", "-show_entries",
+                                                  "stream=codec_name,width,height,display_aspect_ratio,sample_rate",
+                                                  "-of", "compact=p=0:nk=1", output});
+        ffprobe.waitForFinished(60000);
+        QStringList streams;
+        for (QString line : QString::fromUtf8(ffprobe.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
+            while (line.endsWith(QLatin1Char('|'))) line.chop(1);  // fields a stream does not have
+            streams << line;
+        }
+        EXPECT_TRUE(streams.contains(QLatin1String(c.video))) << streams.join(" / ").toStdString();
+        EXPECT_TRUE(streams.contains(QLatin1String(c.audio))) << streams.join(" / ").toStdString();
+        QProcess ffmpeg;
+        ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-i", output, "-f", "null", "-"});
+        ffmpeg.waitForFinished(60000);
+        EXPECT_EQ(QString::fromUtf8(ffmpeg.readAllStandardError()), QString());
+    }
 }
