@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QCheckBox>
 #include <QNetworkAccessManager>
@@ -130,6 +131,19 @@ void WebShellCommands::openInstallNotice() {
 
 void WebShellCommands::registerAssociations(const ShellIntegration::AssociationPaths& paths) {
     ShellIntegration::RegisterFileTypes(paths, services_.launcher);
+    // The icon the desktop entry names, from beside the program into the user's icon theme.
+    if (paths.dataHome.isEmpty()) return;
+    const QDir shipped(AppPaths::programFile(QStringLiteral("icons/hicolor")));
+    for (const QString& size : shipped.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString relative = size + QStringLiteral("/apps/zandrel.png");
+        const QString from = shipped.filePath(relative);
+        const QString to = QDir(paths.dataHome).filePath(QStringLiteral("icons/hicolor/") + relative);
+        if (!QFileInfo::exists(from) || (QFileInfo::exists(to) && QFileInfo(to).size() == QFileInfo(from).size()))
+            continue;
+        QDir().mkpath(QFileInfo(to).absolutePath());
+        QFile::remove(to);
+        QFile::copy(from, to);
+    }
 }
 
 void WebShellCommands::menuHelpContentClick() {
