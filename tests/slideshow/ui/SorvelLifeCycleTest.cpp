@@ -108,6 +108,8 @@ TEST_F(LifeCycleTest, FirstActivationRecoversOpensOrDeletes) {
         if (c.listsLoaded & Images) expectLists.append({images, true});
         if (c.listsLoaded & Music) expectLists.append({music, false});
         EXPECT_EQ(hooks.loadedLists, expectLists);
+        // Restored older lists are unsaved work: closing asks before they go.
+        EXPECT_EQ(life.ProjectModified, c.listsLoaded != 0);
         const QString current = c.current == "doc" ? doc : c.current == "last" ? hooks.settings.LastFileName : QString();
         EXPECT_EQ(life.CurrentDocPath, current);
         EXPECT_EQ(life.OpenDocPath, expectOpened.value(0));
