@@ -131,10 +131,24 @@ PrepResult LoadImage(PictureContext& ctx, const OutputExtras& extras, const QStr
     const bool edge = IsTrailer ? extras.TrailerEnableEdge : extras.HeaderEnableEdge;
     const QString& edgeFile = IsTrailer ? extras.TrailerEdgeImage : extras.HeaderEdgeImage;
 
-    if (images.contains(QLatin1String("|%|1"))) DrawAddImages(ctx, work, images, false);
+    // Overlays are placed in the picture's own pixels; a picture decoded
+    // smaller than its own size gets them scaled down with it.
+    QImageReader header(FileName);
+    const QSize own = header.size();
+    const double scale = own.isValid() && work.width() > 0 ? double(own.width()) / work.width() : 1.0;
+    if (images.contains(QLatin1String("|%|1"))) {
+        if (scale == 1.0) {
+            DrawAddImages(ctx, work, images, false);
+        } else {
+            const double previewScale = ctx.PreviewScale;
+            ctx.PreviewScale = scale;
+            DrawAddImages(ctx, work, images, true);
+            ctx.PreviewScale = previewScale;
+        }
+    }
     if (texts.contains(QLatin1String("|%|1"))) {
         QPainter p(&work);
-        DrawAddTexts(p, texts, 1.0);
+        DrawAddTexts(p, texts, scale);
     }
     if (edge) DrawEdgeImage(ctx, work, edgeFile);
 

@@ -555,3 +555,24 @@ TEST(ReadPictureFile, HugeJpegIsDecodedAtTheSizeTheFrameNeeds) {
     EXPECT_EQ(DecodeSizeFor(QSize(1600, 1200), QSize(640, 480)), QSize(1600, 1200));
     EXPECT_EQ(DecodeSizeFor(QSize(4000, 3000), QSize()), QSize(4000, 3000));
 }
+
+// An opening picture larger than the frame needs is decoded smaller; its added
+// images, placed in the picture's own pixels, still land where they were put.
+TEST(LoadImage, OverlaysOfAPictureDecodedSmallerKeepTheirPlace) {
+    testing_support::TempDir dir;
+    const QString big = savePng(dir, "big.png", solid(3000, 2000, Qt::red));
+    const QString sticker = savePng(dir, "sticker.png", solid(500, 500, Qt::blue));
+    OutputExtras extras;
+    extras.HeaderAddImages = "|%|1&" + sticker + "|&|1500&1000&100&100&100";
+    PictureContext ctx;
+    QImage bmp;
+    ASSERT_TRUE(LoadImage(ctx, extras, big, bmp, false, 200, 300).ok);
+    ASSERT_EQ(bmp.size(), QSize(300, 200));
+    // The sticker covers 150..200 x 100..150 of the frame, a tenth of the picture.
+    EXPECT_TRUE(isBlue(bmp.pixel(175, 125))) << std::hex << bmp.pixel(175, 125);
+    EXPECT_TRUE(isBlue(bmp.pixel(153, 103)));
+    EXPECT_TRUE(isRed(bmp.pixel(145, 125)));
+    EXPECT_TRUE(isRed(bmp.pixel(205, 125)));
+    EXPECT_TRUE(isRed(bmp.pixel(175, 155)));
+    EXPECT_EQ(ctx.PreviewScale, 1.0);
+}
