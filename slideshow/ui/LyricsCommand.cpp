@@ -64,16 +64,17 @@ void EditSongLyrics(TfrmSorvel& window, PMyRec song, SlideshowSettings* settings
     frm.makeLyrics = [maker] {
         if (maker) maker->trigger();
     };
-    bool modified = false;
-    frm.projectModified = [&modified] { modified = true; };
     frm.AudioFileName = song->OriginalImageFileName.isEmpty() ? song->ImageFileName : song->OriginalImageFileName;
     frm.AudioFileDuration = song->MusicDuration;
     if (!song->LrcFileName.isEmpty()) {
         frm.setLyricsFile(song->LrcFileName);
         frm.AudioDelayTime = song->LrcDelayTime == INT64_MIN ? INT64_MAX : -song->LrcDelayTime;
-    } else {
-        frm.btnAddLRCClick();  // before the dialog shows
     }
+    // Putting the song's own file in is no change of the project; from here on
+    // the user's changes are.
+    bool modified = false;
+    frm.projectModified = [&modified] { modified = true; };
+    if (song->LrcFileName.isEmpty()) frm.btnAddLRCClick();  // before the dialog shows
 
     const bool ready = window.project().MainWindowReady;
     window.project().MainWindowReady = false;  // no document opens while the dialog is up

@@ -139,11 +139,17 @@ TEST_F(LyricsCommandTest, SongWithoutLyricsChoosesAFileFirst) {
     EXPECT_EQ(song->LrcDelayTime, -100'000);
     EXPECT_EQ(settings.startFolder(StartFolder::LOD), dir.file(QStringLiteral("lyrics")));
 
-    // A song with lyrics opens straight on them, with its offset.
+    // A song with lyrics opens straight on them, with its offset; looking
+    // and cancelling changes nothing in the project.
     const size_t chooserCalls = fakes.fileDialogs.calls.size();
+    window->project().ProjectModified = false;
     editLyrics(song, [&](TLRCFrm& frm) {
         EXPECT_EQ(frm.AudioDelayTime, 100'000);
         EXPECT_TRUE(frm.btnOK->isEnabled());
     });
     EXPECT_EQ(fakes.fileDialogs.calls.size(), chooserCalls);
+    EXPECT_FALSE(window->project().ProjectModified);
+    editLyrics(song, [&](TLRCFrm& frm) { frm.btnBack1->click(); });
+    EXPECT_TRUE(window->project().ProjectModified);
+    EXPECT_EQ(song->LrcDelayTime, -100'000);  // cancelled: the offset stays
 }
