@@ -323,6 +323,7 @@ TLRCFrm::TLRCFrm(const LrcStyle& lrc, const KscStyle& ksc, const QString& output
     btnReset = new QPushButton(LangLRCReset, this);
     btnOK = new QPushButton(LangMainOK, this);
     btnOK->setEnabled(false);
+    btnOK->setDefault(true);
     btnCancel = new QPushButton(LangMainCancel, this);
     buttons->addWidget(btnReset);
     buttons->addStretch();
