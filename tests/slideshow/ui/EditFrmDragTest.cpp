@@ -26,6 +26,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QRadioButton>
+#include <QPainter>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -356,6 +358,35 @@ TEST_F(EditFrmDrag, ApplyToAllByApplyKeepsTheDialogOpenAndBlocksMovingMeanwhile)
     EXPECT_EQ(d->EditImageID, 1);
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(list.at(i)->FlipHorizontal) << i;
     EXPECT_EQ(rendered, (QList<int>{1, 0, 2}));
+}
+
+TEST_F(EditFrmDrag, TurnedAndMirroredPreviewShowsWhatTheExportGets) {
+    // Four coloured quarters tell the orientation apart.
+    QImage quarters(1380, 840, QImage::Format_RGB32);
+    QPainter p(&quarters);
+    p.fillRect(0, 0, 690, 420, QColor(255, 0, 0));
+    p.fillRect(690, 0, 690, 420, QColor(0, 255, 0));
+    p.fillRect(0, 420, 690, 420, QColor(0, 0, 255));
+    p.fillRect(690, 420, 690, 420, QColor(255, 255, 0));
+    p.end();
+    quarters.save(list.at(0)->OriginalImageFileName);
+    auto d = open(0);
+    clickTab(*d, TfrmEdit::PageRotation);
+    QTest::mouseClick(d->chbTurnRigth, Qt::LeftButton, {}, QPoint(8, d->chbTurnRigth->height() / 2));
+    QTest::mouseClick(d->chbTurnRigth90, Qt::LeftButton, {}, QPoint(8, d->chbTurnRigth90->height() / 2));
+    QTest::mouseClick(d->chbFlipReverse, Qt::LeftButton, {}, QPoint(8, d->chbFlipReverse->height() / 2));
+    ASSERT_TRUE(d->chbTurnRigth90->isChecked());
+    const QImage preview = d->shownPreview();
+    EXPECT_EQ(preview.height(), 420) << "turned once from the source and fitted, not fitted twice";
+    QTest::mouseClick(d->btnOk, Qt::LeftButton);
+    const QImage copy = QImage(list.at(0)->ImageFileName).scaled(preview.size());
+    ASSERT_EQ(copy.size(), preview.size());
+    for (const QPoint at : {QPoint(20, 20), QPoint(preview.width() - 20, 20), QPoint(20, preview.height() - 20),
+                            QPoint(preview.width() - 20, preview.height() - 20)}) {
+        SCOPED_TRACE(at.x() * 1000 + at.y());
+        const QColor a = preview.pixelColor(at), b = copy.pixelColor(at);
+        EXPECT_LT(std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()), 60);
+    }
 }
 
 TEST_F(EditFrmDrag, TransitionListHintAndPreviewBackground) {
