@@ -2,10 +2,30 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "effects/MulDiv.h"
 
 namespace effects {
+
+void BlendPixels(uint8_t* d, const uint8_t* s, int64_t Pixels, const uint16_t (&Weights)[4]) {
+    // d + floor((s - d) * w / 256) is floor((d * (256 - w) + s * w) / 256), whose
+    // terms stay within 16 bits: the loop runs in 16-bit vector lanes.
+    uint16_t keep[16], take[16];
+    for (int i = 0; i < 16; ++i) {
+        take[i] = Weights[i & 3];
+        keep[i] = uint16_t(256 - take[i]);
+    }
+    int64_t i = 0;
+    const int64_t bytes = Pixels * 4;
+    for (; i + 16 <= bytes; i += 16)
+        for (int k = 0; k < 16; ++k) d[i + k] = uint8_t((d[i + k] * keep[k] + s[i + k] * take[k]) >> 8);
+    for (int k = 0; i < bytes; ++i, ++k) d[i] = uint8_t((d[i] * keep[k] + s[i] * take[k]) >> 8);
+}
 
 void BlendRect(const Frame32& Display, const ConstFrame32& Image, int32_t Weight, int32_t Left, int32_t Top,
                int32_t Width, int32_t Height) {
@@ -17,16 +37,10 @@ void BlendRect(const Frame32& Display, const ConstFrame32& Image, int32_t Weight
     const int64_t y1 = std::min<int64_t>({int64_t(Top) + Height, Display.Height, Image.Height});
     if (x0 >= x1 || y0 >= y1) return;
 
-    for (int64_t y = y0; y < y1; ++y) {
-        uint8_t* d = reinterpret_cast<uint8_t*>(Display.row(int32_t(y)) + x0);
-        const uint8_t* s = reinterpret_cast<const uint8_t*>(Image.row(int32_t(y)) + x0);
-        for (int64_t x = x0; x < x1; ++x, d += 4, s += 4) {
-            // An arithmetic shift rounds a negative difference down, as required.
-            d[0] = uint8_t(d[0] + (((int32_t(s[0]) - d[0]) * w) >> 8));
-            d[1] = uint8_t(d[1] + (((int32_t(s[1]) - d[1]) * w) >> 8));
-            d[2] = uint8_t(d[2] + (((int32_t(s[2]) - d[2]) * w) >> 8));
-        }
-    }
+    const uint16_t weights[4] = {uint16_t(w), uint16_t(w), uint16_t(w), 0};  // the fourth byte stays
+    for (int64_t y = y0; y < y1; ++y)
+        BlendPixels(reinterpret_cast<uint8_t*>(Display.row(int32_t(y)) + x0),
+                    reinterpret_cast<const uint8_t*>(Image.row(int32_t(y)) + x0), x1 - x0, weights);
 }
 
 std::vector<int32_t> ShadeRamp(uint8_t Amplitude, int32_t Count) {
@@ -88,6 +102,71 @@ void ShadeRows(const Frame32& Bitmap, uint8_t Amplitude, int32_t FirstRow, int32
     }
 }
 
+namespace {
+
+// The columns [first, last) of [0, count) where (base + col * step) >> 16 lies
+// in [low, high). The value grows or falls steadily with col, so they are one run.
+struct ColumnRun {
+    int32_t first = 0;
+    int32_t last = 0;
+};
+ColumnRun columnsWithin(int64_t base, int64_t step, int32_t count, int64_t low, int64_t high) {
+    const auto at = [&](int64_t col) { return (base + col * step) >> 16; };
+    // The first column in [0, count] for which pred holds; pred must turn true once and stay true.
+    const auto firstWhere = [&](auto pred) {
+        int64_t lo = 0, hi = count;
+        while (lo < hi) {
+            const int64_t mid = lo + (hi - lo) / 2;
+            if (pred(mid)) hi = mid; else lo = mid + 1;
+        }
+        return int32_t(lo);
+    };
+    if (step == 0) return at(0) >= low && at(0) < high ? ColumnRun{0, count} : ColumnRun{};
+    if (step > 0)
+        return {firstWhere([&](int64_t c) { return at(c) >= low; }), firstWhere([&](int64_t c) { return at(c) >= high; })};
+    return {firstWhere([&](int64_t c) { return at(c) < high; }), firstWhere([&](int64_t c) { return at(c) < low; })};
+}
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#define ZR_ROTATE_AVX2 1
+// Eight pixels at a time with the processor's gather: the source walks a slant,
+// so the loads cannot be made contiguous. index = rowBase - (v >> 16) * stride +
+// (u >> 16), in 32-bit lanes (the caller checks that they fit).
+__attribute__((target("avx2"))) void gatherTurnedAvx2(uint32_t* out, const uint32_t* base, int32_t rowBase,
+                                                      int32_t stride, int32_t u, int32_t v, int32_t c, int32_t s,
+                                                      int32_t n) {
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    __m256i uu = _mm256_add_epi32(_mm256_set1_epi32(u), _mm256_mullo_epi32(lane, _mm256_set1_epi32(c)));
+    __m256i vv = _mm256_add_epi32(_mm256_set1_epi32(v), _mm256_mullo_epi32(lane, _mm256_set1_epi32(s)));
+    const __m256i du = _mm256_set1_epi32(8 * c), dv = _mm256_set1_epi32(8 * s);
+    const __m256i rows = _mm256_set1_epi32(rowBase), strides = _mm256_set1_epi32(stride);
+    int32_t k = 0;
+    for (; k + 8 <= n; k += 8) {
+        const __m256i index = _mm256_add_epi32(
+            _mm256_sub_epi32(rows, _mm256_mullo_epi32(_mm256_srai_epi32(vv, 16), strides)), _mm256_srai_epi32(uu, 16));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k),
+                            _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), index, 4));
+        uu = _mm256_add_epi32(uu, du);
+        vv = _mm256_add_epi32(vv, dv);
+    }
+    for (; k < n; ++k) {
+        const int32_t uk = u + k * c, vk = v + k * s;
+        out[k] = base[rowBase - (vk >> 16) * stride + (uk >> 16)];
+    }
+}
+#endif
+
+bool hasAvx2() {
+#ifdef ZR_ROTATE_AVX2
+    static const bool yes = __builtin_cpu_supports("avx2");
+    return yes;
+#else
+    return false;
+#endif
+}
+
+}  // namespace
+
 void RotateBitmap(const Frame32& Display, const ConstFrame32& Image, int32_t PivotX, int32_t PivotY,
                   long double Angle) {
     if (Display.empty() || Image.empty()) return;
@@ -97,17 +176,65 @@ void RotateBitmap(const Frame32& Display, const ConstFrame32& Image, int32_t Piv
     const int32_t outW = std::min(Display.Width, Image.Width);
     const int32_t outH = std::min(Display.Height, Image.Height);
     // 64-bit products: the same values as 32-bit ones where those do not
-    // overflow, and no wrap-around on very large pictures.
+    // overflow, and no wrap-around on very large pictures. Only the columns
+    // whose source lies inside Image are drawn; the others keep their value.
+    struct RowRun {
+        int64_t u0, v0;  // dx * c - dy * s and dx * s + dy * c at column 0
+        int32_t first, last;
+    };
+    std::vector<RowRun> runs(static_cast<size_t>(outH));
     for (int32_t r = 0; r < outH; ++r) {
         const int64_t dy = H - r - PivotY;
-        int64_t u = (1 - int64_t(PivotX)) * c - dy * s;  // dx * c - dy * s at column 0
-        int64_t v = (1 - int64_t(PivotX)) * s + dy * c;  // dx * s + dy * c at column 0
-        uint32_t* out = Display.row(r);
-        for (int32_t col = 0; col < outW; ++col, u += c, v += s) {
-            const int64_t sx = PivotX + (u >> 16);
-            const int64_t up = PivotY + (v >> 16);  // counted upward from the bottom row
-            if (sx < 0 || sx >= W || up < 0 || up >= H) continue;
-            out[col] = Image.row(int32_t(H - 1 - up))[sx];
+        RowRun& run = runs[size_t(r)];
+        run.u0 = (1 - int64_t(PivotX)) * c - dy * s;
+        run.v0 = (1 - int64_t(PivotX)) * s + dy * c;
+        const ColumnRun xs = columnsWithin(run.u0, c, outW, -int64_t(PivotX), W - PivotX);
+        const ColumnRun ys = columnsWithin(run.v0, s, outW, -int64_t(PivotY), H - PivotY);
+        run.first = std::max(xs.first, ys.first);
+        run.last = std::min(xs.last, ys.last);
+    }
+
+    // Inside a run, u and v stay within (-|pivot| - 1, size + |pivot| + 1) * 65536,
+    // and the pixel index within the picture: 32-bit lanes hold them for any
+    // picture of sensible size.
+    const int64_t stride = Image.Stride / 4;
+    const int64_t limit = int64_t(1) << 30;
+    const bool lanes32 = hasAvx2() && Image.Stride > 0 && Image.Stride % 4 == 0 &&
+                         (W + std::llabs(PivotX) + 2) * 65536 < limit && (H + std::llabs(PivotY) + 2) * 65536 < limit &&
+                         (H + std::llabs(PivotY) + 2) * stride < limit;
+    const uint32_t* base = reinterpret_cast<const uint32_t*>(Image.Bits);
+    const int64_t rowBase = (H - 1 - PivotY) * stride + PivotX;  // index of (u, v) = (0, 0)
+
+    // Source rows by their height above the bottom row, each moved to the
+    // pivot's column: the pixel for (u, v) is upward[PivotY + (v >> 16)][u >> 16].
+    std::vector<const uint32_t*> upward;
+    if (!lanes32) {
+        upward.resize(static_cast<size_t>(H));
+        for (int64_t up = 0; up < H; ++up) upward[size_t(up)] = Image.row(int32_t(H - 1 - up)) + PivotX;
+    }
+
+    // At steeper turns, in strips of 64 columns: a turned row then reads along a
+    // slant through many source rows, and a narrow strip keeps the rows it reads,
+    // and their memory pages, the same from one frame row to the next. Nearly
+    // level rows read best whole, in memory order.
+    const int32_t strip = std::llabs(s) * 8 <= 65536 ? std::max(outW, 1) : 64;
+    for (int32_t left = 0; left < outW; left += strip) {
+        const int32_t right = std::min(left + strip, outW);
+        for (int32_t r = 0; r < outH; ++r) {
+            const RowRun& run = runs[size_t(r)];
+            const int32_t first = std::max(run.first, left), last = std::min(run.last, right);
+            if (first >= last) continue;
+            uint32_t* out = Display.row(r);
+            int64_t u = run.u0 + first * c, v = run.v0 + first * s;
+#ifdef ZR_ROTATE_AVX2
+            if (lanes32) {
+                gatherTurnedAvx2(out + first, base, int32_t(rowBase), int32_t(stride), int32_t(u), int32_t(v),
+                                 int32_t(c), int32_t(s), last - first);
+                continue;
+            }
+#endif
+            for (int32_t col = first; col < last; ++col, u += c, v += s)
+                out[col] = upward[size_t(PivotY + (v >> 16))][u >> 16];
         }
     }
 }

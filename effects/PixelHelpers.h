@@ -13,6 +13,11 @@ namespace effects {
 void BlendRect(const Frame32& Display, const ConstFrame32& Image, int32_t Weight, int32_t Left, int32_t Top,
                int32_t Width, int32_t Height);
 
+// Blends Pixels pixels of d toward s byte by byte with a weight per byte of a
+// pixel (0..256): d + ((s - d) * weight) / 256 rounded down. Weight 0 keeps the
+// byte, 256 takes s's.
+void BlendPixels(uint8_t* d, const uint8_t* s, int64_t Pixels, const uint16_t (&Weights)[4]);
+
 // Darkens a band of columns (rows) most at its edges and not at all in its
 // middle, by adding a ramp of offsets from -Amplitude to about 0 and back to
 // the colour bytes, clamped to 0..255. Nothing happens when Count < 2 or

@@ -14,9 +14,52 @@ namespace {
 
 constexpr uint8_t RollShade = 64;
 
-// Display's column dx takes Image's column sx, on every row.
-void copyColumn(const Frame32& Display, const ConstFrame32& Image, int32_t dx, int32_t sx, int32_t H) {
-    for (int32_t y = 0; y < H; ++y) Display.row(y)[dx] = Image.row(y)[sx];
+// Display's columns first + k take Image's columns source(k), for k < count, on
+// every row. Row by row: a column at a time would touch every row's memory
+// page once per column.
+template <typename Source>
+void copyColumns(const Frame32& Display, const ConstFrame32& Image, int32_t first, int32_t count, int32_t H,
+                 Source source) {
+    for (int32_t y = 0; y < H; ++y) {
+        uint32_t* out = Display.row(y) + first;
+        const uint32_t* in = Image.row(y);
+        for (int32_t k = 0; k < count; ++k) out[k] = in[source(k)];
+    }
+}
+
+// Where mask holds ~0 Display takes Image's pixel, where it holds 0 it keeps its own.
+void selectPixels(uint32_t* out, const uint32_t* in, const uint32_t* mask, int32_t n) {
+    for (int32_t x = 0; x < n; ++x) out[x] = (in[x] & mask[x]) | (out[x] & ~mask[x]);
+}
+
+// The draws Dissolve makes for a pattern, one per pixel (in 0..99, rows top-down),
+// kept for the frames of one transition: the pattern does not move while the
+// progress grows. One per thread, so frames may be drawn on several threads.
+const std::vector<uint8_t>& dissolveDraws(uint32_t key, int32_t W, int32_t H) {
+    struct Draws {
+        bool valid = false;
+        uint32_t key = 0;
+        int32_t w = 0, h = 0;
+        std::vector<uint8_t> values;
+    };
+    thread_local Draws cache;
+    if (!cache.valid || cache.key != key || cache.w != W || cache.h != H) {
+        cache.values.resize(size_t(W) * size_t(H));
+        // EffectRandom::next(100) from the seed key, bottom row first.
+        uint32_t seed = key;
+        for (int32_t y = H - 1; y >= 0; --y) {
+            uint8_t* row = cache.values.data() + size_t(y) * size_t(W);
+            for (int32_t x = 0; x < W; ++x) {
+                seed = seed * 134775813u + 1u;
+                row[x] = uint8_t((uint64_t(seed) * 100u) >> 32);
+            }
+        }
+        cache.valid = true;
+        cache.key = key;
+        cache.w = W;
+        cache.h = H;
+    }
+    return cache.values;
 }
 
 void copyRow(const Frame32& Display, const ConstFrame32& Image, int32_t dy, int32_t sy, int32_t W) {
@@ -41,7 +84,7 @@ int32_t UnrollWidth(int32_t size, int32_t span) {
 void UnrollFromLeft(const Frame32& Display, const ConstFrame32& Image, int32_t W, int32_t H, int32_t X, int32_t,
                     int32_t, const EffectContext&) {
     const int32_t r = UnrollWidth(W, X);
-    for (int32_t k = 0; k < r; ++k) copyColumn(Display, Image, X + k, X + 2 * r - 1 - k, H);
+    copyColumns(Display, Image, X, r, H, [&](int32_t k) { return X + 2 * r - 1 - k; });
     CopyRect(Display, Image, {0, 0, X, H});
     ShadeColumns(Display, RollShade, X, r);
 }
@@ -52,8 +95,8 @@ void UnrollFromRight(const Frame32& Display, const ConstFrame32& Image, int32_t 
     const int32_t edge = W - X;  // first column of the unrolled part
     // The strip's outermost column would read one column left of the picture
     // when the roll takes exactly half of what is left; it repeats column 0.
-    for (int32_t k = 0; k < r; ++k)
-        copyColumn(Display, Image, edge - 1 - k, std::max(edge - 2 * r - 1 + k, 0), H);
+    // Column edge - r + j is column edge - 1 - k for k = r - 1 - j.
+    copyColumns(Display, Image, edge - r, r, H, [&](int32_t j) { return std::max(edge - r - 2 - j, 0); });
     CopyRect(Display, Image, {edge, 0, X, H});
     ShadeColumns(Display, RollShade, edge - r, r);
 }
@@ -124,14 +167,21 @@ void Pixelate(const Frame32& Display, const ConstFrame32& Image, int32_t W, int3
 
 void Dissolve(const Frame32& Display, const ConstFrame32& Image, int32_t W, int32_t H, int32_t, int32_t,
               int32_t Progress, const EffectContext& Context) {
-    RandomSeedGuard seed(Context.Random, Context.PatternKey);
-    // One draw per pixel, bottom row first, so the pattern is that of the
-    // bottom-up pixel block.
-    for (int32_t y = H - 1; y >= 0; --y) {
+    // One draw per pixel from the seed PatternKey, bottom row first, so the
+    // pattern is that of the bottom-up pixel block. The generator is left as
+    // it was, as the seeded drawing always puts its seed back.
+    if (W <= 0 || H <= 0) return;
+    const std::vector<uint8_t>& draws = dissolveDraws(Context.PatternKey, W, H);
+    const uint8_t p = uint8_t(std::clamp(Progress, 0, 100));
+    for (int32_t y = 0; y < H; ++y) {
         uint32_t* out = Display.row(y);
         const uint32_t* in = Image.row(y);
-        for (int32_t x = 0; x < W; ++x)
-            if (Context.Random.next(100) < Progress) out[x] = in[x];
+        const uint8_t* draw = draws.data() + size_t(y) * size_t(W);
+        // Branch-free: the draws are random, so a branch would miss half the time.
+        for (int32_t x = 0; x < W; ++x) {
+            const uint32_t take = 0u - uint32_t(draw[x] < p);
+            out[x] = (in[x] & take) | (out[x] & ~take);
+        }
     }
 }
 
@@ -144,9 +194,12 @@ void RandomBarsHorizontal(const Frame32& Display, const ConstFrame32& Image, int
 
 void RandomBarsVertical(const Frame32& Display, const ConstFrame32& Image, int32_t W, int32_t H, int32_t, int32_t,
                         int32_t Progress, const EffectContext& Context) {
-    RandomSeedGuard seed(Context.Random, Context.PatternKey);
-    for (int32_t x = 0; x < W; ++x)
-        if (Context.Random.next(100) < Progress) copyColumn(Display, Image, x, x, H);
+    std::vector<uint32_t> mask(size_t(std::max(W, 0)));
+    {
+        RandomSeedGuard seed(Context.Random, Context.PatternKey);
+        for (int32_t x = 0; x < W; ++x) mask[size_t(x)] = Context.Random.next(100) < Progress ? ~0u : 0u;
+    }
+    for (int32_t y = 0; y < H; ++y) selectPixels(Display.row(y), Image.row(y), mask.data(), W);
 }
 
 ChannelOrder ChannelMixOrder(EffectRandom& random, uint32_t patternKey) {
@@ -174,15 +227,26 @@ void ChannelMix(const Frame32& Display, const ConstFrame32& Image, int32_t W, in
         taken = 2;
         blended = order.Third;
     }
+    // A taken channel is a blend of weight 256; the fourth byte and the
+    // channels still to come have weight 0.
     const int channels[2] = {order.First, order.Second};
-    for (int32_t y = 0; y < H; ++y) {
-        uint8_t* d = reinterpret_cast<uint8_t*>(Display.row(y));
-        const uint8_t* s = reinterpret_cast<const uint8_t*>(Image.row(y));
-        for (int32_t x = 0; x < W; ++x, d += 4, s += 4) {
-            for (int i = 0; i < taken; ++i) d[channels[i]] = s[channels[i]];
-            blendByte(d[blended], s[blended], w);
+    if (w > 256) {  // past the end of a step (progress 100): the plain rule, wrap-around and all
+        for (int32_t y = 0; y < H; ++y) {
+            uint8_t* d = reinterpret_cast<uint8_t*>(Display.row(y));
+            const uint8_t* s = reinterpret_cast<const uint8_t*>(Image.row(y));
+            for (int32_t x = 0; x < W; ++x, d += 4, s += 4) {
+                for (int i = 0; i < taken; ++i) d[channels[i]] = s[channels[i]];
+                blendByte(d[blended], s[blended], w);
+            }
         }
+        return;
     }
+    uint16_t weights[4] = {0, 0, 0, 0};
+    for (int i = 0; i < taken; ++i) weights[channels[i]] = 256;
+    weights[blended] = uint16_t(w);
+    for (int32_t y = 0; y < H; ++y)
+        BlendPixels(reinterpret_cast<uint8_t*>(Display.row(y)), reinterpret_cast<const uint8_t*>(Image.row(y)), W,
+                    weights);
 }
 
 }  // namespace effects

@@ -20,7 +20,10 @@ namespace {
 using Spans = std::vector<RegionSpan>;
 
 void mergeSorted(Spans& spans) {
-    std::sort(spans.begin(), spans.end(), [](const RegionSpan& a, const RegionSpan& b) { return a.First < b.First; });
+    const auto byFirst = [](const RegionSpan& a, const RegionSpan& b) { return a.First < b.First; };
+    // Regions hand their runs over in order already; sorting them again for
+    // every row cost more than the copying.
+    if (!std::is_sorted(spans.begin(), spans.end(), byFirst)) std::sort(spans.begin(), spans.end(), byFirst);
     size_t out = 0;
     for (const RegionSpan& s : spans) {
         if (s.First >= s.Last) continue;
@@ -33,6 +36,18 @@ void mergeSorted(Spans& spans) {
 }
 
 enum class Op { Or, And, Xor };
+
+// Shapes cut into thin strips have hundreds of runs of a few pixels per row: a
+// call to memcpy for each cost more than the copy itself.
+inline void copyPixels(uint32_t* out, const uint32_t* in, int32_t n) {
+    if (n >= 16) {
+        std::memcpy(out, in, size_t(n) * 4);
+        return;
+    }
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4) std::memcpy(out + i, in + i, 16);
+    for (; i < n; ++i) std::memcpy(out + i, in + i, 4);
+}
 
 // a op b for two sorted lists of disjoint, non-touching runs, by sweeping
 // their edges: each edge flips whether we are inside that list.
@@ -100,12 +115,16 @@ public:
     using RowFn = std::function<void(int32_t, Spans&)>;
 
     Shape& add(Op op, RowFn fn) {
-        layers_.push_back({op, std::move(fn)});
+        layers_.push_back({op, std::move(fn), INT32_MIN, INT32_MAX});
         return *this;
     }
     Shape& add(Op op, Region region) {
         // Each layer starts from an empty row, so the region may fill it directly.
-        return add(op, [r = std::move(region)](int32_t y, Spans& out) { r.spansOnRow(y, out); });
+        const int32_t top = region.top(), bottom = region.bottom();
+        add(op, [r = std::move(region)](int32_t y, Spans& out) { r.spansOnRow(y, out); });
+        layers_.back().Top = top;
+        layers_.back().Bottom = bottom;
+        return *this;
     }
     // No region stands for nothing: every builder that may give none is one
     // where nothing should be drawn.
@@ -120,23 +139,35 @@ public:
     void copy(const Frame32& Display, const ConstFrame32& Image, int32_t W, int32_t H) const {
         const int32_t w = std::min({W, Display.Width, Image.Width});
         const int32_t h = std::min({H, Display.Height, Image.Height});
+        // A union of layers alone is every layer's runs merged once.
+        const bool unionOnly =
+            std::all_of(layers_.begin(), layers_.end(), [](const Layer& l) { return l.Operation == Op::Or; });
         Spans acc, next, merged;
         for (int32_t y = 0; y < h; ++y) {
             acc.clear();
             for (size_t i = 0; i < layers_.size(); ++i) {
+                const Layer& layer = layers_[i];
                 next.clear();
-                layers_[i].Fn(y, next);
+                // A layer has no runs outside its rows.
+                if (y >= layer.Top && y < layer.Bottom) layer.Fn(y, next);
+                if (unionOnly) {
+                    acc.insert(acc.end(), next.begin(), next.end());
+                    continue;
+                }
                 mergeSorted(next);
                 if (i == 0) {
                     acc.swap(next);
                 } else {
-                    combineSpans(acc, next, layers_[i].Operation, merged);
+                    combineSpans(acc, next, layer.Operation, merged);
                     acc.swap(merged);
                 }
             }
+            if (unionOnly) mergeSorted(acc);
+            uint32_t* out = Display.row(y);
+            const uint32_t* in = Image.row(y);
             for (const RegionSpan& s : acc) {
                 const int32_t first = std::max(s.First, 0), last = std::min(s.Last, w);
-                if (first < last) std::memcpy(Display.row(y) + first, Image.row(y) + first, size_t(last - first) * 4);
+                if (first < last) copyPixels(out + first, in + first, last - first);
             }
         }
     }
@@ -145,6 +176,7 @@ private:
     struct Layer {
         Op Operation;
         RowFn Fn;
+        int32_t Top, Bottom;  // the only rows that may hold runs
     };
     std::vector<Layer> layers_;
 };

@@ -18,7 +18,8 @@ int32_t clampToInt(double v) {
 int32_t roundHalfEven(long double v) { return clampToInt(double(std::nearbyint(v))); }
 
 void mergeSpans(std::vector<RegionSpan>& spans) {
-    std::sort(spans.begin(), spans.end(), [](const RegionSpan& a, const RegionSpan& b) { return a.First < b.First; });
+    const auto byFirst = [](const RegionSpan& a, const RegionSpan& b) { return a.First < b.First; };
+    if (!std::is_sorted(spans.begin(), spans.end(), byFirst)) std::sort(spans.begin(), spans.end(), byFirst);
     size_t out = 0;
     for (const RegionSpan& s : spans) {
         if (out > 0 && s.First <= spans[out - 1].Last) {
@@ -52,7 +53,13 @@ Region Region::fromRects(std::vector<RegionRect> rects) {
     size_t next = 0;
     for (size_t i = 0; i + 1 < edges.size(); ++i) {
         const int32_t top = edges[i], bottom = edges[i + 1];
-        while (next < rects.size() && rects[next].Top <= top) active.push_back(rects[next++]);
+        // Kept in order of their left edges, so the spans need no sorting.
+        while (next < rects.size() && rects[next].Top <= top) {
+            const RegionRect& q = rects[next++];
+            active.insert(std::upper_bound(active.begin(), active.end(), q.Left,
+                                           [](int32_t left, const RegionRect& a) { return left < a.Left; }),
+                          q);
+        }
         std::erase_if(active, [&](const RegionRect& q) { return q.Bottom <= top; });
         spans.clear();
         for (const RegionRect& q : active) spans.push_back({q.Left, q.Right});

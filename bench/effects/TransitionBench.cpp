@@ -1,10 +1,19 @@
 // Time of every transition routine on a 1920 x 1080 frame. The routine is
 // called again and again on the same frame: its work does not depend on what
 // the frame holds, so no reset is needed between calls.
+//
+// After the benchmarks, every entry is timed at every progress value 1..99
+// (best of a few calls each, on a display freshly filled with the outgoing
+// picture, as the callers hand it over) and the slowest entries are printed; --scan-only
+// prints just that, --no-scan leaves it out.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <ctime>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -85,6 +94,89 @@ const bool registered = [] {
     return true;
 }();
 
+struct EntryTime {
+    int n = 0;
+    int32_t progress = 0;  // the slowest progress value
+    double ms = 0;         // its time
+};
+
+// This thread's processor time: "on one core", whatever else the machine runs.
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+}
+
+// The slowest progress value of every entry, slowest entry first.
+std::vector<EntryTime> scanEveryProgress(int repeats) {
+    Pictures& p = pictures();
+    effects::LcgRandom random;
+    const effects::EffectContext context{0x5eed, random};
+    const effects::Frame32 display = Pictures::view(p.display);
+    const effects::ConstFrame32 image = Pictures::view(std::as_const(p.incoming));
+    std::vector<EntryTime> times;
+    for (int n = 1; n <= effects::TransitionCount; ++n) {
+        const effects::TEffectProc proc = effects::TransitionEffects[size_t(n)].Proc;
+        EntryTime worst{n, 0, 0};
+        for (int32_t progress = 1; progress <= 99; ++progress) {
+            const effects::TransitionSpan s = effects::SpanForProgress(kW, kH, progress);
+            double best = 1e9;
+            // The first call warms up. A slow result gets more calls: on a shared
+            // machine one of a few calls may be all that ran undisturbed.
+            for (int r = 0; r <= repeats || (best > 1.0 && r <= 4 * repeats); ++r) {
+                std::memcpy(p.display.data(), p.outgoing.data(), p.display.size() * 4);
+                const double start = threadCpuMs();
+                proc(display, image, kW, kH, s.X, s.Y, progress, context);
+                const double end = threadCpuMs();
+                benchmark::DoNotOptimize(p.display.data());
+                if (r > 0) best = std::min(best, end - start);
+            }
+            if (best > worst.ms) worst = {n, progress, best};
+            if (const char* one = std::getenv("ZR_SCAN_ENTRY"); one && std::atoi(one) == n)
+                std::printf("  entry %03d progress %2d: %.3f ms\n", n, progress, best);
+        }
+        times.push_back(worst);
+    }
+    std::sort(times.begin(), times.end(), [](const EntryTime& a, const EntryTime& b) { return a.ms > b.ms; });
+    return times;
+}
+
+void printScan() {
+    const std::vector<EntryTime> times = scanEveryProgress(3);
+    std::vector<double> all;
+    for (const EntryTime& t : times) all.push_back(t.ms);
+    std::sort(all.begin(), all.end());
+    std::printf("\nTransitions at %dx%d, every progress value 1..99, processor time of one thread, best of 3 or more calls:\n", kW, kH);
+    std::printf("  slowest transition: %03d %s, %.2f ms at progress %d\n", times.front().n,
+                std::string(effects::TransitionEffects[size_t(times.front().n)].Name).c_str(), times.front().ms,
+                times.front().progress);
+    std::printf("  median entry's slowest progress: %.2f ms\n", all[all.size() / 2]);
+    std::printf("  entry  worst ms  at progress  name\n");
+    for (size_t k = 0; k < times.size() && k < 15; ++k)
+        std::printf("  %03d    %7.2f   %3d          %s\n", times[k].n, times[k].ms, times[k].progress,
+                    std::string(effects::TransitionEffects[size_t(times[k].n)].Name).c_str());
+    if (std::getenv("ZR_SCAN_ALL"))
+        for (const EntryTime& t : times) std::printf("  all %03d %.3f %d\n", t.n, t.ms, t.progress);
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    bool scan = true, benchmarks = true;
+    std::vector<char*> args;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--scan-only") == 0)
+            benchmarks = false;
+        else if (std::strcmp(argv[i], "--no-scan") == 0)
+            scan = false;
+        else
+            args.push_back(argv[i]);
+    }
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+    if (benchmarks) benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (scan) printScan();
+    return 0;
+}
