@@ -268,6 +268,9 @@ void ExportCommand::startRun() {
     hooks.setMainWindowReady = [&project](bool ready) { project.MainWindowReady = ready; };
     hooks.setMainWindowEnabled = [this](bool enabled) { window_.setEnabled(enabled); };
     progressWindow_ = new TPregressFrm(*progress_, *services_.opener, setup, hooks);
+    // The preview area takes the shape of the output frame, so a wide export is not cropped.
+    const ExportPlan& plan = runner_->plan();
+    if (plan.FFrameWidth > 0 && plan.FFrameHeight > 0) progressWindow_->layoutPanel2(plan.FFrameWidth, plan.FFrameHeight);
     window_.progressWindow = progressWindow_;
     window_.setEnabled(false);
     progressWindow_->show();

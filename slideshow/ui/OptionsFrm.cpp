@@ -91,7 +91,7 @@ bool ProgramOptionsModel::accept() {
 // ---------------------------------------------------------------------------
 
 TfrmOptions::TfrmOptions(SlideshowSettings& settings, OptionsEnvironment env, QWidget* parent)
-    : QDialog(parent), model_(settings, std::move(env)) {
+    : QDialog(parent), prompts_(env.prompts), model_(settings, std::move(env)) {
     setObjectName(QStringLiteral("frmOptions"));
     setWindowTitle(QApplication::applicationName() + QStringLiteral(" - ") + LangOptionsfrmCaption);
     auto makeList = [this](const char* name, const QStringList& items, int selected) {
@@ -172,7 +172,8 @@ void TfrmOptions::btnOKClick() {
     model_.SaveLoadList = chkSaveLoadList->isChecked();
     model_.Tensile = chkTensile->isChecked();
     model_.AutoAddLRC = chkAutoAddLRC->isChecked();
-    model_.accept();
+    // The choices hold for this run either way; a file that took none is said.
+    if (!model_.accept() && prompts_) prompts_->error(SettingsNotWrittenText());
     accept();
 }
 
@@ -195,11 +196,16 @@ void runProgramOptions(TfrmSorvel& w, BasicMainWindowHooks& hooks, Prompts& prom
     TfrmOptions::run(settings, env, &w);
 }
 
-void runEncoderSettings(TfrmSorvel& w, SlideshowSettings& settings) {
+QString SettingsNotWrittenText() {
+    return QStringLiteral("設定ファイルに書き込めませんでした。変更はこの実行の間だけ有効です。");
+}
+
+void runEncoderSettings(TfrmSorvel& w, SlideshowSettings& settings, Prompts* prompts) {
     const int row = qMax(0, w.cbxProfile->currentIndex());
     TfrmSettings dialog(settings, row, &w);
     dialog.exec();
     if (dialog.Tag != 1 || w.cbxProfile->currentIndex() < 0) return;
+    if (dialog.writeFailed && prompts) prompts->error(SettingsNotWrittenText());
     w.cbxProfile->setItemData(row, dialog.model().description(w.cbxProfile->itemText(row)), Qt::ToolTipRole);
     w.cbxProfile->setToolTip(w.cbxProfile->itemData(row, Qt::ToolTipRole).toString());
     // The window's profile follows the changed row.

@@ -78,6 +78,7 @@ public:
 private:
     void btnOKClick();
 
+    Prompts* prompts_;
     ProgramOptionsModel model_;
 };
 
@@ -85,4 +86,6 @@ private:
 void runProgramOptions(TfrmSorvel& window, BasicMainWindowHooks& hooks, Prompts& prompts, FileDialogs* dialogs);
 // The encoder settings of the profile row chosen in the window; after OK the
 // row's description tells the new frame size and encoders.
-void runEncoderSettings(TfrmSorvel& window, SlideshowSettings& settings);
+void runEncoderSettings(TfrmSorvel& window, SlideshowSettings& settings, Prompts* prompts);
+// Said when OK could not write the settings file.
+QString SettingsNotWrittenText();

@@ -1,5 +1,9 @@
 #include "slideshow/ui/ShareFrm.h"
 
+#include <QLinearGradient>
+
+#include <QPainterPath>
+
 #include "common/WebQueries.h"
 #include "platform/base/Services.h"
 #include "slideshow/project/Language.h"
@@ -49,19 +53,58 @@ void ShareImageButton::leaveEvent(QEvent*) {
 }
 
 QList<QPixmap> TfrmShare::buttonPictures() {
-    // Three sites, each normal, under the mouse and pressed.
-    const QColor sites[] = {QColor(0xe6, 0x16, 0x2d), QColor(0x1d, 0xa1, 0xf2), QColor(0xf5, 0xb0, 0x00)};
-    const char* names[] = {"Share 1", "Share 2", "Share 3"};
+    // Three sites, each normal, under the mouse and pressed: a rounded button
+    // in the site's colour with its glyph and name.
+    const QColor sites[] = {QColor(0xd8, 0x3a, 0x3a), QColor(0x1d, 0x8f, 0xd8), QColor(0xe0, 0x9a, 0x10)};
+    const QString names[] = {QStringLiteral("ミニブログで共有"), QStringLiteral("つぶやきで共有"),
+                             QStringLiteral("コミュニティで共有")};
     QList<QPixmap> pictures;
     for (int site = 0; site < 3; ++site) {
         for (int look = 0; look < 3; ++look) {
             QPixmap p(149, 32);
-            const QColor base = sites[site];
-            p.fill(look == 0 ? base : look == 1 ? base.lighter(125) : base.darker(130));
+            p.fill(Qt::transparent);
             QPainter painter(&p);
+            painter.setRenderHint(QPainter::Antialiasing);
+            const QColor base = look == 0 ? sites[site] : look == 1 ? sites[site].lighter(118) : sites[site].darker(125);
+            QLinearGradient fill(0, 0, 0, 32);
+            fill.setColorAt(0, base.lighter(look == 2 ? 100 : 115));
+            fill.setColorAt(1, base);
+            painter.setPen(QPen(base.darker(130), 1));
+            painter.setBrush(fill);
+            painter.drawRoundedRect(QRectF(0.5, 0.5, 148, 31), 6, 6);
+            const QPointF shift(look == 2 ? 1 : 0, look == 2 ? 1 : 0);
+            // Glyph in a white disc.
+            const QPointF centre = QPointF(17, 16) + shift;
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(Qt::white);
+            painter.drawEllipse(centre, 11, 11);
+            painter.setBrush(base);
+            if (site == 0) {  // a bird
+                QPainterPath bird;
+                bird.moveTo(centre + QPointF(-7, 1));
+                bird.quadTo(centre + QPointF(-2, -7), centre + QPointF(6, -4));
+                bird.lineTo(centre + QPointF(3, -1));
+                bird.quadTo(centre + QPointF(2, 6), centre + QPointF(-7, 1));
+                painter.drawPath(bird);
+            } else if (site == 1) {  // a speech bubble
+                painter.drawRoundedRect(QRectF(centre + QPointF(-7, -6), QSizeF(14, 10)), 3, 3);
+                QPainterPath tail;
+                tail.moveTo(centre + QPointF(-3, 3));
+                tail.lineTo(centre + QPointF(-5, 8));
+                tail.lineTo(centre + QPointF(1, 3));
+                painter.drawPath(tail);
+            } else {  // three people
+                for (int k = -1; k <= 1; ++k) {
+                    painter.drawEllipse(centre + QPointF(k * 5, -3), 2.4, 2.4);
+                    painter.drawRoundedRect(QRectF(centre + QPointF(k * 5 - 3, 0), QSizeF(6, 6)), 2, 2);
+                }
+            }
+            QFont font = painter.font();
+            font.setPixelSize(12);
+            font.setBold(true);
+            painter.setFont(font);
             painter.setPen(Qt::white);
-            painter.drawText(p.rect().translated(look == 2 ? 1 : 0, look == 2 ? 1 : 0), Qt::AlignCenter,
-                             QString::fromLatin1(names[site]));
+            painter.drawText(QRectF(32, 0, 113, 32).translated(shift), Qt::AlignCenter, names[site]);
             painter.end();
             pictures.append(p);
         }

@@ -299,7 +299,7 @@ void TfrmSorvel::buildCommands(BasicMainWindowHooks* basic) {
     t.add({QStringLiteral("options"), {btnOptions},
            [this, basic, &prompts] { runProgramOptions(*this, *basic, prompts, services_.fileDialogs); },
            [basic, &p] { return basic && !p.Converting; }});
-    t.add({QStringLiteral("encoderSettings"), {btnSettings}, [this, basic] { runEncoderSettings(*this, basic->settings()); },
+    t.add({QStringLiteral("encoderSettings"), {btnSettings}, [this, basic, &prompts] { runEncoderSettings(*this, basic->settings(), &prompts); },
            [this, basic, &p] { return basic && !p.Converting && cbxProfile->count() > 0; }});
 
     // The File menu's item means the thumbnails first, whoever opened the popup last.

@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -151,6 +152,20 @@ TEST_F(ProgramOptionsTest, DialogOkReadsTheControls) {
     EXPECT_FALSE(settings.AutoUpdateChecked);
     EXPECT_FALSE(settings.AutoAddLRC);
     EXPECT_EQ(timer, std::vector<bool>{false});
+}
+
+// A settings file that cannot be written is said, not taken as stored; the
+// choices still hold for this run.
+TEST_F(ProgramOptionsTest, OkTellsWhenTheSettingsFileTookNothing) {
+    const QString file = SlideshowSettings::settingsFile();
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QDir().mkpath(file));  // a folder where the file belongs: no write succeeds
+    TfrmOptions dialog(settings, env());
+    dialog.chkAutoAddLRC->setChecked(!settings.AutoAddLRC);
+    const bool chosen = dialog.chkAutoAddLRC->isChecked();
+    dialog.btnOK->click();
+    EXPECT_EQ(prompts.texts(), QStringList{SettingsNotWrittenText()});
+    EXPECT_EQ(settings.AutoAddLRC, chosen);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "slideshow/ui/MainWindowBuilder.h"
 #include "slideshow/ui/ExportCommand.h"
 #include "slideshow/ui/OutputFrm.h"
+#include "slideshow/ui/ProgressFrm.h"
 #include "slideshow/project/Recovery.h"
 #include "slideshow/ui/SorvelLifeCycle.h"
 #include "slideshow/ui/OutputFrm.h"
@@ -20,6 +21,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
@@ -453,6 +455,9 @@ TEST_F(RealWindowTest, ClosingDuringAnExportStopsTheEncoderFirst) {
     ASSERT_TRUE(QDir().mkpath(out));
     w.edtOutput->setText(out + QLatin1Char('/'));
     fakes.prompts.defaultAnswer = Answer::Yes;
+    // A 16:9 profile (1280*720): the progress window's preview takes that shape.
+    w.cbxProfile->setCurrentIndex(1);
+    EXPECT_EQ(w.project().Profile, w.project().Settings.Profiles.at(1).current);
 
     // The output dialog: started with its OK.
     QTimer okOutput;
@@ -472,6 +477,9 @@ TEST_F(RealWindowTest, ClosingDuringAnExportStopsTheEncoderFirst) {
     EXPECT_EQ(w.menuStartConverter->text(), LangMenuStopConverter);
     EXPECT_TRUE(w.commands().isEnabled(QStringLiteral("startExport")));
     EXPECT_FALSE(w.commands().isEnabled(QStringLiteral("addPictures")));
+    auto* progress = qobject_cast<TPregressFrm*>(w.progressWindow.data());
+    ASSERT_NE(progress, nullptr);
+    EXPECT_EQ(progress->Panel2->size(), QSize(640, 360));
 
     // Frames are being written.
     QElapsedTimer waited;
@@ -514,3 +522,40 @@ TEST_F(RealWindowTest, ClosingDuringAnExportStopsTheEncoderFirst) {
 // The start button names pictures that are gone before anything else; the user
 // may stop there. An output folder that takes no files is refused after the
 // output dialog's OK, before an export starts.
+TEST_F(RealWindowTest, StartNamesMissingFilesAndRefusesAnUnwritableFolder) {
+    TfrmSorvel& w = open();
+    arrange(w, State::Pictures);
+    const QString gone = w.project().vsttree.at(1)->ImageFileName;
+    ASSERT_TRUE(QFile::remove(gone));
+
+    // No: the export stops before the output dialog.
+    fakes.prompts.shown.clear();
+    fakes.prompts.queue(Answer::No);
+    {
+        ModalWatcher watcher;
+        w.btnStartConvert->click();
+        settle();
+        EXPECT_TRUE(watcher.shown.isEmpty()) << qPrintable(watcher.shown.join(QLatin1Char(',')));
+    }
+    ASSERT_EQ(fakes.prompts.shown.size(), 1u);
+    EXPECT_TRUE(fakes.prompts.shown[0].text.contains(QDir::toNativeSeparators(gone)));
+
+    // Yes, then OK in the output dialog with a folder that is not there.
+    w.edtOutput->setText(dir.file(QStringLiteral("nowhere/")));
+    fakes.prompts.shown.clear();
+    fakes.prompts.queue(Answer::Yes);
+    QTimer accept;
+    accept.setInterval(2);
+    QObject::connect(&accept, &QTimer::timeout, [] {
+        if (auto* frm = qobject_cast<OutputFrm*>(QApplication::activeModalWidget())) frm->btnOK->click();
+    });
+    accept.start();
+    w.btnStartConvert->click();
+    settle();
+    accept.stop();
+    ASSERT_EQ(fakes.prompts.shown.size(), 2u);
+    EXPECT_TRUE(fakes.prompts.shown[1].text.startsWith(LangDialogOutputFolderUnwritable))
+        << fakes.prompts.shown[1].text.toStdString();
+    EXPECT_FALSE(w.project().Converting);
+    EXPECT_FALSE(QDir(dir.file(QStringLiteral("nowhere"))).exists());
+}
