@@ -124,8 +124,11 @@ SaveResult SaveDocument(const MyRecList& pictures, const MyRecList& songs, const
     };
     writeList(pictures, ItemListKind::Pictures, kPictureList, project);
     writeList(songs, ItemListKind::Songs, kSongList, nullptr);
-    if (listsWritten && !result.leftOut.isEmpty() && saveOptions.confirmLeftOut &&
-        !saveOptions.confirmLeftOut(result.leftOut)) {
+    // Media of written items that could not be copied are not in the document
+    // either: the user hears of them with the items left out.
+    const QStringList missing = result.leftOut + result.problems;
+    if (listsWritten && !missing.isEmpty() && complete && saveOptions.confirmLeftOut &&
+        !saveOptions.confirmLeftOut(missing)) {
         result.cancelled = true;
         result.error = QStringLiteral("Cancelled: %1 items could not be included").arg(result.leftOut.size());
     } else if (listsWritten) {

@@ -57,8 +57,8 @@ struct SaveResult {
 
 struct SaveOptions {
     QString workFolder;  // empty: SaveFolder()
-    // Items a complete document cannot include are listed here before
-    // anything is packed; false cancels the save.
+    // Items and media a complete document cannot include (their files are
+    // gone) are listed here before anything is packed; false cancels the save.
     std::function<bool(const QStringList& leftOut)> confirmLeftOut;
     // Writing gauge: (position, maximum), over both lists and the packing.
     std::function<void(int, int)> progress;

@@ -65,6 +65,10 @@ bool needsEscape(const QString& v) {
     return std::any_of(v.begin(), v.end(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
 }
 
+bool isHexDigit(QChar c) {
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+}
+
 QString hex2(int n) { return QLatin1Char('%') + QString::number(n, 16).rightJustified(2, u'0').toUpper(); }
 
 }  // namespace
@@ -89,7 +93,7 @@ QString DecodeListValue(const QString& v) {
     QString out;
     out.reserve(v.size());
     for (qsizetype i = kEscapeMark.size(); i < v.size(); ++i) {
-        if (v.at(i) == u'%' && i + 2 < v.size()) {
+        if (v.at(i) == u'%' && i + 2 < v.size() && isHexDigit(v.at(i + 1)) && isHexDigit(v.at(i + 2))) {
             bool ok = false;
             const int n = v.mid(i + 1, 2).toInt(&ok, 16);
             if (ok) {

@@ -774,6 +774,9 @@ TEST_F(DocumentCommandsTest, CompleteSaveListsTheItemsItCannotIncludeAndMayBeCan
     addPicture("kept.jpg");
     addPicture("gone.jpg");
     QFile::remove(pictures.at(1)->OriginalImageFileName);
+    // The kept picture's frame is gone too: the document would lack it.
+    pictures.at(0)->AddEdgeImage = dir.file("media/gone-frame.png");
+    pictures.at(0)->EnableEdge = true;
     const QString path = dir.file("album.padx");
     struct Case {
         Prompts::Answer answer;
@@ -790,6 +793,7 @@ TEST_F(DocumentCommandsTest, CompleteSaveListsTheItemsItCannotIncludeAndMayBeCan
         EXPECT_EQ(commands->menuSaveDoc1Click(true), c.saved);
         ASSERT_EQ(prompts.shown.size(), 1u);
         EXPECT_TRUE(prompts.shown[0].text.contains(pictures.at(1)->OriginalImageFileName));
+        EXPECT_TRUE(prompts.shown[0].text.contains("gone-frame.png"));
         EXPECT_FALSE(prompts.shown[0].text.contains("kept.jpg"));
         EXPECT_EQ(ProjectModified, !c.saved);
         EXPECT_EQ(SaveSucceeded, c.saved);
