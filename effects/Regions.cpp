@@ -53,12 +53,14 @@ Region Region::fromRects(std::vector<RegionRect> rects) {
     size_t next = 0;
     for (size_t i = 0; i + 1 < edges.size(); ++i) {
         const int32_t top = edges[i], bottom = edges[i + 1];
-        // Kept in order of their left edges, so the spans need no sorting.
-        while (next < rects.size() && rects[next].Top <= top) {
-            const RegionRect& q = rects[next++];
-            active.insert(std::upper_bound(active.begin(), active.end(), q.Left,
-                                           [](int32_t left, const RegionRect& a) { return left < a.Left; }),
-                          q);
+        // Kept in order of their left edges, so the spans need no sorting:
+        // the newcomers are sorted among themselves and merged in.
+        const size_t kept = active.size();
+        while (next < rects.size() && rects[next].Top <= top) active.push_back(rects[next++]);
+        if (active.size() != kept) {
+            const auto byLeft = [](const RegionRect& a, const RegionRect& b) { return a.Left < b.Left; };
+            std::sort(active.begin() + ptrdiff_t(kept), active.end(), byLeft);
+            std::inplace_merge(active.begin(), active.begin() + ptrdiff_t(kept), active.end(), byLeft);
         }
         std::erase_if(active, [&](const RegionRect& q) { return q.Bottom <= top; });
         spans.clear();
