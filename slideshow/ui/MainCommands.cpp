@@ -3,6 +3,7 @@
 #include "slideshow/export/EditModel.h"
 
 #include "platform/base/QtServices.h"
+#include "platform/desktop/ShowInFileManager.h"
 #include "platform/base/Services.h"
 #include "slideshow/export/EditModel.h"
 #include "slideshow/project/DocumentPackage.h"
@@ -232,6 +233,9 @@ MainCommands::MainCommands(TfrmSorvel& window, const Services& services, Prompts
         clock = ownClock_.get();
     }
     random_ = std::make_unique<TemplateRandom>(*clock);
+    // With the program's own opener the file manager selects the file; fakes
+    // in tests see the folder.
+    if (dynamic_cast<DesktopUrlOpener*>(opener_)) showFileSelected = ShowInFileManager;
     SorvelLifeCycle& project = w_.project();
 
     ListCommandState state;
@@ -330,8 +334,9 @@ void MainCommands::popupOpenFileLocationClick() {
 }
 
 void MainCommands::openLocationOf(const QString& file) {
-    if (file.isEmpty() || !opener_) return;
-    opener_->openFolder(QFileInfo(file).absolutePath());
+    if (file.isEmpty()) return;
+    if (showFileSelected && showFileSelected(file)) return;
+    if (opener_) opener_->openFolder(QFileInfo(file).absolutePath());
 }
 
 bool MainCommands::listHasSelection() const {

@@ -157,6 +157,8 @@ public:
     void popupOpenFileLocationClick();
     // Shows file in the file manager (its folder where the file cannot be selected).
     void openLocationOf(const QString& file);
+    // Shows a file selected in its folder; false when the desktop cannot.
+    std::function<bool(const QString&)> showFileSelected;
     void spSkinMainMenuBar1MouseEnter();
     void templateItemClick(QAction* item);
     // A song, a thumbnail under the pointer or a highlighted thumbnail is selected.

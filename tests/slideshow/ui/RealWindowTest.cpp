@@ -442,6 +442,32 @@ TEST_F(RealWindowTest, EditIconOpensThePictureOrTheClipDialog) {
     EXPECT_TRUE(w.project().ProjectModified);
 }
 
+// The file location shows the file selected where the desktop can, else its
+// folder; from the song list's popup it is the song, not the selected picture.
+TEST_F(RealWindowTest, FileLocationSelectsTheFileWhereTheDesktopCan) {
+    TfrmSorvel& w = open();
+    arrange(w, State::Pictures);
+    addSong(w);
+    QStringList selected;
+    bool desktopCan = true;
+    w.mainCommands->showFileSelected = [&](const QString& file) {
+        selected << file;
+        return desktopCan;
+    };
+    w.menuFile->popup(QPoint(0, 0));  // the File menu means the thumbnails
+    w.menuFile->hide();
+    w.menuOpenFileLocation->trigger();
+    EXPECT_EQ(selected, QStringList{w.project().vsttree.at(0)->ImageFileName});
+    EXPECT_TRUE(fakes.opener.folders.isEmpty());
+
+    desktopCan = false;
+    selected.clear();
+    w.UpdatePopupMenuInList(PopupSender::SongList);
+    w.listPopup->popupOpenFileLocation->trigger();
+    EXPECT_EQ(selected, QStringList{w.project().vsttree1.at(0)->OriginalImageFileName});
+    EXPECT_EQ(fakes.opener.folders, QStringList{dir.path()});
+}
+
 // A real export through the window: Pause and Resume follow the encoder, the
 // start button reads Stop, and closing the window (Yes to the stop question)
 // stops the encoder and waits for it, with the run reported as stopped and the
