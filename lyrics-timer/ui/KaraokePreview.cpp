@@ -176,10 +176,13 @@ std::vector<TimedText> SetLRC(const QStringList& memoKSC, int64_t songLength) {
         const int close = line.indexOf(QLatin1Char(']'), at);
         bool ok = false;
         const int64_t v = line.mid(at + 8, close < 0 ? -1 : close - at - 8).trimmed().toLongLong(&ok);
-        offset = ok ? v * 1000 : 0;
+        // Milliseconds; anything beyond a few days is no offset anyone meant.
+        offset = ok && v > -400'000'000 && v < 400'000'000 ? v * 1000 : 0;
     }
+    // A positive offset makes the lines appear sooner, as other players and Zandrel's export read it.
+    offset = std::clamp<int64_t>(offset, -100 * 3600 * Second, 100 * 3600 * Second);
     std::vector<TimedText> out;
-    for (const LrcEntry& e : ReadLrcEntries(memoKSC)) out.push_back({e.time + offset, e.text});
+    for (const LrcEntry& e : ReadLrcEntries(memoKSC)) out.push_back({e.time - offset, e.text});
     if (!out.empty()) {
         const int64_t last = out.back().time;
         out.push_back({songLength <= last + 20 * Second ? songLength - Second : last + 20 * Second, QString()});

@@ -105,8 +105,9 @@ TEST(LrcPreview, OffsetAndEndMarks) {
         int64_t t;
         std::optional<QString> text;
     };
-    const std::vector<Case> cases = {{1200 * Ms, std::nullopt}, {1600 * Ms, "one"}, {3600 * Ms, ""},
-                                     {4600 * Ms, "two"},        {24 * Sec, "two"},  {25 * Sec, ""}};
+    // A positive offset shows every line half a second sooner.
+    const std::vector<Case> cases = {{400 * Ms, std::nullopt}, {600 * Ms, "one"}, {2600 * Ms, ""},
+                                     {3600 * Ms, "two"},       {23 * Sec, "two"}, {24 * Sec, ""}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.t);
         EXPECT_EQ(FindLrcPreviewLine(lines, c.t), c.text);
