@@ -1,6 +1,7 @@
 #include "slideshow/export/FrameOverlays.h"
 
 #include "slideshow/export/LyricDrawing.h"
+#include "slideshow/export/LyricLayers.h"
 #include "slideshow/export/PicturePrep.h"
 #include "slideshow/project/AddedItems.h"
 
@@ -42,11 +43,16 @@ void DrawLogos(QPainter& Canvas, bool TextEnabled, bool ImageEnabled, const QStr
 }
 
 FrameOverlays::FrameOverlays(OverlaySettings settings, std::shared_ptr<LyricState> lyrics, OverlayClock clock)
-    : settings_(std::move(settings)), lyrics_(std::move(lyrics)), clock_(std::move(clock)) {
+    : settings_(std::move(settings)),
+      lyrics_(std::move(lyrics)),
+      clock_(std::move(clock)),
+      layers_(std::make_unique<LyricLayers>()) {
     if (settings_.FrameImageEnabled && !settings_.FrameImage.isNull() &&
         settings_.FrameImage.format() != QImage::Format_ARGB32_Premultiplied)
         settings_.FrameImage = settings_.FrameImage.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
+
+FrameOverlays::~FrameOverlays() = default;
 
 void FrameOverlays::LoadLogoImages(const QString& ImageList) {
     logoImages_.clear();
@@ -92,9 +98,15 @@ void FrameOverlays::FFEncoderVideoOutputHook(QImage& frame, int64_t pts) {
     std::lock_guard<std::mutex> lock(lyrics_->mutex);
     const int64_t t = apts_;
 
-    DrawKaraokeLyrics(canvas, lyrics_->karaoke, lyrics_->wipe, lyrics_->style.Ksc, W, H, t);
+    // From layers drawn once per line: drawing each frame's lines anew cost
+    // more than encoding the frame.
+    layers_->drawKaraoke(canvas, lyrics_->karaoke, lyrics_->wipe, lyrics_->style.Ksc, W, H, t);
     const QString text = FindLrcText(lyrics_->lines, t);
-    if (!text.isEmpty()) DrawLrcText(canvas(), text, lyrics_->style.Lrc, W, H);
+    if (!text.isEmpty()) {
+        const LrcLineTable& lines = lyrics_->lines;
+        const int next = lines.LrcIndex + 1;
+        layers_->drawLrc(canvas(), text, lyrics_->style.Lrc, W, H, next < lines.LrcTexts.size() ? lines.LrcTexts[next] : QString());
+    }
 }
 
 void DrawKaraokeLyrics(const std::function<QPainter&()>& Canvas, KaraokeTables& Tables, KaraokeWipeState& Wipe,

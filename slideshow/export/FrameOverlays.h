@@ -10,6 +10,7 @@
 #include <memory>
 
 class QPainter;
+class LyricLayers;
 
 // What lies over the whole video, fixed for one export.
 struct OverlaySettings {
@@ -61,6 +62,7 @@ void SeekLyrics(LyricState& State, int64_t T, bool Rewind);
 class FrameOverlays final : public encoder::VideoHook {
 public:
     FrameOverlays(OverlaySettings settings, std::shared_ptr<LyricState> lyrics, OverlayClock clock = {});
+    ~FrameOverlays() override;
 
     // Loads one image per enabled entry of the list, in order; one that cannot
     // be read stays empty and draws nothing. Call before the encoder starts.
@@ -80,5 +82,6 @@ private:
     std::shared_ptr<LyricState> lyrics_;
     OverlayClock clock_;
     QList<QImage> logoImages_;
+    std::unique_ptr<LyricLayers> layers_;  // the lyric lines drawn once each
     int64_t apts_ = 0;
 };

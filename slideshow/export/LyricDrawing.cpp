@@ -229,6 +229,55 @@ KaraokeTexts FindKaraokeTexts(KaraokeTables& Tables, int64_t T) {
     return out;
 }
 
+KaraokePlaces PlaceKaraokeLines(const QString& UpperLine, const QString& LowerLine, const QFont& Font, int Width,
+                                int Height, int Size) {
+    const int S = Size, W = Width, H = Height;
+    // Narrow pictures get a smaller margin beside the lines.
+    int m;
+    if (30 * S < W)
+        m = 5 * S;
+    else if (20 * S < W)
+        m = 3 * S;
+    else
+        m = int(std::trunc(1.5 * S));
+    KaraokePlaces places;
+    const QRect u0 = LyricBounds(LyricPath(UpperLine, Font, QPointF(0, 0)));
+    places.Upper = QPointF(m - u0.left(), H - 2 * u0.height() - S - 10);
+    const QRect l0 = LyricBounds(LyricPath(LowerLine, Font, QPointF(0, 0)));
+    places.Lower = QPointF(W - l0.width() - m, H - l0.height() - S);
+    places.LowerTop = l0.top();
+    return places;
+}
+
+void AdvanceKaraokeWipe(KaraokeWipeState& Wipe, QPointF Active, const QRect& SungBounds, int LowerTop, int n,
+                        bool LastUnit, int64_t Duration, int64_t Elapsed) {
+    // The wipe runs from the width sung before this unit to the width sung with it.
+    const QRect& c = SungBounds;
+    const double Wc = c.width();
+    if (Wc != Wipe.LastSungWidth) {
+        Wipe.PrevSungWidth = Wipe.LastSungWidth;
+        Wipe.LastSungWidth = Wc;
+        Wipe.WipeAdvance = 0;
+    }
+    const double D = std::max(0.0, Wipe.LastSungWidth - Wipe.PrevSungWidth);
+    // A unit without length (two entries at one time) counts as sung at once.
+    const double fraction = Duration > 0 ? double(Elapsed) / double(Duration) : 1.0;
+    int w;
+    if (LastUnit) {
+        // The line's last unit also wipes over the outline at its end.
+        Wipe.WipeAdvance = fraction * (n + D);
+        w = int(std::min(std::trunc(Wipe.PrevSungWidth + Wipe.WipeAdvance), std::trunc(n + Wipe.LastSungWidth)));
+    } else {
+        Wipe.WipeAdvance = fraction * D;
+        w = int(std::min(std::trunc(Wipe.PrevSungWidth + Wipe.WipeAdvance), std::trunc(Wipe.LastSungWidth)));
+    }
+    // The rectangle reaches down past the sung text's own offset from its
+    // origin: measured by the lower line alone, it cut the bottom of the sung
+    // glyphs off whenever that line was empty or sat higher in its box.
+    const int sungTop = c.isEmpty() ? 0 : c.top() - int(Active.y());
+    Wipe.WipeRect = {int(Active.x()) - n, int(Active.y()) - n, w + 2 * n, c.height() + std::max(LowerTop, sungTop) + 2 * n + 5};
+}
+
 void DrawKaraokeFrame(QPainter& Canvas, KaraokeWipeState& Wipe, const QString& Countdown, const QString& UpperLine,
                       const QString& LowerLine, const QString& SungText, const QString& NextSungText,
                       const QString& FontName, int Width, int Height, int Size, int Style, int ShadowMode, int n,
@@ -249,22 +298,12 @@ void DrawKaraokeFrame(QPainter& Canvas, KaraokeWipeState& Wipe, const QString& C
     const QChar track = SungText.isEmpty() ? QChar() : SungText.at(0);
     const QString sung = SungText.mid(1);
 
-    // Narrow pictures get a smaller margin beside the lines.
-    int m;
-    if (30 * S < W)
-        m = 5 * S;
-    else if (20 * S < W)
-        m = 3 * S;
-    else
-        m = int(std::trunc(1.5 * S));
-
+    const KaraokePlaces places = PlaceKaraokeLines(UpperLine, LowerLine, font, W, H, S);
     QPointF active(0, 0);
-    const QRect u0 = LyricBounds(LyricPath(UpperLine, font, QPointF(0, 0)));
-    const int xu = m - u0.left();
-    const int yu = H - 2 * u0.height() - S - 10;
-    const QPainterPath upper = LyricPath(UpperLine, font, QPointF(xu, yu));
+    const QPainterPath upper = LyricPath(UpperLine, font, places.Upper);
     const QRect U = LyricBounds(upper);
-    if (track == QLatin1Char('0')) active = QPointF(xu, yu);
+    if (track == QLatin1Char('0')) active = places.Upper;
+    const int xu = int(places.Upper.x()), yu = int(places.Upper.y());
 
     Canvas.save();
     prepare(Canvas);
@@ -283,40 +322,13 @@ void DrawKaraokeFrame(QPainter& Canvas, KaraokeWipeState& Wipe, const QString& C
     const int eU = U.width() / 2;
     const std::optional<QBrush> upperFill = gradient(U, Direction, eU, fColor, tColor, A);
 
-    const QRect l0 = LyricBounds(LyricPath(LowerLine, font, QPointF(0, 0)));
-    const int xl = W - l0.width() - m;
-    const int yl = H - l0.height() - S;
-    const QPainterPath lower = LyricPath(LowerLine, font, QPointF(xl, yl));
+    const QPainterPath lower = LyricPath(LowerLine, font, places.Lower);
     const QRect L = LyricBounds(lower);
-    if (track == QLatin1Char('1')) active = QPointF(xl, yl);
+    if (track == QLatin1Char('1')) active = places.Lower;
     const std::optional<QBrush> lowerFill = gradient(L, Direction, L.width() / 2, fColor, tColor, A);
 
-    // The wipe runs from the width sung before this unit to the width sung with it.
-    const QRect c = LyricBounds(LyricPath(sung, font, active));
-    const double Wc = c.width();
-    if (Wc != Wipe.LastSungWidth) {
-        Wipe.PrevSungWidth = Wipe.LastSungWidth;
-        Wipe.LastSungWidth = Wc;
-        Wipe.WipeAdvance = 0;
-    }
-    const double D = std::max(0.0, Wipe.LastSungWidth - Wipe.PrevSungWidth);
-    // A unit without length (two entries at one time) counts as sung at once.
-    const double fraction = Duration > 0 ? double(Elapsed) / double(Duration) : 1.0;
-    int w;
-    if (NextSungText.size() == 1) {
-        // The line's last unit also wipes over the outline at its end.
-        Wipe.WipeAdvance = fraction * (n + D);
-        w = int(std::min(std::trunc(Wipe.PrevSungWidth + Wipe.WipeAdvance), std::trunc(n + Wipe.LastSungWidth)));
-    } else {
-        Wipe.WipeAdvance = fraction * D;
-        w = int(std::min(std::trunc(Wipe.PrevSungWidth + Wipe.WipeAdvance), std::trunc(Wipe.LastSungWidth)));
-    }
-    // The rectangle reaches down past the sung text's own offset from its
-    // origin: measured by the lower line alone, it cut the bottom of the sung
-    // glyphs off whenever that line was empty or sat higher in its box.
-    const int sungTop = c.isEmpty() ? 0 : c.top() - int(active.y());
-    Wipe.WipeRect = {int(active.x()) - n, int(active.y()) - n, w + 2 * n,
-                     c.height() + std::max(l0.top(), sungTop) + 2 * n + 5};
+    AdvanceKaraokeWipe(Wipe, active, LyricBounds(LyricPath(sung, font, active)), places.LowerTop, n,
+                       NextSungText.size() == 1, Duration, Elapsed);
 
     if (!UpperLine.isEmpty() || !LowerLine.isEmpty()) {
         const QColor rim = Colours::fromBBGGRR(ShadowColor, alphaA62(AlphaValue));

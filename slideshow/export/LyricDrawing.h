@@ -54,6 +54,24 @@ struct KaraokeTexts {
 // 0). The scan positions of the tables only move forward, one entry per call.
 KaraokeTexts FindKaraokeTexts(KaraokeTables& Tables, int64_t T);
 
+// Where the two karaoke lines of a Width x Height picture start (the tops of
+// their boxes), and the lower line's top within its box, which the wipe reaches
+// down past.
+struct KaraokePlaces {
+    QPointF Upper;
+    QPointF Lower;
+    int LowerTop = 0;
+};
+KaraokePlaces PlaceKaraokeLines(const QString& UpperLine, const QString& LowerLine, const QFont& Font, int Width,
+                                int Height, int Size);
+
+// Moves the wipe on for one frame: Active is the origin of the line being
+// sung, SungBounds the bounds of its sung part drawn there; LastUnit = the
+// line's last unit, which also wipes over the outline at its end. Sets
+// Wipe.WipeRect.
+void AdvanceKaraokeWipe(KaraokeWipeState& Wipe, QPointF Active, const QRect& SungBounds, int LowerTop, int n,
+                        bool LastUnit, int64_t Duration, int64_t Elapsed);
+
 // Countdown, both lines in the unsung colours over n outline passes, and the
 // wipe: Wipe.WipeRect becomes the part of the active line that shows the sung
 // colours. n is the outline width (twice the style's Shadow).

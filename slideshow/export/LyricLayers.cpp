@@ -1,0 +1,186 @@
+#include "slideshow/export/LyricLayers.h"
+
+#include "slideshow/export/FrameOverlays.h"
+#include "slideshow/export/LyricDrawing.h"
+
+#include <QPainter>
+
+#include <algorithm>
+
+namespace {
+
+// The bounds the drawing routines put on sizes and outline widths; a style
+// beyond them is drawn directly, as they treat it.
+constexpr int kMaxLyricSize = 1000;
+constexpr int kMaxOutline = 100;
+
+// Runs draw on a transparent picture of width x height, then cuts the picture
+// to the pixels it touched. A null image: nothing was drawn.
+template <class Draw>
+std::pair<QImage, QPoint> drawnImage(int width, int height, Draw draw) {
+    if (width < 1 || height < 1) return {};
+    QImage canvas(width, height, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::transparent);
+    {
+        QPainter p(&canvas);
+        draw(p);
+    }
+    int top = height, bottom = -1, left = width, right = -1;
+    for (int y = 0; y < height; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(canvas.constScanLine(y));
+        int x0 = 0;
+        while (x0 < width && row[x0] == 0) ++x0;
+        if (x0 == width) continue;
+        int x1 = width - 1;
+        while (row[x1] == 0) --x1;
+        top = std::min(top, y);
+        bottom = y;
+        left = std::min(left, x0);
+        right = std::max(right, x1);
+    }
+    if (bottom < 0) return {};
+    const QRect used(QPoint(left, top), QPoint(right, bottom));
+    return {canvas.copy(used), used.topLeft()};
+}
+
+template <class Entry, class Match>
+Entry* findEntry(std::deque<Entry>& entries, Match match) {
+    for (Entry& e : entries)
+        if (match(e)) return &e;
+    return nullptr;
+}
+
+template <class Entry>
+Entry& keep(std::deque<Entry>& entries, Entry entry, size_t kept) {
+    entries.push_front(std::move(entry));
+    while (entries.size() > kept) entries.pop_back();
+    return entries.front();
+}
+
+}  // namespace
+
+LyricLayers::LrcEntry& LyricLayers::lrc(const QString& text, const LrcStyle& style, int width, int height) {
+    if (LrcEntry* e = findEntry(lrc_, [&](const LrcEntry& x) {
+            return x.width == width && x.height == height && x.text == text && x.style == style;
+        }))
+        return *e;
+    LrcEntry made{text, style, width, height, {}};
+    made.layer = std::async(std::launch::async, [text, style, width, height] {
+                     auto [image, at] = drawnImage(width, height, [&](QPainter& p) {
+                         DrawLrcText(p, text, style, width, height);
+                     });
+                     return Layer{std::move(image), at};
+                 }).share();
+    return keep(lrc_, std::move(made), kKept);
+}
+
+void LyricLayers::drawLrc(QPainter& Canvas, const QString& Text, const LrcStyle& Style, int Width, int Height,
+                          const QString& Next) {
+    if (Text.isEmpty()) return;
+    const std::shared_future<Layer> layer = lrc(Text, Style, Width, Height).layer;
+    if (!Next.isEmpty()) lrc(Next, Style, Width, Height);
+    const Layer& l = layer.get();
+    if (!l.image.isNull()) Canvas.drawImage(l.at, l.image);
+}
+
+const LyricLayers::LinesEntry& LyricLayers::lines(const QString& countdown, const QString& upper,
+                                                  const QString& lower, const KscStyle& k, int width, int height) {
+    if (LinesEntry* e = findEntry(lines_, [&](const LinesEntry& x) {
+            return x.width == width && x.height == height && x.upper == upper && x.lower == lower &&
+                   x.countdown == countdown && x.style == k;
+        }))
+        return *e;
+    LinesEntry made;
+    made.countdown = countdown;
+    made.upper = upper;
+    made.lower = lower;
+    made.style = k;
+    made.width = width;
+    made.height = height;
+    const KaraokePlaces places = PlaceKaraokeLines(upper, lower, LyricFont(k.Name, k.Size, k.Style), width, height,
+                                                   k.Size);
+    made.upperAt = places.Upper;
+    made.lowerAt = places.Lower;
+    made.lowerTop = places.LowerTop;
+    // The lines without a sung part: the wipe the routine moves is a scratch one.
+    auto [image, at] = drawnImage(width, height, [&](QPainter& p) {
+        KaraokeWipeState scratch;
+        DrawKaraokeFrame(p, scratch, countdown, upper, lower, QString(), QString(), k.Name, width, height, k.Size,
+                         k.Style, k.ShadowMode, 2 * k.Shadow, k.ShadowColor, k.fColor, k.tColor, k.AfterfColor,
+                         k.AftertColor, k.Direction, k.AlphaValue, 0, 0);
+    });
+    made.layer = {std::move(image), at};
+    return keep(lines_, std::move(made), kKept);
+}
+
+LyricLayers::SungEntry& LyricLayers::sung(const QString& sungText, const KscStyle& k) {
+    if (SungEntry* e = findEntry(sung_, [&](const SungEntry& x) { return x.sungText == sungText && x.style == k; }))
+        return *e;
+    SungEntry made;
+    made.sungText = sungText;
+    made.style = k;
+    // Drawn with its origin at the wipe rectangle's corner; what lies left of
+    // or above that corner is clipped away on every frame.
+    made.layer = std::async(std::launch::async, [sungText, k] {
+                     const int n = 2 * k.Shadow;
+                     const QString text = sungText.mid(1);
+                     if (text.isEmpty()) return Layer{};
+                     const QRect R = LyricBounds(LyricPath(text, LyricFont(k.Name, k.Size, k.Style), QPointF(n, n)));
+                     const int margin = n + 8;  // the outline's half width and the antialiased edge
+                     auto [image, at] = drawnImage(std::max(R.right(), 0) + margin, std::max(R.bottom(), 0) + margin,
+                                                   [&](QPainter& c) {
+                                                       DrawKaraokeSungText(c, sungText, k.Name, k.Size, k.Style,
+                                                                           k.ShadowMode, n, k.AfterShadowColor,
+                                                                           k.AfterfColor, k.AftertColor, k.Direction,
+                                                                           k.AlphaValue);
+                                                   });
+                     return Layer{std::move(image), at};
+                 }).share();
+    return keep(sung_, std::move(made), kSungKept);
+}
+
+void LyricLayers::drawKaraoke(const std::function<QPainter&()>& Canvas, KaraokeTables& Tables,
+                              KaraokeWipeState& Wipe, const KscStyle& Style, int Width, int Height, int64_t T) {
+    const KscStyle& k = Style;
+    const int n = 2 * k.Shadow;
+    if (k.Size < 1 || k.Size > kMaxLyricSize || n < 0 || n > kMaxOutline) {
+        DrawKaraokeLyrics(Canvas, Tables, Wipe, Style, Width, Height, T);
+        return;
+    }
+    if (Tables.SungTextList.isEmpty()) return;
+    const KaraokeTexts texts = FindKaraokeTexts(Tables, T);
+    const bool shown = !texts.UpperLine.isEmpty() || !texts.LowerLine.isEmpty();
+    if (!shown) return;
+
+    const LinesEntry& l = lines(texts.Countdown, texts.UpperLine, texts.LowerLine, k, Width, Height);
+    // The first character names the line being sung: 0 upper, 1 lower.
+    const QChar track = texts.SungText.isEmpty() ? QChar() : texts.SungText.at(0);
+    QPointF active(0, 0);
+    if (track == QLatin1Char('0')) active = l.upperAt;
+    if (track == QLatin1Char('1')) active = l.lowerAt;
+    // The next units' layers, drawn meanwhile on other threads; then this
+    // one's (the entries' places stay put until the next call).
+    for (int i = Tables.SungTextIndex + 1, end = std::min<int>(Tables.SungTextIndex + 1 + kSungAhead,
+                                                                Tables.SungTextList.size());
+         i < end; ++i)
+        sung(Tables.SungTextList[i], k);
+    SungEntry& s = sung(texts.SungText, k);
+    if (!s.measured || s.boundsAt != active) {
+        s.bounds = LyricBounds(LyricPath(texts.SungText.mid(1), LyricFont(k.Name, k.Size, k.Style), active));
+        s.boundsAt = active;
+        s.measured = true;
+    }
+    AdvanceKaraokeWipe(Wipe, active, s.bounds, l.lowerTop, n, texts.NextSungText.size() == 1, texts.Duration,
+                       texts.Elapsed);
+    QPainter& p = Canvas();
+    if (!l.layer.image.isNull()) p.drawImage(l.layer.at, l.layer.image);
+
+    const WipeRectangle& r = Wipe.WipeRect;
+    if (texts.SungText.isEmpty() || r.width <= 0 || r.height <= 0) return;
+    const Layer& layer = s.layer.get();
+    if (layer.image.isNull()) return;
+    // The sung colours show only inside the wipe rectangle.
+    const QRect shownPart = QRect(0, 0, r.width, r.height) & QRect(layer.at, layer.image.size());
+    if (shownPart.isEmpty()) return;
+    p.drawImage(QPoint(r.left + shownPart.x(), r.top + shownPart.y()), layer.image, shownPart.translated(-layer.at));
+}

@@ -1,0 +1,85 @@
+#pragma once
+#include <QImage>
+#include <QPoint>
+#include <QPointF>
+#include <QRect>
+#include <QString>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <future>
+
+#include "slideshow/export/LyricTables.h"
+
+class QPainter;
+
+// The lyrics of the output frames drawn from pictures made once per line:
+// laying out a line and stroking its outline passes costs many milliseconds,
+// while a line stays on screen for dozens of frames. Each layer is the line
+// exactly as the drawing routines draw it, drawn once onto a transparent
+// picture and cut to what it covers; a frame then only blends it in. Blending
+// a layer gives the colours of drawing straight onto the frame up to rounding
+// (at most a few levels where outline passes overlap).
+//
+// Called by the export's output hook on one thread; the layers of the lines
+// to come are drawn on helper threads meanwhile.
+class LyricLayers {
+public:
+    // The LRC line as DrawLrcText draws it on a Width x Height frame. Next,
+    // the line that follows, is drawn meanwhile on another thread.
+    void drawLrc(QPainter& Canvas, const QString& Text, const LrcStyle& Style, int Width, int Height,
+                 const QString& Next = QString());
+
+    // As DrawKaraokeLyrics: looks up the karaoke texts of lyric time T (moving
+    // the tables' positions and the wipe as it does), blends the countdown and
+    // both lines, then the sung layer clipped to the wipe rectangle. Canvas is
+    // asked for only when something is drawn. The sung layers of the next
+    // units are drawn meanwhile on other threads.
+    void drawKaraoke(const std::function<QPainter&()>& Canvas, KaraokeTables& Tables, KaraokeWipeState& Wipe, const KscStyle& Style,
+                     int Width, int Height, int64_t T);
+
+    // Layers kept, for the tests and the benchmark.
+    int layerCount() const { return int(lrc_.size() + lines_.size() + sung_.size()); }
+
+private:
+    struct Layer {
+        QImage image;  // premultiplied ARGB; null when nothing is drawn
+        QPoint at;     // where its corner lies on the frame (or on the wipe rectangle)
+    };
+    struct LrcEntry {
+        QString text;
+        LrcStyle style;
+        int width = 0, height = 0;
+        std::shared_future<Layer> layer;
+    };
+    struct LinesEntry {
+        QString countdown, upper, lower;
+        KscStyle style;
+        int width = 0, height = 0;
+        Layer layer;
+        QPointF upperAt, lowerAt;
+        int lowerTop = 0;
+    };
+    struct SungEntry {
+        QString sungText;  // with its track digit
+        KscStyle style;
+        std::shared_future<Layer> layer;  // drawn with its origin at the wipe rectangle's corner
+        QPointF boundsAt;                 // where `bounds` was measured
+        QRect bounds;                     // of the sung part at boundsAt
+        bool measured = false;
+    };
+
+    const LinesEntry& lines(const QString& countdown, const QString& upper, const QString& lower,
+                            const KscStyle& style, int width, int height);
+    SungEntry& sung(const QString& sungText, const KscStyle& style);
+    LrcEntry& lrc(const QString& text, const LrcStyle& style, int width, int height);
+
+    // A few of each: the line shown, the one before it and those drawn ahead.
+    static constexpr size_t kKept = 3;
+    static constexpr int kSungAhead = 6;  // units of the song drawn ahead
+    static constexpr size_t kSungKept = kSungAhead + 3;
+    std::deque<LrcEntry> lrc_;
+    std::deque<LinesEntry> lines_;
+    std::deque<SungEntry> sung_;
+};
