@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QDateTime>
 #include <QRandomGenerator>
+#include <QSet>
 
 #include <algorithm>
 #include <cerrno>
@@ -47,6 +48,128 @@ void unref(T*& object) {
         object = nullptr;
     }
 }
+
+// Reads the directory of a compound file the way its format lays it out and
+// checks that it is a tree: every link points at an entry, no entry is reached
+// twice, reached entries are storages or streams and streams have no children.
+// libgsf loses the entries it has read when it gives up on a directory that is
+// not, so such a file never reaches it.
+class DirectoryCheck {
+public:
+    explicit DirectoryCheck(QFile& file) : file_(file) {}
+
+    QString run() {
+        QByteArray header = readAt(0, 512);
+        if (header.size() < 512 || !header.startsWith(QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)))
+            return QStringLiteral("not a compound document");
+        const int shift = u16(header, 0x1E);
+        if (shift != 9 && shift != 12)
+            return QStringLiteral("damaged: sector size 2^%1").arg(shift);
+        sectorSize_ = 1 << shift;
+        sectorCount_ = std::max<int64_t>(0, (file_.size() - sectorSize_ + sectorSize_ - 1) / sectorSize_);
+        // The allocation table's sectors: 109 in the header, the rest in a chain.
+        const uint32_t fatCount = u32(header, 0x2C);
+        if (fatCount > uint32_t(sectorCount_))
+            return QStringLiteral("damaged: %1 allocation sectors").arg(fatCount);
+        for (int i = 0; i < 109 && fatSectors_.size() < qsizetype(fatCount); ++i)
+            fatSectors_.append(u32(header, 0x4C + 4 * i));
+        uint32_t difat = u32(header, 0x44);
+        QSet<uint32_t> seen;
+        while (fatSectors_.size() < qsizetype(fatCount)) {
+            if (difat >= uint32_t(sectorCount_) || seen.contains(difat))
+                return QStringLiteral("damaged: allocation table chain");
+            seen.insert(difat);
+            const QByteArray sector = readSector(difat);
+            if (sector.size() < sectorSize_)
+                return QStringLiteral("damaged: allocation table chain");
+            const int perSector = sectorSize_ / 4 - 1;
+            for (int i = 0; i < perSector && fatSectors_.size() < qsizetype(fatCount); ++i)
+                fatSectors_.append(u32(sector, 4 * i));
+            difat = u32(sector, 4 * perSector);
+        }
+        // The directory's sectors, following the allocation table.
+        QByteArray directory;
+        seen.clear();
+        for (uint32_t sector = u32(header, 0x30); sector != kEndOfChain;) {
+            if (sector >= uint32_t(sectorCount_) || seen.contains(sector))
+                return QStringLiteral("damaged: directory chain");
+            seen.insert(sector);
+            const QByteArray bytes = readSector(sector);
+            if (bytes.size() < sectorSize_)
+                return QStringLiteral("damaged: directory chain");
+            directory += bytes;
+            bool ok = false;
+            sector = next(sector, &ok);
+            if (!ok)
+                return QStringLiteral("damaged: directory chain");
+        }
+        const uint32_t count = uint32_t(directory.size() / 128);
+        if (count == 0 || directory[0x42] != 5)
+            return QStringLiteral("damaged: no root storage");
+        // Walk the tree from the root; every entry once.
+        QList<uint32_t> pending{0};
+        QSet<uint32_t> reached;
+        while (!pending.isEmpty()) {
+            const uint32_t at = pending.takeLast();
+            if (at == kNoStream)
+                continue;
+            if (at >= count || reached.contains(at))
+                return QStringLiteral("damaged: directory entry %1 is linked wrongly").arg(at);
+            reached.insert(at);
+            const qsizetype base = qsizetype(at) * 128;
+            const int type = directory[base + 0x42];
+            const int nameBytes = u16(directory, base + 0x40);
+            if ((at == 0) != (type == 5) || (type != 1 && type != 2 && type != 5) || nameBytes > 64 || nameBytes % 2)
+                return QStringLiteral("damaged: directory entry %1").arg(at);
+            const uint32_t child = u32(directory, base + 0x4C);
+            if (type == 2 && child != kNoStream)
+                return QStringLiteral("damaged: stream entry %1 has children").arg(at);
+            if (at == 0 && (u32(directory, base + 0x44) != kNoStream || u32(directory, base + 0x48) != kNoStream))
+                return QStringLiteral("damaged: the root storage has siblings");
+            pending << u32(directory, base + 0x44) << u32(directory, base + 0x48) << child;
+            if (reached.size() > kMaxStreams)
+                return QStringLiteral("holds too many elements");
+        }
+        return QString();
+    }
+
+private:
+    static constexpr uint32_t kEndOfChain = 0xFFFFFFFEu;
+    static constexpr uint32_t kNoStream = 0xFFFFFFFFu;
+
+    static uint32_t u32(const QByteArray& b, qsizetype at) {
+        if (at < 0 || at + 4 > b.size())
+            return kNoStream;
+        return uint32_t(uchar(b[at])) | uint32_t(uchar(b[at + 1])) << 8 | uint32_t(uchar(b[at + 2])) << 16 |
+               uint32_t(uchar(b[at + 3])) << 24;
+    }
+    static int u16(const QByteArray& b, qsizetype at) {
+        if (at < 0 || at + 2 > b.size())
+            return -1;
+        return int(uchar(b[at])) | int(uchar(b[at + 1])) << 8;
+    }
+    QByteArray readAt(int64_t offset, int64_t size) {
+        if (!file_.seek(offset))
+            return QByteArray();
+        return file_.read(size);
+    }
+    QByteArray readSector(uint32_t sector) { return readAt((int64_t(sector) + 1) * sectorSize_, sectorSize_); }
+    uint32_t next(uint32_t sector, bool* ok) {
+        const uint32_t perSector = uint32_t(sectorSize_ / 4);
+        const uint32_t index = sector / perSector;
+        *ok = index < uint32_t(fatSectors_.size()) && fatSectors_[index] < uint32_t(sectorCount_);
+        if (!*ok)
+            return kEndOfChain;
+        const QByteArray fat = readSector(fatSectors_[index]);
+        *ok = fat.size() == sectorSize_;
+        return u32(fat, qsizetype(sector % perSector) * 4);
+    }
+
+    QFile& file_;
+    int sectorSize_ = 512;
+    int64_t sectorCount_ = 0;
+    QList<uint32_t> fatSectors_;
+};
 
 }  // namespace
 
@@ -247,6 +370,14 @@ bool Reader::open(const QString& path) {
     if (!d_->source)
         return fail(describe(err, QStringLiteral("Cannot open %1").arg(path)));
     d_->fileSize = gsf_input_size(d_->source);
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return fail(QStringLiteral("Cannot open %1: %2").arg(path, file.errorString()));
+        const QString damage = DirectoryCheck(file).run();
+        if (!damage.isEmpty())
+            return fail(QStringLiteral("%1 is not a compound document or is damaged (%2)").arg(path, damage));
+    }
     d_->root = gsf_infile_msole_new(d_->source, &err);
     if (!d_->root)
         return fail(describe(err, QStringLiteral("%1 is not a compound document or is damaged").arg(path)));

@@ -397,3 +397,53 @@ TEST_F(CompoundFileTest, SavingLeavesNoTemporaryAndRemovesThoseOfAnInterruptedSa
     const QStringList left = QDir(tmp.path() + "/docs").entryList(QDir::Files | QDir::Hidden);
     EXPECT_EQ(left, (QStringList{".gsf-save-NEW456", "project.padx"}));
 }
+
+TEST_F(CompoundFileTest, DirectoriesThatAreNoTreeAreRefusedBeforeLibgsfReadsThem) {
+    tmp.write("source/a.txt", patternBytes(100, 1));
+    tmp.write("source/b.txt", patternBytes(5000, 2));
+    tmp.write("source/c.txt", patternBytes(70000, 3));
+    ASSERT_TRUE(CompoundFile::packFolder(source(), document()));
+    const QByteArray whole = tmp.read("docs/project.padx");
+    const qsizetype root = whole.indexOf(QByteArray("R\0o\0o\0t\0", 8));
+    ASSERT_GT(root, 0);
+    auto entryOf = [&](const char* name) {
+        QByteArray utf16;
+        for (const char* c = name; *c; ++c)
+            utf16 += QByteArray(1, *c) + '\0';
+        const qsizetype at = whole.indexOf(utf16 + QByteArray(2, '\0'));
+        EXPECT_GT(at, root) << name;
+        return uint32_t((at - root) / 128);
+    };
+    auto patched = [&](uint32_t entry, int field, QByteArray value) {
+        QByteArray bytes = whole;
+        bytes.replace(root + qsizetype(entry) * 128 + field, value.size(), value);
+        return bytes;
+    };
+    auto le32 = [](uint32_t v) {
+        QByteArray b(4, '\0');
+        for (int i = 0; i < 4; ++i)
+            b[i] = char((v >> (8 * i)) & 0xFF);
+        return b;
+    };
+    const uint32_t a = entryOf("a.txt"), b = entryOf("b.txt"), c = entryOf("c.txt");
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"an entry linked to itself", patched(b, 0x44, le32(b))},
+        {"an entry linked back to the root", patched(c, 0x48, le32(0))},
+        {"a link beyond the directory", patched(0, 0x4C, le32(1000))},
+        {"a stream with children", patched(a, 0x4C, le32(b))},
+        {"an entry of no known type", patched(c, 0x42, QByteArray(1, '\x07'))},
+        {"a name longer than the format allows", patched(a, 0x40, QByteArray("\x50\x00", 2))},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const QString doc = tmp.write("bad-tree.pad", k.bytes);
+        QString error;
+        EXPECT_FALSE(CompoundFile::extractToFolder(doc, target(), &error));
+        EXPECT_TRUE(error.contains("damaged")) << error.toStdString();
+        EXPECT_TRUE(filesOf(target()).empty());
+    }
+}
