@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 namespace effects {
 namespace {
@@ -39,15 +40,21 @@ Region Region::fromRects(std::vector<RegionRect> rects) {
     if (rects.empty()) return r;
     // Sweep down the edges once, so each row later finds its spans directly
     // instead of testing every rectangle.
-    std::vector<int32_t> edges;
-    edges.reserve(rects.size() * 2);
-    for (const RegionRect& q : rects) {
-        edges.push_back(q.Top);
-        edges.push_back(q.Bottom);
-    }
-    std::sort(edges.begin(), edges.end());
-    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
     std::sort(rects.begin(), rects.end(), [](const RegionRect& a, const RegionRect& b) { return a.Top < b.Top; });
+    // The tops come sorted with the rectangles; only the bottoms need sorting.
+    std::vector<int32_t> tops, bottoms, edges;
+    tops.reserve(rects.size());
+    bottoms.reserve(rects.size());
+    for (const RegionRect& q : rects) {
+        tops.push_back(q.Top);
+        bottoms.push_back(q.Bottom);
+    }
+    tops.erase(std::unique(tops.begin(), tops.end()), tops.end());
+    std::sort(bottoms.begin(), bottoms.end());
+    bottoms.erase(std::unique(bottoms.begin(), bottoms.end()), bottoms.end());
+    edges.reserve(tops.size() + bottoms.size());
+    std::merge(tops.begin(), tops.end(), bottoms.begin(), bottoms.end(), std::back_inserter(edges));
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
     std::vector<RegionRect> active;
     std::vector<RegionSpan> spans;
     size_t next = 0;
@@ -156,9 +163,12 @@ void TComplexRegion::Clear() {
 
 void TComplexRegion::AddRect(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom) {
     if (Count() == capacity_) {
-        // Grow in large steps: a region is built afresh for every frame.
+        // Grow in large steps: a region is built afresh for every frame. The
+        // storage itself grows by doubling: reallocating every 500 rectangles
+        // copied the list over and over for the speckled shapes' thousands.
         capacity_ += 500;
-        rects_.reserve(size_t(capacity_));
+        if (rects_.capacity() < size_t(capacity_))
+            rects_.reserve(std::max(size_t(capacity_), rects_.capacity() * 2));
     }
     rects_.push_back({Left, Top, Right, Bottom});
     bounds_.Left = std::min(bounds_.Left, Left);

@@ -5,7 +5,8 @@
 // After the benchmarks, every entry is timed at every progress value 1..99
 // (best of a few calls each, on a display freshly filled with the outgoing
 // picture, as the callers hand it over) and the slowest entries are printed; --scan-only
-// prints just that, --no-scan leaves it out.
+// prints just that, --no-scan leaves it out. ZR_SCAN_ALL=1 lists every entry,
+// ZR_SCAN_ENTRY=n every progress value of entry n.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
