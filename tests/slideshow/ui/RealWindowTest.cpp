@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
@@ -506,6 +507,9 @@ TEST_F(RealWindowTest, ClosingDuringAnExportStopsTheEncoderFirst) {
     auto* progress = qobject_cast<TPregressFrm*>(w.progressWindow.data());
     ASSERT_NE(progress, nullptr);
     EXPECT_EQ(progress->Panel2->size(), QSize(640, 360));
+    // The export hooks bring the advertisement download: its panel is there
+    // (without them the window would leave it out).
+    EXPECT_FALSE(progress->gbAD->isHidden());
 
     // Frames are being written.
     QElapsedTimer waited;
