@@ -516,24 +516,27 @@ struct EncodeSession::Private {
     }
 
     // Encodes output frame j from the current input frame; `repeat` = the
-    // previous output frame showed the same input frame.
-    void encodeVideoFrame(int64_t j, bool repeat) {
+    // previous output frame showed the same input frame; `inPlace` = the hook
+    // may draw into the input frame itself (the source writes every frame
+    // whole, the sizes match and no later output frame shows this input).
+    void encodeVideoFrame(int64_t j, bool repeat, bool inPlace) {
         Video& v = *video;
         const int64_t pts = timing::frameTimeUs(j, v.outRate);
         const bool showPreview = previewDue();
         if (config.videoHook || showPreview) {
-            makeBgraOut();
-            if (config.videoHook) config.videoHook->videoOutputHook(viewOf(v.bgraOut), pts);
+            if (!inPlace) makeBgraOut();
+            AVFrame* drawn = inPlace ? v.input : v.bgraOut;
+            if (config.videoHook) config.videoHook->videoOutputHook(viewOf(drawn), pts);
             if (showPreview) {
                 lastPreviewUs = nowUs();
                 previewShown = true;
                 bool keep = false;
-                const FrameView frame = viewOf(v.bgraOut);
+                const FrameView frame = viewOf(drawn);
                 PreviewSink* sink = preview;
                 host.callOnInvoker([&] { keep = sink->paintFrame(frame, j, pts); });
                 if (!keep) preview = nullptr;
             }
-            convert(v.bgraOutToEncoded, v.bgraOut);
+            convert(inPlace ? v.inToEncoded : v.bgraOutToEncoded, drawn);
         } else if (!repeat) {
             convert(v.inToEncoded, v.input);
         }
@@ -568,7 +571,10 @@ struct EncodeSession::Private {
         const int64_t pts = timing::frameTimeUs(k, v.inRate);
         FrameSource& source = *config.frameSource;
         int result = -1;
-        if (!host.callOnInvoker([&] { result = source.readFrame(canvas, k, pts); })) return;
+        if (source.readsOnAnyThread())
+            result = source.readFrame(canvas, k, pts);
+        else if (!host.callOnInvoker([&] { result = source.readFrame(canvas, k, pts); }))
+            return;
         if (result < 0) {
             endVideo();
             return;
@@ -576,8 +582,9 @@ struct EncodeSession::Private {
         ++v.nextInput;
         const int64_t upTo = std::min(timing::outputFramesThrough(k, v.inRate, v.outRate), v.limit);
         bool repeat = false;
+        const bool wholeFrames = source.fillsWholeCanvas() && outputSizeMatchesInput();
         for (int64_t j = v.emitted; j < upTo; ++j) {
-            encodeVideoFrame(j, repeat);
+            encodeVideoFrame(j, repeat, wholeFrames && j == upTo - 1);
             repeat = true;
         }
         if (v.emitted >= v.limit) endVideo();

@@ -25,6 +25,14 @@ public:
     // which holds the previous frame. 0 = a frame was given; negative = the
     // input ends.
     virtual int readFrame(FrameView canvas, int64_t index, int64_t pts) = 0;
+    // True when readFrame may be called on the encoder's worker even with an
+    // Invoker (it touches nothing of the Invoker's thread): the worker then
+    // reads frames itself instead of waiting for a hop to that thread.
+    virtual bool readsOnAnyThread() const { return false; }
+    // True when every readFrame that gives a frame writes the whole canvas
+    // (it never builds on the previous frame): the output hook may then draw
+    // straight into the canvas instead of into a copy of it.
+    virtual bool fillsWholeCanvas() const { return false; }
 };
 
 struct WavePacketInfo {

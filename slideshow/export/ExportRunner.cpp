@@ -49,6 +49,8 @@ public:
     int readFrame(encoder::FrameView canvas, int64_t index, int64_t pts) override {
         return target ? target->readFrame(canvas, index, pts) : -1;
     }
+    bool readsOnAnyThread() const override { return target && target->readsOnAnyThread(); }
+    bool fillsWholeCanvas() const override { return target && target->fillsWholeCanvas(); }
 };
 
 class WaveRelay final : public encoder::WaveSource {
@@ -81,6 +83,11 @@ public:
         if (thread_.joinable()) thread_.join();
     }
 
+    // Only its own queue is touched: the encoder's worker may read it directly.
+    bool readsOnAnyThread() const override { return true; }
+    // Each frame is copied in whole (a larger canvas gets black around it).
+    bool fillsWholeCanvas() const override { return true; }
+
     int readFrame(encoder::FrameView canvas, int64_t index, int64_t pts) override {
         if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
         std::unique_lock lock(mutex_);
@@ -99,6 +106,10 @@ public:
             for (int y = 0; y < std::min(height_, canvas.height); ++y)
                 std::memcpy(canvas.data + ptrdiff_t(y) * canvas.stride, slot.pixels.data() + size_t(y) * width_ * 4,
                             row);
+            for (int y = 0; y < canvas.height; ++y) {
+                auto* line = reinterpret_cast<uint32_t*>(canvas.data + ptrdiff_t(y) * canvas.stride);
+                std::fill(line + (y < height_ ? std::min(width_, canvas.width) : 0), line + canvas.width, 0xFF000000u);
+            }
         }
         lock.lock();
         if (!slot.pixels.empty()) spare_.push_back(std::move(slot.pixels));

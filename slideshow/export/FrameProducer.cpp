@@ -128,6 +128,7 @@ FrameProducer::FrameProducer(FrameProducerSetup setup, std::shared_ptr<ExportSch
     if (!schedule_) schedule_ = std::make_shared<ExportSchedule>();
     if (!services_.makeClipSource) services_.makeClipSource = makeVideoClipSource;
     if (!services_.loadPicture) {
+        readAhead_ = true;
         const QSize need(setup_.FFrameWidth, setup_.FFrameHeight);
         services_.loadPicture = [need](const QString& file) { return loadPictureBitmap(file, nullptr, need); };
     }
@@ -335,7 +336,7 @@ void FrameProducer::PrepareIncomingPicture() {
     PMyRec item = MakingData();
     if (!item) return;
     // Decoded once per picture; every frame of its transition and display draws from it.
-    const QImage picture = services_.loadPicture(item->ImageFileName);
+    const QImage picture = takePicture(item->ImageFileName);
     motion_.setSource(picture);
     motion_.FEffectRepeats = state_.FEffectRepeats;
     motion_.PERate = state_.PERate;
@@ -351,6 +352,22 @@ void FrameProducer::PrepareIncomingPicture() {
         DrawPictureFitted(destination_, picture, fit_);
         break;
     }
+}
+
+QImage FrameProducer::takePicture(const QString& file) {
+    QImage picture;
+    if (ahead_.valid()) {
+        QImage decoded = ahead_.get();
+        if (aheadFile_ == file) picture = std::move(decoded);
+    }
+    if (picture.isNull()) picture = services_.loadPicture(file);
+    const int count = setup_.pictures ? setup_.pictures->count() : 0;
+    const PMyRec next = readAhead_ && count > 0 ? setup_.pictures->at((state_.MakingIndex + 1) % count) : nullptr;
+    if (next && !next->isVideo && !next->ImageFileName.isEmpty()) {
+        aheadFile_ = next->ImageFileName;
+        ahead_ = std::async(std::launch::async, services_.loadPicture, aheadFile_);
+    }
+    return picture;
 }
 
 void FrameProducer::TransitionStep(int Percent, int EffectIndex) {

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <span>
 
@@ -145,6 +146,9 @@ private:
     void drawDisplayMotion();
 
     void fillFrom(QImage& into, const QImage& from) const;  // at (0, 0), black where from has nothing
+    // The picture of file, decoded ahead if it was the one expected; starts
+    // decoding the next item's picture meanwhile.
+    QImage takePicture(const QString& file);
 
     FrameProducerSetup setup_;
     std::shared_ptr<ExportSchedule> schedule_;
@@ -163,4 +167,9 @@ private:
     std::unique_ptr<ClipPlayback> trailer_;
     uint32_t transitionSerial_ = 0;
     std::atomic<bool> closingReached_{false};
+    // The next picture, decoded on another thread while this one is shown, so
+    // that the frames do not wait for a large photograph at each change.
+    bool readAhead_ = false;  // only the program's own loader is called from other threads
+    QString aheadFile_;
+    std::future<QImage> ahead_;
 };
