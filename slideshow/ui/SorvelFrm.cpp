@@ -163,10 +163,8 @@ void TfrmSorvel::attachDocumentCommands(BasicMainWindowHooks& hooks) {
     env.saveCommandEnabled = [this] { return menuSaveDoc->isEnabled(); };
     hooks.attachDocuments(std::make_unique<DocumentPackage::DocumentCommands>(state, std::move(env)));
     DocumentPackage::DocumentCommands* documents = hooks.documents();
+    // The menu items reach the commands through the command table.
     WireDocumentCommands(*this, *documents);
-    connect(menuOpenDoc, &QAction::triggered, this, [documents] { documents->menuOpenDocClick(true); });
-    connect(menuSaveDoc, &QAction::triggered, this, [documents] { documents->menuSaveDocClick(true); });
-    connect(menuSaveDoc1, &QAction::triggered, this, [documents] { documents->menuSaveDoc1Click(true); });
 }
 
 void TfrmSorvel::buildCommands(BasicMainWindowHooks* basic) {

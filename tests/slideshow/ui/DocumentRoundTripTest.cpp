@@ -19,6 +19,7 @@
 #include "tests/support/FfmpegTool.h"
 #include "tests/support/TempDir.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
@@ -29,6 +30,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -352,6 +354,42 @@ TEST_F(DocumentRoundTrip, EveryFieldSurvivesSavingAndOpeningInAFreshWindowAndExp
                 break;
             }
         }
+    }
+}
+
+TEST_F(DocumentRoundTrip, EachDocumentMenuItemRunsItsCommandOnce) {
+    QDir().mkpath(dir.file("media"));
+    auto w = freshWindow();
+    TfrmSorvel& window = *w->window;
+    addPicture(window, writePicture(dir.file("media/one.png"), qRgb(1, 2, 3), qRgb(4, 5, 6)));
+    window.UpdateStatus(0);
+    struct Case {
+        const char* name;
+        QAction* item;
+        std::function<void()> answer;
+        QString document;
+    };
+    const Case cases[] = {
+        {"save settings", window.menuSaveDoc,
+         [&] { fakes.fileDialogs.saveFileResults.push_back(dir.file("docs/once.pad")); }, dir.file("docs/once.pad")},
+        {"save complete", window.menuSaveDoc1,
+         [&] { fakes.fileDialogs.saveFileResults.push_back(dir.file("docs/once.padx")); }, dir.file("docs/once.padx")},
+        {"open", window.menuOpenDoc, [&] { fakes.fileDialogs.openFileResults.push_back(dir.file("docs/once.pad")); },
+         dir.file("docs/once.pad")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fakes.fileDialogs.calls.clear();
+        fakes.prompts.shown.clear();
+        window.project().ProjectModified = false;
+        c.answer();
+        window.UpdateStatus(0);
+        ASSERT_TRUE(c.item->isEnabled());
+        c.item->trigger();
+        EXPECT_EQ(fakes.fileDialogs.calls.size(), 1u);
+        EXPECT_TRUE(QFileInfo::exists(c.document));
+        EXPECT_EQ(window.project().CurrentDocPath, c.document);
+        EXPECT_TRUE(fakes.prompts.shown.empty()) << fakes.prompts.texts().join('\n').toStdString();
     }
 }
 
