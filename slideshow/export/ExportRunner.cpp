@@ -483,7 +483,9 @@ ExportRunner::Outcome ExportRunner::prepare(ExportOrder& order, const ExportPlan
         setup.TrailerAspectRatio = clipAspect(extras.TrailerFileName);
 
     d->schedule = ExportSchedule::fromSummary(summary);
-    d->producer = std::make_unique<FrameProducer>(std::move(setup), d->schedule);
+    FrameProducerServices producerServices;
+    producerServices.readAhead = d->services.drawAhead;
+    d->producer = std::make_unique<FrameProducer>(std::move(setup), d->schedule, std::move(producerServices));
 
     ExportAudioSetup sound;
     sound.MusicCount = plan.MusicCount;
@@ -524,8 +526,13 @@ ExportRunner::Outcome ExportRunner::prepare(ExportOrder& order, const ExportPlan
     };
     d->audio = std::make_unique<ExportAudio>(std::move(sound), d->schedule, std::move(soundServices));
 
-    d->ahead = std::make_unique<FramesAhead>(*d->producer, plan.FFrameWidth, plan.FFrameHeight, plan.InputFrameRate);
-    d->frames.target = d->ahead.get();
+    if (d->services.drawAhead) {
+        d->ahead =
+            std::make_unique<FramesAhead>(*d->producer, plan.FFrameWidth, plan.FFrameHeight, plan.InputFrameRate);
+        d->frames.target = d->ahead.get();
+    } else {
+        d->frames.target = d->producer.get();
+    }
     d->wave.target = d->audio.get();
     return Outcome::Ready;
 }

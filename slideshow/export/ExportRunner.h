@@ -44,6 +44,10 @@ struct ExportRunnerServices {
     AudioDecoderFactory makeDecoder;  // clip sound; empty: the platform's decoder
     std::function<void(const QString&)> log;  // the log memo; called on the GUI thread
     encoder::PreviewSink* preview = nullptr;  // the progress window's preview page
+    // False: each frame is drawn only when the encoder asks for it, on the
+    // GUI thread, and each picture decoded when it comes on: the one-thread
+    // drawing the threaded pipeline must match byte for byte.
+    bool drawAhead = true;
 };
 
 // The export after its dialogs, without widgets: the parameter rebuild and the

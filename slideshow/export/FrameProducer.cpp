@@ -128,7 +128,7 @@ FrameProducer::FrameProducer(FrameProducerSetup setup, std::shared_ptr<ExportSch
     if (!schedule_) schedule_ = std::make_shared<ExportSchedule>();
     if (!services_.makeClipSource) services_.makeClipSource = makeVideoClipSource;
     if (!services_.loadPicture) {
-        readAhead_ = true;
+        readAhead_ = services_.readAhead;
         const QSize need(setup_.FFrameWidth, setup_.FFrameHeight);
         services_.loadPicture = [need](const QString& file) { return loadPictureBitmap(file, nullptr, need); };
     }

@@ -73,6 +73,7 @@ struct FrameProducerServices {
     std::function<QImage(const QString&)> loadPicture;  // empty: the picture file at its own size
     std::span<const effects::TEffect> effects;          // empty: the transition table
     effects::EffectRandom* random = nullptr;            // null: the program's generator
+    bool readAhead = true;  // the program's loader decodes the next picture on another thread
 };
 
 // Where the producer stands; the names are those of the export's state.

@@ -83,34 +83,34 @@ void LyricLayers::drawLrc(QPainter& Canvas, const QString& Text, const LrcStyle&
     if (!l.image.isNull()) Canvas.drawImage(l.at, l.image);
 }
 
-const LyricLayers::LinesEntry& LyricLayers::lines(const QString& countdown, const QString& upper,
-                                                  const QString& lower, const KscStyle& k, int width, int height) {
+std::shared_future<LyricLayers::Lines> LyricLayers::lines(const QString& countdown, const QString& upper,
+                                                          const QString& lower, const KscStyle& k, int width,
+                                                          int height) {
     if (LinesEntry* e = findEntry(lines_, [&](const LinesEntry& x) {
             return x.width == width && x.height == height && x.upper == upper && x.lower == lower &&
                    x.countdown == countdown && x.style == k;
         }))
-        return *e;
-    LinesEntry made;
-    made.countdown = countdown;
-    made.upper = upper;
-    made.lower = lower;
-    made.style = k;
-    made.width = width;
-    made.height = height;
-    const KaraokePlaces places = PlaceKaraokeLines(upper, lower, LyricFont(k.Name, k.Size, k.Style), width, height,
-                                                   k.Size);
-    made.upperAt = places.Upper;
-    made.lowerAt = places.Lower;
-    made.lowerTop = places.LowerTop;
-    // The lines without a sung part: the wipe the routine moves is a scratch one.
-    auto [image, at] = drawnImage(width, height, [&](QPainter& p) {
-        KaraokeWipeState scratch;
-        DrawKaraokeFrame(p, scratch, countdown, upper, lower, QString(), QString(), k.Name, width, height, k.Size,
-                         k.Style, k.ShadowMode, 2 * k.Shadow, k.ShadowColor, k.fColor, k.tColor, k.AfterfColor,
-                         k.AftertColor, k.Direction, k.AlphaValue, 0, 0);
-    });
-    made.layer = {std::move(image), at};
-    return keep(lines_, std::move(made), kKept);
+        return e->lines;
+    LinesEntry made{countdown, upper, lower, k, width, height, {}};
+    made.lines = std::async(std::launch::async, [countdown, upper, lower, k, width, height] {
+                     Lines l;
+                     const KaraokePlaces places = PlaceKaraokeLines(upper, lower, LyricFont(k.Name, k.Size, k.Style),
+                                                                    width, height, k.Size);
+                     l.upperAt = places.Upper;
+                     l.lowerAt = places.Lower;
+                     l.lowerTop = places.LowerTop;
+                     // The lines without a sung part: the wipe the routine moves is a scratch one.
+                     auto [image, at] = drawnImage(width, height, [&](QPainter& p) {
+                         KaraokeWipeState scratch;
+                         DrawKaraokeFrame(p, scratch, countdown, upper, lower, QString(), QString(), k.Name, width,
+                                          height, k.Size, k.Style, k.ShadowMode, 2 * k.Shadow, k.ShadowColor,
+                                          k.fColor, k.tColor, k.AfterfColor, k.AftertColor, k.Direction,
+                                          k.AlphaValue, 0, 0);
+                     });
+                     l.layer = {std::move(image), at};
+                     return l;
+                 }).share();
+    return keep(lines_, std::move(made), kLinesKept).lines;
 }
 
 LyricLayers::SungEntry& LyricLayers::sung(const QString& sungText, const KscStyle& k) {
@@ -152,7 +152,18 @@ void LyricLayers::drawKaraoke(const std::function<QPainter&()>& Canvas, KaraokeT
     const bool shown = !texts.UpperLine.isEmpty() || !texts.LowerLine.isEmpty();
     if (!shown) return;
 
-    const LinesEntry& l = lines(texts.Countdown, texts.UpperLine, texts.LowerLine, k, Width, Height);
+    const std::shared_future<Lines> shownLines = lines(texts.Countdown, texts.UpperLine, texts.LowerLine, k, Width, Height);
+    // What may come next: a line of either track or the countdown moving on.
+    auto following = [](const QStringList& list, int index, const QString& now) {
+        return index + 1 < list.size() ? list[index + 1] : now;
+    };
+    const QString nextUpper = following(Tables.UpperLineList, Tables.UpperLineIndex, texts.UpperLine);
+    const QString nextLower = following(Tables.LowerLineList, Tables.LowerLineIndex, texts.LowerLine);
+    const QString nextCountdown = following(Tables.CountdownList, Tables.CountdownIndex, texts.Countdown);
+    if (nextUpper != texts.UpperLine) lines(texts.Countdown, nextUpper, texts.LowerLine, k, Width, Height);
+    if (nextLower != texts.LowerLine) lines(texts.Countdown, texts.UpperLine, nextLower, k, Width, Height);
+    if (nextCountdown != texts.Countdown) lines(nextCountdown, texts.UpperLine, texts.LowerLine, k, Width, Height);
+    const Lines& l = shownLines.get();
     // The first character names the line being sung: 0 upper, 1 lower.
     const QChar track = texts.SungText.isEmpty() ? QChar() : texts.SungText.at(0);
     QPointF active(0, 0);

@@ -53,13 +53,16 @@ private:
         int width = 0, height = 0;
         std::shared_future<Layer> layer;
     };
+    struct Lines {
+        Layer layer;
+        QPointF upperAt, lowerAt;
+        int lowerTop = 0;
+    };
     struct LinesEntry {
         QString countdown, upper, lower;
         KscStyle style;
         int width = 0, height = 0;
-        Layer layer;
-        QPointF upperAt, lowerAt;
-        int lowerTop = 0;
+        std::shared_future<Lines> lines;
     };
     struct SungEntry {
         QString sungText;  // with its track digit
@@ -70,13 +73,14 @@ private:
         bool measured = false;
     };
 
-    const LinesEntry& lines(const QString& countdown, const QString& upper, const QString& lower,
+    std::shared_future<Lines> lines(const QString& countdown, const QString& upper, const QString& lower,
                             const KscStyle& style, int width, int height);
     SungEntry& sung(const QString& sungText, const KscStyle& style);
     LrcEntry& lrc(const QString& text, const LrcStyle& style, int width, int height);
 
     // A few of each: the line shown, the one before it and those drawn ahead.
     static constexpr size_t kKept = 3;
+    static constexpr size_t kLinesKept = 6;  // the pair shown, the one before and three guesses ahead
     static constexpr int kSungAhead = 6;  // units of the song drawn ahead
     static constexpr size_t kSungKept = kSungAhead + 3;
     std::deque<LrcEntry> lrc_;

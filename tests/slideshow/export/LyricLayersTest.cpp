@@ -128,7 +128,7 @@ TEST(LyricLayers, KaraokeFramesMatchTheDirectDrawing) {
             drawnFrames += want != base;
         }
         EXPECT_GT(drawnFrames, 25) << "the script shows lines on most frames";
-        EXPECT_LE(layers.layerCount(), 12) << "only the recent lines and those ahead are kept";
+        EXPECT_LE(layers.layerCount(), 15) << "only the recent lines and those ahead are kept";
     }
 }
 
