@@ -5,7 +5,12 @@
 #include <cstdio>
 #include <cerrno>
 #include <cstring>
+#include <condition_variable>
+#include <deque>
+#include <exception>
 #include <limits>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/encoder/EncoderError.h"
@@ -185,6 +190,7 @@ struct EncodeSession::Private {
     bool finished = false;
     std::string writingPath;  // the hidden temporary file, renamed when complete
     AVPacket* packet = nullptr;
+    std::mutex muxMutex;  // the file and writtenUs, written by the worker and the audio thread
     int64_t writtenUs = 0;
     int64_t lastProgressUs = 0;
     bool progressShown = false;
@@ -256,6 +262,7 @@ struct EncodeSession::Private {
     Private(int t, const TaskConfig& c, SessionHost& h) : task(t), config(c), host(h) {}
 
     ~Private() {
+        stopAudioThread();
         video.reset();
         audio.reset();
         av_packet_free(&packet);
@@ -450,7 +457,7 @@ struct EncodeSession::Private {
 
     // ---- muxing ----
 
-    void drain(AVCodecContext* ctx, AVStream* st, bool isVideo) {
+    void drain(AVCodecContext* ctx, AVStream* st, bool isVideo, AVPacket* packet) {
         for (;;) {
             int ret = avcodec_receive_packet(ctx, packet);
             if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) return;
@@ -458,6 +465,8 @@ struct EncodeSession::Private {
             if (isVideo && packet->duration <= 0) packet->duration = 1;
             av_packet_rescale_ts(packet, ctx->time_base, st->time_base);
             packet->stream_index = st->index;
+            // The audio is encoded on a thread of its own; the file takes one packet at a time.
+            std::lock_guard lock(muxMutex);
             if (packet->pts != AV_NOPTS_VALUE)
                 writtenUs = std::max(writtenUs,
                                      av_rescale_q(packet->pts + packet->duration, st->time_base, AV_TIME_BASE_Q));
@@ -466,11 +475,109 @@ struct EncodeSession::Private {
         }
     }
 
-    void send(AVCodecContext* ctx, AVStream* st, AVFrame* frame, bool isVideo) {
+    void send(AVCodecContext* ctx, AVStream* st, AVFrame* frame, bool isVideo, AVPacket* into = nullptr) {
         int ret = avcodec_send_frame(ctx, frame);
         if (ret == AVERROR_EOF) return;
         checkFfmpeg(ret, "Encoding failed");
-        drain(ctx, st, isVideo);
+        drain(ctx, st, isVideo, into ? into : packet);
+    }
+
+    // ---- the audio encoder's thread ----
+    // Encoding the sound on the worker would hold up the video encoder's
+    // frames; the worker still reads and converts the samples in its order
+    // and hands whole encoder frames over (null: flush).
+
+    struct AudioThread {
+        std::thread thread;
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::deque<AVFrame*> queue;
+        bool flushQueued = false;
+        bool idle = true;  // nothing queued and nothing being encoded
+        bool quit = false;
+        std::exception_ptr error;
+        AVPacket* packet = nullptr;
+    } audioThread;
+    static constexpr size_t kAudioQueue = 64;
+
+    void audioLoop() {
+        AudioThread& t = audioThread;
+        for (;;) {
+            AVFrame* frame = nullptr;
+            {
+                std::unique_lock lock(t.mutex);
+                t.changed.wait(lock, [&] { return t.quit || !t.queue.empty(); });
+                if (t.quit) return;
+                frame = t.queue.front();
+                t.queue.pop_front();
+            }
+            t.changed.notify_all();
+            try {
+                if (!t.error) send(audio->ctx, audio->st, frame, false, t.packet);
+            } catch (...) {
+                std::lock_guard lock(t.mutex);
+                t.error = std::current_exception();
+            }
+            av_frame_free(&frame);
+            {
+                std::lock_guard lock(t.mutex);
+                t.idle = t.queue.empty();
+            }
+            t.changed.notify_all();
+        }
+    }
+
+    void rethrowAudioError() {
+        std::exception_ptr error;
+        {
+            std::lock_guard lock(audioThread.mutex);
+            error = audioThread.error;
+        }
+        if (error) std::rethrow_exception(error);
+    }
+
+    // Hands a frame (null: the flush) to the audio thread; waits while its queue is full.
+    void queueAudio(AVFrame* frame) {
+        AudioThread& t = audioThread;
+        if (!t.thread.joinable()) {
+            t.packet = av_packet_alloc();
+            if (!t.packet) throw EncoderError("Out of memory");
+            t.thread = std::thread([this] { audioLoop(); });
+        }
+        AVFrame* copy = nullptr;
+        if (frame && !(copy = av_frame_clone(frame))) throw EncoderError("Out of memory");
+        {
+            std::unique_lock lock(t.mutex);
+            t.changed.wait(lock, [&] { return t.queue.size() < kAudioQueue || t.error; });
+            t.queue.push_back(copy);
+            t.idle = false;
+        }
+        t.changed.notify_all();
+        rethrowAudioError();
+    }
+
+    // Waits until every queued audio frame is encoded, then rethrows its error.
+    void waitForAudio() {
+        AudioThread& t = audioThread;
+        if (t.thread.joinable()) {
+            std::unique_lock lock(t.mutex);
+            t.changed.wait(lock, [&] { return t.idle || t.error; });
+        }
+        rethrowAudioError();
+    }
+
+    void stopAudioThread() {
+        AudioThread& t = audioThread;
+        if (!t.thread.joinable()) return;
+        {
+            std::lock_guard lock(t.mutex);
+            t.quit = true;
+        }
+        t.changed.notify_all();
+        t.thread.join();
+        for (AVFrame* f : t.queue) av_frame_free(&f);
+        t.queue.clear();
+        av_packet_free(&t.packet);
     }
 
     void reportProgress(bool force) {
@@ -480,8 +587,10 @@ struct EncodeSession::Private {
         lastProgressUs = now;
         ProgressInfo info;
         info.task = task;
+        std::unique_lock lock(muxMutex);
         info.currentSize = (oc && oc->pb) ? std::max<int64_t>(avio_tell(oc->pb), 0) : 0;
         info.currentDuration = writtenUs;
+        lock.unlock();
         info.totalDuration = std::max<int64_t>(config.output.durationUs, 0);
         info.frames = video ? video->emitted : 0;
         host.reportProgress(info);
@@ -637,7 +746,7 @@ struct EncodeSession::Private {
                 throw EncoderError("Audio buffer underrun");
             a.frame->pts = a.encoded;
             a.encoded += n;
-            send(a.ctx, a.st, a.frame, false);
+            queueAudio(a.frame);
         }
         if (final) av_audio_fifo_reset(a.fifo);
     }
@@ -658,7 +767,7 @@ struct EncodeSession::Private {
         a.flushed = true;
         queueSamples(nullptr, 0);
         encodeQueued(true);
-        send(a.ctx, a.st, nullptr, false);
+        queueAudio(nullptr);
     }
 
     void stepAudio() {
@@ -739,6 +848,8 @@ struct EncodeSession::Private {
             endAudio();
         }
         if (audio) closeWaveSource();
+        waitForAudio();
+        stopAudioThread();
         if (headerWritten) checkFfmpeg(av_write_trailer(oc), "Could not finish '" + config.outputPath + "'");
         reportProgress(true);
         checkFfmpeg(closeFile(), "Could not write to '" + config.outputPath + "'");
@@ -754,6 +865,7 @@ struct EncodeSession::Private {
             } catch (...) {
             }
         }
+        stopAudioThread();
         closeFile();
         removeTemporary();
     }
