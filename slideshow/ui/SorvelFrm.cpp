@@ -314,8 +314,9 @@ void TfrmSorvel::listsLoaded() {
         // The items exist already: the thumbnails are made without handing them over again.
         QStringList files;
         for (int i = 0; i < project_.vsttree.count(); ++i) files << project_.vsttree.at(i)->ImageFileName;
-        frmImageList->Clear();
-        if (!files.isEmpty()) {
+        // The song list read after the picture list leaves the thumbnails (still loading) alone.
+        if (files != frmImageList->ImageFileList()) frmImageList->Clear();
+        if (!files.isEmpty() && frmImageList->ImageTotalCount() == 0) {
             frmImageList->listRestore = true;
             frmImageList->ShowImage(files);
         }

@@ -11,6 +11,7 @@
 #include "slideshow/ui/OutputFrm.h"
 #include "slideshow/ui/ProgressFrm.h"
 #include "slideshow/project/Recovery.h"
+#include "slideshow/project/ItemListFile.h"
 #include "slideshow/ui/SorvelLifeCycle.h"
 #include "slideshow/ui/OutputFrm.h"
 #include "slideshow/ui/SongListView.h"
@@ -295,8 +296,10 @@ TEST_F(RealWindowTest, EveryTriggerReachesItsWork) {
             return false;
         };
     };
+    // The language texts are read when the window is made: compared when the check runs.
     const auto asked = [this](const QString& text) -> Check {
-        return [this, text](TfrmSorvel&, const ModalWatcher&) { return fakes.prompts.texts().contains(text); };
+        const QString* global = &text;
+        return [this, global](TfrmSorvel&, const ModalWatcher&) { return fakes.prompts.texts().contains(*global); };
     };
     const auto fileDialog = [this](testing_support::FakeFileDialogs::Call::Kind kind) -> Check {
         return [this, kind](TfrmSorvel&, const ModalWatcher&) {
@@ -467,6 +470,52 @@ TEST_F(RealWindowTest, FileLocationSelectsTheFileWhereTheDesktopCan) {
     w.listPopup->popupOpenFileLocation->trigger();
     EXPECT_EQ(selected, QStringList{w.project().vsttree1.at(0)->OriginalImageFileName});
     EXPECT_EQ(fakes.opener.folders, QStringList{dir.path()});
+}
+
+// The older recovery lists, read at the first activation, show in the window
+// as a user's own adding would: thumbnails, song rows, counts, the finished
+// text, and the commands that need items.
+TEST_F(RealWindowTest, RecoveryListsReadAtStartShowInTheWindow) {
+    MyRecList pictures, songs;
+    for (int i = 0; i < 2; ++i) {
+        TMyRec* r = pictures.append();
+        r->OriginalImageFileName = r->ImageFileName = picture(i);
+        r->Text = QFileInfo(r->ImageFileName).fileName();
+        r->Id = QStringLiteral("Pictrues%1").arg(i);
+        r->PictureDelay = 3000000;
+        r->TransitionDelay = 1000000;
+        r->TransitionID = 1;
+        r->ImageIndex = 0;
+    }
+    TMyRec* song = songs.append();
+    song->OriginalImageFileName = song->ImageFileName = dir.file(QStringLiteral("song.mp3"));
+    QFile(song->ImageFileName).open(QIODevice::WriteOnly);
+    song->Text = QStringLiteral("song.mp3");
+    song->Id = QStringLiteral("Musics");
+    song->MusicFormat = QStringLiteral("mp3 (MP3 (MPEG audio layer 3))");
+    song->ImageIndex = 1;
+    ASSERT_TRUE(AutoSaveLastImageAudio(pictures, ItemListKind::Pictures, SorvelFolders::recoveryPictureList()).ok);
+    ASSERT_TRUE(AutoSaveLastImageAudio(songs, ItemListKind::Songs, SorvelFolders::recoveryMusicList()).ok);
+
+    TfrmSorvel& w = open();
+    QElapsedTimer waited;
+    waited.start();
+    while ((!w.frmImageList || w.frmImageList->isLoading() || w.frmImageList->ImageTotalCount() < 2) &&
+           waited.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    settle();
+    ASSERT_EQ(w.project().vsttree.count(), 2);
+    ASSERT_EQ(w.project().vsttree1.count(), 1);
+    EXPECT_EQ(w.frmImageList->ImageTotalCount(), 2);
+    EXPECT_EQ(w.vsttree1View->model()->rowCount(), 1);
+    EXPECT_EQ(w.vsttree1View->model()->index(0, 1).data().toString().trimmed(), QStringLiteral("MP3"));
+    EXPECT_EQ(w.statusPanels[4]->text().trimmed(), QStringLiteral("2"));
+    EXPECT_EQ(w.statusPanels[2]->text().trimmed(), QStringLiteral("1"));
+    EXPECT_FALSE(w.PanelFG->isVisible());
+    EXPECT_TRUE(w.btnStartPreview->isEnabled());
+    EXPECT_TRUE(w.btnStartConvert->isEnabled());
+    EXPECT_TRUE(w.btnLRCSet->isEnabled());
+    EXPECT_TRUE(w.project().ProjectModified);
 }
 
 // A real export through the window: Pause and Resume follow the encoder, the
