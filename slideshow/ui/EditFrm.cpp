@@ -31,7 +31,10 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
+#include <QSlider>
 #include <QTabWidget>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace {
@@ -405,6 +408,8 @@ QWidget* TfrmEdit::buildTextTab() {
         textsChanged(true);
     });
     tab->installEventFilter(this);  // a click on the page's background drops the selection
+    chlbAddText->viewport()->installEventFilter(this);  // the list's hint shows the edit's text
+    edtAddText->installEventFilter(this);
     connect(btnAddText, &QPushButton::clicked, this, [this] { addTextClick(); });
     connect(btnDeleteText, &QPushButton::clicked, this, [this] { deleteText(); });
     connect(btnTextUp, &QPushButton::clicked, this, [this] { moveText(-1); });
@@ -424,6 +429,17 @@ QWidget* TfrmEdit::buildImageTab() {
     edtVPecent = intSpinner(tab, 1, 1000, 100, "edtVPecent");
     edtHPecent->setSuffix(QStringLiteral("%"));
     edtVPecent->setSuffix(QStringLiteral("%"));
+    auto percentBar = [tab](const char* name) {
+        auto* bar = new QSlider(Qt::Horizontal, tab);
+        bar->setObjectName(QLatin1String(name));
+        bar->setRange(1, 1000);
+        bar->setValue(100);
+        bar->setSingleStep(1);
+        bar->setPageStep(10);
+        return bar;
+    };
+    tbHPecent = percentBar("tbHPecent");
+    tbVPecent = percentBar("tbVPecent");
     chkKeepProportion = new QCheckBox(LangEditfrmProportion, tab);
     sEAlphaBlendValue = intSpinner(tab, 0, 100, 100, "sEAlphaBlendValue");
     chlbAddImage = new QListWidget(tab);
@@ -442,9 +458,15 @@ QWidget* TfrmEdit::buildImageTab() {
     grid->addWidget(label(LangEditfrmTop), 1, 2);
     grid->addWidget(sEdAddImageTop, 1, 3);
     grid->addWidget(label(LangEditfrmHTensile), 2, 0);
-    grid->addWidget(edtHPecent, 2, 1);
+    auto percentCell = [](ClampingSpinBox* box, QSlider* bar) {
+        auto* row = new QHBoxLayout;
+        row->addWidget(box);
+        row->addWidget(bar, 1);
+        return row;
+    };
+    grid->addLayout(percentCell(edtHPecent, tbHPecent), 2, 1);
     grid->addWidget(label(LangEditfrmVTensile), 2, 2);
-    grid->addWidget(edtVPecent, 2, 3);
+    grid->addLayout(percentCell(edtVPecent, tbVPecent), 2, 3);
     grid->addWidget(chkKeepProportion, 3, 0, 1, 4);
     grid->addWidget(label(LangEditfrmTransparency), 4, 0);
     grid->addWidget(sEAlphaBlendValue, 4, 1);
@@ -456,6 +478,16 @@ QWidget* TfrmEdit::buildImageTab() {
 
     for (ClampingSpinBox* s : {sEdAddImageLeft, sEdAddImageTop, sEAlphaBlendValue})
         connect(s, &QSpinBox::valueChanged, this, [this] { imageControlChanged(); });
+    // Each track bar follows its spin box whoever set it (typing, the other
+    // percent, a drag in the preview, a row read); moving the bar sets the box,
+    // which then does what a typed value does.
+    for (auto [box, bar] : {std::pair{edtHPecent, tbHPecent}, std::pair{edtVPecent, tbVPecent}}) {
+        connect(box, &QSpinBox::valueChanged, bar, [bar](int v) {
+            const QSignalBlocker quiet(bar);
+            bar->setValue(v);
+        });
+        connect(bar, &QSlider::valueChanged, box, [box](int v) { box->setValue(v); });
+    }
     connect(edtHPecent, &QSpinBox::valueChanged, this, [this] { percentTyped(true); });
     connect(edtVPecent, &QSpinBox::valueChanged, this, [this] { percentTyped(false); });
     connect(chlbAddImage, &QListWidget::currentRowChanged, this, [this](int row) {
@@ -467,6 +499,7 @@ QWidget* TfrmEdit::buildImageTab() {
         imagesChanged(true);
     });
     tab->installEventFilter(this);
+    chlbAddImage->viewport()->installEventFilter(this);
     connect(btnAddImageBrower, &QPushButton::clicked, this, [this] { addImageClick(); });
     connect(btnDeleteImage, &QPushButton::clicked, this, [this] { deleteImage(); });
     connect(btnImageUp, &QPushButton::clicked, this, [this] { moveImage(-1); });
@@ -1248,6 +1281,22 @@ void TfrmEdit::showEvent(QShowEvent* event) {
 }
 
 bool TfrmEdit::eventFilter(QObject* watched, QEvent* event) {
+    // Over a list the hint is the edit's text (the text, or the image's file
+    // name), which may be longer than the list's column shows.
+    for (auto [list, edit] : {std::pair{chlbAddText, edtAddText}, std::pair{chlbAddImage, edtImageFile}}) {
+        if (!list || watched != list->viewport()) continue;
+        if (event->type() == QEvent::Enter || event->type() == QEvent::MouseMove) list->setToolTip(edit->text());
+        if (event->type() == QEvent::ToolTip) {
+            list->setToolTip(edit->text());
+            const auto* help = static_cast<QHelpEvent*>(event);
+            if (edit->text().isEmpty())
+                QToolTip::hideText();
+            else
+                QToolTip::showText(help->globalPos(), edit->text(), list);
+            return true;
+        }
+    }
+    if (watched == edtAddText && event->type() == QEvent::Enter) edtAddText->setToolTip(edtAddText->text());
     // A click on the text or image page outside its controls: no entry is selected.
     if (event->type() == QEvent::MouseButtonPress && PageControl1 &&
         (watched == PageControl1->widget(PageText) || watched == PageControl1->widget(PageImage))) {

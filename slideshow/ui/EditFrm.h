@@ -25,6 +25,7 @@ class QMenu;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
+class QSlider;
 class QTabWidget;
 class SlideshowSettings;
 class TApplyToAll;
@@ -133,6 +134,8 @@ public:
     ClampingSpinBox* sEdAddImageTop = nullptr;
     ClampingSpinBox* edtHPecent = nullptr;
     ClampingSpinBox* edtVPecent = nullptr;
+    QSlider* tbHPecent = nullptr;  // track bars kept in step with the two percents
+    QSlider* tbVPecent = nullptr;
     QCheckBox* chkKeepProportion = nullptr;
     ClampingSpinBox* sEAlphaBlendValue = nullptr;
     QListWidget* chlbAddImage = nullptr;

@@ -27,6 +27,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QRadioButton>
+#include <QSlider>
 #include <QPainter>
 #include <QPushButton>
 #include <QTabBar>
@@ -265,6 +266,87 @@ TEST_F(EditFrmDrag, TextAndStickerPlacedWithTheMouseAppearInTheExportedFrame) {
     const QRect goneArea(toFrame(QPointF(1000, 650)), toFrame(QPointF(1200, 720)));
     EXPECT_EQ(pixelsUnlike(frame, goneArea, kBackdrop), 0) << "the unchecked caption is not drawn";
     EXPECT_TRUE(prompts.shown.empty()) << prompts.texts().join('|').toStdString();
+}
+
+TEST_F(EditFrmDrag, PercentTrackBarsMoveWithTheirBoxesBothWays) {
+    auto d = open(0);
+    clickTab(*d, TfrmEdit::PageImage);
+    dialogs.openFileResults.push_back(stickerPath);
+    QTest::mouseClick(d->btnAddImageBrower, Qt::LeftButton);
+    ASSERT_EQ(d->chlbAddImage->count(), 1);
+    auto* hBar = d->findChild<QSlider*>(QStringLiteral("tbHPecent"));
+    auto* vBar = d->findChild<QSlider*>(QStringLiteral("tbVPecent"));
+    ASSERT_TRUE(hBar && vBar);
+    ASSERT_TRUE(hBar->isVisible());
+    EXPECT_EQ(hBar->value(), 100);
+
+    // The 100 x 50 sticker shows at half size in the preview (scale 2).
+    struct Case {
+        const char* step;
+        bool keepProportion;
+        std::function<void()> act;
+        int h, v;
+    };
+    const Case cases[] = {
+        {"typed into the width box", false, [&] { typeInto(d->edtHPecent, QStringLiteral("250"), d->edtVPecent); }, 250,
+         100},
+        {"a page up on the height bar", false, [&] { QTest::keyClick(vBar, Qt::Key_PageUp); }, 250, 110},
+        {"the width bar to its end, proportions kept", true, [&] { QTest::keyClick(hBar, Qt::Key_End); }, 1000, 1000},
+        {"typed into the height box, proportions kept", true,
+         [&] { typeInto(d->edtVPecent, QStringLiteral("40"), d->edtHPecent); }, 40, 40},
+        {"the height bar one step down, proportions kept", true, [&] { QTest::keyClick(vBar, Qt::Key_Left); }, 39, 39},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        d->chkKeepProportion->setChecked(c.keepProportion);
+        c.act();
+        EXPECT_EQ(d->edtHPecent->value(), c.h);
+        EXPECT_EQ(d->edtVPecent->value(), c.v);
+        EXPECT_EQ(hBar->value(), c.h);
+        EXPECT_EQ(vBar->value(), c.v);
+        EXPECT_EQ(d->imageRectInPanel().size(), QSize(50 * c.h / 100, 25 * c.v / 100)) << "the preview follows";
+    }
+
+    // A corner drag in the preview sets the boxes; the bars follow them too.
+    d->chkKeepProportion->setChecked(false);
+    typeInto(d->edtHPecent, QStringLiteral("100"), d->edtVPecent);
+    typeInto(d->edtVPecent, QStringLiteral("100"), d->edtHPecent);
+    const QRect image = d->imageRectInPanel();
+    const QPoint corner = image.topLeft() + QPoint(image.width(), image.height());
+    drag(d->ImagePreview, corner, corner + QPoint(50, 25));
+    EXPECT_EQ(d->edtHPecent->value(), 200);
+    EXPECT_EQ(hBar->value(), 200);
+    EXPECT_EQ(vBar->value(), 200);
+    QTest::keyClick(hBar, Qt::Key_PageUp);
+    QTest::mouseClick(d->btnOk, Qt::LeftButton);
+    ASSERT_EQ(d->result(), QDialog::Accepted);
+    const QString stored = list.at(0)->AddImages;
+    EXPECT_TRUE(stored.contains(QStringLiteral("&210&200"))) << "the bar's value is stored: " << stored.toStdString();
+}
+
+TEST_F(EditFrmDrag, ListHintsShowTheEditsText) {
+    auto d = open(0);
+    auto hover = [](QWidget* w) {
+        const QPointF at(5, 5);
+        QEnterEvent enter(at, at, w->mapToGlobal(at));
+        QApplication::sendEvent(w, &enter);
+    };
+    clickTab(*d, TfrmEdit::PageText);
+    const QString caption = QStringLiteral("A caption much longer than the list is wide");
+    typeInto(d->edtAddText, caption, nullptr);
+    QTest::mouseClick(d->btnAddText, Qt::LeftButton);
+    hover(d->chlbAddText->viewport());
+    EXPECT_EQ(d->chlbAddText->toolTip(), caption);
+    hover(d->edtAddText);
+    EXPECT_EQ(d->edtAddText->toolTip(), caption);
+
+    clickTab(*d, TfrmEdit::PageImage);
+    dialogs.openFileResults.push_back(stickerPath);
+    QTest::mouseClick(d->btnAddImageBrower, Qt::LeftButton);
+    // The hint shows when asked for, with the file name, not the path.
+    QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), d->chlbAddImage->viewport()->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(d->chlbAddImage->viewport(), &help);
+    EXPECT_EQ(d->chlbAddImage->toolTip(), QStringLiteral("sticker.png"));
 }
 
 TEST_F(EditFrmDrag, RowsMoveUpAndDownAndDeleteLeavesTheDefaultText) {
