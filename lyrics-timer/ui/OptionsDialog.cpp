@@ -1,5 +1,7 @@
 #include "lyrics-timer/ui/OptionsDialog.h"
 
+#include "platform/ui/ClampingSpinBox.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -41,7 +43,7 @@ TfrmOptions::TfrmOptions(LyricsSettings& settings, QStringList installedFonts, Q
         font->addItems(installedFonts);
         type = new QComboBox(group);
         type->addItems({LangOptionsStyle1, LangOptionsStyle2, LangOptionsStyle3, LangOptionsStyle4});
-        size = new QSpinBox(group);
+        size = new ClampingSpinBox(group);  // a typed size outside the range is clamped into it
         size->setRange(LyricsSettingsFile::MinTextSize, maxSize);
         panel = new QLabel(group);
         panel->setFixedSize(430, 57);

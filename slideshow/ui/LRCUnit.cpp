@@ -4,6 +4,7 @@
 #include "platform/base/DelphiFormat.h"
 #include "platform/base/Services.h"
 #include "platform/player/AudioPlayer.h"
+#include "platform/ui/ClampingSpinBox.h"
 #include "slideshow/export/Colours.h"
 #include "slideshow/project/Language.h"
 
@@ -163,7 +164,7 @@ TLRCFrm::TLRCFrm(const LrcStyle& lrc, const KscStyle& ksc, const QString& output
     auto* right = new QVBoxLayout;
     middle->addLayout(right, 1);
     auto spin = [this](QWidget* owner, int lo, int hi) {
-        auto* s = new QSpinBox(owner);
+        auto* s = new ClampingSpinBox(owner);  // typed values outside the range are clamped into it
         s->setRange(lo, hi);
         return s;
     };

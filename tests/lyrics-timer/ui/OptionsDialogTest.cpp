@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QSpinBox>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "platform/base/IniFile.h"
@@ -116,4 +117,36 @@ TEST_F(OptionsFixture, AfterAMissingFontOkMakesTheFirstFontTheFallbackOnce) {
     EXPECT_FALSE(missingFont);
     EXPECT_EQ(settings.DefaultFont, QStringLiteral("Noto Sans CJK JP"));
     EXPECT_EQ(IniFile(ini()).readString("Main", "DefaultFont"), QStringLiteral("Noto Sans CJK JP"));
+}
+
+TEST_F(OptionsFixture, TypedSizesOutsideTheRangeAreClampedIntoIt) {
+    struct Case {
+        const char* locale;
+        int group;  // 1: the lyrics list, 2: the preview
+        const char* typed;
+        int expected;
+    };
+    const Case cases[] = {
+        {"C", 1, "5", LyricsSettingsFile::MinTextSize},   // below: the minimum, not the old 25
+        {"C", 1, "100", LyricsSettingsFile::MaxTextSize}, // above: the maximum, not "10"
+        {"C", 2, "100", LyricsSettingsFile::MaxPreviewSize},
+        {"C", 2, "-3", LyricsSettingsFile::MinPreviewSize},
+        {"C", 1, "33", 33},
+        {"de_DE", 1, "35,6", 36},
+        {"de_DE", 2, "99,5", LyricsSettingsFile::MaxPreviewSize},
+    };
+    const QLocale before;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + " " + std::to_string(c.group) + " " + c.typed);
+        QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
+        TfrmOptions dialog(settings, kFonts, ini(), &missingFont);
+        QSpinBox* box = dialog.sizeField(c.group);
+        box->selectAll();
+        QTest::keyClicks(box, QString::fromLatin1(c.typed));
+        QTest::keyClick(box, Qt::Key_Return);
+        EXPECT_EQ(box->value(), c.expected);
+        // The sample shows the clamped size.
+        EXPECT_EQ(dialog.sample(c.group)->font().pointSize(), c.expected);
+    }
+    QLocale::setDefault(before);
 }

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTest>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -407,4 +408,39 @@ TEST(LRCUnit, ResetAndSwatchesFillTheControls) {
     ASSERT_TRUE(frm->btnOKClick());
     EXPECT_EQ(frm->result().lrc.tColor, 0x0099FF);
     EXPECT_EQ(frm->result().ksc.ShadowColor, 0xFFFFFF);
+}
+
+TEST(LRCUnit, TypedSpinnerValuesOutsideTheRangeAreClamped) {
+    struct Case {
+        const char* locale;
+        QSpinBox* TLRCFrm::*field;
+        const char* typed;
+        int expected;
+    };
+    const Case cases[] = {
+        {"C", &TLRCFrm::edtSize, "1", 5},  // below: the minimum, not the old value
+        {"C", &TLRCFrm::edtSize, "5000", 999},
+        {"C", &TLRCFrm::sEAlphaBlendValue0, "150", 100},
+        {"C", &TLRCFrm::edtPixels, "50", 20},
+        {"C", &TLRCFrm::edtKSCSize, "2", 5},
+        {"C", &TLRCFrm::sEAlphaBlendValue1, "-20", 0},
+        {"C", &TLRCFrm::edtKscPixels, "7", 7},
+        {"de_DE", &TLRCFrm::edtSize, "1500,5", 999},
+        {"de_DE", &TLRCFrm::edtKscPixels, "7,4", 7},
+        {"de_DE", &TLRCFrm::sEAlphaBlendValue0, "0,4", 0},
+    };
+    const QLocale before;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("case ") + std::to_string(&c - cases) + ": " + c.locale + " " + c.typed);
+        QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
+        LrcStyle line;
+        KscStyle karaoke;
+        TLRCFrm frm(line, karaoke, QStringLiteral("1280"), QStringLiteral("720"), {QStringLiteral("A")});
+        QSpinBox* box = frm.*c.field;
+        box->selectAll();
+        QTest::keyClicks(box, QString::fromLatin1(c.typed));
+        QTest::keyClick(box, Qt::Key_Return);
+        EXPECT_EQ(box->value(), c.expected);
+    }
+    QLocale::setDefault(before);
 }
