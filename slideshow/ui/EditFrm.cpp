@@ -1,6 +1,7 @@
 #include "slideshow/ui/EditFrm.h"
 
 #include "effects/view/TransView.h"
+#include "platform/base/AppPaths.h"
 #include "platform/base/Services.h"
 #include "slideshow/export/Colours.h"
 #include "slideshow/export/MoreSettingsModel.h"
@@ -77,8 +78,11 @@ QPushButton* namedButton(const QString& text, QWidget* parent, const char* name)
     return b;
 }
 
-// The transition preview starts from this background instead of plain black.
+// The transition preview starts from this background instead of plain black:
+// the picture shipped beside the program, or a drawn gradient when it is missing.
 QImage transitionBackground() {
+    const QImage shipped(QDir(AppPaths::programDir()).filePath(QStringLiteral("pictures/backdrop/bjtimage.png")));
+    if (!shipped.isNull()) return shipped.convertToFormat(QImage::Format_RGB32);
     QImage bg(kPreviewSize, QImage::Format_RGB32);
     QPainter p(&bg);
     QLinearGradient g(0, 0, 0, kPreviewSize.height());

@@ -484,6 +484,21 @@ TEST_F(EditFrmDrag, TransitionListHintAndPreviewBackground) {
     EXPECT_FALSE(d->TransView->BgPicture().isNull()) << "the transition starts from a background picture";
 }
 
+TEST_F(EditFrmDrag, TransitionPreviewStartsFromTheShippedBackdrop) {
+    // The build copies the shipped pictures beside the test executables.
+    AppPaths::setProgramDir(QCoreApplication::applicationDirPath());
+    const QImage shipped(QCoreApplication::applicationDirPath() + QStringLiteral("/pictures/backdrop/bjtimage.png"));
+    ASSERT_FALSE(shipped.isNull());
+    EXPECT_EQ(shipped.size(), QSize(690, 420)) << "the preview's size, so it is not stretched";
+    auto d = open(0);
+    const QImage bg = d->TransView->BgPicture();
+    ASSERT_EQ(bg.size(), shipped.size());
+    for (const QPoint at : {QPoint(0, 0), QPoint(345, 80), QPoint(600, 400)}) {
+        SCOPED_TRACE(at.x() * 1000 + at.y());
+        EXPECT_EQ(bg.pixel(at), shipped.pixel(at));
+    }
+}
+
 TEST_F(EditFrmDrag, TypedValuesOfEverySpinnerAreClamped) {
     struct Case {
         const char* locale;
