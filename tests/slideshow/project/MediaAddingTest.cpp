@@ -360,7 +360,8 @@ TEST_F(MediaAddingSongs, SongIsMeasuredAndGetsTheLyricsFileBesideIt) {
         EXPECT_EQ(r->Id, QStringLiteral("Musics1"));
         EXPECT_EQ(r->ImageIndex, 1);
         EXPECT_NEAR(r->MusicDuration, 1000000, 50000);
-        EXPECT_EQ(r->MusicFormat, QStringLiteral("pcm_s16le"));
+        // The song list shows the part before the bracket as the format.
+        EXPECT_EQ(r->MusicFormat, QStringLiteral("pcm_s16le (PCM signed 16-bit little-endian)"));
         EXPECT_EQ(r->LrcFrameWidth, QStringLiteral("1280"));
         if (*c.expectedFile) {
             EXPECT_EQ(r->LrcFileName, QDir(folder()).filePath(QString::fromUtf8(c.expectedFile)));
