@@ -1109,6 +1109,8 @@ void TfrmEdit::paintPreview(QPainter& p) const {
         if (r.isNull()) return;
         if ((MovingImage || ResizingImage) && !dragOverlay_.isNull()) {
             p.save();
+            // Smooth like the export, so a sticker grown a lot is not drawn blocky while it is dragged.
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
             p.setOpacity(qBound(0, sEAlphaBlendValue->value(), 100) / 100.0);
             p.drawImage(r, dragOverlay_);
             p.restore();
