@@ -293,7 +293,16 @@ void TfrmImageList::panelMouseMove(QMouseEvent* event) {
     panel_->update();
 }
 
+namespace {
+// Tells the window after a click, whatever way the handler leaves.
+struct SelectionTouched {
+    TfrmImageList* list;
+    ~SelectionTouched() { emit list->selectionTouched(); }
+};
+}  // namespace
+
 void TfrmImageList::panelMousePress(QMouseEvent* event) {
+    const SelectionTouched touched{this};
     const QPoint pos = event->position().toPoint();
     const bool shift = event->modifiers() & Qt::ShiftModifier;
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
@@ -342,6 +351,7 @@ void TfrmImageList::panelMousePress(QMouseEvent* event) {
 }
 
 void TfrmImageList::panelMouseRelease(QMouseEvent* event) {
+    const SelectionTouched touched{this};
     if (event->button() != Qt::LeftButton) return;
     const QPoint pos = event->position().toPoint();
     if (iconPressed_ != NoIcon) {

@@ -80,6 +80,8 @@ signals:
     void removeListItem(int index);
     void moveListItem(int from, int to);
     void editImage(int index);
+    // A click may have changed the thumbnail under the pointer or the highlight.
+    void selectionTouched();
     // The popup menu is about to open for thumbnail index (-1: the empty panel).
     void preparePopupMenu(int index);
     // One file of the batch is being loaded (the adding gauge grows).

@@ -32,6 +32,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFrame>
+#include <QGroupBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -252,6 +253,16 @@ void TfrmSorvel::buildCommands(BasicMainWindowHooks* basic) {
     t.add({QStringLiteral("removeMenu"), {btnRemoveSelected}, [m] { m->btnRemoveSelectedClick(); },
            [&p] { return !p.Converting; }});
 
+    // The seven picture edit buttons.
+    const auto canEditImage = [this] { return editablePicture() >= 0; };
+    const std::pair<const char*, QToolButton*> editButtons[] = {
+        {"turnRight", btnTurnRight},          {"turnLeft", btnTurnLeft},   {"turn180", btnTurn180},
+        {"flipHorizontal", btnFlipHorizontal}, {"flipVertical", btnFlipVertical}, {"addText", btnAddText},
+        {"addFrame", btnAddEdge}};
+    for (int action = 0; action < 7; ++action)
+        t.add({QLatin1String(editButtons[action].first), {editButtons[action].second},
+               [this, action] { editSelectedPicture(action); }, canEditImage});
+
     // Templates
     // The group checks a clicked item by itself; a refused click puts the mark back.
     const auto checkCurrentTemplate = [this] { checkTemplateItem(project_.Template()); };
@@ -337,6 +348,38 @@ void TfrmSorvel::editListItem(int Id) {
         return;
     }
     editing->EditImages(Id);
+}
+
+int TfrmSorvel::editablePicture() const {
+    if (project_.Converting || !frmImageList) return -1;
+    const QList<int> highlighted = frmImageList->highlightedIndexes();
+    int index = -1;
+    if (highlighted.size() == 1)
+        index = highlighted.first();
+    else if (highlighted.isEmpty())
+        index = frmImageList->ImageSelectedID;
+    const PMyRec item = project_.vsttree.at(index);
+    return item && !item->isVideo ? index : -1;
+}
+
+void TfrmSorvel::editSelectedPicture(int action) {
+    const int index = editablePicture();
+    const PMyRec item = project_.vsttree.at(index);
+    if (!item) return;
+    switch (action) {
+    case 0: item->Rotate = (item->Rotate + 90) % 360; break;
+    case 1: item->Rotate = (item->Rotate + 270) % 360; break;
+    case 2: item->Rotate = (item->Rotate + 180) % 360; break;
+    case 3: item->FlipHorizontal = !item->FlipHorizontal; break;
+    case 4: item->FlipVertical = !item->FlipVertical; break;
+    default:
+        // Texts and frames are placed in the edit dialog.
+        editListItem(index);
+        return;
+    }
+    // The edit result and the thumbnail show the turned or mirrored picture.
+    mainCommands->previews().showPreviewPic(item, true, index, true);
+    project_.ProjectModified = true;
 }
 
 void TfrmSorvel::editFocusedSongLyrics() {
@@ -502,6 +545,31 @@ void TfrmSorvel::buildWidgets() {
     auto* lists = new QVBoxLayout(body);
     lists->setContentsMargins(10, 10, 10, 8);
     lists->setSpacing(8);
+    gbPreview = new QGroupBox(body);
+    gbPreview->setObjectName(QStringLiteral("gbPreview"));
+    auto* editRow = new QHBoxLayout(gbPreview);
+    editRow->setContentsMargins(8, 2, 8, 2);
+    editRow->setSpacing(4);
+    const auto editButton = [this](const char* name, const QString& glyph) {
+        auto* b = new QToolButton(gbPreview);
+        b->setObjectName(QLatin1String(name));
+        b->setText(glyph);
+        b->setAutoRaise(true);
+        b->setMinimumWidth(34);
+        return b;
+    };
+    btnTurnRight = editButton("btnTurnRight", QStringLiteral("↻"));
+    btnTurnLeft = editButton("btnTurnLeft", QStringLiteral("↺"));
+    btnTurn180 = editButton("btnTurn180", QStringLiteral("180°"));
+    btnFlipHorizontal = editButton("btnFlipHorizontal", QStringLiteral("⇆"));
+    btnFlipVertical = editButton("btnFlipVertical", QStringLiteral("⇅"));
+    btnAddText = editButton("btnAddText", QStringLiteral("T"));
+    btnAddEdge = editButton("btnAddEdge", QStringLiteral("▭"));
+    for (QToolButton* b : {btnTurnRight, btnTurnLeft, btnTurn180, btnFlipHorizontal, btnFlipVertical, btnAddText,
+                           btnAddEdge})
+        editRow->addWidget(b);
+    editRow->addStretch(1);
+    lists->addWidget(gbPreview);
     pnlThumbnail = new QFrame(body);
     pnlThumbnail->setObjectName(QStringLiteral("thumbnailPanel"));
     pnlThumbnail->setMinimumHeight(120);
@@ -758,6 +826,15 @@ void TfrmSorvel::GetLanguage() {
     setButtonTexts(btnLRCSet, LangToolBarLRCSet, LangToolBarLRCSet, LangToolBarLRCSetHint);
     setButtonTexts(btnTemplate, LangTemplateButton, LangTemplateButtonHintTitle, LangTemplateButtonHint);
 
+    gbPreview->setTitle(LangMainPreview);
+    btnTurnRight->setToolTip(LangEditfrmTurnRight);
+    btnTurnLeft->setToolTip(LangEditfrmTurnLeft);
+    btnTurn180->setToolTip(LangEditfrm180);
+    btnFlipHorizontal->setToolTip(LangEditfrmHorizontal);
+    btnFlipVertical->setToolTip(LangEditfrmVertical);
+    btnAddText->setToolTip(LangEditfrmAddTextHint);
+    btnAddEdge->setToolTip(LangEditfrmAddEdgeHint);
+
     btnStartPreview->setText(LangToolBarStartPreview);
     btnStartPreview->setToolTip(hintText(LangToolBarStartPreview, LangMenuSPHint));
     btnStartConvert->setText(LangToolBarStartConvert);
@@ -850,6 +927,8 @@ void TfrmSorvel::FormActivate() {
     frmImageList = adding->embedThumbnailWindow();
     // The edit icon and double click: pictures to the edit dialog, clips to theirs.
     if (frmImageList) connect(frmImageList, &TfrmImageList::editImage, this, &TfrmSorvel::editListItem);
+    // The edit buttons follow the selection.
+    if (frmImageList) connect(frmImageList, &TfrmImageList::selectionTouched, this, &TfrmSorvel::refreshCommands);
     const int screenHeight = services_.screen ? services_.screen->availableSize().height() : 768;
     project_.activate(arguments_, screenHeight);
 }

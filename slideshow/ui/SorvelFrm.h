@@ -13,6 +13,7 @@
 class QAction;
 class QComboBox;
 class QFrame;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -121,6 +122,19 @@ public:
     QToolButton* btnExtensionTools = nullptr;
     QLabel* headerLogo = nullptr;
 
+    // The picture edit buttons over the thumbnails (the preview group), usable
+    // while exactly one picture is selected and no export runs.
+    QGroupBox* gbPreview = nullptr;
+    QToolButton* btnTurnRight = nullptr;
+    QToolButton* btnTurnLeft = nullptr;
+    QToolButton* btnTurn180 = nullptr;
+    QToolButton* btnFlipHorizontal = nullptr;
+    QToolButton* btnFlipVertical = nullptr;
+    QToolButton* btnAddText = nullptr;
+    QToolButton* btnAddEdge = nullptr;
+    // The one selected picture's position, or -1 (none, several, or a clip).
+    int editablePicture() const;
+
     // The lists: the thumbnail panel takes the thumbnail window; the song list;
     // the welcome panel lies over both while they are empty.
     QFrame* pnlThumbnail = nullptr;
@@ -186,6 +200,9 @@ private:
     void editFocusedSongLyrics();
     void startLyricsMaker();
     void chooseTemplate();
+    // The edit buttons: 0 turn right, 1 turn left, 2 turn 180, 3 flip horizontal,
+    // 4 flip vertical, 5 add text, 6 add frame.
+    void editSelectedPicture(int action);
 
     MainWindowHooks& hooks_;
     Services services_;

@@ -247,7 +247,12 @@ TEST_F(RealWindowTest, CommandsAreEnabledExactlyInTheirStates) {
         QStringList on;
     } cases[] = {
         {State::Empty, always + idleAlways},
-        {State::Pictures, always + idleAlways + withPictures},
+        // Exactly one picture (not a clip) selected: the seven edit buttons.
+        {State::Pictures, always + idleAlways + withPictures +
+                              QStringList{QStringLiteral("turnRight"), QStringLiteral("turnLeft"),
+                                          QStringLiteral("turn180"), QStringLiteral("flipHorizontal"),
+                                          QStringLiteral("flipVertical"), QStringLiteral("addText"),
+                                          QStringLiteral("addFrame")}},
         {State::Songs, always + idleAlways + withSongs},
         {State::ClipSelected, always + idleAlways + withPictures},
         // While the export reads the lists only the start button (now Stop),
@@ -360,6 +365,16 @@ TEST_F(RealWindowTest, EveryTriggerReachesItsWork) {
              return nullptr;
          },
          [this](TfrmSorvel&, const ModalWatcher&) { return fakes.prompts.shown.size() == 1; }},
+        {"turnRight", State::Pictures, [](TfrmSorvel& w) { return w.btnTurnRight; },
+         [](TfrmSorvel& w, const ModalWatcher&) {
+             const TMyRec* r = w.project().vsttree.at(0);
+             // The turned copy is what the thumbnail and the export show.
+             return r->Rotate == 90 && r->ImageFileName != r->OriginalImageFileName &&
+                    QImage(r->ImageFileName).size() == QSize(48, 64) && w.project().ProjectModified;
+         }},
+        {"flipVertical", State::Pictures, [](TfrmSorvel& w) { return w.btnFlipVertical; },
+         [](TfrmSorvel& w, const ModalWatcher&) { return bool(w.project().vsttree.at(0)->FlipVertical); }},
+        {"addText", State::Pictures, [](TfrmSorvel& w) { return w.btnAddText; }, dialog("TfrmEdit")},
         {"chooseTemplate", State::Empty, [](TfrmSorvel& w) { return w.btnTemplate; }, dialog("TfrmTemplate")},
         {"startExport", State::Pictures, [](TfrmSorvel& w) { return w.btnStartConvert; }, dialog("OutputFrm")},
         {"preview", State::Pictures, [](TfrmSorvel& w) { return w.menuStartPreview; }, dialog("TfrmMoreSet")},
