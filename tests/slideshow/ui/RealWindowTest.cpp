@@ -611,8 +611,6 @@ TEST_F(RealWindowTest, ClosingDuringAnExportStopsTheEncoderFirst) {
     EXPECT_EQ(outputFiles().value(0).size(), size);
 }
 
-}  // namespace
-
 // The start button names pictures that are gone before anything else; the user
 // may stop there. An output folder that takes no files is refused after the
 // output dialog's OK, before an export starts.
@@ -653,3 +651,5 @@ TEST_F(RealWindowTest, StartNamesMissingFilesAndRefusesAnUnwritableFolder) {
     EXPECT_FALSE(w.project().Converting);
     EXPECT_FALSE(QDir(dir.file(QStringLiteral("nowhere"))).exists());
 }
+
+}  // namespace
