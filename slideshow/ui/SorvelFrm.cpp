@@ -233,8 +233,9 @@ void TfrmSorvel::buildCommands(BasicMainWindowHooks* basic) {
            },
            // Without a thumbnail under the pointer or highlighted it does nothing.
            [&p] { return !p.Converting && !p.vsttree.isEmpty(); }});
+    // With no song yet it says so and offers to add songs, so it stays usable.
     t.add({QStringLiteral("editLyrics"), {menuLRC, btnLRCSet, pop.popUpmenuLRC}, [this] { editFocusedSongLyrics(); },
-           [&p] { return !p.Converting && !p.vsttree1.isEmpty(); }});
+           [&p] { return !p.Converting; }});
     t.add({QStringLiteral("removePictures"),
            {menuRemoveSelectedImage, pop.popupRemoveSelectedImage, m->popupmenuRemoveSelectedImage},
            [m] { m->popupRemoveSelectedImageClick(); },

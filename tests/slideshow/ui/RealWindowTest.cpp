@@ -232,14 +232,15 @@ TEST_F(RealWindowTest, CommandsAreEnabledExactlyInTheirStates) {
                                     QStringLiteral("chooseOutputFolder"), QStringLiteral("removeMenu"),
                                     QStringLiteral("chooseTemplate"), QStringLiteral("options"),
                                     QStringLiteral("encoderSettings"), QStringLiteral("template0"),
-                                    QStringLiteral("template13"),   QStringLiteral("checkForUpdates")};
+                                    QStringLiteral("template13"),   QStringLiteral("checkForUpdates"),
+                                    QStringLiteral("editLyrics")};
     const QStringList withPictures = {QStringLiteral("saveDocument"),   QStringLiteral("saveCompleteDocument"),
                                       QStringLiteral("openFileLocation"), QStringLiteral("editPicture"),
                                       QStringLiteral("removePictures"), QStringLiteral("clearPictures"),
                                       QStringLiteral("clearAll"),       QStringLiteral("startExport"),
                                       QStringLiteral("preview")};
     const QStringList withSongs = {QStringLiteral("saveDocument"), QStringLiteral("saveCompleteDocument"),
-                                   QStringLiteral("openFileLocation"), QStringLiteral("editLyrics"),
+                                   QStringLiteral("openFileLocation"),
                                    QStringLiteral("removeSongs"),  QStringLiteral("clearSongs"),
                                    QStringLiteral("clearAll")};
     const struct Case {
@@ -346,6 +347,11 @@ TEST_F(RealWindowTest, EveryTriggerReachesItsWork) {
          dialog("TfrmEditVideo")},
         {"editLyrics", State::Songs, [](TfrmSorvel& w) { return w.listPopup->popUpmenuLRC; }, dialog("TLRCFrm")},
         {"editLyrics (button)", State::Songs, [](TfrmSorvel& w) { return w.btnLRCSet; }, dialog("TLRCFrm")},
+        // Without songs it says to add one first, then offers the songs' file dialog.
+        {"editLyrics (no song)", State::Empty, [](TfrmSorvel& w) { return w.btnLRCSet; },
+         [this, asked, fileDialog](TfrmSorvel& w, const ModalWatcher& m) {
+             return asked(LangDialogAddMusicFirst)(w, m) && fileDialog(K::OpenFiles)(w, m);
+         }},
         {"removePictures", State::Pictures, [](TfrmSorvel& w) { return w.mainCommands->popupmenuRemoveSelectedImage; },
          asked(LangDialogRemovedFiles)},
         {"removeSongs", State::Songs, [](TfrmSorvel& w) { return w.listPopup->popupRemoveSelectedAudio; },
