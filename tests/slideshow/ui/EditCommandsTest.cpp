@@ -103,7 +103,8 @@ TEST_F(EditCommandsTest, MoreFramesOpensTheFramePageInTheBrowser) {
     EXPECT_EQ(page.toString(), page.toString().toLower());
 }
 
-TEST_F(EditCommandsTest, ClipsAndMissingPositionsOpenNothing) {
+// Clips go to their own dialog (see the main window tests); this editor must not take them.
+TEST_F(EditCommandsTest, ThePictureEditorTakesNoClipAndNoMissingPosition) {
     w->project().vsttree.at(0)->isVideo = true;
     commands->EditImages(0);
     commands->EditImages(7);
