@@ -19,7 +19,8 @@ const QString kShare = QStringLiteral("Share");
 
 // Fonts the interface can draw Japanese with, in order of preference, for a
 // machine that has neither the stored font nor the fallback.
-const char* const kPreferredFonts[] = {"Noto Serif CJK JP", "Noto Sans CJK JP", "Noto Sans CJK", "Noto Serif CJK"};
+// They stand in for Tahoma, a sans face: sans first, so lyrics are not drawn in a Mincho style.
+const char* const kPreferredFonts[] = {"Noto Sans CJK JP", "Noto Sans CJK", "Noto Serif CJK JP", "Noto Serif CJK"};
 
 // The open batch's copy of the settings file (GUI thread only), or null.
 IniFile* g_batch = nullptr;

@@ -189,8 +189,9 @@ TEST(SettingsFonts, FontNameFallsBackToAnInstalledFont) {
         {"Noto Serif", {"DejaVu Sans", "Noto Serif CJK JP"}, "Noto Serif"},
         {"noto serif", {"Noto Serif CJK JP", "Tahoma"}, "Tahoma"},
         {"MS 明朝", {"DejaVu Sans", "Tahoma"}, "Tahoma"},
-        // Neither the stored font nor the fallback: a Japanese-capable one.
-        {"MS 明朝", {"DejaVu Sans", "Noto Sans CJK JP", "Noto Serif CJK JP"}, "Noto Serif CJK JP"},
+        // Neither the stored font nor the fallback: a Japanese-capable one, sans like Tahoma.
+        {"MS 明朝", {"DejaVu Sans", "Noto Sans CJK JP", "Noto Serif CJK JP"}, "Noto Sans CJK JP"},
+        {"MS 明朝", {"DejaVu Sans", "Noto Serif CJK JP"}, "Noto Serif CJK JP"},
         {"MS 明朝", {"DejaVu Sans", "Noto Sans CJK JP"}, "Noto Sans CJK JP"},
         {"MS 明朝", {"DejaVu Sans", "Liberation Serif"}, "DejaVu Sans"},
         {"", {"DejaVu Sans"}, "DejaVu Sans"},
