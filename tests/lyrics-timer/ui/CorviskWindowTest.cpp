@@ -26,6 +26,7 @@
 #include "lyrics-timer/ui/TimingEditor.h"
 #include "platform/base/IniFile.h"
 #include "tests/common/TinyHttpServer.h"
+#include "tests/support/WavFile.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/TempDir.h"
 
@@ -45,32 +46,7 @@ public:
     void setPaused(bool) override {}
 };
 
-QByteArray wav(int frames) {
-    QByteArray out("RIFF");
-    auto u32 = [&](uint32_t v) {
-        char b[4];
-        qToLittleEndian(v, b);
-        out.append(b, 4);
-    };
-    auto u16 = [&](uint16_t v) {
-        char b[2];
-        qToLittleEndian(v, b);
-        out.append(b, 2);
-    };
-    u32(uint32_t(36 + frames * 4));
-    out.append("WAVEfmt ");
-    u32(16);
-    u16(1);
-    u16(2);
-    u32(44100);
-    u32(44100 * 4);
-    u16(4);
-    u16(16);
-    out.append("data");
-    u32(uint32_t(frames * 4));
-    out.append(QByteArray(frames * 4, '\0'));
-    return out;
-}
+QByteArray wav(int frames) { return testing_support::silentWav(frames); }
 
 template <typename Done>
 bool runUntil(Done done) {

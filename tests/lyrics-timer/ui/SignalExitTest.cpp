@@ -14,6 +14,7 @@
 
 #include "lyrics-timer/ui/MainWindow.h"
 #include "platform/desktop/QuitOnSignals.h"
+#include "tests/support/WavFile.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/TempDir.h"
 
@@ -21,33 +22,7 @@ namespace {
 
 const char* const ChildSong = "CORVISK_SIGNAL_CHILD_SONG";
 
-QByteArray silentWav(int seconds) {
-    const uint32_t data = uint32_t(seconds) * 44100 * 4;
-    QByteArray out("RIFF");
-    auto u32 = [&](uint32_t v) {
-        char b[4];
-        qToLittleEndian(v, b);
-        out.append(b, 4);
-    };
-    auto u16 = [&](uint16_t v) {
-        char b[2];
-        qToLittleEndian(v, b);
-        out.append(b, 2);
-    };
-    u32(36 + data);
-    out.append("WAVEfmt ");
-    u32(16);
-    u16(1);
-    u16(2);
-    u32(44100);
-    u32(44100 * 4);
-    u16(4);
-    u16(16);
-    out.append("data");
-    u32(data);
-    out.append(QByteArray(int(data), '\0'));
-    return out;
-}
+QByteArray silentWav(int seconds) { return testing_support::silentWav(seconds * 44100); }
 
 // The whole run of the child: the window as the program builds it, with the
 // real player, the song playing, the signal handling of main.

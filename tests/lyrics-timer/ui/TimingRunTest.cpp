@@ -23,6 +23,7 @@
 #include "lyrics-timer/ui/LyricsLanguage.h"
 #include "lyrics-timer/ui/MainWindow.h"
 #include "lyrics-timer/ui/TimingEditor.h"
+#include "tests/support/WavFile.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/TempDir.h"
 
@@ -47,33 +48,7 @@ public:
     void setPaused(bool p) override { paused = p; }
 };
 
-QByteArray silentWav(int seconds) {
-    const uint32_t data = uint32_t(seconds) * BytesPerSecond;
-    QByteArray out("RIFF");
-    auto u32 = [&](uint32_t v) {
-        char b[4];
-        qToLittleEndian(v, b);
-        out.append(b, 4);
-    };
-    auto u16 = [&](uint16_t v) {
-        char b[2];
-        qToLittleEndian(v, b);
-        out.append(b, 2);
-    };
-    u32(36 + data);
-    out.append("WAVEfmt ");
-    u32(16);
-    u16(1);
-    u16(2);
-    u32(44100);
-    u32(BytesPerSecond);
-    u16(4);
-    u16(16);
-    out.append("data");
-    u32(data);
-    out.append(QByteArray(int(data), '\0'));
-    return out;
-}
+QByteArray silentWav(int seconds) { return testing_support::silentWav(seconds * 44100); }
 
 // ffprobe's packets of a subtitle file as {start, duration} in ms; nullopt
 // without ffprobe.

@@ -13,6 +13,7 @@
 #include "lyrics-timer/ui/MainWindow.h"
 #include "lyrics-timer/ui/SaveConvert.h"
 #include "lyrics-timer/ui/TimingEditor.h"
+#include "tests/support/WavFile.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/TempDir.h"
 
@@ -34,33 +35,6 @@ public:
     void setPaused(bool) override {}
 };
 
-// A silent 16-bit stereo WAV of the given frames at 44.1 kHz.
-QByteArray silentWav(int frames) {
-    QByteArray out("RIFF");
-    auto u32 = [&](uint32_t v) {
-        char b[4];
-        qToLittleEndian(v, b);
-        out.append(b, 4);
-    };
-    auto u16 = [&](uint16_t v) {
-        char b[2];
-        qToLittleEndian(v, b);
-        out.append(b, 2);
-    };
-    u32(uint32_t(36 + frames * 4));
-    out.append("WAVEfmt ");
-    u32(16);
-    u16(1);
-    u16(2);
-    u32(44100);
-    u32(44100 * 4);
-    u16(4);
-    u16(16);
-    out.append("data");
-    u32(uint32_t(frames * 4));
-    out.append(QByteArray(frames * 4, '\0'));
-    return out;
-}
 
 void sendKey(QWidget* target, int key) {
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
@@ -81,7 +55,7 @@ TEST(TimingWindow, KeysTimeTheLyricsThenPreviewAndSave) {
                                      "SRT --> LRC", "SRT --> TXT"}));
 
     window.chooseMode(LineMode);
-    window.wizard().AudioFilename = dir.write("song.wav", silentWav(44100 * 2));
+    window.wizard().AudioFilename = dir.write("song.wav", testing_support::silentWav(44100 * 2));
     ASSERT_TRUE(window.wizard().next());
     window.lyricMemo()->setPlainText(QStringLiteral("one\ntwo"));
     window.nextButton()->click();

@@ -6,6 +6,7 @@
 
 #include <csignal>
 
+#include "tests/support/WavFile.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -52,30 +53,7 @@ QByteArray wavBytes(int frames) {
         qToLittleEndian(right, buf + 2);
         data.append(buf, 4);
     }
-    QByteArray out("RIFF");
-    auto u32 = [&](uint32_t v) {
-        char b[4];
-        qToLittleEndian(v, b);
-        out.append(b, 4);
-    };
-    auto u16 = [&](uint16_t v) {
-        char b[2];
-        qToLittleEndian(v, b);
-        out.append(b, 2);
-    };
-    u32(uint32_t(36 + data.size()));
-    out.append("WAVEfmt ");
-    u32(16);
-    u16(1);
-    u16(2);
-    u32(44100);
-    u32(44100 * 4);
-    u16(4);
-    u16(16);
-    out.append("data");
-    u32(uint32_t(data.size()));
-    out.append(data);
-    return out;
+    return testing_support::wavFile(data);
 }
 
 int16_t leftSampleAt(const QByteArray& bytes, int frame) {

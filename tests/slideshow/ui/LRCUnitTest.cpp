@@ -23,6 +23,7 @@
 #include "slideshow/export/LyricTables.h"
 #include "slideshow/project/Language.h"
 #include "tests/slideshow/export/LyricFrames.h"
+#include "tests/support/WavFile.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/TempDir.h"
 
@@ -107,29 +108,7 @@ QByteArray toneWav(int64_t durationUs) {
         qToLittleEndian(v, data.data() + i * 4);
         qToLittleEndian(v, data.data() + i * 4 + 2);
     }
-    QByteArray out("RIFF");
-    auto u32 = [&](uint32_t v) {
-        char b[4];
-        qToLittleEndian(v, b);
-        out.append(b, 4);
-    };
-    auto u16 = [&](uint16_t v) {
-        char b[2];
-        qToLittleEndian(v, b);
-        out.append(b, 2);
-    };
-    u32(uint32_t(36 + data.size()));
-    out.append("WAVEfmt ");
-    u32(16);
-    u16(1);
-    u16(2);
-    u32(44100);
-    u32(44100 * 4);
-    u16(4);
-    u16(16);
-    out.append("data");
-    u32(uint32_t(data.size()));
-    return out + data;
+    return testing_support::wavFile(data);
 }
 
 // Waits for cond while the event loop runs; false after the deadline.
