@@ -86,7 +86,7 @@ void setButtonTexts(QToolButton* button, const QString& caption, const QString& 
 
 }  // namespace
 
-TfrmSorvel::TfrmSorvel(MainWindowHooks& hooks, const Services& services, const QStringList& arguments,
+TfrmSorvel::TfrmSorvel(BasicMainWindowHooks& hooks, const Services& services, const QStringList& arguments,
                        QWidget* parent)
     : QMainWindow(parent),
       hooks_(hooks),
@@ -105,31 +105,25 @@ TfrmSorvel::TfrmSorvel(MainWindowHooks& hooks, const Services& services, const Q
     buildMenus();
     buildWidgets();
     FormCreate();
-    // The start folders and lyrics styles live in the settings file when the hooks have one.
-    auto* basicHooks = dynamic_cast<BasicMainWindowHooks*>(&hooks_);
-    basic_ = basicHooks;
-    if (basicHooks) basicHooks->attachLists(&project_.vsttree, &project_.vsttree1, &project_.Ids);
+    // The item lists of the older recovery copies are read into these lists.
+    hooks_.attachLists(&project_.vsttree, &project_.vsttree1, &project_.Ids);
     // The older recovery lists are read by the hooks; the window shows what they brought.
-    if (basicHooks) basicHooks->listsLoaded = [this] { listsLoaded(); };
-    adding = new AddingCommands(*this, services_, services_.prompts ? *services_.prompts : *ownPrompts_,
-                                basicHooks ? &basicHooks->settings() : nullptr);
-    exportCommand = new ExportCommand(*this, services_, services_.prompts ? *services_.prompts : *ownPrompts_,
-                                      basicHooks ? &basicHooks->settings() : nullptr);
-    editing = new EditCommands(*this, services_.prompts ? *services_.prompts : *ownPrompts_, &services_,
-                               basicHooks ? &basicHooks->settings() : nullptr);
-    if (basicHooks)
-        basicHooks->lyricsEditor = [this, basicHooks](PMyRec song) {
-            EditSongLyrics(*this, song, &basicHooks->settings(), services_);
-        };
-    if (basicHooks) attachDocumentCommands(*basicHooks);
-    if (basicHooks) exportCommand->attachHooks(*basicHooks);
-    if (basicHooks) basicHooks->exportStopper = [this] { exportCommand->stopForClose(); };
-    mainCommands = new MainCommands(*this, services_, services_.prompts ? *services_.prompts : *ownPrompts_, basicHooks);
-    buildCommands(basicHooks);
+    hooks_.listsLoaded = [this] { listsLoaded(); };
+    Prompts& prompts = services_.prompts ? *services_.prompts : *ownPrompts_;
+    SlideshowSettings& settings = hooks_.settings();
+    adding = new AddingCommands(*this, services_, prompts, &settings);
+    exportCommand = new ExportCommand(*this, services_, prompts, &settings);
+    editing = new EditCommands(*this, prompts, &services_, &settings);
+    hooks_.lyricsEditor = [this](PMyRec song) { EditSongLyrics(*this, song, &hooks_.settings(), services_); };
+    attachDocumentCommands();
+    exportCommand->attachHooks(hooks_);
+    hooks_.exportStopper = [this] { exportCommand->stopForClose(); };
+    mainCommands = new MainCommands(*this, services_, prompts, &hooks_);
+    buildCommands();
     UpdateStatus(0);
 }
 
-void TfrmSorvel::attachDocumentCommands(BasicMainWindowHooks& hooks) {
+void TfrmSorvel::attachDocumentCommands() {
     DocumentPackage::DocumentState state;
     state.pictures = &project_.vsttree;
     state.songs = &project_.vsttree1;
@@ -142,7 +136,7 @@ void TfrmSorvel::attachDocumentCommands(BasicMainWindowHooks& hooks) {
     DocumentPackage::DocumentCommands::Environment env;
     env.prompts = services_.prompts ? services_.prompts : ownPrompts_.get();
     env.dialogs = services_.fileDialogs;
-    env.settings = &hooks.settings();
+    env.settings = &hooks_.settings();
     env.loadContext.fonts = services_.fonts;
     env.recoveryDocument = SorvelFolders::recoveryDocument();
     env.openFolder = SorvelFolders::openedDocumentWork();
@@ -162,18 +156,18 @@ void TfrmSorvel::attachDocumentCommands(BasicMainWindowHooks& hooks) {
     // Lets the window paint between streams; the window is disabled meanwhile.
     env.progress = [](int64_t, int64_t) { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
     env.saveCommandEnabled = [this] { return menuSaveDoc->isEnabled(); };
-    hooks.attachDocuments(std::make_unique<DocumentPackage::DocumentCommands>(state, std::move(env)));
-    DocumentPackage::DocumentCommands* documents = hooks.documents();
+    hooks_.attachDocuments(std::make_unique<DocumentPackage::DocumentCommands>(state, std::move(env)));
+    DocumentPackage::DocumentCommands* documents = hooks_.documents();
     // The menu items reach the commands through the command table.
     WireDocumentCommands(*this, *documents);
 }
 
-void TfrmSorvel::buildCommands(BasicMainWindowHooks* basic) {
+void TfrmSorvel::buildCommands() {
     commands_ = new CommandTable(this);
     CommandTable& t = *commands_;
     SorvelLifeCycle& p = project_;
     Prompts& prompts = services_.prompts ? *services_.prompts : *ownPrompts_;
-    DocumentPackage::DocumentCommands* documents = basic ? basic->documents() : nullptr;
+    DocumentPackage::DocumentCommands* documents = hooks_.documents();
     // Nothing that changes the lists while an export reads them or a batch is added.
     const auto idle = [&p] { return !p.Converting && !p.Opening; };
     const auto editMenu = [&p] { return ::UpdatePopupMenu(p.vsttree1.count(), p.vsttree.count(), p.Opening); };
@@ -188,17 +182,12 @@ void TfrmSorvel::buildCommands(BasicMainWindowHooks* basic) {
     // File
     t.add({QStringLiteral("openDocument"), {menuOpenDoc},
            [documents] { documents->menuOpenDocClick(true); },
-           [documents, idle] { return documents && idle(); }});
+           idle});
     t.add({QStringLiteral("saveDocument"), {menuSaveDoc},
-           [this, documents] {
-               if (documents) documents->menuSaveDocClick(true);
-               else hooks_.saveDocumentWithDialog();
-           },
+           [documents] { documents->menuSaveDocClick(true); },
            [idle, fileMenu] { return idle() && fileMenu().menuSaveDoc; }});
     t.add({QStringLiteral("saveCompleteDocument"), {menuSaveDoc1},
-           [documents] {
-               if (documents) documents->menuSaveDoc1Click(true);
-           },
+           [documents] { documents->menuSaveDoc1Click(true); },
            [idle, fileMenu] { return idle() && fileMenu().menuSaveDoc1; }});
     t.add({QStringLiteral("addPictures"), {menuAddImageFile, btnAddImageFile, pop.popupAddimage},
            [this] { adding->btnAddImageFileClick(); }, idle});
@@ -295,22 +284,21 @@ void TfrmSorvel::buildCommands(BasicMainWindowHooks* basic) {
            [this] { return exportCommand->running() && exportCommand->paused(); }});
 
     // Help and the header's tools
-    WebShellCommands* web = basic ? &basic->web() : nullptr;
-    if (web) web->setMenuItems(menuCheckforupdates, menuHomepage);
-    const auto hasWeb = [web] { return web != nullptr; };
-    t.add({QStringLiteral("helpContent"), {menuHelpContent}, [web] { web->menuHelpContentClick(); }, hasWeb});
-    t.add({QStringLiteral("homepage"), {menuHomepage}, [web] { web->menuHomepageClick(); }, hasWeb});
+    WebShellCommands* web = &hooks_.web();
+    web->setMenuItems(menuCheckforupdates, menuHomepage);
+    t.add({QStringLiteral("helpContent"), {menuHelpContent}, [web] { web->menuHelpContentClick(); }, {}});
+    t.add({QStringLiteral("homepage"), {menuHomepage}, [web] { web->menuHomepageClick(); }, {}});
     t.add({QStringLiteral("checkForUpdates"), {menuCheckforupdates}, [web] { web->menuCheckforupdatesClick(); },
-           [web] { return web && !web->checkRunning(); }});
+           [web] { return !web->checkRunning(); }});
     t.add({QStringLiteral("about"), {menuAbout}, [this] { TSplashForm::ShowAbout(this); }, {}});
     t.add({QStringLiteral("share"), {btnShare},
-           [this, web] { web->btnShareClick(this, QCoreApplication::applicationName()); }, hasWeb});
+           [this, web] { web->btnShareClick(this, QCoreApplication::applicationName()); }, {}});
     t.add({QStringLiteral("lyricsMaker"), {menuLRCMaker}, [this] { startLyricsMaker(); }, {}});
     t.add({QStringLiteral("options"), {btnOptions},
-           [this, basic, &prompts] { runProgramOptions(*this, *basic, prompts, services_.fileDialogs); },
-           [basic, &p] { return basic && !p.Converting; }});
-    t.add({QStringLiteral("encoderSettings"), {btnSettings}, [this, basic, &prompts] { runEncoderSettings(*this, basic->settings(), &prompts); },
-           [this, basic, &p] { return basic && !p.Converting && cbxProfile->count() > 0; }});
+           [this, &prompts] { runProgramOptions(*this, hooks_, prompts, services_.fileDialogs); },
+           [&p] { return !p.Converting; }});
+    t.add({QStringLiteral("encoderSettings"), {btnSettings}, [this, &prompts] { runEncoderSettings(*this, hooks_.settings(), &prompts); },
+           [this, &p] { return !p.Converting && cbxProfile->count() > 0; }});
 
     // The File menu's item means the thumbnails first, whoever opened the popup last.
     connect(menuFile, &QMenu::aboutToShow, this, [this] { popupSender = PopupSender::ThumbnailWindow; });
@@ -408,7 +396,10 @@ void TfrmSorvel::chooseTemplate() {
 TfrmSorvel::~TfrmSorvel() {
     if (frmSorvel == this) frmSorvel = nullptr;
     // The document commands point into this window.
-    if (auto* basicHooks = dynamic_cast<BasicMainWindowHooks*>(&hooks_)) basicHooks->attachDocuments(nullptr);
+    hooks_.attachDocuments(nullptr);
+    hooks_.listsLoaded = nullptr;
+    hooks_.lyricsEditor = nullptr;
+    hooks_.exportStopper = nullptr;
     // The song list view works on songList, which goes before the child widgets.
     delete vsttree1View;
     vsttree1View = nullptr;

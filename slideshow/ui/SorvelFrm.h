@@ -37,8 +37,9 @@ class SongListView;
 class TfrmSorvel : public QMainWindow {
     Q_OBJECT
 public:
-    // arguments: the command line without the program name.
-    TfrmSorvel(MainWindowHooks& hooks, const Services& services, const QStringList& arguments,
+    // arguments: the command line without the program name. The hooks are the
+    // program's own; the window wires its commands, documents and export into them.
+    TfrmSorvel(BasicMainWindowHooks& hooks, const Services& services, const QStringList& arguments,
                QWidget* parent = nullptr);
     ~TfrmSorvel() override;
 
@@ -191,9 +192,9 @@ private:
     void GetLanguage();
     void checkTemplateItem(int number);
     // Open document, Save document and Save all, on this window's project.
-    void attachDocumentCommands(BasicMainWindowHooks& hooks);
+    void attachDocumentCommands();
     // The command table: every menu item, header button and popup item.
-    void buildCommands(BasicMainWindowHooks* basic);
+    void buildCommands();
     // The picture or clip at position Id of the picture list: the edit dialog
     // for a picture, the clip dialog for a clip.
     void editListItem(int Id);
@@ -204,14 +205,13 @@ private:
     // 4 flip vertical, 5 add text, 6 add frame.
     void editSelectedPicture(int action);
 
-    MainWindowHooks& hooks_;
+    BasicMainWindowHooks& hooks_;
     Services services_;
     QStringList arguments_;
     std::unique_ptr<Prompts> ownPrompts_;  // when the caller gave none
     SorvelLifeCycle project_;
     bool activated_ = false;
     CommandTable* commands_ = nullptr;
-    BasicMainWindowHooks* basic_ = nullptr;  // the program's hooks; null under recording hooks
 };
 
 // The main window, for dialogs; null before it is created and after it is gone.

@@ -4,7 +4,7 @@
 #include "slideshow/ui/AddingCommands.h"
 #include "slideshow/ui/ImageListUnit.h"
 #include "slideshow/ui/SorvelFrm.h"
-#include "tests/slideshow/ui/RecordingHooks.h"
+#include "tests/slideshow/ui/ProgramWindow.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/TempDir.h"
 
@@ -23,14 +23,15 @@ namespace {
 class AddingCommandsTest : public testing::Test {
 protected:
     void SetUp() override {
-        AppPaths::setRoot(dir.path());
-        w = std::make_unique<TfrmSorvel>(hooks, fakes.services(), QStringList());
+        testing_support::prepareProgramFolders(dir);
+        parts = buildMainWindow(fakes.services(), {});
+        w = parts.window.get();
         w->show();
         for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
         ASSERT_NE(w->frmImageList, nullptr) << "the thumbnail window is there after the first activation";
     }
     void TearDown() override {
-        w.reset();
+        parts = MainWindowParts();
         AppPaths::reset();
     }
     QStringList pictures(int n) {
@@ -49,9 +50,9 @@ protected:
     }
 
     testing_support::TempDir dir;
-    RecordingHooks hooks;
     testing_support::FakeServiceSet fakes;
-    std::unique_ptr<TfrmSorvel> w;
+    MainWindowParts parts;
+    TfrmSorvel* w = nullptr;
 };
 
 }  // namespace

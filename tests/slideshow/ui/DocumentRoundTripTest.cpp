@@ -13,6 +13,7 @@
 #include "slideshow/project/Profile.h"
 #include "slideshow/ui/BasicMainWindowHooks.h"
 #include "slideshow/ui/ExportCommand.h"
+#include "slideshow/ui/MainWindowBuilder.h"
 #include "slideshow/ui/SorvelFrm.h"
 #include "slideshow/ui/SorvelLifeCycle.h"
 #include "tests/support/FakeServices.h"
@@ -121,11 +122,8 @@ void expectSameRecord(const TMyRec& a, const TMyRec& b) {
     EXPECT_EQ(QFileInfo(a.OriginalImageFileName).size(), QFileInfo(b.OriginalImageFileName).size());
 }
 
-struct Window {
-    std::unique_ptr<BasicMainWindowHooks> hooks;
-    std::unique_ptr<TfrmSorvel> window;
-    ~Window() { window.reset(); }
-};
+// The window with the program's hooks, as main() builds it.
+using Window = MainWindowParts;
 
 class DocumentRoundTrip : public ::testing::Test {
 protected:
@@ -136,10 +134,7 @@ protected:
     void TearDown() override { AppPaths::reset(); }
 
     std::unique_ptr<Window> freshWindow() {
-        auto w = std::make_unique<Window>();
-        w->hooks = std::make_unique<BasicMainWindowHooks>(fakes.services());
-        w->window = std::make_unique<TfrmSorvel>(*w->hooks, fakes.services(), QStringList{});
-        return w;
+        return std::make_unique<Window>(buildMainWindow(fakes.services(), {}));
     }
 
     PMyRec addPicture(TfrmSorvel& w, const QString& path) {

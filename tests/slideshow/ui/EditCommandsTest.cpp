@@ -5,7 +5,7 @@
 #include "slideshow/ui/ImageListUnit.h"
 #include "slideshow/ui/SorvelFrm.h"
 #include "slideshow/ui/SorvelLifeCycle.h"
-#include "tests/slideshow/ui/RecordingHooks.h"
+#include "tests/slideshow/ui/ProgramWindow.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/TempDir.h"
 
@@ -26,11 +26,13 @@ namespace {
 class EditCommandsTest : public testing::Test {
 protected:
     void SetUp() override {
-        AppPaths::setRoot(dir.path());
-        w = std::make_unique<TfrmSorvel>(hooks, fakes.services(), QStringList());
+        testing_support::prepareProgramFolders(dir);
+        parts = buildMainWindow(fakes.services(), {});
+        w = parts.window.get();
         w->show();
         for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
         ASSERT_NE(w->frmImageList, nullptr);
+        fakes.opener.urls.clear();  // the first run's notice
         QStringList files;
         for (int i = 0; i < 2; ++i) {
             QImage img(80, 50, QImage::Format_RGB32);
@@ -56,14 +58,14 @@ protected:
         };
     }
     void TearDown() override {
-        w.reset();
+        parts = MainWindowParts();
         AppPaths::reset();
     }
 
     testing_support::TempDir dir;
-    RecordingHooks hooks;
     testing_support::FakeServiceSet fakes;
-    std::unique_ptr<TfrmSorvel> w;
+    MainWindowParts parts;
+    TfrmSorvel* w = nullptr;
     EditCommands* commands = nullptr;
     QList<int> shownFor;
 };

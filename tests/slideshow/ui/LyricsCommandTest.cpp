@@ -6,7 +6,7 @@
 #include "slideshow/ui/LRCUnit.h"
 #include "slideshow/ui/SongListView.h"
 #include "slideshow/ui/SorvelFrm.h"
-#include "tests/slideshow/ui/RecordingHooks.h"
+#include "tests/slideshow/ui/ProgramWindow.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/TempDir.h"
 
@@ -26,18 +26,18 @@ namespace {
 class LyricsCommandTest : public testing::Test {
 protected:
     void SetUp() override {
-        AppPaths::setRoot(dir.path());
         // A lyrics timer beside the program.
-        AppPaths::setProgramDir(dir.path());
-        dir.write(QStringLiteral("corvisk"), "");
-        window = std::make_unique<TfrmSorvel>(hooks, fakes.services(), QStringList{});
+        program = testing_support::prepareProgramFolders(dir);
+        dir.write(QStringLiteral("program/corvisk"), "");
+        parts = buildMainWindow(fakes.services(), {});
+        window = parts.window.get();
         window->show();
         for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-        hooks.calls.clear();
         fakes.prompts.shown.clear();  // what starting up had to say
+        fakes.launcher.started.clear();
     }
     void TearDown() override {
-        window.reset();
+        parts = MainWindowParts();
         AppPaths::reset();
     }
 
@@ -71,10 +71,11 @@ protected:
     }
 
     testing_support::TempDir dir;
-    RecordingHooks hooks;
+    QString program;
     FakeServiceSet fakes;
     SlideshowSettings settings;
-    std::unique_ptr<TfrmSorvel> window;
+    MainWindowParts parts;
+    TfrmSorvel* window = nullptr;
 };
 
 }  // namespace
@@ -82,23 +83,22 @@ protected:
 // Without songs the command asks for one and runs the adding of songs; with
 // songs but none chosen it asks for a choice; a chosen song gets its dialog.
 TEST_F(LyricsCommandTest, AsksForASongBeforeOpeningTheDialog) {
-    menuAddLRCFileClick(*window, fakes.prompts);
+    using testing_support::lyricsDialogsOpenedBy;
+    EXPECT_TRUE(lyricsDialogsOpenedBy([&] { menuAddLRCFileClick(*window, fakes.prompts); }).isEmpty());
     ASSERT_EQ(fakes.prompts.texts(), QStringList{LangDialogAddMusicFirst});
     EXPECT_EQ(fakes.prompts.shown.back().icon, Prompts::Icon::Information);
     ASSERT_EQ(fakes.fileDialogs.calls.size(), 1u);  // the songs' file dialog
     EXPECT_EQ(fakes.fileDialogs.calls[0].kind, FakeFileDialogs::Call::OpenFiles);
-    EXPECT_TRUE(hooks.lyricsEdited.isEmpty());
 
     addSong(QStringLiteral("a.mp3"));
     PMyRec second = addSong(QStringLiteral("b.mp3"));
-    menuAddLRCFileClick(*window, fakes.prompts);
+    EXPECT_TRUE(lyricsDialogsOpenedBy([&] { menuAddLRCFileClick(*window, fakes.prompts); }).isEmpty());
     EXPECT_EQ(fakes.prompts.texts().last(), LangDialogSelectMusicFirst);
-    EXPECT_TRUE(hooks.lyricsEdited.isEmpty());
 
     window->vsttree1View->setCurrentIndex(window->vsttree1View->model()->index(1, 0));
-    window->btnLRCSet->click();
-    ASSERT_EQ(hooks.lyricsEdited.size(), 1);
-    EXPECT_EQ(hooks.lyricsEdited[0], second);
+    const QStringList shown = lyricsDialogsOpenedBy([&] { window->btnLRCSet->click(); });
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0], LangListColumns10 + QStringLiteral(" : ") + second->Text);
 }
 
 // A song without lyrics gets the file chooser before the dialog shows, in the
@@ -131,7 +131,7 @@ TEST_F(LyricsCommandTest, SongWithoutLyricsChoosesAFileFirst) {
         frm.btnForward01->click();  // 0.1 s earlier
         frm.btnMakeLyrics->click();  // the lyrics timer starts; the dialog stays
         ASSERT_EQ(fakes.launcher.started.size(), 1u);
-        EXPECT_EQ(fakes.launcher.started[0].program, dir.file(QStringLiteral("corvisk")));
+        EXPECT_EQ(fakes.launcher.started[0].program, program + QStringLiteral("/corvisk"));
         EXPECT_TRUE(frm.isVisible());
         frm.btnOK->click();
     });

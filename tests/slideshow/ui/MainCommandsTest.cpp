@@ -7,7 +7,7 @@
 #include "slideshow/ui/ImageListUnit.h"
 #include "slideshow/ui/SongListView.h"
 #include "slideshow/ui/SorvelFrm.h"
-#include "tests/slideshow/ui/RecordingHooks.h"
+#include "tests/slideshow/ui/ProgramWindow.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/TempDir.h"
 
@@ -396,21 +396,23 @@ TEST_F(PreviewPicturesTest, AResultThatCannotBeWrittenLeavesTheItemOnItsOriginal
 class MainCommandsWiring : public testing::Test {
 protected:
     void SetUp() override {
-        AppPaths::setRoot(dir.path());
-        w = std::make_unique<TfrmSorvel>(hooks, fakes.services(), QStringList());
+        testing_support::prepareProgramFolders(dir);
+        parts = buildMainWindow(fakes.services(), {});
+        w = parts.window.get();
         w->show();
         for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
         ASSERT_NE(w->mainCommands, nullptr);
+        fakes.opener.urls.clear();  // the first run's notice
     }
     void TearDown() override {
-        w.reset();
+        parts = MainWindowParts();
         AppPaths::reset();
     }
 
     testing_support::TempDir dir;
-    RecordingHooks hooks;
     testing_support::FakeServiceSet fakes;
-    std::unique_ptr<TfrmSorvel> w;
+    MainWindowParts parts;
+    TfrmSorvel* w = nullptr;
 };
 
 TEST_F(MainCommandsWiring, MenusButtonsAndTemplatesReachTheCommands) {
@@ -459,7 +461,9 @@ TEST_F(MainCommandsWiring, MenusButtonsAndTemplatesReachTheCommands) {
     fakes.prompts.queue(Answer::Yes);
     tide->trigger();
     EXPECT_EQ(w->project().Template(), 3);
-    EXPECT_EQ(hooks.options.value(QStringLiteral("Template")), QStringLiteral("3"));
+    SlideshowSettings stored;
+    stored.Init();
+    EXPECT_EQ(stored.Template, 3);
     EXPECT_TRUE(tide->isChecked());
     const int transition = w->project().vsttree.at(0)->TransitionID;
     EXPECT_TRUE(transition >= 124 && transition <= 127) << transition;

@@ -3,7 +3,7 @@
 #include "platform/base/AppPaths.h"
 #include "slideshow/project/Language.h"
 #include "slideshow/ui/SongListView.h"
-#include "tests/slideshow/ui/RecordingHooks.h"
+#include "tests/slideshow/ui/ProgramWindow.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/TempDir.h"
 
@@ -21,14 +21,14 @@ namespace {
 class MainWindowListsTest : public testing::Test {
 protected:
     void SetUp() override {
-        AppPaths::setRoot(dir.path());
-        window = std::make_unique<TfrmSorvel>(hooks, fakes.services(), QStringList{});
+        testing_support::prepareProgramFolders(dir);
+        parts = buildMainWindow(fakes.services(), {});
+        window = parts.window.get();
         window->show();
         for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-        hooks.calls.clear();
     }
     void TearDown() override {
-        window.reset();
+        parts = MainWindowParts();
         AppPaths::reset();
     }
 
@@ -57,9 +57,9 @@ protected:
     }
 
     testing_support::TempDir dir;
-    RecordingHooks hooks;
     testing_support::FakeServiceSet fakes;
-    std::unique_ptr<TfrmSorvel> window;
+    MainWindowParts parts;
+    TfrmSorvel* window = nullptr;
 };
 
 }  // namespace
@@ -119,15 +119,19 @@ TEST_F(MainWindowListsTest, LyricsLabelGoesToTheLyricsCommand) {
     PMyRec song = addSong(QStringLiteral("one.mp3"));
     w.UpdateStatus(0);
     const QModelIndex cell = w.vsttree1View->model()->index(0, SongListModel::ColLyricsCommand);
-    clickAt(w.vsttree1View->partRect(cell, SongListModel::HitPart::Label).center());
-    EXPECT_EQ(hooks.lyricsEdited, QList<PMyRec>{song});
+    const QStringList shown = testing_support::lyricsDialogsOpenedBy(
+        [&] { clickAt(w.vsttree1View->partRect(cell, SongListModel::HitPart::Label).center()); });
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0], LangListColumns10 + QStringLiteral(" : ") + song->Text);
 }
 
 TEST_F(MainWindowListsTest, TemplateCheckedWritesTheSettingAndTheStatus) {
     TfrmSorvel& w = *window;
     w.UpdateTemplateChecked(7);
     EXPECT_EQ(w.project().Template(), 7);
-    EXPECT_EQ(hooks.options.value(QStringLiteral("Template")), QStringLiteral("7"));
+    SlideshowSettings stored;
+    stored.Init();
+    EXPECT_EQ(stored.Template, 7);
     int checked = 0;
     for (QAction* item : w.templateItems)
         if (item->isChecked()) {

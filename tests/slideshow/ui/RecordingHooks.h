@@ -6,7 +6,7 @@
 #include <QStringList>
 #include <functional>
 
-// Records what the main window asks of the rest of the program and answers
+// Records what the window's life cycle asks of the rest of the program and answers
 // from values the test sets.
 struct RecordingHooks : MainWindowHooks {
     QStringList calls;  // names in call order
