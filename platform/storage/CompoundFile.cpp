@@ -502,7 +502,7 @@ bool report(QString* error, const QString& message) {
 }
 }  // namespace
 
-bool packFolder(const QString& folder, const QString& documentFile, QString* error) {
+bool packFolder(const QString& folder, const QString& documentFile, QString* error, const PackStep& step) {
     QString source = folder;
     while (source.size() > 1 && (source.endsWith(u'/') || source.endsWith(u'\\')))
         source.chop(1);
@@ -518,13 +518,19 @@ bool packFolder(const QString& folder, const QString& documentFile, QString* err
         return report(error, writer.errorString());
     // Unsorted: the order the file system lists them, as the document always had.
     // Regular files only: a pipe or device would block or never end.
-    const QFileInfoList files = dir.entryInfoList(QDir::Files | QDir::Hidden, QDir::Unsorted);
-    for (const QFileInfo& file : files) {
-        if (file.fileName().startsWith(u'.'))
-            continue;
-        if (!writer.addFile(file.fileName(), file.absoluteFilePath()))
+    QFileInfoList files = dir.entryInfoList(QDir::Files | QDir::Hidden, QDir::Unsorted);
+    files.removeIf([](const QFileInfo& file) { return file.fileName().startsWith(u'.'); });
+    const int total = int(files.size());
+    // The writer removes its temporary when it is left without a commit.
+    const auto stopped = [&](int packed) { return step && !step(packed, total); };
+    for (int i = 0; i < total; ++i) {
+        if (stopped(i))
+            return report(error, QStringLiteral("Packing was stopped"));
+        if (!writer.addFile(files[i].fileName(), files[i].absoluteFilePath()))
             return report(error, writer.errorString());
     }
+    if (stopped(total))
+        return report(error, QStringLiteral("Packing was stopped"));
     if (!writer.commit())
         return report(error, writer.errorString());
     return true;

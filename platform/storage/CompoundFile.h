@@ -97,10 +97,16 @@ private:
 // writers add beside the files of a document, never files of ours.
 bool isForeignElement(const Reader::Entry& entry);
 
+// Asked before each file is packed and once before the document is finished,
+// with (files packed so far, files to pack); false stops the packing.
+using PackStep = std::function<bool(int packed, int total)>;
+
 // One stream per regular file of folder, in the order the file system lists
 // them; sub-folders and names beginning with "." are skipped. Creates the
-// document's folder when missing.
-bool packFolder(const QString& folder, const QString& documentFile, QString* error = nullptr);
+// document's folder when missing. A pack that fails or is stopped by step
+// leaves an existing document as it was and no temporary file beside it.
+bool packFolder(const QString& folder, const QString& documentFile, QString* error = nullptr,
+                const PackStep& step = {});
 
 // Writes every stream of the document into folder (created when missing).
 // Storages, wherever they stand, and streams whose names begin with a control

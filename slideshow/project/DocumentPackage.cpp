@@ -99,11 +99,13 @@ SaveResult SaveDocument(const MyRecList& pictures, const MyRecList& songs, const
         return result;
     }
     const QDir work(workFolder);
-    // One gauge over both lists, the project sections and the packing.
-    const int maximum = int(pictures.count() + songs.count()) + (project && !pictures.isEmpty() ? 3 : 0) + 1;
+    // One gauge over both lists, the project sections and the packed files
+    // (counted once the lists are written).
+    int maximum = int(pictures.count() + songs.count()) + (project && !pictures.isEmpty() ? 3 : 0) + 1;
     int done = 0;
     ItemListSaveOptions options;
     options.SaveMode = complete ? 1 : 0;
+    options.cancelled = saveOptions.cancelled;
     bool listsWritten = true;
     auto writeList = [&](const MyRecList& list, ItemListKind kind, const char* name, const ItemListProject* withProject) {
         if (list.isEmpty() || !listsWritten)
@@ -119,7 +121,11 @@ SaveResult SaveDocument(const MyRecList& pictures, const MyRecList& songs, const
         if (!saved.ok) {
             // A document without its list would open as an empty project.
             listsWritten = false;
-            result.error = saved.error.isEmpty() ? QStringLiteral("Cannot write %1").arg(QLatin1String(name)) : saved.error;
+            result.cancelled = saved.cancelled;
+            if (saved.cancelled)
+                result.error = QStringLiteral("Cancelled while writing %1").arg(QLatin1String(name));
+            else
+                result.error = saved.error.isEmpty() ? QStringLiteral("Cannot write %1").arg(QLatin1String(name)) : saved.error;
         }
     };
     writeList(pictures, ItemListKind::Pictures, kPictureList, project);
@@ -132,9 +138,19 @@ SaveResult SaveDocument(const MyRecList& pictures, const MyRecList& songs, const
         result.cancelled = true;
         result.error = QStringLiteral("Cancelled: %1 items could not be included").arg(result.leftOut.size());
     } else if (listsWritten) {
-        result.ok = PackFolder(workFolder, DocumentFile, &result.error);
-        if (saveOptions.progress)
-            saveOptions.progress(maximum, maximum);
+        const CompoundFile::PackStep step = [&](int packed, int total) {
+            maximum = done + total;
+            if (saveOptions.progress)
+                saveOptions.progress(done + packed, maximum);
+            if (saveOptions.cancelled && saveOptions.cancelled()) {
+                result.cancelled = true;
+                return false;
+            }
+            return true;
+        };
+        result.ok = CompoundFile::packFolder(workFolder, DocumentFile, &result.error, step);
+        if (result.cancelled)
+            result.error = QStringLiteral("Cancelled while packing");
     }
     DeleteFiles(workFolder, QStringLiteral("*.*"));
     return result;
@@ -225,11 +241,7 @@ bool IsRecoveryDocument(const QString& path, const QString& recoveryDocument) {
 // ---------------------------------------------------------------- commands
 
 namespace {
-// Fixed texts of the save command that the language file has no entry for.
-const QString kAskOverwrite = QStringLiteral("%s は既に存在します。\n置き換えますか？");
-const QString kAskSaveWithoutMissing = QStringLiteral(
-    "次のファイルが見つからないため、完全なドキュメントに含めることができません。\n\n%s\n\n"
-    "これらを除いて保存しますか？");
+// Files named in the question about items a complete document leaves out.
 constexpr int kListedItems = 15;
 }  // namespace
 
@@ -283,9 +295,10 @@ bool DocumentCommands::save(bool complete, bool withDialog) {
         }
         if (QFileInfo(file).suffix().compare(extension, Qt::CaseInsensitive) != 0)
             file += QLatin1Char('.') + extension;
-        if (QFileInfo::exists(file) &&
-            env_.prompts->show(DelphiFormat::format(kAskOverwrite, {QFileInfo(file).fileName()}),
-                               Prompts::Icon::Confirmation, Prompts::Buttons::YesNo) != Prompts::Answer::Yes) {
+        const QString replace =
+            DelphiFormat::format(LangDialogReplaceDocument, {QFileInfo(file).fileName(), QStringLiteral("\n")});
+        if (QFileInfo::exists(file) && env_.prompts->show(replace, Prompts::Icon::Confirmation,
+                                                          Prompts::Buttons::YesNo) != Prompts::Answer::Yes) {
             *state_.SaveSucceeded = false;
             return false;
         }
@@ -298,20 +311,26 @@ bool DocumentCommands::save(bool complete, bool withDialog) {
     SaveOptions options;
     options.workFolder = env_.saveFolder;
     options.progress = env_.saveProgress;
+    options.cancelled = [this] { return cancelSaveRequested_; };
     options.confirmLeftOut = [this](const QStringList& leftOut) {
         QStringList shown = leftOut.mid(0, kListedItems);
         if (leftOut.size() > kListedItems)
             shown << QStringLiteral("... (%1)").arg(leftOut.size());
-        return env_.prompts->show(DelphiFormat::format(kAskSaveWithoutMissing, {shown.join(QLatin1Char('\n'))}),
+        const QString list = QStringLiteral("\n\n") + shown.join(QLatin1Char('\n')) + QStringLiteral("\n\n");
+        return env_.prompts->show(DelphiFormat::format(LangDialogDocumentLeavesOut, {list}),
                                   Prompts::Icon::Warning, Prompts::Buttons::YesNo) == Prompts::Answer::Yes;
     };
     if (env_.project && env_.projectToSave)
         env_.projectToSave();
     if (env_.project && env_.profileToSave)
         env_.profileToSave(*env_.project);
+    saving_ = true;
+    cancelSaveRequested_ = false;
     if (env_.showSaving)
         env_.showSaving(true);
     const SaveResult result = SaveDocument(*state_.pictures, *state_.songs, env_.project, file, complete, options);
+    saving_ = false;
+    cancelSaveRequested_ = false;
     if (env_.showSaving)
         env_.showSaving(false);
     if (result.ok) {

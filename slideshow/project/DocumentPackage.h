@@ -49,7 +49,7 @@ bool PrepareFolder(const QString& folder);
 
 struct SaveResult {
     bool ok = false;
-    bool cancelled = false; // the user chose not to save without the items left out
+    bool cancelled = false; // the user chose not to save without the items left out, or stopped the save
     QString error;        // why nothing was saved (for the log; the user sees the save error)
     QStringList leftOut;  // items a complete document could not include (their media are gone)
     QStringList problems; // other media kept by path while writing the lists
@@ -60,8 +60,11 @@ struct SaveOptions {
     // Items and media a complete document cannot include (their files are
     // gone) are listed here before anything is packed; false cancels the save.
     std::function<bool(const QStringList& leftOut)> confirmLeftOut;
-    // Writing gauge: (position, maximum), over both lists and the packing.
+    // Writing gauge: (position, maximum), over both lists and the packed files.
     std::function<void(int, int)> progress;
+    // Asked between items and between packed files; true stops the save with
+    // cancelled set, leaving an existing document as it was.
+    std::function<bool()> cancelled;
 };
 
 // Writes the lists into the work folder (mode 1 for a complete document), packs
@@ -179,6 +182,11 @@ public:
 
     Environment& environment() { return env_; }
 
+    // The saving panel's cancel button: the save running now stops before its
+    // next item or file, the earlier document stays and the project modified.
+    void cancelSave() { cancelSaveRequested_ = true; }
+    bool saving() const { return saving_; }
+
 private:
     bool save(bool complete, bool withDialog);
     // Saves CurrentDocPath with the command its extension calls for.
@@ -190,6 +198,8 @@ private:
     DocumentState state_;
     Environment env_;
     int disableDepth_ = 0;
+    bool saving_ = false;
+    bool cancelSaveRequested_ = false;
 };
 
 }  // namespace DocumentPackage

@@ -530,12 +530,26 @@ ItemListSaveResult AutoSaveLastImageAudio(const QList<TMyRec>& items, ItemListKi
     const bool withProject = pictures && options.project;
     const int maximum = int(items.size()) + (withProject ? 3 : 0);
     MediaStore store(folder);
+    // A save that ends early leaves no unfinished list behind. Declared before
+    // the INI file, whose destructor writes out an open batch again.
+    struct RemoveUnfinished {
+        const QString& path;
+        ~RemoveUnfinished() { QFile::remove(path); }
+    } unfinished{temp};
+    const auto stopped = [&] {
+        if (!options.cancelled || !options.cancelled())
+            return false;
+        result.cancelled = true;
+        result.error = QStringLiteral("cancelled");
+        return true;
+    };
     {
         IniFile ini(temp, IniFile::Encoding::Utf16Le);
         ini.beginBatch();
         ListWriter writer(ini, options.SaveMode, store, result.problems);
         for (int i = 0; i < items.size(); ++i) {
             if (options.progress) options.progress(i + 1, maximum);
+            if (stopped()) return result;
             const QString section = QString::number(i);
             if (writer.writeItem(section, items.at(i), kind)) continue;
             ini.eraseSection(section);
@@ -576,6 +590,7 @@ ItemListSaveResult AutoSaveLastImageAudio(const QList<TMyRec>& items, ItemListKi
                 return result;
             }
         }
+        if (stopped()) return result;
         if (!ini.commitBatch()) {
             result.error = ini.lastError();
             QFile::remove(temp);

@@ -65,11 +65,15 @@ struct ItemListSaveOptions {
     const ItemListProject* project = nullptr;
     // Saving gauge: (position, maximum). Left empty off the GUI thread.
     std::function<void(int, int)> progress;
+    // Asked after each step of the gauge; true stops the save, which then
+    // writes no file and keeps an existing one.
+    std::function<bool()> cancelled;
 };
 
 struct ItemListSaveResult {
     bool ok = false;       // the file was written (or the list was empty)
     bool written = false;  // a file was created
+    bool cancelled = false;  // stopped by the options' cancelled()
     QString error;         // why the file could not be written
     // Items left out because their media could not be stored (mode 1), by path.
     QStringList leftOut;

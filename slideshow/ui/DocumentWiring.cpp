@@ -5,6 +5,7 @@
 #include "slideshow/project/Language.h"
 #include "slideshow/project/MediaAdding.h"
 #include "slideshow/ui/AddingCommands.h"
+#include "slideshow/ui/CommandTable.h"
 #include "slideshow/ui/SorvelFrm.h"
 #include "slideshow/ui/SorvelLifeCycle.h"
 
@@ -12,6 +13,7 @@
 #include <QCoreApplication>
 #include <QFrame>
 #include <QLabel>
+#include <QBoxLayout>
 #include <QLayout>
 #include <QMenuBar>
 #include <QProgressBar>
@@ -111,10 +113,27 @@ void WireDocumentCommands(TfrmSorvel& w, DocumentPackage::DocumentCommands& docu
         if (unpacking) unpacking(bytes, size);
     };
 
-    // Writing: the saving panel with a gauge over the items.
-    env.showSaving = [window, gauge](bool on) {
+    // Writing: the saving panel with a gauge over the items and files, and a
+    // cancel button that stops the save between them (a command of the
+    // window, AddDocumentCommands). The button keeps its room while unpacking,
+    // which shows the same panel without it.
+    auto* cancelSave = new QPushButton(window->savingPanel);
+    cancelSave->setObjectName(QStringLiteral("btnCancelSave"));
+    QSizePolicy keepRoom = cancelSave->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    cancelSave->setSizePolicy(keepRoom);
+    cancelSave->hide();
+    if (auto* box = qobject_cast<QBoxLayout*>(window->savingPanel->layout())) box->addWidget(cancelSave, 0, Qt::AlignRight);
+    auto wasOpening = std::make_shared<bool>(false);
+    env.showSaving = [window, gauge, cancelSave, wasOpening](bool on) {
         gauge->setValue(0);
         window->lblSaving->setText(LangSavingWait);
+        cancelSave->setText(LangMainCancel);
+        cancelSave->setVisible(on);
+        // The close waits while the save lets the cancel button be clicked.
+        if (on) *wasOpening = window->project().Opening;
+        window->project().Opening = on || *wasOpening;
+        window->commands().refresh();
         window->savingPanel->setVisible(on);
         if (on) window->savingPanel->raise();
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -122,6 +141,14 @@ void WireDocumentCommands(TfrmSorvel& w, DocumentPackage::DocumentCommands& docu
     env.saveProgress = [gauge](int position, int maximum) {
         gauge->setMaximum(std::max(1, maximum));
         gauge->setValue(std::min(position, maximum));
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
     };
+}
+
+void AddDocumentCommands(TfrmSorvel& window, CommandTable& table, DocumentPackage::DocumentCommands& documents) {
+    auto* cancelSave = window.savingPanel->findChild<QPushButton*>(QStringLiteral("btnCancelSave"));
+    if (!cancelSave) return;
+    DocumentPackage::DocumentCommands* commands = &documents;
+    table.add({QStringLiteral("cancelSaving"), {cancelSave}, [commands] { commands->cancelSave(); },
+               [commands] { return commands->saving(); }});
 }

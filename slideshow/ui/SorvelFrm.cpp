@@ -197,6 +197,7 @@ void TfrmSorvel::buildCommands() {
            [this] { adding->btnAddAudioFileClick(); }, [&p] { return !p.Converting; }});
     t.add({QStringLiteral("cancelAdding"), {btnCancelAdd}, [this] { adding->btnCancelAddClick(); },
            [&p] { return p.Opening; }});
+    AddDocumentCommands(*this, t, *documents);
     t.add({QStringLiteral("openFileLocation"), {menuOpenFileLocation, pop.popupOpenFileLocation},
            [this, m] {
                // From the song list's popup the song's folder, whatever picture is selected.

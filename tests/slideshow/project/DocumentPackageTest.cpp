@@ -251,6 +251,53 @@ TEST_F(DocumentPackageTest, FailedSaveKeepsTheOldDocument) {
     EXPECT_EQ(dir.read("docs/project.pad"), before);
 }
 
+TEST_F(DocumentPackageTest, ASaveCancelledAtAnyPointKeepsTheOldDocumentAndLeavesNoFiles) {
+    addPicture(pictures, dir.write("media/a.jpg", "picture a"));
+    addPicture(pictures, dir.write("media/b.jpg", "picture b"));
+    addSong(songs, dir.write("media/s.mp3", "song"));
+    ItemListProject project;
+    for (const bool complete : {false, true}) {
+        SCOPED_TRACE(complete ? "complete" : "settings");
+        const QString name = complete ? "docs/album.padx" : "docs/album.pad";
+        const QString document = dir.file(name);
+        DocumentPackage::SaveOptions save{dir.path() + "/save"};
+        ASSERT_TRUE(DocumentPackage::SaveDocument(pictures, songs, &project, document, complete, save).ok);
+        const QByteArray before = dir.read(name);
+        const QStringList documents = complete ? QStringList{"album.pad", "album.padx"} : QStringList{"album.pad"};
+        addPicture(pictures, dir.write("media/c.jpg", "picture c"));
+
+        // Every point where the save asks, counted on a save that goes through.
+        int asks = 0;
+        int gaugeEnd = 0, gaugeMaximum = 0;
+        save.cancelled = [&] { ++asks; return false; };
+        save.progress = [&](int position, int maximum) {
+            gaugeEnd = position;
+            gaugeMaximum = maximum;
+        };
+        ASSERT_TRUE(DocumentPackage::SaveDocument(pictures, songs, &project, dir.file("docs/count.pad"), complete, save).ok);
+        EXPECT_EQ(gaugeEnd, gaugeMaximum);
+        // Items, the project sections and at least the lists' files.
+        ASSERT_GE(asks, pictures.count() + songs.count() + 2 + 1);
+        QFile::remove(dir.file("docs/count.pad"));
+        save.progress = {};
+
+        for (int stopAt = 0; stopAt < asks; ++stopAt) {
+            SCOPED_TRACE(stopAt);
+            int asked = 0;
+            save.cancelled = [&] { return asked++ >= stopAt; };
+            const auto saved = DocumentPackage::SaveDocument(pictures, songs, &project, document, complete, save);
+            EXPECT_FALSE(saved.ok);
+            EXPECT_TRUE(saved.cancelled) << saved.error.toStdString();
+            EXPECT_EQ(asked, stopAt + 1) << "nothing goes on after the cancel";
+            EXPECT_EQ(dir.read(name), before);
+            // No temporary of the document, nor of its lists or media.
+            EXPECT_EQ(QDir(dir.file("docs")).entryList(QDir::Files | QDir::Hidden, QDir::Name), documents);
+            EXPECT_TRUE(QDir(dir.path() + "/save").entryList(QDir::Files | QDir::Hidden).isEmpty());
+        }
+        pictures.remove(pictures.count() - 1);
+    }
+}
+
 TEST_F(DocumentPackageTest, WorkFoldersLieInTheUserCache) {
     EXPECT_EQ(DocumentPackage::OpenFolder(), AppPaths::cacheFile("RXTmp1"));
     EXPECT_EQ(DocumentPackage::SaveFolder(), AppPaths::cacheFile("RXTmp2"));
@@ -756,7 +803,7 @@ TEST_F(DocumentCommandsTest, TheOverwriteQuestionComesAfterTheExtensionIsAdded) 
         EXPECT_EQ(commands->menuSaveDoc1Click(true), c.saved);
         EXPECT_EQ(prompts.shown.size(), c.asked ? 1u : 0u);
         if (c.asked) {
-            EXPECT_TRUE(prompts.shown[0].text.contains("album.padx"));
+            EXPECT_EQ(prompts.shown[0].text, DelphiFormat::format(LangDialogReplaceDocument, {"album.padx", "\n"}));
             EXPECT_EQ(prompts.shown[0].buttons, Prompts::Buttons::YesNo);
         }
         EXPECT_EQ(ProjectModified, !c.saved);
@@ -792,6 +839,7 @@ TEST_F(DocumentCommandsTest, CompleteSaveListsTheItemsItCannotIncludeAndMayBeCan
         dialogs.saveFileResults = {path};
         EXPECT_EQ(commands->menuSaveDoc1Click(true), c.saved);
         ASSERT_EQ(prompts.shown.size(), 1u);
+        EXPECT_TRUE(prompts.shown[0].text.startsWith(LangDialogDocumentLeavesOut.section("%s", 0, 0)));
         EXPECT_TRUE(prompts.shown[0].text.contains(pictures.at(1)->OriginalImageFileName));
         EXPECT_TRUE(prompts.shown[0].text.contains("gone-frame.png"));
         EXPECT_FALSE(prompts.shown[0].text.contains("kept.jpg"));

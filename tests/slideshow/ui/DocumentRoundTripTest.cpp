@@ -12,6 +12,7 @@
 #include "slideshow/project/PicPram.h"
 #include "slideshow/project/Profile.h"
 #include "slideshow/ui/BasicMainWindowHooks.h"
+#include "slideshow/ui/CommandTable.h"
 #include "slideshow/ui/ExportCommand.h"
 #include "slideshow/ui/MainWindowBuilder.h"
 #include "slideshow/ui/SorvelFrm.h"
@@ -27,7 +28,9 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -416,6 +419,70 @@ TEST_F(DocumentRoundTrip, TheAddingPanelsCancelButtonStopsReadingADocument) {
     EXPECT_LT(w.project().vsttree.count(), 6);
     EXPECT_TRUE(w.addingPanel->isHidden());
     EXPECT_FALSE(w.project().Opening);
+}
+
+TEST_F(DocumentRoundTrip, TheSavingPanelsCancelButtonStopsWritingADocument) {
+    QDir().mkpath(dir.file("media"));
+    auto w = freshWindow();
+    TfrmSorvel& window = *w->window;
+    DocumentPackage::DocumentCommands& documents = *w->hooks->documents();
+    for (int i = 0; i < 6; ++i)
+        addPicture(window, writePicture(dir.file(QStringLiteral("media/%1.png").arg(i)), qRgb(i * 40, 0, 0),
+                                        qRgb(0, i * 40, 0)));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto* gauge = window.savingPanel->findChild<QProgressBar*>(QStringLiteral("savingGauge"));
+    auto* cancel = window.savingPanel->findChild<QPushButton*>(QStringLiteral("btnCancelSave"));
+    ASSERT_TRUE(gauge && cancel);
+    struct Case {
+        const char* document;
+        bool complete;
+        int clickAt;  // gauge position: 6 items and 3 project steps, then the packed files
+    };
+    const Case cases[] = {
+        {"docs/album.pad", false, 3},    // while the list is written
+        {"docs/album.padx", true, 12},   // while the pictures are packed
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.document);
+        const QString document = dir.file(c.document);
+        ASSERT_TRUE(documents.saveTo(document, c.complete));
+        const QByteArray before = dir.read(c.document);
+        addPicture(window, dir.file("media/0.png"));
+        window.project().ProjectModified = true;
+        window.project().SaveSucceeded = true;
+        fakes.prompts.shown.clear();
+
+        // The user clicks cancel once the gauge has come that far.
+        int clickedAt = -1;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &window, [&] {
+            if (clickedAt >= 0 || !cancel->isVisible() || gauge->value() < c.clickAt) return;
+            clickedAt = gauge->value();
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        });
+        poll.start(0);
+        EXPECT_FALSE(documents.saveTo(document, c.complete));
+        poll.stop();
+        EXPECT_GE(clickedAt, c.clickAt);
+        EXPECT_LT(clickedAt, gauge->maximum());
+        EXPECT_EQ(dir.read(c.document), before);
+        // No temporary beside the documents.
+        EXPECT_EQ(QDir(dir.file("docs")).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                  c.complete ? QStringList({"album.pad", "album.padx"}) : QStringList({"album.pad"}));
+        EXPECT_TRUE(window.project().ProjectModified);
+        EXPECT_FALSE(window.project().SaveSucceeded);
+        EXPECT_TRUE(fakes.prompts.shown.empty()) << fakes.prompts.texts().join('\n').toStdString();
+        EXPECT_TRUE(window.savingPanel->isHidden());
+        EXPECT_FALSE(window.project().Opening);
+        EXPECT_FALSE(window.commands().isEnabled(QStringLiteral("cancelSaving")));
+        EXPECT_FALSE(cancel->isEnabled());
+
+        // The next save is not cancelled by the earlier click.
+        EXPECT_TRUE(documents.saveTo(document, c.complete));
+        EXPECT_NE(dir.read(c.document), before);
+        EXPECT_FALSE(window.project().ProjectModified);
+    }
 }
 
 }  // namespace
