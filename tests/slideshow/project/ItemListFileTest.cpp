@@ -583,6 +583,28 @@ TEST_F(ItemListFileTest, GaugeCancelAndEditResultsRenderedAgain) {
     EXPECT_EQ(some.count(), 2);
 }
 
+TEST_F(ItemListFileTest, ACancelledSaveKeepsTheOldListAndLeavesNoUnfinishedFile) {
+    const QString photo = media(QStringLiteral("c.jpg"));
+    const QList<TMyRec> items{freshPicture(photo), freshPicture(photo), freshPicture(photo)};
+    const QString file = dir.write(QStringLiteral("lists/c.lif"), "the old list");
+    ItemListProject settings;
+    // Asked after each item and once before the file is finished.
+    for (int stopAt = 0; stopAt < 4; ++stopAt) {
+        SCOPED_TRACE(stopAt);
+        ItemListSaveOptions options;
+        options.project = &settings;
+        int asked = 0;
+        options.cancelled = [&] { return asked++ >= stopAt; };
+        const ItemListSaveResult saved = AutoSaveLastImageAudio(items, ItemListKind::Pictures, file, options);
+        EXPECT_FALSE(saved.ok);
+        EXPECT_TRUE(saved.cancelled);
+        EXPECT_EQ(asked, stopAt + 1);
+        EXPECT_EQ(dir.read(QStringLiteral("lists/c.lif")), QByteArray("the old list"));
+        EXPECT_EQ(QDir(dir.file(QStringLiteral("lists"))).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QStringLiteral("c.lif")});
+    }
+}
+
 TEST_F(ItemListFileTest, CompleteDocumentLeavesOutAnItemWhoseMediaIsGoneAndSaysSo) {
     const QString kept = media(QStringLiteral("kept.jpg"));
     TMyRec withLyrics = freshPicture(kept);
