@@ -10,6 +10,7 @@
 #include <exception>
 #include <limits>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -201,6 +202,8 @@ struct EncodeSession::Private {
         AVStream* st = nullptr;
         Rational inRate, outRate;
         AVFrame* input = nullptr;    // BGRA at the input size: the source's canvas
+        AVFrame* lent = nullptr;     // the same, pointing into a frame the source lends (no buffer of its own)
+        AVFrame* current = nullptr;  // the input frame being encoded: input or lent
         AVFrame* bgraOut = nullptr;  // BGRA at the output size, for the hook and the preview
         AVFrame* encoded = nullptr;  // the encoder's format at the output size
         SwsContext* inToEncoded = nullptr;
@@ -215,6 +218,7 @@ struct EncodeSession::Private {
         ~Video() {
             avcodec_free_context(&ctx);
             av_frame_free(&input);
+            av_frame_free(&lent);
             av_frame_free(&bgraOut);
             av_frame_free(&encoded);
             sws_freeContext(inToEncoded);
@@ -346,6 +350,7 @@ struct EncodeSession::Private {
 
         v->input = allocVideoFrame(AV_PIX_FMT_BGRA, in.width, in.height);
         fillOpaqueBlack(v->input);
+        v->current = v->input;
         v->encoded = allocVideoFrame(c->pix_fmt, width, height);
         if (out.durationUs >= 0) v->limit = timing::framesBefore(out.durationUs, v->outRate);
         video = std::move(v);
@@ -599,7 +604,7 @@ struct EncodeSession::Private {
     // ---- video ----
 
     bool outputSizeMatchesInput() const {
-        return video->encoded->width == video->input->width && video->encoded->height == video->input->height;
+        return video->encoded->width == video->current->width && video->encoded->height == video->current->height;
     }
 
     void makeBgraOut() {
@@ -607,11 +612,11 @@ struct EncodeSession::Private {
         if (!v.bgraOut) v.bgraOut = allocVideoFrame(AV_PIX_FMT_BGRA, v.encoded->width, v.encoded->height);
         checkFfmpeg(av_frame_make_writable(v.bgraOut), "Could not allocate a video frame");
         if (outputSizeMatchesInput()) {
-            av_image_copy_plane(v.bgraOut->data[0], v.bgraOut->linesize[0], v.input->data[0], v.input->linesize[0],
-                                v.input->width * 4, v.input->height);
+            av_image_copy_plane(v.bgraOut->data[0], v.bgraOut->linesize[0], v.current->data[0],
+                                v.current->linesize[0], v.current->width * 4, v.current->height);
             return;
         }
-        scale(v.inToBgraOut, v.input, v.bgraOut);
+        scale(v.inToBgraOut, v.current, v.bgraOut);
     }
 
     void convert(SwsContext*& context, AVFrame* from) {
@@ -634,7 +639,7 @@ struct EncodeSession::Private {
         const bool showPreview = previewDue();
         if (config.videoHook || showPreview) {
             if (!inPlace) makeBgraOut();
-            AVFrame* drawn = inPlace ? v.input : v.bgraOut;
+            AVFrame* drawn = inPlace ? v.current : v.bgraOut;
             if (config.videoHook) config.videoHook->videoOutputHook(viewOf(drawn), pts);
             if (showPreview) {
                 lastPreviewUs = nowUs();
@@ -647,7 +652,7 @@ struct EncodeSession::Private {
             }
             convert(inPlace ? v.inToEncoded : v.bgraOutToEncoded, drawn);
         } else if (!repeat) {
-            convert(v.inToEncoded, v.input);
+            convert(v.inToEncoded, v.current);
         }
         v.encoded->pts = j;
         v.encoded->quality = v.ctx->global_quality;
@@ -675,15 +680,37 @@ struct EncodeSession::Private {
             return;
         }
         const int64_t k = v.nextInput;
-        checkFfmpeg(av_frame_make_writable(v.input), "Could not allocate a video frame");
-        const FrameView canvas = viewOf(v.input);
         const int64_t pts = timing::frameTimeUs(k, v.inRate);
         FrameSource& source = *config.frameSource;
         int result = -1;
-        if (source.readsOnAnyThread())
-            result = source.readFrame(canvas, k, pts);
-        else if (!host.callOnInvoker([&] { result = source.readFrame(canvas, k, pts); }))
-            return;
+        if (source.readsOnAnyThread() && source.lendsFrames(v.input->width, v.input->height)) {
+            // Encoded straight from the source's memory: no copy into the canvas.
+            FrameView lent;
+            result = source.lendFrame(lent, k, pts);
+            if (result >= 0) {
+                if (!lent.data || lent.width != v.input->width || lent.height != v.input->height ||
+                    lent.stride < lent.width * 4)
+                    throw std::logic_error("The frame source lent a frame of the wrong size");
+                if (!v.lent) {
+                    v.lent = av_frame_alloc();
+                    if (!v.lent) checkFfmpeg(AVERROR(ENOMEM), "Could not allocate a video frame");
+                    v.lent->format = AV_PIX_FMT_BGRA;
+                    v.lent->width = v.input->width;
+                    v.lent->height = v.input->height;
+                }
+                v.lent->data[0] = lent.data;
+                v.lent->linesize[0] = lent.stride;
+                v.current = v.lent;
+            }
+        } else {
+            checkFfmpeg(av_frame_make_writable(v.input), "Could not allocate a video frame");
+            const FrameView canvas = viewOf(v.input);
+            v.current = v.input;
+            if (source.readsOnAnyThread())
+                result = source.readFrame(canvas, k, pts);
+            else if (!host.callOnInvoker([&] { result = source.readFrame(canvas, k, pts); }))
+                return;
+        }
         if (result < 0) {
             endVideo();
             return;

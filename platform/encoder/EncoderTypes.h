@@ -33,6 +33,22 @@ public:
     // (it never builds on the previous frame): the output hook may then draw
     // straight into the canvas instead of into a copy of it.
     virtual bool fillsWholeCanvas() const { return false; }
+    // True when lendFrame gives whole frames of exactly width x height: the
+    // worker then reads from the source's own memory instead of a copy of it.
+    virtual bool lendsFrames(int width, int height) const {
+        (void)width;
+        (void)height;
+        return false;
+    }
+    // Like readFrame, but points `frame` at the finished frame in the source's
+    // memory. It stays the caller's, who may draw into it, until the next
+    // lendFrame or readFrame call. Called on the encoder's worker.
+    virtual int lendFrame(FrameView& frame, int64_t index, int64_t pts) {
+        (void)frame;
+        (void)index;
+        (void)pts;
+        return -1;
+    }
 };
 
 struct WavePacketInfo {

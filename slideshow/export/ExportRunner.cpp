@@ -51,6 +51,12 @@ public:
     }
     bool readsOnAnyThread() const override { return target && target->readsOnAnyThread(); }
     bool fillsWholeCanvas() const override { return target && target->fillsWholeCanvas(); }
+    bool lendsFrames(int width, int height) const override {
+        return target && target->lendsFrames(width, height);
+    }
+    int lendFrame(encoder::FrameView& frame, int64_t index, int64_t pts) override {
+        return target ? target->lendFrame(frame, index, pts) : -1;
+    }
 };
 
 class WaveRelay final : public encoder::WaveSource {
@@ -88,19 +94,20 @@ public:
     // Each frame is copied in whole (a larger canvas gets black around it).
     bool fillsWholeCanvas() const override { return true; }
 
-    int readFrame(encoder::FrameView canvas, int64_t index, int64_t pts) override {
-        if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return !ready_.empty() || done_; });
-        if (ready_.empty()) return -1;  // the input has ended already
-        Slot slot = std::move(ready_.front());
-        ready_.pop_front();
-        lock.unlock();
-        changed_.notify_all();
+    // A slot of the queue is lent as it is when the encoder's canvas has its size.
+    bool lendsFrames(int width, int height) const override { return width == width_ && height == height_; }
 
-        if (slot.error) std::rethrow_exception(slot.error);
-        if (slot.index != index || slot.pts != pts)
-            throw std::logic_error("The encoder asked for the frames out of order");
+    int lendFrame(encoder::FrameView& frame, int64_t index, int64_t pts) override {
+        Slot slot = take(index, pts);
+        if (slot.result >= 0) {
+            lent_ = std::move(slot.pixels);
+            frame = encoder::FrameView{lent_.data(), width_ * 4, width_, height_};
+        }
+        return slot.result;
+    }
+
+    int readFrame(encoder::FrameView canvas, int64_t index, int64_t pts) override {
+        Slot slot = take(index, pts);
         if (slot.result >= 0) {
             const size_t row = size_t(std::min(width_, canvas.width)) * 4;
             for (int y = 0; y < std::min(height_, canvas.height); ++y)
@@ -111,7 +118,7 @@ public:
                 std::fill(line + (y < height_ ? std::min(width_, canvas.width) : 0), line + canvas.width, 0xFF000000u);
             }
         }
-        lock.lock();
+        std::lock_guard lock(mutex_);
         if (!slot.pixels.empty()) spare_.push_back(std::move(slot.pixels));
         return slot.result;
     }
@@ -124,6 +131,25 @@ private:
         std::exception_ptr error;
         std::vector<uint8_t> pixels;
     };
+
+    // The next finished slot; the one lent before goes back to be drawn into.
+    Slot take(int64_t index, int64_t pts) {
+        if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+        std::unique_lock lock(mutex_);
+        if (!lent_.empty()) spare_.push_back(std::move(lent_));
+        lent_.clear();
+        changed_.wait(lock, [this] { return !ready_.empty() || done_; });
+        if (ready_.empty()) return Slot{};  // the input has ended already
+        Slot slot = std::move(ready_.front());
+        ready_.pop_front();
+        lock.unlock();
+        changed_.notify_all();
+
+        if (slot.error) std::rethrow_exception(slot.error);
+        if (slot.index != index || slot.pts != pts)
+            throw std::logic_error("The encoder asked for the frames out of order");
+        return slot;
+    }
 
     void run() {
         std::vector<uint8_t> work(size_t(width_) * height_ * 4);
@@ -175,6 +201,7 @@ private:
     std::condition_variable changed_;
     std::deque<Slot> ready_;
     std::vector<std::vector<uint8_t>> spare_;
+    std::vector<uint8_t> lent_;  // the slot the encoder holds
     bool stop_ = false;
     bool done_ = false;  // the last slot (an end or an error) is queued
     std::thread thread_;

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -745,4 +748,99 @@ TEST_F(EncoderTest, AudioOnlyTask) {
     EXPECT_EQ(f.audio.codec, "mp3");
     EXPECT_NEAR(f.audio.durationSeconds, 1.0, f.audio.audioTolerance());
     EXPECT_EQ(tone.closed, 1);
+}
+
+namespace {
+
+// Frames that differ from one index to the next. Lent frames come from a ring
+// of buffers like a drawing queue's; the one handed back is scribbled over at
+// once, so that an encoder still reading it would write other pictures.
+class MovingFrames : public FrameSource {
+public:
+    MovingFrames(bool lend, int width, int height) : lend_(lend), width_(width), height_(height) {
+        for (auto& b : ring_) b.resize(size_t(width) * height * 4);
+    }
+    bool readsOnAnyThread() const override { return true; }
+    bool fillsWholeCanvas() const override { return true; }
+    bool lendsFrames(int width, int height) const override {
+        return lend_ && width == width_ && height == height_;
+    }
+    int readFrame(FrameView canvas, int64_t index, int64_t) override {
+        draw(canvas, index);
+        return 0;
+    }
+    int lendFrame(FrameView& frame, int64_t index, int64_t) override {
+        std::fill(ring_[next_].begin(), ring_[next_].end(), uint8_t(0x5A));  // the slot given back
+        next_ = (next_ + 1) % ring_.size();
+        frame = FrameView{ring_[next_].data(), width_ * 4, width_, height_};
+        draw(frame, index);
+        ++lent;
+        return 0;
+    }
+    int lent = 0;
+
+private:
+    static void draw(FrameView v, int64_t index) {
+        for (int y = 0; y < v.height; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(v.data + ptrdiff_t(y) * v.stride);
+            for (int x = 0; x < v.width; ++x)
+                row[x] = 0xFF000000u | uint32_t((x * 3 + index * 5) & 0xFF) << 16 | uint32_t((y * 2) & 0xFF) << 8 |
+                         uint32_t((x + y + index * 7) & 0xFF);
+        }
+    }
+    const bool lend_;
+    const int width_, height_;
+    std::array<std::vector<uint8_t>, 2> ring_;
+    size_t next_ = 0;
+};
+
+std::string fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+
+// A source that lends its frames gives the same file as one the encoder copies
+// from, with the hook drawing, the output scaled, and frames repeated.
+TEST_F(EncoderTest, LentFramesEncodeLikeCopiedOnes) {
+    struct Case {
+        const char* name;
+        const char* options;
+        bool hook;
+    };
+    const Case cases[] = {
+        {"hook drawing in place", "-c:v mpeg4 -q:v 2 -t 0.6", true},
+        {"no hook", "-c:v mpeg4 -q:v 2 -t 0.6", false},
+        {"scaled", "-c:v mpeg4 -q:v 2 -vf \"scale=128:96\" -t 0.6", true},
+        {"repeated frames", "-c:v mpeg4 -q:v 2 -r 50 -t 0.6", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string files[2];
+        for (const bool lend : {false, true}) {
+            Encoder enc;
+            RecordingEvents ev;
+            MovingFrames frames(lend, 96, 64);
+            RecordingHook hook;
+            hook.draw = [](FrameView v) {
+                for (int y = v.height / 3; y < v.height / 2; ++y) {
+                    auto* row = reinterpret_cast<uint32_t*>(v.data + ptrdiff_t(y) * v.stride);
+                    std::fill(row, row + v.width / 2, 0xFFFFFFFFu);
+                }
+            };
+            enc.setEvents(&ev);
+            ASSERT_EQ(enc.addTask(frames, "-f frameinput -r 25/1 -s 96*64"), 0);
+            const std::string out = path(lend ? "lent.avi" : "copied.avi");
+            ASSERT_EQ(enc.setOutput(0, out, {c.options, c.hook ? &hook : nullptr}), 0) << enc.lastError();
+            ASSERT_TRUE(enc.start());
+            enc.wait();
+            ASSERT_EQ(ev.terminations().size(), 2u);
+            EXPECT_TRUE(ev.terminations()[0].finished);
+            EXPECT_EQ(frames.lent > 0, lend);
+            files[lend] = fileBytes(out);
+        }
+        EXPECT_FALSE(files[0].empty());
+        EXPECT_TRUE(files[0] == files[1]);
+    }
 }
