@@ -1,5 +1,7 @@
 #include "platform/base/IniFile.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -30,6 +32,21 @@ QString trimmed(QStringView s) {
 }
 
 QString fold(const QString& name) { return trimmed(name).toCaseFolded(); }
+
+// A write killed part-way leaves its temporary ("Settings.kvi.AbC123") beside the
+// file. Those older than a few minutes belong to no running save and go; a newer
+// one may be another process's save in progress.
+void removeStaleTemporaries(const QString& path) {
+    const QFileInfo target(path);
+    static const QRegularExpression suffix(QStringLiteral("^\\.[A-Za-z0-9]{6}$"));
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-10 * 60);
+    const QFileInfoList candidates =
+        target.dir().entryInfoList({target.fileName() + QStringLiteral(".??????")}, QDir::Files | QDir::Hidden);
+    for (const QFileInfo& f : candidates) {
+        if (!suffix.match(f.fileName().mid(target.fileName().size())).hasMatch()) continue;
+        if (f.lastModified().toUTC() < before) QFile::remove(f.filePath());
+    }
+}
 
 bool isAscii(const QByteArray& bytes) {
     for (char c : bytes)
@@ -376,6 +393,7 @@ struct IniFile::Private {
             lastError = QStringLiteral("%1 would grow beyond 64 MiB").arg(path);
             return false;
         }
+        removeStaleTemporaries(path);
         QSaveFile file(path);
         // Unbuffered: a buffered QSaveFile loses a short write (disk full, size
         // limit) in its final flush and commits the cut file as a success.

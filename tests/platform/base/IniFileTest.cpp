@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -425,6 +426,34 @@ TEST_F(IniFileTest, FailedWriteReportsAndKeepsTheOldFile) {
     // The next write that can succeed clears the error.
     ASSERT_TRUE(ini.writeString(QStringLiteral("Options"), QStringLiteral("OPP"), QStringLiteral("C:\\New")));
     EXPECT_TRUE(ini.lastError().isEmpty());
+}
+
+TEST_F(IniFileTest, AWriteRemovesTemporariesThatAKilledWriteLeft) {
+    const QString path = dir.write(QStringLiteral("Settings.kvi"), "[Options]\r\n");
+    struct Case {
+        const char* name;
+        int ageMinutes;
+        bool stays;
+    } cases[] = {
+        {"Settings.kvi.AbC123", 60, false},  // a save killed an hour ago
+        {"Settings.kvi.xYz789", 0, true},    // perhaps another process saving now
+        {"Settings.kvi.bak", 60, true},      // not a temporary of ours
+        {"Settings.kvi.AbC1234", 60, true},
+        {"Other.kvi.AbC123", 60, true},
+    };
+    for (const Case& c : cases) {
+        const QString file = dir.write(QString::fromLatin1(c.name), "half");
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-60 * c.ageMinutes),
+                                  QFileDevice::FileModificationTime));
+    }
+    IniFile ini(path);
+    ASSERT_TRUE(ini.writeString(QStringLiteral("Options"), QStringLiteral("OPP"), QStringLiteral("/tmp")));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(QFileInfo::exists(dir.file(QString::fromLatin1(c.name))), c.stays);
+    }
 }
 
 TEST_F(IniFileTest, OversizedFileIsNeitherReadNorOverwritten) {
