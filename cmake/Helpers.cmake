@@ -28,8 +28,11 @@ function(zr_test name)
   # gtest_discover_tests cannot pass a list of variables as ENVIRONMENT (the
   # list is split into separate properties), so every test is started through
   # "cmake -E env" with the whole environment instead.
+  # HOME points into the build tree, so what the programs write into the user's
+  # folders (desktop files, Documents) stays out of the real home.
+  file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/test-home)
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
-    "${CMAKE_COMMAND};-E;env;QT_QPA_PLATFORM=offscreen;SDL_AUDIODRIVER=dummy;LANG=C.UTF-8;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+    "${CMAKE_COMMAND};-E;env;HOME=${PROJECT_BINARY_DIR}/test-home;QT_QPA_PLATFORM=offscreen;SDL_AUDIODRIVER=dummy;LANG=C.UTF-8;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${PROJECT_BINARY_DIR}/bin
