@@ -300,6 +300,8 @@ void TfrmMain::buildUi() {
     top->addWidget(banner_, 1);
     btnMore_ = new QToolButton(central);
     btnMore_->setPopupMode(QToolButton::InstantPopup);
+    // Room for the menu arrow beside the text, and the height of the Help button beside it.
+    btnMore_->setStyleSheet(QStringLiteral("QToolButton { padding: 5px 20px 5px 10px; }"));
     moreMenu_ = new QMenu(btnMore_);
     popMenuHomePage_ = moreMenu_->addAction(QString());
     moreMenu_->addSeparator();
