@@ -13,6 +13,7 @@
 #include "lyrics-timer/ui/OptionsDialog.h"
 #include <QComboBox>
 #include <QSpinBox>
+#include "tests/support/SilentAudioOutput.h"
 #include "tests/support/WavFile.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/TempDir.h"
@@ -22,19 +23,6 @@ using State = AudioPlayer::State;
 
 namespace {
 
-class SilentOutput : public AudioOutput {
-public:
-    int64_t queued = 0;
-    bool open() override { return true; }
-    void close() override {}
-    bool queue(const uint8_t*, int bytes) override {
-        queued += bytes;
-        return true;
-    }
-    int64_t queuedBytes() override { return queued; }
-    void clear() override { queued = 0; }
-    void setPaused(bool) override {}
-};
 
 QByteArray wav(int frames) { return testing_support::silentWav(frames); }
 
@@ -46,7 +34,7 @@ struct WindowFixture : ::testing::Test {
     void make(bool startedByHost = false) {
         LyricsSettings s;
         s.StartedByHost = startedByHost;
-        auto player = std::make_unique<AudioPlayer>(std::make_unique<SilentOutput>());
+        auto player = std::make_unique<AudioPlayer>(std::make_unique<testing_support::SilentAudioOutput>());
         player->setPumpInterval(0);
         window = std::make_unique<TfrmMain>(fakes.services(), s, dir.file("Options.rxs"), std::move(player));
     }

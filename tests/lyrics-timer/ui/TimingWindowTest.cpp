@@ -13,6 +13,7 @@
 #include "lyrics-timer/ui/MainWindow.h"
 #include "lyrics-timer/ui/SaveConvert.h"
 #include "lyrics-timer/ui/TimingEditor.h"
+#include "tests/support/SilentAudioOutput.h"
 #include "tests/support/WavFile.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/TempDir.h"
@@ -21,19 +22,6 @@ using State = AudioPlayer::State;
 
 namespace {
 
-class QuietOutput : public AudioOutput {
-public:
-    int64_t queued = 0;
-    bool open() override { return true; }
-    void close() override {}
-    bool queue(const uint8_t*, int bytes) override {
-        queued += bytes;
-        return true;
-    }
-    int64_t queuedBytes() override { return queued; }
-    void clear() override { queued = 0; }
-    void setPaused(bool) override {}
-};
 
 
 void sendKey(QWidget* target, int key) {
@@ -44,7 +32,7 @@ void sendKey(QWidget* target, int key) {
 TEST(TimingWindow, KeysTimeTheLyricsThenPreviewAndSave) {
     testing_support::TempDir dir;
     testing_support::FakeServiceSet fakes;
-    auto player = std::make_unique<AudioPlayer>(std::make_unique<QuietOutput>());
+    auto player = std::make_unique<AudioPlayer>(std::make_unique<testing_support::SilentAudioOutput>());
     player->setPumpInterval(0);
     TfrmMain window(fakes.services(), LyricsSettings(), dir.file("Options.rxs"), std::move(player));
 
