@@ -33,7 +33,6 @@
 
 namespace {
 
-
 QByteArray wav(int frames) { return testing_support::silentWav(frames); }
 
 template <typename Done>

@@ -23,7 +23,6 @@ using State = AudioPlayer::State;
 
 namespace {
 
-
 QByteArray wav(int frames) { return testing_support::silentWav(frames); }
 
 struct WindowFixture : ::testing::Test {

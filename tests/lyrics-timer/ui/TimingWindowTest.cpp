@@ -22,8 +22,6 @@ using State = AudioPlayer::State;
 
 namespace {
 
-
-
 void sendKey(QWidget* target, int key) {
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
     QApplication::sendEvent(target, &press);
