@@ -297,6 +297,8 @@ void TfrmMain::buildUi() {
     bannerFont.setPointSize(bannerFont.pointSize() + 4);
     bannerFont.setBold(true);
     banner_->setFont(bannerFont);
+    // A long step text (the last step's is a whole sentence) is elided instead of widening the window.
+    banner_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     top->addWidget(banner_, 1);
     btnMore_ = new QToolButton(central);
     btnMore_->setPopupMode(QToolButton::InstantPopup);
@@ -611,8 +613,9 @@ void TfrmMain::refresh() {
                                w.LRCMode == KaraokeMode ? LangMainProduction2 : LangMainProduction1,
                                LangMainStep4_Hint1, LangMainModify};
     const int b = w.banner();
-    banner_->setText(b == 0 ? LyricsWizard::applicationTitle()
-                            : QStringLiteral("%1 / 4   %2").arg(std::min(b, 4)).arg(banners[b].trimmed()));
+    bannerText_ = b == 0 ? LyricsWizard::applicationTitle()
+                         : QStringLiteral("%1 / 4   %2").arg(std::min(b, 4)).arg(banners[b].trimmed());
+    elideBanner();
     keyPreview_ = w.page() == LyricsWizard::TimingPage;
     if (w.page() == LyricsWizard::TimingPage) btnNext_->setEnabled(editor_->nextEnabled());
     // Back would clear the whole timing while one line is re-timed.
@@ -794,7 +797,14 @@ bool TfrmMain::timingKey(int key) {
     return editor_->FormKeyDown(key);
 }
 
+void TfrmMain::elideBanner() {
+    const QString shown = banner_->fontMetrics().elidedText(bannerText_, Qt::ElideRight, banner_->contentsRect().width());
+    banner_->setText(shown);
+    banner_->setToolTip(shown == bannerText_ ? QString() : bannerText_);
+}
+
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == banner_ && event->type() == QEvent::Resize) elideBanner();
     // The timing page previews the keys of every widget of this window.
     if (event->type() == QEvent::KeyPress && keyPreview_ && wizard_->page() == LyricsWizard::TimingPage &&
         watched->isWidgetType() &&

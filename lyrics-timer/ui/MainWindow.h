@@ -168,6 +168,8 @@ private:
     QWidget* startPanel_ = nullptr;
     QStackedWidget* StepPage_ = nullptr;
     QLabel* banner_ = nullptr;
+    QString bannerText_;  // the full step text; banner_ shows it elided to its width
+    void elideBanner();
     QLabel* ImageHint_ = nullptr;
     QWidget* PanelAD_ = nullptr;
     QLabel* ImageAD_ = nullptr;

@@ -246,6 +246,34 @@ TEST_F(CorviskWindow, PreviewControlsResetWhenThePlayerClosesAndLineModeShowsIts
     EXPECT_EQ(window->previewTimeLabel()->text(), QStringLiteral("00:00 / 00:00"));
 }
 
+// The last step's banner is a whole sentence: it is elided to the room
+// beside More and Help (full text in the tooltip) instead of widening the
+// window, and shown whole again once the window is wide enough.
+TEST_F(CorviskWindow, LongStepBannerIsElidedInsteadOfWideningTheWindow) {
+    make();
+    window->resize(900, 620);
+    window->show();
+    toSavePage();
+    QApplication::processEvents();
+    EXPECT_EQ(window->width(), 900);
+    // As narrow as the window goes: the banner takes what the rest leaves.
+    const int narrowest = window->minimumSizeHint().width();
+    window->resize(narrowest, 620);
+    QApplication::processEvents();
+    auto* banner = window->findChild<QLabel*>(QStringLiteral("banner"));
+    ASSERT_NE(banner, nullptr);
+    const QString full = QStringLiteral("4 / 4   ") + LangMainStep4_Hint1.trimmed();
+    EXPECT_EQ(window->width(), narrowest);
+    EXPECT_TRUE(banner->text().endsWith(QChar(0x2026))) << banner->text().toStdString();
+    EXPECT_LE(banner->fontMetrics().horizontalAdvance(banner->text()), banner->contentsRect().width());
+    EXPECT_EQ(banner->toolTip(), full);
+
+    window->resize(2400, 620);
+    QApplication::processEvents();
+    EXPECT_EQ(banner->text(), full);
+    EXPECT_TRUE(banner->toolTip().isEmpty());
+}
+
 // A preview font that is not installed: the message, then the options
 // dialog; its OK makes the chosen first font the fallback.
 TEST_F(CorviskWindow, MissingPreviewFontOpensTheOptionsOnce) {
