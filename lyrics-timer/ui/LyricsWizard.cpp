@@ -175,7 +175,7 @@ bool LyricsWizard::closeQuery() {
 QString LyricsWizard::songFilter() {
     const QString f = LangMainFile;
     const QStringList entries = {
-        filterEntry(LangMainAllSupportedFile + QStringLiteral(" (*.mp3;*.acc;...)"),
+        filterEntry(LangMainAllSupportedFile + QStringLiteral(" (*.mp3;*.aac;...)"),
                     QStringLiteral("*.mp3;*.aac;*.wav;*.wma;*.ac3;*.aiff;*.m4a;*.mp2;*.ogg;*.ra;*.mka;*.flac;*.au;"
                                    "*.mp4;*.avi;*.flv;*.mkv;*.rm;*.rmvb;*.wmv;*.3gp;*.m4v;*.mov;*.mpeg;*.mpg;*.mod;"
                                    "*.tod;*.vob;*.asf;*.webm;*.mts;*.m2ts;*.ts;*.m2v;*.f4v;*.swf;*.3g2;*.amr;*.dat;"
