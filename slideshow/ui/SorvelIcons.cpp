@@ -271,7 +271,8 @@ QIcon formatIcon(int index) {
 }
 
 int formatIconOfRow(int row) {
-    static const int icons[] = {0, 0, 8, 8, 9, 9, 9, 1, 2, 2, 3, 4, 7, 5, 6};
+    // Both DVD rows (PAL and NTSC) write .vob and wear the DVD badge; VCD is the .mpg one.
+    static const int icons[] = {0, 0, 8, 8, 9, 9, 9, 1, 1, 2, 3, 4, 7, 5, 6};
     return (row >= 0 && row < 15) ? icons[row] : 0;
 }
 
