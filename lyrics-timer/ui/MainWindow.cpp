@@ -139,6 +139,16 @@ private:
     TfrmMain& window_;
 };
 
+void fitWidestText(QPushButton* button, std::initializer_list<QString> texts) {
+    const QString shown = button->text();
+    int widest = 0;
+    for (const QString& t : texts) {
+        button->setText(t);
+        widest = std::max(widest, button->sizeHint().width());
+    }
+    button->setText(shown);
+    button->setMinimumWidth(widest);
+}
 }  // namespace
 
 // ---- TfrmLRCInfo ------------------------------------------------------------
@@ -595,6 +605,11 @@ void TfrmMain::SetMainCaptions() {
     lbl_Step4Hint3_->setText(LangMainStep4_Hint3);
     btnModify_->setText(LangMainModify);
     btnExport_->setText(LangMainSave);
+    // The play buttons change their text while a song plays; wide enough for each, the buttons
+    // and the slider beside them stay where they are.
+    fitWidestText(btnPlayMP3_, {LangMainPlay, LangMainStop});
+    fitWidestText(btnPaP_, {LangMainStart, LangMainPause, LangMainResume});
+    fitWidestText(btnPreview_, {LangMainPlay, LangMainPause});
 }
 
 void TfrmMain::refresh() {

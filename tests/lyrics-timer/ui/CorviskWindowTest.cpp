@@ -274,6 +274,32 @@ TEST_F(CorviskWindow, LongStepBannerIsElidedInsteadOfWideningTheWindow) {
     EXPECT_TRUE(banner->toolTip().isEmpty());
 }
 
+// Play turns into Pause while the preview plays: the buttons beside it stay
+// where they were, so a click aimed at Stop still lands on Stop.
+TEST_F(CorviskWindow, PreviewButtonsKeepTheirPlaceWhilePlaying) {
+    // A language whose Pause is much longer than its Play.
+    struct Keep {
+        QString pause = LangMainPause;
+        ~Keep() { LangMainPause = pause; }
+    } keep;
+    LangMainPause = QStringLiteral("Pause the preview for now");
+    make();
+    window->resize(900, 620);
+    window->show();
+    toSavePage();
+    QApplication::processEvents();
+    const int stopAt = window->stopButton()->x();
+    const int modifyAt = window->modifyButton()->x();
+    window->previewButton()->click();
+    ASSERT_EQ(window->player().state(), AudioPlayer::State::Play);
+    ASSERT_EQ(window->previewButton()->text(), LangMainPause);
+    QApplication::processEvents();
+    EXPECT_EQ(window->stopButton()->x(), stopAt);
+    EXPECT_EQ(window->modifyButton()->x(), modifyAt);
+    EXPECT_GE(window->previewButton()->width(),
+              window->previewButton()->fontMetrics().horizontalAdvance(LangMainPause));
+}
+
 // A preview font that is not installed: the message, then the options
 // dialog; its OK makes the chosen first font the fallback.
 TEST_F(CorviskWindow, MissingPreviewFontOpensTheOptionsOnce) {
