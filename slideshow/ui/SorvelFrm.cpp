@@ -323,7 +323,7 @@ void TfrmSorvel::listsLoaded() {
         }
     }
     UpdateStatus(0);
-    if (!project_.vsttree.isEmpty()) statusPanels[0]->setText(QStringLiteral("文件载入已完成。"));
+    if (!project_.vsttree.isEmpty()) statusPanels[0]->setText(LangThumbLoaded);
 }
 
 void TfrmSorvel::refreshCommands() {

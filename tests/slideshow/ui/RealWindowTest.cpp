@@ -532,6 +532,8 @@ TEST_F(RealWindowTest, RecoveryListsReadAtStartShowInTheWindow) {
     EXPECT_EQ(w.vsttree1View->model()->index(0, 1).data().toString().trimmed(), QStringLiteral("MP3"));
     EXPECT_EQ(w.statusPanels[4]->text().trimmed(), QStringLiteral("2"));
     EXPECT_EQ(w.statusPanels[2]->text().trimmed(), QStringLiteral("1"));
+    // The status line speaks the window's language once the lists are in.
+    EXPECT_EQ(w.statusPanels[0]->text(), LangThumbLoaded);
     EXPECT_FALSE(w.PanelFG->isVisible());
     EXPECT_TRUE(w.btnStartPreview->isEnabled());
     EXPECT_TRUE(w.btnStartConvert->isEnabled());
