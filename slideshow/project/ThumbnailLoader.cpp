@@ -167,6 +167,7 @@ struct ThumbnailLoader::Batch {
     uint64_t id = 0;
     QStringList files;
     bool clips = false;
+    QList<bool> clipOf;  // per file, when the batch mixes pictures and clips
     LoaderPlan plan;
     int running = 0;  // chains still going; changed on the GUI thread only
     std::atomic<bool> cancelled{false};
@@ -193,12 +194,16 @@ uint64_t ThumbnailLoader::currentBatch() const { return batch_ ? batch_->id : 0;
 
 LoaderPlan ThumbnailLoader::currentPlan() const { return batch_ ? batch_->plan : LoaderPlan{}; }
 
-uint64_t ThumbnailLoader::start(const QStringList& files, bool clips) {
+uint64_t ThumbnailLoader::start(const QStringList& files, bool clips) { return start(files, QList<bool>(files.size(), clips)); }
+
+uint64_t ThumbnailLoader::start(const QStringList& files, const QList<bool>& clipOf) {
     if (batch_ || files.isEmpty()) return 0;
+    const bool clips = clipOf.contains(true);
     auto batch = std::make_shared<Batch>();
     batch->id = nextId_++;
     batch->files = files;
     batch->clips = clips;
+    batch->clipOf = clipOf;
     batch->plan = LoaderPlan::forBatch(int(files.size()), clips);
     batch->running = batch->plan.threadCount;
     batch_ = batch;
@@ -224,7 +229,7 @@ void ThumbnailLoader::startChunk(int aIndex) {
                 Qt::QueuedConnection);
             ThumbnailResult result;
             try {
-                result = maker(batch->files.at(i), batch->clips);
+                result = maker(batch->files.at(i), batch->clipOf.value(i, batch->clips));
             } catch (...) {
                 result = ThumbnailResult{};
                 result.ok = false;

@@ -100,6 +100,9 @@ public:
 
     // Starts a batch; its id, or 0 when a batch is still loading or files is empty.
     uint64_t start(const QStringList& files, bool clips);
+    // A batch of pictures and clips mixed (a list read back): clipOf[i] tells
+    // how files[i] is read; a batch holding any clip is planned as a clip batch.
+    uint64_t start(const QStringList& files, const QList<bool>& clipOf);
     bool isLoading() const { return batch_ != nullptr; }
     uint64_t currentBatch() const;
     LoaderPlan currentPlan() const;

@@ -148,12 +148,15 @@ void TfrmImageList::setPanelEnabled(bool on) {
     panel_->update();
 }
 
-bool TfrmImageList::ShowImage(const QStringList& files) { return startBatch(files, false); }
+bool TfrmImageList::ShowImage(const QStringList& files) { return startBatch(files, QList<bool>(files.size(), false)); }
 
-bool TfrmImageList::ShowVideo(const QStringList& files) { return startBatch(files, true); }
+bool TfrmImageList::ShowVideo(const QStringList& files) { return startBatch(files, QList<bool>(files.size(), true)); }
 
-bool TfrmImageList::startBatch(const QStringList& files, bool clips) {
+bool TfrmImageList::ShowItems(const QStringList& files, const QList<bool>& clipOf) { return startBatch(files, clipOf); }
+
+bool TfrmImageList::startBatch(const QStringList& files, const QList<bool>& clipOf) {
     if (loader_->isLoading()) return false;
+    const bool clips = clipOf.contains(true);
     addvideofile = clips;
     setPanelEnabled(false);
     if (files.isEmpty()) {
@@ -163,7 +166,7 @@ bool TfrmImageList::startBatch(const QStringList& files, bool clips) {
     batchSerials_ = items_.append(files);
     emit statusText(DelphiFormat::format(LangThumbLoading, {int(files.size())}));
     ReShowImage();
-    loader_->start(files, clips);
+    loader_->start(files, clipOf);
     return true;
 }
 

@@ -35,6 +35,8 @@ public:
     // nothing appended) while a batch is still loading.
     bool ShowImage(const QStringList& files);
     bool ShowVideo(const QStringList& files);
+    // Pictures and clips of a list read back, each read as what it is.
+    bool ShowItems(const QStringList& files, const QList<bool>& clipOf);
     bool isLoading() const { return loader_->isLoading(); }
 
     // Lays the grid out again for the current size and count.
@@ -98,7 +100,7 @@ private:
     friend class Panel;
     enum Icon { NoIcon, EditIcon, RemoveIcon };
 
-    bool startBatch(const QStringList& files, bool clips);
+    bool startBatch(const QStringList& files, const QList<bool>& clipOf);
     void onThumbnailReady(quint64 batch, int position, const QImage& picture, const QString& size, bool ok);
     void onFileFailed(quint64 batch, int position, const QString& file);
     void onBatchFinished(quint64 batch, bool abandoned);

@@ -314,12 +314,16 @@ void TfrmSorvel::listsLoaded() {
     if (frmImageList) {
         // The items exist already: the thumbnails are made without handing them over again.
         QStringList files;
-        for (int i = 0; i < project_.vsttree.count(); ++i) files << project_.vsttree.at(i)->ImageFileName;
+        QList<bool> clipOf;
+        for (int i = 0; i < project_.vsttree.count(); ++i) {
+            files << project_.vsttree.at(i)->ImageFileName;
+            clipOf << bool(project_.vsttree.at(i)->isVideo);
+        }
         // The song list read after the picture list leaves the thumbnails (still loading) alone.
         if (files != frmImageList->ImageFileList()) frmImageList->Clear();
         if (!files.isEmpty() && frmImageList->ImageTotalCount() == 0) {
             frmImageList->listRestore = true;
-            frmImageList->ShowImage(files);
+            frmImageList->ShowItems(files, clipOf);
         }
     }
     UpdateStatus(0);

@@ -16,6 +16,7 @@
 #include "slideshow/ui/OutputFrm.h"
 #include "slideshow/ui/SongListView.h"
 #include "tests/support/FakeServices.h"
+#include "tests/support/FfmpegTool.h"
 #include "tests/support/TempDir.h"
 
 #include <QAbstractButton>
@@ -508,6 +509,21 @@ TEST_F(RealWindowTest, RecoveryListsReadAtStartShowInTheWindow) {
         r->TransitionID = 1;
         r->ImageIndex = 0;
     }
+    // A clip among the pictures is read back as a clip, not as a broken picture.
+    int expected = 2;
+    if (!testing_support::ffmpegProgram().isEmpty()) {
+        TMyRec* clip = pictures.append();
+        clip->OriginalImageFileName = clip->ImageFileName = dir.file(QStringLiteral("clip.mp4"));
+        ASSERT_TRUE(testing_support::runFfmpeg({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25", "-t", "0.6",
+                                                "-c:v", "mpeg4", "-q:v", "2"},
+                                               clip->ImageFileName));
+        clip->Text = QStringLiteral("clip.mp4");
+        clip->Id = QStringLiteral("Pictrues2");
+        clip->isVideo = true;
+        clip->PictureDelay = 600000;
+        clip->ImageIndex = 0;
+        expected = 3;
+    }
     TMyRec* song = songs.append();
     song->OriginalImageFileName = song->ImageFileName = dir.file(QStringLiteral("song.mp3"));
     QFile(song->ImageFileName).open(QIODevice::WriteOnly);
@@ -521,13 +537,15 @@ TEST_F(RealWindowTest, RecoveryListsReadAtStartShowInTheWindow) {
     TfrmSorvel& w = open();
     QElapsedTimer waited;
     waited.start();
-    while ((!w.frmImageList || w.frmImageList->isLoading() || w.frmImageList->ImageTotalCount() < 2) &&
+    while ((!w.frmImageList || w.frmImageList->isLoading() || w.frmImageList->ImageTotalCount() < expected) &&
            waited.elapsed() < 20000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     settle();
-    ASSERT_EQ(w.project().vsttree.count(), 2);
+    ASSERT_EQ(w.project().vsttree.count(), expected);
     ASSERT_EQ(w.project().vsttree1.count(), 1);
-    EXPECT_EQ(w.frmImageList->ImageTotalCount(), 2);
+    EXPECT_EQ(w.frmImageList->ImageTotalCount(), expected);
+    for (int i = 0; i < expected; ++i) EXPECT_FALSE(w.frmImageList->items().at(i).picture.isNull()) << i;
+    EXPECT_TRUE(fakes.prompts.shown.empty());
     EXPECT_EQ(w.vsttree1View->model()->rowCount(), 1);
     EXPECT_EQ(w.vsttree1View->model()->index(0, 1).data().toString().trimmed(), QStringLiteral("MP3"));
     EXPECT_EQ(w.statusPanels[4]->text().trimmed(), QStringLiteral("2"));
