@@ -194,7 +194,9 @@ uint64_t ThumbnailLoader::currentBatch() const { return batch_ ? batch_->id : 0;
 
 LoaderPlan ThumbnailLoader::currentPlan() const { return batch_ ? batch_->plan : LoaderPlan{}; }
 
-uint64_t ThumbnailLoader::start(const QStringList& files, bool clips) { return start(files, QList<bool>(files.size(), clips)); }
+uint64_t ThumbnailLoader::start(const QStringList& files, bool clips) {
+    return start(files, QList<bool>(files.size(), clips));
+}
 
 uint64_t ThumbnailLoader::start(const QStringList& files, const QList<bool>& clipOf) {
     if (batch_ || files.isEmpty()) return 0;

@@ -148,7 +148,9 @@ void TfrmImageList::setPanelEnabled(bool on) {
     panel_->update();
 }
 
-bool TfrmImageList::ShowImage(const QStringList& files) { return startBatch(files, QList<bool>(files.size(), false)); }
+bool TfrmImageList::ShowImage(const QStringList& files) {
+    return startBatch(files, QList<bool>(files.size(), false));
+}
 
 bool TfrmImageList::ShowVideo(const QStringList& files) { return startBatch(files, QList<bool>(files.size(), true)); }
 
