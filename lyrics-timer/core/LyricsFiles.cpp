@@ -115,8 +115,12 @@ SaveResult WriteLyricsFile(const QString& fileName, const QStringList& lines)
         r.status = SaveStatus::Empty;
         return r;
     }
-    r.status = WriteFileAtomically(fileName, EncodeLyricsLines(lines), &r.error) ? SaveStatus::Written
-                                                                                 : SaveStatus::WriteFailed;
+    // LRC readers (FFmpeg's among them, and so most players) take UTF-8 without a
+    // mark: UTF-16 is not read at all, and a mark spoils the first line's time.
+    const bool lrc = fileName.endsWith(QLatin1String(".lrc"), Qt::CaseInsensitive);
+    const QByteArray bytes =
+        lrc ? (lines.join(QLatin1String("\r\n")) + QLatin1String("\r\n")).toUtf8() : EncodeLyricsLines(lines);
+    r.status = WriteFileAtomically(fileName, bytes, &r.error) ? SaveStatus::Written : SaveStatus::WriteFailed;
     return r;
 }
 

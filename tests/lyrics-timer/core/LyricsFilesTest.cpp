@@ -31,6 +31,12 @@ struct LyricsFiles : testing::Test {
     QStringList readBack(const QString& name) const
     {
         const QByteArray bytes = dir.read(name);
+        if (name.endsWith(QStringLiteral(".lrc"))) {
+            // LRC in UTF-8 without a mark, as LRC readers take it.
+            EXPECT_FALSE(bytes.startsWith("\xEF\xBB\xBF")) << name.toStdString();
+            EXPECT_TRUE(bytes.endsWith("\r\n")) << name.toStdString();
+            return SplitTextLines(QString::fromUtf8(bytes));
+        }
         EXPECT_TRUE(bytes.startsWith("\xFF\xFE")) << name.toStdString();
         EXPECT_TRUE(bytes.endsWith(QByteArray("\r\0\n\0", 4))) << name.toStdString();
         return SplitTextLines(DecodeTextStream(bytes));
@@ -42,8 +48,8 @@ TEST_F(LyricsFiles, KaraokeLrcSrtTxtGoldenBytes)
     ASSERT_TRUE(SaveToFileLRC(dir.file("k.lrc"), script, info).ok());
     const QStringList lrc = {"[ti:Song]", "[ar:Artist]", "[by:Me]", "[00:09.50]Hello world", "[00:12.50]",
                              QStringLiteral("[59:59.40]あい"), "[01:00:04.00]"};
-    EXPECT_EQ(dir.read("k.lrc"), utf16Lines(lrc));
-    EXPECT_EQ(dir.read("k.lrc").left(12), hexBytes("FF FE 5B 00 74 00 69 00 3A 00 53 00"));
+    EXPECT_EQ(dir.read("k.lrc"), (lrc.join("\r\n") + "\r\n").toUtf8());
+    EXPECT_EQ(dir.read("k.lrc").left(6), hexBytes("5B 74 69 3A 53 6F"));
 
     // Saved as SRT under a .txt name: the file gets the .srt extension.
     const SaveResult srt = SaveToFileSRT(dir.file("k.txt"), script);
@@ -96,8 +102,8 @@ TEST_F(LyricsFiles, LineModeWriters)
 {
     const QStringList lineScript = {"[00:01.000]one", "[00:02.500]", "[59:59.999]two", "[01:00:05.000]"};
     ASSERT_TRUE(LineModeSaveToFileLRC(dir.file("l.lrc"), lineScript, info).ok());
-    EXPECT_EQ(dir.read("l.lrc"), utf16Lines({"[ti:Song]", "[ar:Artist]", "[by:Me]", "[00:01.00]one", "[00:02.50]",
-                                             "[01:00:00.00]two", "[01:00:05.00]"}));
+    EXPECT_EQ(readBack("l.lrc"), QStringList({"[ti:Song]", "[ar:Artist]", "[by:Me]", "[00:01.00]one", "[00:02.50]",
+                                              "[01:00:00.00]two", "[01:00:05.00]"}));
     ASSERT_TRUE(LRCSaveToFileSRT(dir.file("l.srt"), lineScript).ok());
     EXPECT_EQ(readBack("l.srt"), QStringList({"1", "00:00:01,000 --> 00:00:02,500", "one", "", "2",
                                               "00:00:02,500 --> 00:59:59,999", "", "", "3",

@@ -37,9 +37,16 @@ QByteArray readBytes(const QString& path) {
 
 // The lines of a file written as UTF-16LE with mark and CR LF.
 QStringList readLines(const QString& path) {
+    // LRC files are written in UTF-8 without a mark (what LRC readers take), the others in UTF-16LE with one.
     const QByteArray b = readBytes(path);
-    if (!b.startsWith("\xFF\xFE")) return {};
-    QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(b.constData() + 2), (b.size() - 2) / 2);
+    const bool lrc = path.endsWith(QStringLiteral(".lrc"), Qt::CaseInsensitive);
+    QString text;
+    if (lrc && b.startsWith("["))
+        text = QString::fromUtf8(b);
+    else if (!lrc && b.startsWith("\xFF\xFE"))
+        text = QString::fromUtf16(reinterpret_cast<const char16_t*>(b.constData() + 2), (b.size() - 2) / 2);
+    else
+        return {};
     QStringList lines = text.split(QStringLiteral("\r\n"));
     if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
     return lines;

@@ -224,15 +224,11 @@ TEST_F(TimingRun, FailedFinishRetimeAndSavesKeepEveryEndMarkInItsLine) {
                     if (entries[e].text.isEmpty()) EXPECT_FALSE(entries[e - 1].text.isEmpty()) << e;
                 if (c.mode == LineMode)
                     EXPECT_EQ(ours, (std::vector<int64_t>{4000, 5200, 6000, 6800, 8000}));
-                // FFmpeg's reader takes UTF-8.
-                const QString utf8 = file + ".utf8.lrc";
-                QFile in(file);
-                ASSERT_TRUE(in.open(QIODevice::ReadOnly));
-                QFile out(utf8);
-                ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-                out.write(DecodeTextStream(in.readAll()).toUtf8());
-                out.close();
-                if (const auto packets = probe(utf8, "lrc")) {
+                // The file as written: LRC readers take UTF-8 without a mark.
+                QFile written(file);
+                ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+                EXPECT_TRUE(written.readAll().startsWith("[")) << "UTF-8 without a mark";
+                if (const auto packets = probe(file, "lrc")) {
                     std::vector<int64_t> theirs;
                     for (const auto& p : *packets) theirs.push_back(p.first);
                     EXPECT_EQ(theirs, ours);
