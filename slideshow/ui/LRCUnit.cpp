@@ -590,7 +590,11 @@ void TLRCFrm::btnPlayClick() {
         }
         CurPTS = 0;
         trackChanging_ = false;
-        if (!player_->open(AudioFileName, false)) return;  // the button stays as it was
+        if (!player_->open(AudioFileName, false)) {
+            // No sound device, or a song that does not decode: said, not a button that does nothing.
+            warn(LangDialogError + QStringLiteral(" : ") + player_->lastError());
+            return;
+        }
         playing_ = true;
         btnPlay->setText(LangLRCStop);
         return;

@@ -359,6 +359,18 @@ TEST(LRCUnit, PreviewPlayerPlaysSeeksAndStops) {
     EXPECT_EQ(prompts.texts(), QStringList{LangDialogErrorLRC});
     EXPECT_FALSE(frm->isPlaying());
     EXPECT_FALSE(frm->player()->isOpen());
+
+    // A song the player cannot open (here no audio at all): the reason is said, and nothing plays.
+    testing_support::FakePrompts songPrompts;
+    frm->prompts = &songPrompts;
+    frm->setLyricsFile(files.lrc);
+    frm->AudioFileName = files.dir.write(QStringLiteral("not-a-song.wav"), "no audio in here");
+    frm->btnPlay->click();
+    ASSERT_EQ(songPrompts.texts().size(), 1);
+    EXPECT_TRUE(songPrompts.texts()[0].startsWith(LangDialogError + QStringLiteral(" : ")));
+    EXPECT_GT(songPrompts.texts()[0].size(), (LangDialogError + QStringLiteral(" : ")).size());
+    EXPECT_FALSE(frm->isPlaying());
+    EXPECT_EQ(frm->btnPlay->text(), LangLRCPreview);
 }
 
 // Reset and the swatches fill the controls of the kind shown; the rest stays.
