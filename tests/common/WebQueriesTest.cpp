@@ -1,6 +1,7 @@
 #include "common/WebQueries.h"
 
 #include "tests/common/TinyHttpServer.h"
+#include "tests/support/EventLoop.h"
 #include "tests/support/TempDir.h"
 
 #include <QEventLoop>
@@ -16,21 +17,7 @@ namespace {
 
 const QUrl kBase(QStringLiteral("http://Example.test/"));
 
-// Runs the event loop until done() holds; a guard ends a hung test.
-template <typename Done>
-void runUntil(Done done) {
-    QEventLoop loop;
-    QTimer guard;
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
-    guard.start(20000);
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done()) loop.quit();
-    });
-    poll.start(1);
-    loop.exec();
-}
+using testing_support::runUntil;
 
 }  // namespace
 

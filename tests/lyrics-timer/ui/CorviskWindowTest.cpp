@@ -26,6 +26,7 @@
 #include "lyrics-timer/ui/TimingEditor.h"
 #include "platform/base/IniFile.h"
 #include "tests/common/TinyHttpServer.h"
+#include "tests/support/EventLoop.h"
 #include "tests/support/SilentAudioOutput.h"
 #include "tests/support/WavFile.h"
 #include "tests/support/FakeServices.h"
@@ -35,21 +36,7 @@ namespace {
 
 QByteArray wav(int frames) { return testing_support::silentWav(frames); }
 
-template <typename Done>
-bool runUntil(Done done) {
-    QEventLoop loop;
-    QTimer guard;
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
-    guard.start(20000);
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done()) loop.quit();
-    });
-    poll.start(1);
-    loop.exec();
-    return done();
-}
+using testing_support::runUntil;
 
 void click(QWidget* w) {
     const QPointF at(w->width() / 2.0, w->height() / 2.0);

@@ -5,6 +5,7 @@
 #include "slideshow/project/Settings.h"
 #include "slideshow/ui/ShareFrm.h"
 #include "tests/common/TinyHttpServer.h"
+#include "tests/support/EventLoop.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/TempDir.h"
 
@@ -19,20 +20,7 @@
 
 namespace {
 
-template <typename Done>
-void runUntil(Done done) {
-    QEventLoop loop;
-    QTimer guard;
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
-    guard.start(20000);
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done()) loop.quit();
-    });
-    poll.start(1);
-    loop.exec();
-}
+using testing_support::runUntil;
 
 class WebCommands : public ::testing::Test {
 protected:
