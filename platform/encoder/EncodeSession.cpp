@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/encoder/ColourConversion.h"
 #include "platform/encoder/EncoderError.h"
 #include "platform/encoder/FrameTiming.h"
 #include "platform/encoder/OutputFiles.h"
@@ -205,7 +206,10 @@ struct EncodeSession::Private {
         AVFrame* lent = nullptr;     // the same, pointing into a frame the source lends (no buffer of its own)
         AVFrame* current = nullptr;  // the input frame being encoded: input or lent
         AVFrame* bgraOut = nullptr;  // BGRA at the output size, for the hook and the preview
-        AVFrame* encoded = nullptr;  // the encoder's format at the output size
+        AVFrame* encoded = nullptr;  // the encoder's format at the output size: the frame last converted
+        // Frames in the encoder's format; one is free to convert into when no
+        // other thread holds a reference to it.
+        std::vector<AVFrame*> pool;
         SwsContext* inToEncoded = nullptr;
         SwsContext* inToBgraOut = nullptr;
         SwsContext* bgraOutToEncoded = nullptr;
@@ -220,7 +224,7 @@ struct EncodeSession::Private {
             av_frame_free(&input);
             av_frame_free(&lent);
             av_frame_free(&bgraOut);
-            av_frame_free(&encoded);
+            for (AVFrame*& f : pool) av_frame_free(&f);
             sws_freeContext(inToEncoded);
             sws_freeContext(inToBgraOut);
             sws_freeContext(bgraOutToEncoded);
@@ -266,7 +270,7 @@ struct EncodeSession::Private {
     Private(int t, const TaskConfig& c, SessionHost& h) : task(t), config(c), host(h) {}
 
     ~Private() {
-        stopAudioThread();
+        stopCodecThreads();
         video.reset();
         audio.reset();
         av_packet_free(&packet);
@@ -352,6 +356,7 @@ struct EncodeSession::Private {
         fillOpaqueBlack(v->input);
         v->current = v->input;
         v->encoded = allocVideoFrame(c->pix_fmt, width, height);
+        v->pool.push_back(v->encoded);
         if (out.durationUs >= 0) v->limit = timing::framesBefore(out.durationUs, v->outRate);
         video = std::move(v);
     }
@@ -470,7 +475,7 @@ struct EncodeSession::Private {
             if (isVideo && packet->duration <= 0) packet->duration = 1;
             av_packet_rescale_ts(packet, ctx->time_base, st->time_base);
             packet->stream_index = st->index;
-            // The audio is encoded on a thread of its own; the file takes one packet at a time.
+            // Each encoder runs on a thread of its own; the file takes one packet at a time.
             std::lock_guard lock(muxMutex);
             if (packet->pts != AV_NOPTS_VALUE)
                 writtenUs = std::max(writtenUs,
@@ -487,26 +492,29 @@ struct EncodeSession::Private {
         drain(ctx, st, isVideo, into ? into : packet);
     }
 
-    // ---- the audio encoder's thread ----
-    // Encoding the sound on the worker would hold up the video encoder's
-    // frames; the worker still reads and converts the samples in its order
-    // and hands whole encoder frames over (null: flush).
+    // ---- the encoders' threads ----
+    // Each encoder runs on a thread of its own: the worker reads, draws and
+    // converts the frames and the samples in its order and hands finished
+    // frames over (null: flush), so neither encoder waits for the other or for
+    // the worker's drawing and colour conversion.
 
-    struct AudioThread {
+    struct CodecThread {
         std::thread thread;
         std::mutex mutex;
         std::condition_variable changed;
         std::deque<AVFrame*> queue;
-        bool flushQueued = false;
         bool idle = true;  // nothing queued and nothing being encoded
         bool quit = false;
         std::exception_ptr error;
         AVPacket* packet = nullptr;
-    } audioThread;
+    };
+    CodecThread audioThread;
+    CodecThread videoThread;
     static constexpr size_t kAudioQueue = 64;
+    // Frames converted ahead of the video encoder.
+    static constexpr size_t kVideoQueue = 3;
 
-    void audioLoop() {
-        AudioThread& t = audioThread;
+    void codecLoop(CodecThread& t, AVCodecContext* ctx, AVStream* st, bool isVideo) {
         for (;;) {
             AVFrame* frame = nullptr;
             {
@@ -518,7 +526,7 @@ struct EncodeSession::Private {
             }
             t.changed.notify_all();
             try {
-                if (!t.error) send(audio->ctx, audio->st, frame, false, t.packet);
+                if (!t.error) send(ctx, st, frame, isVideo, t.packet);
             } catch (...) {
                 std::lock_guard lock(t.mutex);
                 t.error = std::current_exception();
@@ -532,47 +540,52 @@ struct EncodeSession::Private {
         }
     }
 
-    void rethrowAudioError() {
+    static void rethrowError(CodecThread& t) {
         std::exception_ptr error;
         {
-            std::lock_guard lock(audioThread.mutex);
-            error = audioThread.error;
+            std::lock_guard lock(t.mutex);
+            error = t.error;
         }
         if (error) std::rethrow_exception(error);
     }
 
-    // Hands a frame (null: the flush) to the audio thread; waits while its queue is full.
-    void queueAudio(AVFrame* frame) {
-        AudioThread& t = audioThread;
+    // Hands a frame to an encoder's thread, which owns it from here (null: the
+    // flush); waits while its queue is full.
+    void queueFrame(CodecThread& t, AVFrame* frame, size_t limit, AVCodecContext* ctx, AVStream* st, bool isVideo) {
         if (!t.thread.joinable()) {
             t.packet = av_packet_alloc();
-            if (!t.packet) throw EncoderError("Out of memory");
-            t.thread = std::thread([this] { audioLoop(); });
+            if (!t.packet) {
+                av_frame_free(&frame);
+                throw EncoderError("Out of memory");
+            }
+            t.thread = std::thread([this, &t, ctx, st, isVideo] { codecLoop(t, ctx, st, isVideo); });
         }
-        AVFrame* copy = nullptr;
-        if (frame && !(copy = av_frame_clone(frame))) throw EncoderError("Out of memory");
         {
             std::unique_lock lock(t.mutex);
-            t.changed.wait(lock, [&] { return t.queue.size() < kAudioQueue || t.error; });
-            t.queue.push_back(copy);
+            t.changed.wait(lock, [&] { return t.queue.size() < limit || t.error; });
+            t.queue.push_back(frame);
             t.idle = false;
         }
         t.changed.notify_all();
-        rethrowAudioError();
+        rethrowError(t);
     }
 
-    // Waits until every queued audio frame is encoded, then rethrows its error.
-    void waitForAudio() {
-        AudioThread& t = audioThread;
+    void queueAudio(AVFrame* frame) {
+        AVFrame* copy = nullptr;
+        if (frame && !(copy = av_frame_clone(frame))) throw EncoderError("Out of memory");
+        queueFrame(audioThread, copy, kAudioQueue, audio->ctx, audio->st, false);
+    }
+
+    // Waits until everything queued is encoded, then rethrows an encoder's error.
+    static void waitForThread(CodecThread& t) {
         if (t.thread.joinable()) {
             std::unique_lock lock(t.mutex);
             t.changed.wait(lock, [&] { return t.idle || t.error; });
         }
-        rethrowAudioError();
+        rethrowError(t);
     }
 
-    void stopAudioThread() {
-        AudioThread& t = audioThread;
+    static void stopThread(CodecThread& t) {
         if (!t.thread.joinable()) return;
         {
             std::lock_guard lock(t.mutex);
@@ -583,6 +596,11 @@ struct EncodeSession::Private {
         for (AVFrame* f : t.queue) av_frame_free(&f);
         t.queue.clear();
         av_packet_free(&t.packet);
+    }
+
+    void stopCodecThreads() {
+        stopThread(videoThread);
+        stopThread(audioThread);
     }
 
     void reportProgress(bool force) {
@@ -619,10 +637,54 @@ struct EncodeSession::Private {
         scale(v.inToBgraOut, v.current, v.bgraOut);
     }
 
+    // A frame of the pool that neither the encoder's thread nor the encoder
+    // holds; the pool grows only while the queue has room and every frame is held.
+    AVFrame* freeEncodedFrame() {
+        Video& v = *video;
+        for (;;) {
+            for (AVFrame* f : v.pool)
+                if (av_frame_is_writable(f)) return f;
+            {
+                std::unique_lock lock(videoThread.mutex);
+                if (videoThread.queue.size() >= kVideoQueue && !videoThread.error) {
+                    videoThread.changed.wait(
+                        lock, [&] { return videoThread.queue.size() < kVideoQueue || videoThread.error; });
+                    continue;
+                }
+            }
+            rethrowError(videoThread);
+            v.pool.push_back(allocVideoFrame(AVPixelFormat(v.encoded->format), v.encoded->width, v.encoded->height));
+            return v.pool.back();
+        }
+    }
+
     void convert(SwsContext*& context, AVFrame* from) {
         Video& v = *video;
-        checkFfmpeg(av_frame_make_writable(v.encoded), "Could not allocate a video frame");
-        scale(context, from, v.encoded);
+        v.encoded = freeEncodedFrame();
+        AVFrame* to = v.encoded;
+        if (from->format == AV_PIX_FMT_BGRA && to->format == AV_PIX_FMT_YUV420P && from->width == to->width &&
+            from->height == to->height) {
+            // The common case, without the scaler's filters and threads.
+            Yuv420View planes;
+            for (int i = 0; i < 3; ++i) {
+                planes.planes[i] = to->data[i];
+                planes.strides[i] = to->linesize[i];
+            }
+            bgraToYuv420(from->data[0], from->linesize[0], from->width, from->height, planes);
+        } else {
+            scale(context, from, to);
+        }
+    }
+
+    // Hands the frame last converted to the encoder's thread as output frame j.
+    void queueVideo(int64_t j) {
+        Video& v = *video;
+        AVFrame* frame = av_frame_clone(v.encoded);
+        if (!frame) throw EncoderError("Out of memory");
+        frame->pts = j;
+        frame->quality = v.ctx->global_quality;
+        frame->pict_type = AV_PICTURE_TYPE_NONE;
+        queueFrame(videoThread, frame, kVideoQueue, v.ctx, v.st, true);
     }
 
     bool previewDue() const {
@@ -654,10 +716,7 @@ struct EncodeSession::Private {
         } else if (!repeat) {
             convert(v.inToEncoded, v.current);
         }
-        v.encoded->pts = j;
-        v.encoded->quality = v.ctx->global_quality;
-        v.encoded->pict_type = AV_PICTURE_TYPE_NONE;
-        send(v.ctx, v.st, v.encoded, true);
+        queueVideo(j);
         v.emitted = j + 1;
     }
 
@@ -666,7 +725,7 @@ struct EncodeSession::Private {
         v.ended = true;
         if (!v.flushed) {
             v.flushed = true;
-            send(v.ctx, v.st, nullptr, true);
+            queueFrame(videoThread, nullptr, kVideoQueue, v.ctx, v.st, true);
         }
         // Audio does not run on past the end of the picture.
         if (audio) audio->cap = std::min(audio->cap, timing::samplesIn(timing::frameTimeUs(v.emitted, v.outRate),
@@ -875,8 +934,9 @@ struct EncodeSession::Private {
             endAudio();
         }
         if (audio) closeWaveSource();
-        waitForAudio();
-        stopAudioThread();
+        waitForThread(videoThread);
+        waitForThread(audioThread);
+        stopCodecThreads();
         if (headerWritten) checkFfmpeg(av_write_trailer(oc), "Could not finish '" + config.outputPath + "'");
         reportProgress(true);
         checkFfmpeg(closeFile(), "Could not write to '" + config.outputPath + "'");
@@ -892,7 +952,7 @@ struct EncodeSession::Private {
             } catch (...) {
             }
         }
-        stopAudioThread();
+        stopCodecThreads();
         closeFile();
         removeTemporary();
     }
