@@ -214,6 +214,7 @@ struct EncodeSession::Private {
         SwsContext* inToBgraOut = nullptr;
         SwsContext* bgraOutToEncoded = nullptr;
         int64_t nextInput = 0;
+        int64_t convertedInput = -1;  // the input frame `encoded` was converted from
         int64_t emitted = 0;
         int64_t limit = kNoLimit;
         bool ended = false;
@@ -661,6 +662,7 @@ struct EncodeSession::Private {
     void convert(SwsContext*& context, AVFrame* from) {
         Video& v = *video;
         v.encoded = freeEncodedFrame();
+        v.convertedInput = v.nextInput - 1;
         AVFrame* to = v.encoded;
         if (from->format == AV_PIX_FMT_BGRA && to->format == AV_PIX_FMT_YUV420P && from->width == to->width &&
             from->height == to->height) {
@@ -776,7 +778,9 @@ struct EncodeSession::Private {
         }
         ++v.nextInput;
         const int64_t upTo = std::min(timing::outputFramesThrough(k, v.inRate, v.outRate), v.limit);
-        bool repeat = false;
+        // An unchanged input frame with nothing drawn over it encodes as the frame before did.
+        bool repeat = result == kSameFrame && !config.videoHook && v.convertedInput == k - 1;
+        if (repeat) v.convertedInput = k;
         const bool wholeFrames = source.fillsWholeCanvas() && outputSizeMatchesInput();
         for (int64_t j = v.emitted; j < upTo; ++j) {
             encodeVideoFrame(j, repeat, wholeFrames && j == upTo - 1);

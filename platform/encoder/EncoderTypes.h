@@ -15,6 +15,13 @@ struct FrameView {
     int height = 0;
 };
 
+// What readFrame and lendFrame may answer besides 0 (a frame) and a negative
+// value (the end): the frame shows exactly the picture of the frame given
+// before, so the canvas was left as it was and a lent frame is the one lent
+// before. Only for an encoder without an output hook, which may have drawn
+// into that frame.
+constexpr int kSameFrame = 1;
+
 // Gives the frames of a frame input. In the product the call is made on the
 // thread of the encoder's Invoker (the GUI thread); without an Invoker on the
 // encoder's worker.
@@ -22,8 +29,8 @@ class FrameSource {
 public:
     virtual ~FrameSource() = default;
     // Draws input frame `index` (time `pts`, microseconds from 0) into `canvas`,
-    // which holds the previous frame. 0 = a frame was given; negative = the
-    // input ends.
+    // which holds the previous frame. 0 = a frame was given; kSameFrame = the
+    // previous frame again; negative = the input ends.
     virtual int readFrame(FrameView canvas, int64_t index, int64_t pts) = 0;
     // True when readFrame may be called on the encoder's worker even with an
     // Invoker (it touches nothing of the Invoker's thread): the worker then

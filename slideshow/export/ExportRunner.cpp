@@ -72,13 +72,16 @@ public:
 
 // Draws the frames on a thread of its own, a few frames ahead of the
 // encoder's requests, so that drawing the next frames overlaps scaling and
-// encoding the current one; a request then only copies a finished frame. The
-// frames are drawn in order into one canvas that keeps the previous frame, as
-// the encoder's own canvas would.
+// encoding the current one. Each frame is drawn straight into a slot of the
+// queue, which the encoder then borrows. A frame equal to the one before (a
+// still picture held on screen) is not drawn again when the encoder draws
+// nothing over its frames: the slot it borrowed last is lent once more and the
+// encoder reuses what it made of it.
 class FramesAhead final : public encoder::FrameSource {
 public:
-    FramesAhead(encoder::FrameSource& source, int width, int height, int frameRate)
+    FramesAhead(FrameProducer& source, int width, int height, int frameRate, bool reuseUnchanged)
         : source_(source), width_(width), height_(height), rate_{std::max(frameRate, 1), 1} {
+        source_.setReportsUnchanged(reuseUnchanged);
     }
     ~FramesAhead() override {
         {
@@ -87,6 +90,13 @@ public:
         }
         changed_.notify_all();
         if (thread_.joinable()) thread_.join();
+    }
+
+    // Starts drawing before the encoder asks for the first frame, so that the
+    // first picture is decoded while the encoder opens. Call before the
+    // encoder starts.
+    void start() {
+        if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
     }
 
     // Only its own queue is touched: the encoder's worker may read it directly.
@@ -98,17 +108,15 @@ public:
     bool lendsFrames(int width, int height) const override { return width == width_ && height == height_; }
 
     int lendFrame(encoder::FrameView& frame, int64_t index, int64_t pts) override {
-        Slot slot = take(index, pts);
-        if (slot.result >= 0) {
-            lent_ = std::move(slot.pixels);
-            frame = encoder::FrameView{lent_.data(), width_ * 4, width_, height_};
-        }
+        const Slot slot = take(index, pts, true);
+        if (slot.result >= 0) frame = encoder::FrameView{lent_.data(), width_ * 4, width_, height_};
         return slot.result;
     }
 
     int readFrame(encoder::FrameView canvas, int64_t index, int64_t pts) override {
-        Slot slot = take(index, pts);
-        if (slot.result >= 0) {
+        Slot slot = take(index, pts, false);
+        // An unchanged frame: the canvas holds it already.
+        if (slot.result >= 0 && !slot.same) {
             const size_t row = size_t(std::min(width_, canvas.width)) * 4;
             for (int y = 0; y < std::min(height_, canvas.height); ++y)
                 std::memcpy(canvas.data + ptrdiff_t(y) * canvas.stride, slot.pixels.data() + size_t(y) * width_ * 4,
@@ -128,34 +136,36 @@ private:
         int64_t index = 0;
         int64_t pts = 0;
         int result = -1;
+        bool same = false;  // equal to the frame before; no pixels of its own
         std::exception_ptr error;
         std::vector<uint8_t> pixels;
     };
 
-    // The next finished slot; the one lent before goes back to be drawn into.
-    Slot take(int64_t index, int64_t pts) {
-        if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+    // The next finished slot. When lending, the slot lent before goes back to
+    // be drawn into, unless the new frame is the same picture.
+    Slot take(int64_t index, int64_t pts, bool lending) {
+        start();
         std::unique_lock lock(mutex_);
-        if (!lent_.empty()) spare_.push_back(std::move(lent_));
-        lent_.clear();
         changed_.wait(lock, [this] { return !ready_.empty() || done_; });
         if (ready_.empty()) return Slot{};  // the input has ended already
         Slot slot = std::move(ready_.front());
         ready_.pop_front();
+        if (lending && !slot.same && !slot.pixels.empty()) {
+            if (!lent_.empty()) spare_.push_back(std::move(lent_));
+            lent_ = std::move(slot.pixels);
+        }
         lock.unlock();
         changed_.notify_all();
 
         if (slot.error) std::rethrow_exception(slot.error);
         if (slot.index != index || slot.pts != pts)
             throw std::logic_error("The encoder asked for the frames out of order");
+        if (slot.same && lending && lent_.empty()) throw std::logic_error("An unchanged frame came first");
         return slot;
     }
 
     void run() {
-        std::vector<uint8_t> work(size_t(width_) * height_ * 4);
-        auto* first = reinterpret_cast<uint32_t*>(work.data());
-        std::fill(first, first + size_t(width_) * height_, 0xFF000000u);
-        const encoder::FrameView view{work.data(), width_ * 4, width_, height_};
+        const size_t bytes = size_t(width_) * height_ * 4;
         for (int64_t k = 0;; ++k) {
             std::vector<uint8_t> pixels;
             {
@@ -167,22 +177,25 @@ private:
                     spare_.pop_back();
                 }
             }
+            pixels.resize(bytes);
             Slot slot;
             slot.index = k;
             slot.pts = encoder::timing::frameTimeUs(k, rate_);
             try {
-                slot.result = source_.readFrame(view, k, slot.pts);
+                // The producer covers the whole slot, or leaves it alone for an unchanged frame.
+                slot.result = source_.readFrame(encoder::FrameView{pixels.data(), width_ * 4, width_, height_}, k,
+                                                slot.pts);
             } catch (...) {
                 slot.error = std::current_exception();
             }
             const bool last = slot.error || slot.result < 0;
-            if (!last) {
-                pixels.resize(work.size());
-                std::memcpy(pixels.data(), work.data(), work.size());
-                slot.pixels = std::move(pixels);
-            }
+            slot.same = !last && slot.result == encoder::kSameFrame;
             {
                 std::lock_guard lock(mutex_);
+                if (!last && !slot.same)
+                    slot.pixels = std::move(pixels);
+                else
+                    spare_.push_back(std::move(pixels));
                 ready_.push_back(std::move(slot));
                 done_ = last;
             }
@@ -191,7 +204,7 @@ private:
         }
     }
 
-    encoder::FrameSource& source_;
+    FrameProducer& source_;
     const int width_, height_;
     const encoder::Rational rate_;
     // A few frames are enough for the overlap; more would let the drawing run
@@ -451,7 +464,18 @@ ExportRunner::Outcome ExportRunner::prepare(ExportOrder& order, const ExportPlan
     d->overlays = std::make_unique<FrameOverlays>(std::move(overlay), d->lyricState, std::move(clock));
     if (extras.ImageLogoEnabled) d->overlays->LoadLogoImages(extras.ImageLogoStr);
 
-    EncoderJobContext context{d->enc, d->frames, d->wave, d->overlays.get(), d->songDecoder, d->prompts(),
+    // Without anything to draw over the frames the encoder gets no hook, so it
+    // may reuse an unchanged frame instead of converting it again.
+    bool songLyrics = false;
+    for (int i = 0; order.songs && i < order.songs->count(); ++i)
+        songLyrics = songLyrics || !order.songs->at(i)->LrcFileName.isEmpty();
+    const bool drawsOver = extras.FrameImageEnabled || extras.TextLogoEnabled || extras.ImageLogoEnabled || songLyrics;
+    EncoderJobContext context{d->enc,
+                              d->frames,
+                              d->wave,
+                              drawsOver ? d->overlays.get() : nullptr,
+                              d->songDecoder,
+                              d->prompts(),
                               [this](const QString& line) { d->log(line); }};
     if (!BuildEncoderJob(context, encoderSettings_, record, job)) return Outcome::JobFailed;
 
@@ -554,8 +578,8 @@ ExportRunner::Outcome ExportRunner::prepare(ExportOrder& order, const ExportPlan
     d->audio = std::make_unique<ExportAudio>(std::move(sound), d->schedule, std::move(soundServices));
 
     if (d->services.drawAhead) {
-        d->ahead =
-            std::make_unique<FramesAhead>(*d->producer, plan.FFrameWidth, plan.FFrameHeight, plan.InputFrameRate);
+        d->ahead = std::make_unique<FramesAhead>(*d->producer, plan.FFrameWidth, plan.FFrameHeight,
+                                                 plan.InputFrameRate, !drawsOver);
         d->frames.target = d->ahead.get();
     } else {
         d->frames.target = d->producer.get();
@@ -565,6 +589,7 @@ ExportRunner::Outcome ExportRunner::prepare(ExportOrder& order, const ExportPlan
 }
 
 bool ExportRunner::start() {
+    if (d->ahead) d->ahead->start();
     if (d->enc.start()) return true;
     d->log(QString::fromStdString(d->enc.lastError()));
     return false;

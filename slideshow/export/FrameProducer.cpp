@@ -436,22 +436,22 @@ void FrameProducer::drawIncomingMotion() {
     }
 }
 
-void FrameProducer::drawDisplayMotion() {
+bool FrameProducer::drawDisplayMotion() {
     motion_.FEffectRepeats = state_.FEffectRepeats;
     motion_.PERate = state_.PERate;
     const int T = state_.FPictureRepeats, p = state_.FPictureProgress;
     switch (state_.LastPushPullLen) {
     case 2:
         motion_.ZoomDisplayFrame(true, destination_, p, T, state_.LastLenDirection);
-        break;
+        return true;
     case 1:
         motion_.ZoomDisplayFrame(false, destination_, T - p, T, state_.LastLenDirection);
-        break;
+        return true;
     case 3:
         motion_.PanFrame(destination_, T, p, state_.LastLenDirection, false);
-        break;
+        return true;
     default:
-        break;
+        return false;
     }
 }
 
@@ -482,6 +482,9 @@ int FrameProducer::readFrame(encoder::FrameView canvas, int64_t index, int64_t p
 
 int FrameProducer::FIAReadFrameCanvas(const encoder::FrameView& view, int64_t TS) {
     if (!view.data || view.width < 1 || view.height < 1) return 0;
+    // Only the branches that end by showing FDestination unchanged set it again.
+    const bool showedDestination = lastShowedDestination_;
+    lastShowedDestination_ = false;
     // The adapter's frame, drawn into where it lies.
     QImage canvas(view.data, view.width, view.height, view.stride, QImage::Format_RGB32);
 
@@ -505,6 +508,8 @@ int FrameProducer::FIAReadFrameCanvas(const encoder::FrameView& view, int64_t TS
 
     PMyRec item = MakingData();
     if (state_.EndPictureShown || !item) {
+        lastShowedDestination_ = true;
+        if (reportsUnchanged_ && showedDestination) return encoder::kSameFrame;
         fillFrom(canvas, destination_);
         return 0;
     }
@@ -557,7 +562,12 @@ int FrameProducer::FIAReadFrameCanvas(const encoder::FrameView& view, int64_t TS
 
     // A shown picture moves on every display frame but the last; the frame that
     // ends a transition stays as the transition drew it.
-    if (LFrame == &destination_ && !state_.FDoTransition && !state_.isTheLastImage) drawDisplayMotion();
+    bool moved = false;
+    if (LFrame == &destination_ && !state_.FDoTransition && !state_.isTheLastImage) moved = drawDisplayMotion();
+    if (LFrame == &destination_) {
+        lastShowedDestination_ = true;
+        if (reportsUnchanged_ && showedDestination && !moved) return encoder::kSameFrame;
+    }
     fillFrom(canvas, *LFrame);
     return 0;
 }

@@ -108,10 +108,17 @@ public:
     FrameProducer(const FrameProducer&) = delete;
     FrameProducer& operator=(const FrameProducer&) = delete;
 
-    // Draws the frame at output time TS into canvas. Always 0: the output
-    // length of the job ends the video.
+    // Draws the frame at output time TS into canvas. 0, or with
+    // setReportsUnchanged kSameFrame for a frame equal to the one before, which is then
+    // not drawn; never the end: the output length of the job ends the video.
     int FIAReadFrameCanvas(const encoder::FrameView& canvas, int64_t TS);
     int readFrame(encoder::FrameView canvas, int64_t index, int64_t pts) override;
+    // Every frame drawn covers the whole canvas.
+    bool fillsWholeCanvas() const override { return true; }
+    // A frame that shows exactly what the frame before showed (a still picture
+    // held on screen, the end picture) is answered with kSameFrame and left undrawn,
+    // for a caller that keeps the previous frame itself.
+    void setReportsUnchanged(bool on) { reportsUnchanged_ = on; }
 
     // Loads the current item's picture and draws its first state into FDestination.
     void PrepareIncomingPicture();
@@ -144,7 +151,7 @@ private:
 
     void chooseTransitionSource();
     void drawIncomingMotion();
-    void drawDisplayMotion();
+    bool drawDisplayMotion();  // false when the shown picture does not move
 
     void fillFrom(QImage& into, const QImage& from) const;  // at (0, 0), black where from has nothing
     // The picture of file, decoded ahead if it was the one expected; starts
@@ -167,6 +174,8 @@ private:
     std::unique_ptr<ClipPlayback> header_;
     std::unique_ptr<ClipPlayback> trailer_;
     uint32_t transitionSerial_ = 0;
+    bool reportsUnchanged_ = false;
+    bool lastShowedDestination_ = false;  // the last frame given was FDestination as it is now
     std::atomic<bool> closingReached_{false};
     // The next picture, decoded on another thread while this one is shown, so
     // that the frames do not wait for a large photograph at each change.

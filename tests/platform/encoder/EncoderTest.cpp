@@ -760,26 +760,43 @@ public:
     MovingFrames(bool lend, int width, int height) : lend_(lend), width_(width), height_(height) {
         for (auto& b : ring_) b.resize(size_t(width) * height * 4);
     }
+    // The picture changes every `hold` frames; with `reportSame` a frame that
+    // shows the picture of the frame before answers kSameFrame undrawn.
+    void holdPictures(int hold, bool reportSame) {
+        hold_ = hold;
+        reportSame_ = reportSame;
+    }
     bool readsOnAnyThread() const override { return true; }
     bool fillsWholeCanvas() const override { return true; }
     bool lendsFrames(int width, int height) const override {
         return lend_ && width == width_ && height == height_;
     }
     int readFrame(FrameView canvas, int64_t index, int64_t) override {
-        draw(canvas, index);
+        if (unchanged(index)) return kSameFrame;
+        draw(canvas, index / hold_);
         return 0;
     }
     int lendFrame(FrameView& frame, int64_t index, int64_t) override {
+        if (unchanged(index)) {
+            frame = FrameView{ring_[next_].data(), width_ * 4, width_, height_};
+            return kSameFrame;
+        }
         std::fill(ring_[next_].begin(), ring_[next_].end(), uint8_t(0x5A));  // the slot given back
         next_ = (next_ + 1) % ring_.size();
         frame = FrameView{ring_[next_].data(), width_ * 4, width_, height_};
-        draw(frame, index);
+        draw(frame, index / hold_);
         ++lent;
         return 0;
     }
     int lent = 0;
+    int same = 0;
 
 private:
+    bool unchanged(int64_t index) {
+        const bool yes = reportSame_ && index > 0 && index / hold_ == (index - 1) / hold_;
+        same += yes;
+        return yes;
+    }
     static void draw(FrameView v, int64_t index) {
         for (int y = 0; y < v.height; ++y) {
             auto* row = reinterpret_cast<uint32_t*>(v.data + ptrdiff_t(y) * v.stride);
@@ -790,6 +807,8 @@ private:
     }
     const bool lend_;
     const int width_, height_;
+    int hold_ = 1;
+    bool reportSame_ = false;
     std::array<std::vector<uint8_t>, 2> ring_;
     size_t next_ = 0;
 };
@@ -842,5 +861,46 @@ TEST_F(EncoderTest, LentFramesEncodeLikeCopiedOnes) {
         }
         EXPECT_FALSE(files[0].empty());
         EXPECT_TRUE(files[0] == files[1]);
+    }
+}
+
+// A source that answers kSameFrame for a picture held on screen gives the same
+// file as one that draws every frame, lending or copying, whatever the output
+// does with the input frames: encoded one for one, dropped, repeated, scaled.
+TEST_F(EncoderTest, UnchangedFramesEncodeLikeDrawnOnes) {
+    struct Case {
+        const char* name;
+        const char* options;
+    };
+    const Case cases[] = {
+        {"one for one", "-c:v mpeg4 -q:v 2 -t 1.2"},
+        {"dropped frames", "-c:v mpeg4 -q:v 2 -r 10 -t 1.2"},
+        {"repeated frames", "-c:v mpeg4 -q:v 2 -r 50 -t 1.2"},
+        {"scaled", "-c:v mpeg4 -q:v 2 -vf \"scale=128:96\" -t 1.2"},
+        {"BGRA output", "-c:v rawvideo -pix_fmt bgra -t 1.2"},
+    };
+    for (const Case& c : cases) {
+        for (const bool lend : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (lend ? ", lent" : ", copied"));
+            std::string files[2];
+            for (const bool reportSame : {false, true}) {
+                Encoder enc;
+                RecordingEvents ev;
+                MovingFrames frames(lend, 96, 64);
+                frames.holdPictures(4, reportSame);
+                enc.setEvents(&ev);
+                ASSERT_EQ(enc.addTask(frames, "-f frameinput -r 25/1 -s 96*64"), 0);
+                const std::string out = path(reportSame ? "same.avi" : "drawn.avi");
+                ASSERT_EQ(enc.setOutput(0, out, {c.options, nullptr}), 0) << enc.lastError();
+                ASSERT_TRUE(enc.start());
+                enc.wait();
+                ASSERT_EQ(ev.terminations().size(), 2u);
+                EXPECT_TRUE(ev.terminations()[0].finished);
+                EXPECT_EQ(frames.same > 0, reportSame);
+                files[reportSame] = fileBytes(out);
+            }
+            EXPECT_FALSE(files[0].empty());
+            EXPECT_TRUE(files[0] == files[1]);
+        }
     }
 }

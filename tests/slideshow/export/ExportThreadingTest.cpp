@@ -30,6 +30,9 @@ constexpr int64_t kSecond = 1000000;
 // Lossless BGRA in AVI: each video packet is one frame as drawn.
 const QString kRawAviProfile =
     QStringLiteral("Raw AVI||avi&avi@320*240&rawvideo -pix_fmt bgra&25&pcm_s16le+320*240&rawvideo&25&pcm_s16le");
+// MPEG-4 in AVI: the frames converted to 4:2:0 before encoding.
+const QString kMpeg4AviProfile =
+    QStringLiteral("MPEG-4 AVI||avi&avi@320*240&mpeg4&25&pcm_s16le+320*240&mpeg4&25&pcm_s16le");
 
 // A photograph-like JPEG much larger than the frame, different for each seed.
 QString writePhoto(const testing_support::TempDir& dir, const QString& name, int seed) {
@@ -91,7 +94,7 @@ protected:
         services.prompts = &prompts;
         services.drawAhead = drawAhead;
         ExportRunner runner(services);
-        table.setProfiles({ProfileRow{kRawAviProfile, kRawAviProfile}});
+        table.setProfiles({ProfileRow{profile, profile}});
         ExportOrder order;
         order.pictures = &pictures;
         order.songs = &songs;
@@ -107,13 +110,12 @@ protected:
     testing_support::FakePrompts prompts;
     MyRecList pictures, songs;
     PicPram table;
+    QString profile = kRawAviProfile;
 };
 
-}  // namespace
-
-TEST_F(ExportThreading, ThreadedExportGivesTheFramesOfTheOneThreadExport) {
-    // Pictures with motion of every kind and several transitions, a song with
-    // karaoke lyrics whose lines and sung units change many times.
+// Pictures with motion of every kind and several transitions; each picture
+// also stays still for a while, and the end picture closes the video.
+void addPictures(const testing_support::TempDir& dir, MyRecList& pictures) {
     struct Item {
         uint8_t motion, direction;
         int transition;
@@ -133,17 +135,39 @@ TEST_F(ExportThreading, ThreadedExportGivesTheFramesOfTheOneThreadExport) {
         rec->ImageSizeW = 1600;
         rec->ImageSizeH = 1200;
     }
+}
+
+struct ThreadingCase {
+    const char* name;
+    QString profile;
+    bool karaoke;  // lyrics drawn over every frame, or nothing drawn over the frames
+};
+
+void PrintTo(const ThreadingCase& c, std::ostream* os) { *os << c.name; }
+
+class ExportThreadingCases : public ExportThreading, public ::testing::WithParamInterface<ThreadingCase> {};
+
+}  // namespace
+
+// With lyrics the hook draws into frames drawn ahead; without anything drawn
+// over the frames a still picture is lent again and encoded as the frame
+// before, in BGRA and converted to 4:2:0. Either way the file equals the one
+// drawn on one thread, frame by frame.
+TEST_P(ExportThreadingCases, ThreadedExportGivesTheFramesOfTheOneThreadExport) {
+    addPictures(dir, pictures);
     PMyRec song = songs.append();
     song->ValueType = vtButton;
     song->ImageIndex = 1;
     song->ImageFileName = song->OriginalImageFileName = writeWave(dir, QStringLiteral("song.wav"), 8.0);
     song->Text = QStringLiteral("song.wav");
     song->MusicDuration = 8 * kSecond;
-    song->LrcFileName = dir.write(
-        QStringLiteral("song.ksc"),
-        QByteArray("karaoke.add('00:00.300', '00:02.000', '[Sung ][in ][parts]', '500,500,600');\r\n"
-                   "karaoke.add('00:01.500', '00:04.000', '[A ][second ][line]', '800,800,800');\r\n"
-                   "karaoke.add('00:04.100', '00:06.500', '[And ][a ][third]', '700,700,900');\r\n"));
+    if (GetParam().karaoke)
+        song->LrcFileName = dir.write(
+            QStringLiteral("song.ksc"),
+            QByteArray("karaoke.add('00:00.300', '00:02.000', '[Sung ][in ][parts]', '500,500,600');\r\n"
+                       "karaoke.add('00:01.500', '00:04.000', '[A ][second ][line]', '800,800,800');\r\n"
+                       "karaoke.add('00:04.100', '00:06.500', '[And ][a ][third]', '700,700,900');\r\n"));
+    profile = GetParam().profile;
 
     const encoder::TerminateInfo serial = exportTo(QStringLiteral("serial.avi"), false);
     ASSERT_TRUE(serial.finished) << serial.message << " / " << serial.detail;
@@ -154,10 +178,23 @@ TEST_F(ExportThreading, ThreadedExportGivesTheFramesOfTheOneThreadExport) {
     const std::vector<QByteArray> got = videoPackets(dir.file(QStringLiteral("threaded.avi")));
     ASSERT_GT(want.size(), 150u);
     ASSERT_EQ(got.size(), want.size());
-    int lyricFrames = 0;
+    int changes = 0, stills = 0;
     for (size_t i = 0; i < want.size(); ++i) {
         ASSERT_EQ(got[i], want[i]) << "frame " << i << " differs";
-        lyricFrames += i > 0 && want[i] != want[i - 1];
+        changes += i > 0 && want[i] != want[i - 1];
+        stills += i > 0 && want[i] == want[i - 1];
     }
-    EXPECT_GT(lyricFrames, 100) << "the frames change: motion, transitions and the wipe";
+    if (GetParam().karaoke) {
+        EXPECT_GT(changes, 100) << "the frames change: motion, transitions and the wipe";
+    } else if (GetParam().profile == kRawAviProfile) {
+        EXPECT_GT(changes, 50) << "motion and transitions";
+        EXPECT_GT(stills, 40) << "still pictures and the end picture";
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    , ExportThreadingCases,
+    ::testing::Values(ThreadingCase{"RawWithKaraoke", kRawAviProfile, true},
+                      ThreadingCase{"RawNothingDrawnOver", kRawAviProfile, false},
+                      ThreadingCase{"Mpeg4NothingDrawnOver", kMpeg4AviProfile, false}),
+    [](const testing::TestParamInfo<ThreadingCase>& info) { return std::string(info.param.name); });
