@@ -130,7 +130,9 @@ FrameProducer::FrameProducer(FrameProducerSetup setup, std::shared_ptr<ExportSch
     if (!services_.loadPicture) {
         readAhead_ = services_.readAhead;
         const QSize need(setup_.FFrameWidth, setup_.FFrameHeight);
-        services_.loadPicture = [need](const QString& file) { return loadPictureBitmap(file, nullptr, need); };
+        services_.loadPicture = [need](const QString& file, bool moves) {
+            return loadPictureBitmap(file, nullptr, need, !moves);
+        };
     }
     if (services_.effects.empty()) services_.effects = effects::TransitionEffects;
     if (!services_.random) {
@@ -336,7 +338,7 @@ void FrameProducer::PrepareIncomingPicture() {
     PMyRec item = MakingData();
     if (!item) return;
     // Decoded once per picture; every frame of its transition and display draws from it.
-    const QImage picture = takePicture(item->ImageFileName);
+    const QImage picture = takePicture(item);
     motion_.setSource(picture);
     motion_.FEffectRepeats = state_.FEffectRepeats;
     motion_.PERate = state_.PERate;
@@ -354,18 +356,21 @@ void FrameProducer::PrepareIncomingPicture() {
     }
 }
 
-QImage FrameProducer::takePicture(const QString& file) {
+QImage FrameProducer::takePicture(const PMyRec& item) {
+    const QString& file = item->ImageFileName;
+    const bool moves = item->PushPullLen != 0;
     QImage picture;
     if (ahead_.valid()) {
         QImage decoded = ahead_.get();
-        if (aheadFile_ == file) picture = std::move(decoded);
+        if (aheadFile_ == file && aheadMoves_ == moves) picture = std::move(decoded);
     }
-    if (picture.isNull()) picture = services_.loadPicture(file);
+    if (picture.isNull()) picture = services_.loadPicture(file, moves);
     const int count = setup_.pictures ? setup_.pictures->count() : 0;
     const PMyRec next = readAhead_ && count > 0 ? setup_.pictures->at((state_.MakingIndex + 1) % count) : nullptr;
     if (next && !next->isVideo && !next->ImageFileName.isEmpty()) {
         aheadFile_ = next->ImageFileName;
-        ahead_ = std::async(std::launch::async, services_.loadPicture, aheadFile_);
+        aheadMoves_ = next->PushPullLen != 0;
+        ahead_ = std::async(std::launch::async, services_.loadPicture, aheadFile_, aheadMoves_);
     }
     return picture;
 }

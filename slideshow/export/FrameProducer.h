@@ -70,7 +70,9 @@ struct FrameProducerSetup {
 
 struct FrameProducerServices {
     ClipFrameSourceFactory makeClipSource;              // empty: the platform's video decoder
-    std::function<QImage(const QString&)> loadPicture;  // empty: the picture file at its own size
+    // A picture file, for a picture shown with motion or still (moves false).
+    // Empty: the file decoded at the size the frame needs.
+    std::function<QImage(const QString& file, bool moves)> loadPicture;
     std::span<const effects::TEffect> effects;          // empty: the transition table
     effects::EffectRandom* random = nullptr;            // null: the program's generator
     bool readAhead = true;  // the program's loader decodes the next picture on another thread
@@ -156,7 +158,7 @@ private:
     void fillFrom(QImage& into, const QImage& from) const;  // at (0, 0), black where from has nothing
     // The picture of file, decoded ahead if it was the one expected; starts
     // decoding the next item's picture meanwhile.
-    QImage takePicture(const QString& file);
+    QImage takePicture(const PMyRec& item);
 
     FrameProducerSetup setup_;
     std::shared_ptr<ExportSchedule> schedule_;
@@ -181,5 +183,6 @@ private:
     // that the frames do not wait for a large photograph at each change.
     bool readAhead_ = false;  // only the program's own loader is called from other threads
     QString aheadFile_;
+    bool aheadMoves_ = false;
     std::future<QImage> ahead_;
 };

@@ -82,7 +82,22 @@ QSize DecodeSizeFor(QSize pictureSize, QSize need) {
                  std::max<int64_t>(1, pictureSize.height() * bound / shorter));
 }
 
-QImage readPictureFile(const QString& FileName, QString* error, QSize need) {
+QSize StillDecodeSizeFor(QSize pictureSize, QSize need) {
+    if (!pictureSize.isValid() || pictureSize.isEmpty() || !need.isValid() || need.isEmpty()) return pictureSize;
+    const double scale = std::max(double(need.width()) / pictureSize.width(),
+                                  double(need.height()) / pictureSize.height());
+    QSize size = pictureSize;
+    for (int denominator = 2; denominator <= 8; denominator *= 2) {
+        // The decoder's own rounding: a reduced side is rounded up.
+        const QSize reduced((pictureSize.width() + denominator - 1) / denominator,
+                            (pictureSize.height() + denominator - 1) / denominator);
+        if (reduced.width() < pictureSize.width() * scale || reduced.height() < pictureSize.height() * scale) break;
+        size = reduced;
+    }
+    return size;
+}
+
+QImage readPictureFile(const QString& FileName, QString* error, QSize need, bool still) {
     auto fail = [&](const QString& why) {
         if (error) *error = QStringLiteral("Cannot read the picture \"%1\": %2").arg(FileName, why);
         return QImage();
@@ -95,7 +110,11 @@ QImage readPictureFile(const QString& FileName, QString* error, QSize need) {
     reader.setAllocationLimit(kMaxPictureMegabytes);
     // Decoded at the size the output needs: JPEG decodes at 1/2, 1/4 or 1/8
     // directly, so huge photographs stay within the allocation limit.
-    const QSize decodeSize = DecodeSizeFor(reader.size(), need);
+    // Only JPEG reduces while decoding; other readers would decode whole and
+    // then scale, a second resampling before the fitting.
+    const bool reducesWhileDecoding = reader.format() == "jpeg";
+    const QSize decodeSize = still && reducesWhileDecoding ? StillDecodeSizeFor(reader.size(), need)
+                                                           : DecodeSizeFor(reader.size(), need);
     if (decodeSize != reader.size()) reader.setScaledSize(decodeSize);
     QImage img = reader.read();
     if (img.isNull()) return fail(reader.errorString());
@@ -104,8 +123,8 @@ QImage readPictureFile(const QString& FileName, QString* error, QSize need) {
     return img;
 }
 
-QImage loadPictureBitmap(const QString& FileName, QString* error, QSize need) {
-    const QImage img = readPictureFile(FileName, error, need);
+QImage loadPictureBitmap(const QString& FileName, QString* error, QSize need, bool still) {
+    const QImage img = readPictureFile(FileName, error, need, still);
     if (img.isNull()) return img;
     if (!img.hasAlphaChannel()) return asRgb32(img);
     QImage out = blackImage(img.size());

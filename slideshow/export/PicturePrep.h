@@ -56,13 +56,21 @@ struct FitOptions {
 // the frame's longer side. An invalid need keeps the picture's size.
 QSize DecodeSizeFor(QSize pictureSize, QSize need);
 
+// The size to decode a picture that is drawn without motion into a frame of
+// need: its own size halved up to three times, as the JPEG decoder reduces
+// while it decodes, as long as the result still covers the frame at the scale
+// the picture is drawn (the larger of the two axes' scales, so a stretched or
+// filling picture is covered too). Scaled down once from there, it draws as it
+// would from the whole picture.
+QSize StillDecodeSizeFor(QSize pictureSize, QSize need);
+
 // Decodes a picture file (keeping transparency), at DecodeSizeFor(its size,
-// need). A null image and the reason in error when the file is missing,
-// unreadable or too large.
-QImage readPictureFile(const QString& FileName, QString* error = nullptr, QSize need = {});
+// need), or with `still` and a JPEG file at StillDecodeSizeFor. A null image and the reason in error when the file is
+// missing, unreadable or too large.
+QImage readPictureFile(const QString& FileName, QString* error = nullptr, QSize need = {}, bool still = false);
 
 // A picture file drawn at its decoded size onto a black 32-bit bitmap (RGB32).
-QImage loadPictureBitmap(const QString& FileName, QString* error = nullptr, QSize need = {});
+QImage loadPictureBitmap(const QString& FileName, QString* error = nullptr, QSize need = {}, bool still = false);
 
 // Prepares an opening (IsTrailer false) or closing picture: the picture with its
 // added images, added texts and frame picture, fitted into Width x Height by

@@ -163,7 +163,7 @@ protected:
             FrameProducerServices services;
             services.effects = kRecordingTable;
             services.random = &random;
-            services.loadPicture = [this](const QString& file) {
+            services.loadPicture = [this](const QString& file, bool) {
                 ++loads;
                 // Twice the frame's size, same shape: it fills the frame.
                 return solid(2 * W, 2 * H, colours.count(file) ? colours[file] : qRgb(1, 2, 3));

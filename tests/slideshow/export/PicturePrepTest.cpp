@@ -556,6 +556,45 @@ TEST(ReadPictureFile, HugeJpegIsDecodedAtTheSizeTheFrameNeeds) {
     EXPECT_EQ(DecodeSizeFor(QSize(4000, 3000), QSize()), QSize(4000, 3000));
 }
 
+// A picture shown without motion is decoded at the JPEG decoder's own
+// reductions (1/2, 1/4, 1/8, sides rounded up) while that still covers the
+// frame at the scale the picture is drawn, filling or fitted.
+TEST(StillDecodeSize, HalvesWhileThePictureStillCoversTheFrame) {
+    const struct {
+        QSize picture, frame, want;
+    } cases[] = {
+        {{3000, 2000}, {1280, 720}, {1500, 1000}},  // drawn at 0.43: a half covers it
+        {{4000, 3000}, {1920, 1080}, {2000, 1500}},
+        {{6000, 4000}, {1280, 720}, {1500, 1000}},  // a quarter
+        {{12000, 11200}, {640, 480}, {1500, 1400}},  // at most an eighth
+        {{3001, 2001}, {1280, 720}, {1501, 1001}},  // odd sides round up, as the decoder does
+        {{1600, 1200}, {1280, 720}, {1600, 1200}},  // a half would be smaller than the frame
+        {{2000, 500}, {1280, 720}, {2000, 500}},    // a panorama fills the frame's height
+        {{4000, 3000}, {}, {4000, 3000}},           // no frame: its own size
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(StillDecodeSizeFor(c.picture, c.frame), c.want)
+            << c.picture.width() << "x" << c.picture.height() << " for " << c.frame.width() << "x" << c.frame.height();
+}
+
+// A still JPEG is decoded at the reduced size, a picture that moves keeps the
+// room its zoom needs, and a format without reduced decoding keeps its size.
+TEST(ReadPictureFile, StillJpegIsDecodedReducedAndKeepsItsColours) {
+    testing_support::TempDir dir;
+    QImage picture(1600, 1200, QImage::Format_RGB32);
+    picture.fill(qRgb(200, 30, 40));
+    const QString jpeg = dir.file(QStringLiteral("still.jpg")), png = dir.file(QStringLiteral("still.png"));
+    ASSERT_TRUE(picture.save(jpeg, "JPG", 95));
+    ASSERT_TRUE(picture.save(png, "PNG"));
+    const QSize frame(640, 360);
+
+    const QImage still = loadPictureBitmap(jpeg, nullptr, frame, true);
+    EXPECT_EQ(still.size(), QSize(800, 600));
+    EXPECT_LE(std::abs(qRed(still.pixel(400, 300)) - 200), 4);
+    EXPECT_EQ(loadPictureBitmap(jpeg, nullptr, frame, false).size(), QSize(1600, 1200));
+    EXPECT_EQ(loadPictureBitmap(png, nullptr, frame, true).size(), QSize(1600, 1200));
+}
+
 // An opening picture larger than the frame needs is decoded smaller; its added
 // images, placed in the picture's own pixels, still land where they were put.
 TEST(LoadImage, OverlaysOfAPictureDecodedSmallerKeepTheirPlace) {
