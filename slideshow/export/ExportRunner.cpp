@@ -585,6 +585,8 @@ ExportRunner::Outcome ExportRunner::prepare(ExportOrder& order, const ExportPlan
         d->frames.target = d->producer.get();
     }
     d->wave.target = d->audio.get();
+    // The first lyrics are drawn while the encoder opens, not by the first frame that shows them.
+    if (drawsOver) d->overlays->PrepareLyrics(plan.FFrameWidth, plan.FFrameHeight);
     return Outcome::Ready;
 }
 

@@ -65,6 +65,12 @@ void FrameOverlays::LoadLogoImages(const QString& ImageList) {
     }
 }
 
+void FrameOverlays::PrepareLyrics(int Width, int Height) {
+    if (!lyrics_ || Width < 1 || Height < 1) return;
+    std::lock_guard<std::mutex> lock(lyrics_->mutex);
+    layers_->prepareFirst(lyrics_->karaoke, lyrics_->style.Ksc, lyrics_->lines, lyrics_->style.Lrc, Width, Height);
+}
+
 void FrameOverlays::videoOutputHook(encoder::FrameView frame, int64_t pts) {
     if (!frame.data || frame.width < 1 || frame.height < 1 || frame.stride < frame.width * 4) return;
     // Drawn in place: the picture borrows the encoder's memory.

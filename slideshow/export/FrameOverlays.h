@@ -69,6 +69,10 @@ public:
     void LoadLogoImages(const QString& ImageList);
     const QList<QImage>& Logoimages() const { return logoImages_; }
 
+    // Starts drawing the first lyric layers for frames of Width x Height.
+    // Call before the encoder starts.
+    void PrepareLyrics(int Width, int Height);
+
     void videoOutputHook(encoder::FrameView frame, int64_t pts) override;
     // The same on an RGB32 picture.
     void FFEncoderVideoOutputHook(QImage& frame, int64_t pts);

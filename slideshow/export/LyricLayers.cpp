@@ -6,6 +6,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cstdint>
 
 namespace {
 
@@ -139,6 +140,25 @@ LyricLayers::SungEntry& LyricLayers::sung(const QString& sungText, const KscStyl
     return keep(sung_, std::move(made), kSungKept);
 }
 
+void LyricLayers::prepareFirst(const KaraokeTables& Karaoke, const KscStyle& Ksc, const LrcLineTable& Lines,
+                               const LrcStyle& Lrc, int Width, int Height) {
+    if (!Lines.LrcTexts.isEmpty() && !Lines.LrcTexts.first().isEmpty())
+        lrc(Lines.LrcTexts.first(), Lrc, Width, Height);
+    const int n = 2 * Ksc.Shadow;
+    if (Karaoke.SungTextList.isEmpty() || Ksc.Size < 1 || Ksc.Size > kMaxLyricSize || n < 0 || n > kMaxOutline) return;
+    // The first moment anything of the karaoke shows.
+    int64_t first = INT64_MAX;
+    for (const std::vector<int64_t>* times : {&Karaoke.CountdownTimes, &Karaoke.UpperLineTimes, &Karaoke.LowerLineTimes})
+        if (!times->empty()) first = std::min(first, times->front());
+    if (first == INT64_MAX) return;
+    KaraokeTables copy = Karaoke;
+    copy.resetPositions();
+    const KaraokeTexts texts = FindKaraokeTexts(copy, first + 1);
+    if (texts.UpperLine.isEmpty() && texts.LowerLine.isEmpty()) return;
+    lines(texts.Countdown, texts.UpperLine, texts.LowerLine, Ksc, Width, Height);
+    for (int i = 0; i < std::min<int>(kSungAhead, Karaoke.SungTextList.size()); ++i) sung(Karaoke.SungTextList[i], Ksc);
+}
+
 void LyricLayers::drawKaraoke(const std::function<QPainter&()>& Canvas, KaraokeTables& Tables,
                               KaraokeWipeState& Wipe, const KscStyle& Style, int Width, int Height, int64_t T) {
     const KscStyle& k = Style;
@@ -153,16 +173,30 @@ void LyricLayers::drawKaraoke(const std::function<QPainter&()>& Canvas, KaraokeT
     if (!shown) return;
 
     const std::shared_future<Lines> shownLines = lines(texts.Countdown, texts.UpperLine, texts.LowerLine, k, Width, Height);
-    // What may come next: a line of either track or the countdown moving on.
-    auto following = [](const QStringList& list, int index, const QString& now) {
-        return index + 1 < list.size() ? list[index + 1] : now;
+    // What comes next, drawn meanwhile: whichever of the two tracks and the
+    // countdown moves on first (all that move at that time), so that no
+    // layer is drawn for a state the song never shows.
+    struct Track {
+        const QStringList& list;
+        const std::vector<int64_t>& times;
+        int index;
+        QString next;
     };
-    const QString nextUpper = following(Tables.UpperLineList, Tables.UpperLineIndex, texts.UpperLine);
-    const QString nextLower = following(Tables.LowerLineList, Tables.LowerLineIndex, texts.LowerLine);
-    const QString nextCountdown = following(Tables.CountdownList, Tables.CountdownIndex, texts.Countdown);
-    if (nextUpper != texts.UpperLine) lines(texts.Countdown, nextUpper, texts.LowerLine, k, Width, Height);
-    if (nextLower != texts.LowerLine) lines(texts.Countdown, texts.UpperLine, nextLower, k, Width, Height);
-    if (nextCountdown != texts.Countdown) lines(nextCountdown, texts.UpperLine, texts.LowerLine, k, Width, Height);
+    Track tracks[] = {{Tables.CountdownList, Tables.CountdownTimes, Tables.CountdownIndex, texts.Countdown},
+                      {Tables.UpperLineList, Tables.UpperLineTimes, Tables.UpperLineIndex, texts.UpperLine},
+                      {Tables.LowerLineList, Tables.LowerLineTimes, Tables.LowerLineIndex, texts.LowerLine}};
+    auto nextTime = [](const Track& t) {
+        const size_t i = size_t(t.index) + 1;
+        return t.index >= 0 && i < t.times.size() && int(i) < t.list.size() ? t.times[i] : INT64_MAX;
+    };
+    int64_t soonest = INT64_MAX;
+    for (const Track& t : tracks) soonest = std::min(soonest, nextTime(t));
+    if (soonest != INT64_MAX) {
+        for (Track& t : tracks)
+            if (nextTime(t) == soonest) t.next = t.list[t.index + 1];
+        if (tracks[0].next != texts.Countdown || tracks[1].next != texts.UpperLine || tracks[2].next != texts.LowerLine)
+            lines(tracks[0].next, tracks[1].next, tracks[2].next, k, Width, Height);
+    }
     const Lines& l = shownLines.get();
     // The first character names the line being sung: 0 upper, 1 lower.
     const QChar track = texts.SungText.isEmpty() ? QChar() : texts.SungText.at(0);

@@ -39,6 +39,13 @@ public:
     void drawKaraoke(const std::function<QPainter&()>& Canvas, KaraokeTables& Tables, KaraokeWipeState& Wipe, const KscStyle& Style,
                      int Width, int Height, int64_t T);
 
+    // Starts drawing the layers the song shows first (the first karaoke lines
+    // and sung units, the first LRC line), so that the first frame with lyrics
+    // does not wait for them. Looks at copies of the tables: their positions
+    // stay where they are.
+    void prepareFirst(const KaraokeTables& Karaoke, const KscStyle& Ksc, const LrcLineTable& Lines,
+                      const LrcStyle& Lrc, int Width, int Height);
+
     // Layers kept, for the tests and the benchmark.
     int layerCount() const { return int(lrc_.size() + lines_.size() + sung_.size()); }
 
@@ -80,7 +87,7 @@ private:
 
     // A few of each: the line shown, the one before it and those drawn ahead.
     static constexpr size_t kKept = 3;
-    static constexpr size_t kLinesKept = 6;  // the pair shown, the one before and three guesses ahead
+    static constexpr size_t kLinesKept = 6;  // the pair shown, those before and the one ahead
     static constexpr int kSungAhead = 6;  // units of the song drawn ahead
     static constexpr size_t kSungKept = kSungAhead + 3;
     std::deque<LrcEntry> lrc_;

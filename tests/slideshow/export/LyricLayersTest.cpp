@@ -107,6 +107,11 @@ TEST(LyricLayers, KaraokeFramesMatchTheDirectDrawing) {
         KaraokeTables direct = BuildKaraokeTables(script, 0), cached = direct;
         KaraokeWipeState directWipe, cachedWipe;
         LyricLayers layers;
+        // The first layers drawn before the first frame, as the export does:
+        // the tables' scan positions must stay where they are.
+        layers.prepareFirst(cached, k, LrcLineTable{}, LrcStyle{}, base.width(), base.height());
+        EXPECT_GT(layers.layerCount(), 0);
+        EXPECT_EQ(cached.CountdownIndex + cached.UpperLineIndex + cached.LowerLineIndex + cached.SungTextIndex, 0);
         int drawnFrames = 0;
         for (int64_t t = 0; t <= 5000 * kMs; t += 80 * kMs) {
             SCOPED_TRACE(t);
