@@ -84,34 +84,33 @@ void LyricLayers::drawLrc(QPainter& Canvas, const QString& Text, const LrcStyle&
     if (!l.image.isNull()) Canvas.drawImage(l.at, l.image);
 }
 
-std::shared_future<LyricLayers::Lines> LyricLayers::lines(const QString& countdown, const QString& upper,
-                                                          const QString& lower, const KscStyle& k, int width,
-                                                          int height) {
-    if (LinesEntry* e = findEntry(lines_, [&](const LinesEntry& x) {
-            return x.width == width && x.height == height && x.upper == upper && x.lower == lower &&
-                   x.countdown == countdown && x.style == k;
+std::shared_future<LyricLayers::Line> LyricLayers::line(bool lower, const QString& countdown, const QString& text,
+                                                        const KscStyle& k, int width, int height) {
+    const QString shownCountdown = lower ? QString() : countdown;
+    if (LineEntry* e = findEntry(lines_, [&](const LineEntry& x) {
+            return x.lower == lower && x.width == width && x.height == height && x.text == text &&
+                   x.countdown == shownCountdown && x.style == k;
         }))
-        return e->lines;
-    LinesEntry made{countdown, upper, lower, k, width, height, {}};
-    made.lines = std::async(std::launch::async, [countdown, upper, lower, k, width, height] {
-                     Lines l;
-                     const KaraokePlaces places = PlaceKaraokeLines(upper, lower, LyricFont(k.Name, k.Size, k.Style),
-                                                                    width, height, k.Size);
-                     l.upperAt = places.Upper;
-                     l.lowerAt = places.Lower;
-                     l.lowerTop = places.LowerTop;
-                     // The lines without a sung part: the wipe the routine moves is a scratch one.
-                     auto [image, at] = drawnImage(width, height, [&](QPainter& p) {
-                         KaraokeWipeState scratch;
-                         DrawKaraokeFrame(p, scratch, countdown, upper, lower, QString(), QString(), k.Name, width,
-                                          height, k.Size, k.Style, k.ShadowMode, 2 * k.Shadow, k.ShadowColor,
-                                          k.fColor, k.tColor, k.AfterfColor, k.AftertColor, k.Direction,
-                                          k.AlphaValue, 0, 0);
-                     });
-                     l.layer = {std::move(image), at};
-                     return l;
-                 }).share();
-    return keep(lines_, std::move(made), kLinesKept).lines;
+        return e->line;
+    LineEntry made{lower, shownCountdown, text, k, width, height, {}};
+    made.line = std::async(std::launch::async, [lower, countdown = shownCountdown, text, k, width, height] {
+                    Line l;
+                    const QString upper = lower ? QString() : text, lowerText = lower ? text : QString();
+                    const KaraokePlaces places =
+                        PlaceKaraokeLines(upper, lowerText, LyricFont(k.Name, k.Size, k.Style), width, height, k.Size);
+                    l.textAt = lower ? places.Lower : places.Upper;
+                    l.lowerTop = places.LowerTop;
+                    // The line without a sung part: the wipe the routine moves is a scratch one.
+                    auto [image, at] = drawnImage(width, height, [&](QPainter& p) {
+                        KaraokeWipeState scratch;
+                        DrawKaraokeFrame(p, scratch, countdown, upper, lowerText, QString(), QString(), k.Name, width,
+                                         height, k.Size, k.Style, k.ShadowMode, 2 * k.Shadow, k.ShadowColor, k.fColor,
+                                         k.tColor, k.AfterfColor, k.AftertColor, k.Direction, k.AlphaValue, 0, 0);
+                    });
+                    l.layer = {std::move(image), at};
+                    return l;
+                }).share();
+    return keep(lines_, std::move(made), kLinesKept).line;
 }
 
 LyricLayers::SungEntry& LyricLayers::sung(const QString& sungText, const KscStyle& k) {
@@ -155,7 +154,8 @@ void LyricLayers::prepareFirst(const KaraokeTables& Karaoke, const KscStyle& Ksc
     copy.resetPositions();
     const KaraokeTexts texts = FindKaraokeTexts(copy, first + 1);
     if (texts.UpperLine.isEmpty() && texts.LowerLine.isEmpty()) return;
-    lines(texts.Countdown, texts.UpperLine, texts.LowerLine, Ksc, Width, Height);
+    line(false, texts.Countdown, texts.UpperLine, Ksc, Width, Height);
+    line(true, QString(), texts.LowerLine, Ksc, Width, Height);
     for (int i = 0; i < std::min<int>(kSungAhead, Karaoke.SungTextList.size()); ++i) sung(Karaoke.SungTextList[i], Ksc);
 }
 
@@ -172,7 +172,8 @@ void LyricLayers::drawKaraoke(const std::function<QPainter&()>& Canvas, KaraokeT
     const bool shown = !texts.UpperLine.isEmpty() || !texts.LowerLine.isEmpty();
     if (!shown) return;
 
-    const std::shared_future<Lines> shownLines = lines(texts.Countdown, texts.UpperLine, texts.LowerLine, k, Width, Height);
+    const std::shared_future<Line> shownUpper = line(false, texts.Countdown, texts.UpperLine, k, Width, Height);
+    const std::shared_future<Line> shownLower = line(true, QString(), texts.LowerLine, k, Width, Height);
     // What comes next, drawn meanwhile: whichever of the two tracks and the
     // countdown moves on first (all that move at that time), so that no
     // layer is drawn for a state the song never shows.
@@ -194,15 +195,17 @@ void LyricLayers::drawKaraoke(const std::function<QPainter&()>& Canvas, KaraokeT
     if (soonest != INT64_MAX) {
         for (Track& t : tracks)
             if (nextTime(t) == soonest) t.next = t.list[t.index + 1];
-        if (tracks[0].next != texts.Countdown || tracks[1].next != texts.UpperLine || tracks[2].next != texts.LowerLine)
-            lines(tracks[0].next, tracks[1].next, tracks[2].next, k, Width, Height);
+        if (tracks[0].next != texts.Countdown || tracks[1].next != texts.UpperLine)
+            line(false, tracks[0].next, tracks[1].next, k, Width, Height);
+        if (tracks[2].next != texts.LowerLine) line(true, QString(), tracks[2].next, k, Width, Height);
     }
-    const Lines& l = shownLines.get();
+    const Line& upper = shownUpper.get();
+    const Line& lower = shownLower.get();
     // The first character names the line being sung: 0 upper, 1 lower.
     const QChar track = texts.SungText.isEmpty() ? QChar() : texts.SungText.at(0);
     QPointF active(0, 0);
-    if (track == QLatin1Char('0')) active = l.upperAt;
-    if (track == QLatin1Char('1')) active = l.lowerAt;
+    if (track == QLatin1Char('0')) active = upper.textAt;
+    if (track == QLatin1Char('1')) active = lower.textAt;
     // The next units' layers, drawn meanwhile on other threads; then this
     // one's (the entries' places stay put until the next call).
     for (int i = Tables.SungTextIndex + 1, end = std::min<int>(Tables.SungTextIndex + 1 + kSungAhead,
@@ -215,10 +218,11 @@ void LyricLayers::drawKaraoke(const std::function<QPainter&()>& Canvas, KaraokeT
         s.boundsAt = active;
         s.measured = true;
     }
-    AdvanceKaraokeWipe(Wipe, active, s.bounds, l.lowerTop, n, texts.NextSungText.size() == 1, texts.Duration,
+    AdvanceKaraokeWipe(Wipe, active, s.bounds, lower.lowerTop, n, texts.NextSungText.size() == 1, texts.Duration,
                        texts.Elapsed);
     QPainter& p = Canvas();
-    if (!l.layer.image.isNull()) p.drawImage(l.layer.at, l.layer.image);
+    for (const Line* l : {&upper, &lower})
+        if (!l->layer.image.isNull()) p.drawImage(l->layer.at, l->layer.image);
 
     const WipeRectangle& r = Wipe.WipeRect;
     if (texts.SungText.isEmpty() || r.width <= 0 || r.height <= 0) return;

@@ -60,16 +60,21 @@ private:
         int width = 0, height = 0;
         std::shared_future<Layer> layer;
     };
-    struct Lines {
+    // One karaoke line as the frame routine draws it (the upper line with the
+    // countdown above it): a new line on one track leaves the other's layer
+    // as it is. The two lines lie apart, so blending their layers one after
+    // the other gives the frame of drawing both at once, up to rounding.
+    struct Line {
         Layer layer;
-        QPointF upperAt, lowerAt;
-        int lowerTop = 0;
+        QPointF textAt;    // where the line's text starts
+        int lowerTop = 0;  // the lower line's top, which the wipe needs
     };
-    struct LinesEntry {
-        QString countdown, upper, lower;
+    struct LineEntry {
+        bool lower = false;
+        QString countdown, text;
         KscStyle style;
         int width = 0, height = 0;
-        std::shared_future<Lines> lines;
+        std::shared_future<Line> line;
     };
     struct SungEntry {
         QString sungText;  // with its track digit
@@ -80,17 +85,17 @@ private:
         bool measured = false;
     };
 
-    std::shared_future<Lines> lines(const QString& countdown, const QString& upper, const QString& lower,
-                            const KscStyle& style, int width, int height);
+    std::shared_future<Line> line(bool lower, const QString& countdown, const QString& text, const KscStyle& style,
+                                  int width, int height);
     SungEntry& sung(const QString& sungText, const KscStyle& style);
     LrcEntry& lrc(const QString& text, const LrcStyle& style, int width, int height);
 
     // A few of each: the line shown, the one before it and those drawn ahead.
     static constexpr size_t kKept = 3;
-    static constexpr size_t kLinesKept = 6;  // the pair shown, those before and the one ahead
+    static constexpr size_t kLinesKept = 6;  // of both tracks: those shown, those before and those ahead
     static constexpr int kSungAhead = 6;  // units of the song drawn ahead
     static constexpr size_t kSungKept = kSungAhead + 3;
     std::deque<LrcEntry> lrc_;
-    std::deque<LinesEntry> lines_;
+    std::deque<LineEntry> lines_;
     std::deque<SungEntry> sung_;
 };
