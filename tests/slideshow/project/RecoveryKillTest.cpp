@@ -161,13 +161,14 @@ TEST_F(RecoveryKillTest, KilledWhileSavingADocumentLeavesTheLastSavedOneWhole) {
     for (int milliseconds : {5, 40, 120, 400, 900}) {
         SCOPED_TRACE(milliseconds);
         const int done = runAndKill(QStringLiteral("document"), milliseconds);
-        if (done < 0) {
-            EXPECT_FALSE(QFileInfo::exists(document));
-            continue;
-        }
+        // The child marks a round done after its document is in place: a kill
+        // between the two leaves the first round's document and no mark.
+        if (done < 0 && !QFileInfo::exists(document)) continue;
         bool opened = false;
         const QStringList restored = restore(document, QString(), &opened);
-        if (opened)
+        if (opened && done < 0)
+            EXPECT_EQ(restored, roundLists(0, root));
+        else if (opened)
             expectOneRound(restored, done);
     }
     // The next save clears what the killed ones left beside the document.
