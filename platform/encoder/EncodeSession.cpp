@@ -191,8 +191,7 @@ struct EncodeSession::Private {
     bool fileCreated = false;
     bool finished = false;
     std::string writingPath;  // the hidden temporary file, renamed when complete
-    AVPacket* packet = nullptr;
-    std::mutex muxMutex;  // the file and writtenUs, written by the worker and the audio thread
+    std::mutex muxMutex;  // the file and writtenUs, written by the encoders' threads
     int64_t writtenUs = 0;
     int64_t lastProgressUs = 0;
     bool progressShown = false;
@@ -274,7 +273,6 @@ struct EncodeSession::Private {
         stopCodecThreads();
         video.reset();
         audio.reset();
-        av_packet_free(&packet);
         closeFile();
         removeTemporary();
         avformat_free_context(oc);
@@ -435,8 +433,6 @@ struct EncodeSession::Private {
         int ret = avformat_alloc_output_context2(&oc, nullptr, formatName, config.outputPath.c_str());
         if (ret < 0 || !oc)
             throw EncoderError("Unable to find a suitable output format for '" + config.outputPath + "'");
-        packet = av_packet_alloc();
-        if (!packet) throw EncoderError("Out of memory");
 
         if (config.frameSource) openVideo();
         if (config.waveSource) openAudio();
@@ -486,11 +482,11 @@ struct EncodeSession::Private {
         }
     }
 
-    void send(AVCodecContext* ctx, AVStream* st, AVFrame* frame, bool isVideo, AVPacket* into = nullptr) {
+    void send(AVCodecContext* ctx, AVStream* st, AVFrame* frame, bool isVideo, AVPacket* into) {
         int ret = avcodec_send_frame(ctx, frame);
         if (ret == AVERROR_EOF) return;
         checkFfmpeg(ret, "Encoding failed");
-        drain(ctx, st, isVideo, into ? into : packet);
+        drain(ctx, st, isVideo, into);
     }
 
     // ---- the encoders' threads ----

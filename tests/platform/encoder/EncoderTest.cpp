@@ -818,6 +818,20 @@ std::string fileBytes(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// Encodes a 96x64, 25 fps frame input with the output options into out; the file's bytes.
+std::string encodeFrames(FrameSource& frames, const char* options, VideoHook* hook, const std::string& out) {
+    Encoder enc;
+    RecordingEvents ev;
+    enc.setEvents(&ev);
+    EXPECT_EQ(enc.addTask(frames, "-f frameinput -r 25/1 -s 96*64"), 0);
+    EXPECT_EQ(enc.setOutput(0, out, {options, hook}), 0) << enc.lastError();
+    EXPECT_TRUE(enc.start());
+    enc.wait();
+    const auto terms = ev.terminations();
+    EXPECT_TRUE(terms.size() == 2u && terms[0].finished);
+    return fileBytes(out);
+}
+
 }  // namespace
 
 // A source that lends its frames gives the same file as one the encoder copies
@@ -838,8 +852,6 @@ TEST_F(EncoderTest, LentFramesEncodeLikeCopiedOnes) {
         SCOPED_TRACE(c.name);
         std::string files[2];
         for (const bool lend : {false, true}) {
-            Encoder enc;
-            RecordingEvents ev;
             MovingFrames frames(lend, 96, 64);
             RecordingHook hook;
             hook.draw = [](FrameView v) {
@@ -848,16 +860,8 @@ TEST_F(EncoderTest, LentFramesEncodeLikeCopiedOnes) {
                     std::fill(row, row + v.width / 2, 0xFFFFFFFFu);
                 }
             };
-            enc.setEvents(&ev);
-            ASSERT_EQ(enc.addTask(frames, "-f frameinput -r 25/1 -s 96*64"), 0);
-            const std::string out = path(lend ? "lent.avi" : "copied.avi");
-            ASSERT_EQ(enc.setOutput(0, out, {c.options, c.hook ? &hook : nullptr}), 0) << enc.lastError();
-            ASSERT_TRUE(enc.start());
-            enc.wait();
-            ASSERT_EQ(ev.terminations().size(), 2u);
-            EXPECT_TRUE(ev.terminations()[0].finished);
+            files[lend] = encodeFrames(frames, c.options, c.hook ? &hook : nullptr, path(lend ? "lent.avi" : "copied.avi"));
             EXPECT_EQ(frames.lent > 0, lend);
-            files[lend] = fileBytes(out);
         }
         EXPECT_FALSE(files[0].empty());
         EXPECT_TRUE(files[0] == files[1]);
@@ -884,20 +888,10 @@ TEST_F(EncoderTest, UnchangedFramesEncodeLikeDrawnOnes) {
             SCOPED_TRACE(std::string(c.name) + (lend ? ", lent" : ", copied"));
             std::string files[2];
             for (const bool reportSame : {false, true}) {
-                Encoder enc;
-                RecordingEvents ev;
                 MovingFrames frames(lend, 96, 64);
                 frames.holdPictures(4, reportSame);
-                enc.setEvents(&ev);
-                ASSERT_EQ(enc.addTask(frames, "-f frameinput -r 25/1 -s 96*64"), 0);
-                const std::string out = path(reportSame ? "same.avi" : "drawn.avi");
-                ASSERT_EQ(enc.setOutput(0, out, {c.options, nullptr}), 0) << enc.lastError();
-                ASSERT_TRUE(enc.start());
-                enc.wait();
-                ASSERT_EQ(ev.terminations().size(), 2u);
-                EXPECT_TRUE(ev.terminations()[0].finished);
+                files[reportSame] = encodeFrames(frames, c.options, nullptr, path(reportSame ? "same.avi" : "drawn.avi"));
                 EXPECT_EQ(frames.same > 0, reportSame);
-                files[reportSame] = fileBytes(out);
             }
             EXPECT_FALSE(files[0].empty());
             EXPECT_TRUE(files[0] == files[1]);
