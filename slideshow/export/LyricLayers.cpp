@@ -15,6 +15,12 @@ namespace {
 constexpr int kMaxLyricSize = 1000;
 constexpr int kMaxOutline = 100;
 
+// Karaoke in a style within those bounds is drawn from layers.
+bool layeredKaraoke(const KscStyle& k) {
+    const int n = 2 * k.Shadow;
+    return k.Size >= 1 && k.Size <= kMaxLyricSize && n >= 0 && n <= kMaxOutline;
+}
+
 // Runs draw on a transparent picture of width x height, then cuts the picture
 // to the pixels it touched. A null image: nothing was drawn.
 template <class Draw>
@@ -143,8 +149,7 @@ void LyricLayers::prepareFirst(const KaraokeTables& Karaoke, const KscStyle& Ksc
                                const LrcStyle& Lrc, int Width, int Height) {
     if (!Lines.LrcTexts.isEmpty() && !Lines.LrcTexts.first().isEmpty())
         lrc(Lines.LrcTexts.first(), Lrc, Width, Height);
-    const int n = 2 * Ksc.Shadow;
-    if (Karaoke.SungTextList.isEmpty() || Ksc.Size < 1 || Ksc.Size > kMaxLyricSize || n < 0 || n > kMaxOutline) return;
+    if (Karaoke.SungTextList.isEmpty() || !layeredKaraoke(Ksc)) return;
     // The first moment anything of the karaoke shows.
     int64_t first = INT64_MAX;
     for (const std::vector<int64_t>* times : {&Karaoke.CountdownTimes, &Karaoke.UpperLineTimes, &Karaoke.LowerLineTimes})
@@ -163,7 +168,7 @@ void LyricLayers::drawKaraoke(const std::function<QPainter&()>& Canvas, KaraokeT
                               KaraokeWipeState& Wipe, const KscStyle& Style, int Width, int Height, int64_t T) {
     const KscStyle& k = Style;
     const int n = 2 * k.Shadow;
-    if (k.Size < 1 || k.Size > kMaxLyricSize || n < 0 || n > kMaxOutline) {
+    if (!layeredKaraoke(k)) {
         DrawKaraokeLyrics(Canvas, Tables, Wipe, Style, Width, Height, T);
         return;
     }
