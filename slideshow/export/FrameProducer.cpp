@@ -360,19 +360,44 @@ QImage FrameProducer::takePicture(const PMyRec& item) {
     const QString& file = item->ImageFileName;
     const bool moves = item->PushPullLen != 0;
     QImage picture;
-    if (ahead_.valid()) {
-        QImage decoded = ahead_.get();
-        if (aheadFile_ == file && aheadMoves_ == moves) picture = std::move(decoded);
+    bool found = false;
+    // Pictures read ahead for other items than this one are dropped until the
+    // expected one comes up.
+    while (!ahead_.empty() && !found) {
+        AheadPicture next = std::move(ahead_.front());
+        ahead_.pop_front();
+        QImage decoded = next.image.get();
+        found = next.file == file && next.moves == moves;
+        if (found) picture = std::move(decoded);
     }
-    if (picture.isNull()) picture = services_.loadPicture(file, moves);
-    const int count = setup_.pictures ? setup_.pictures->count() : 0;
-    const PMyRec next = readAhead_ && count > 0 ? setup_.pictures->at((state_.MakingIndex + 1) % count) : nullptr;
-    if (next && !next->isVideo && !next->ImageFileName.isEmpty()) {
-        aheadFile_ = next->ImageFileName;
-        aheadMoves_ = next->PushPullLen != 0;
-        ahead_ = std::async(std::launch::async, services_.loadPicture, aheadFile_, aheadMoves_);
+    if (!found) {
+        // FPictureIndex counts the items already shown; this one follows them.
+        aheadFrom_ = state_.FPictureIndex + 2;
+        picture = services_.loadPicture(file, moves);
     }
+    if (readAhead_) readPicturesAhead(picture.sizeInBytes());
     return picture;
+}
+
+// As many pictures are decoded ahead as fit in kAheadBytes at the size of the
+// one just decoded (at least one, at most kMostAhead), so that large moving
+// pictures, decoded at twice the frame, are read one at a time.
+void FrameProducer::readPicturesAhead(qsizetype pictureBytes) {
+    constexpr qsizetype kAheadBytes = qsizetype(48) << 20;
+    constexpr qsizetype kMostAhead = 4;
+    const qsizetype wanted = std::clamp<qsizetype>(kAheadBytes / std::max<qsizetype>(pictureBytes, 1), 1, kMostAhead);
+    const int count = setup_.pictures ? setup_.pictures->count() : 0;
+    if (count <= 0) return;
+    // The last picture of the last play is followed by the end picture, not by the list again.
+    const int64_t end = int64_t(count) * setup_.VRTimes;
+    while (qsizetype(ahead_.size()) < wanted && aheadFrom_ < end) {
+        const PMyRec next = setup_.pictures->at(int(aheadFrom_ % count));
+        ++aheadFrom_;
+        if (!next || next->isVideo || next->ImageFileName.isEmpty()) continue;
+        AheadPicture entry{next->ImageFileName, next->PushPullLen != 0, {}};
+        entry.image = std::async(std::launch::async, services_.loadPicture, entry.file, entry.moves);
+        ahead_.push_back(std::move(entry));
+    }
 }
 
 void FrameProducer::TransitionStep(int Percent, int EffectIndex) {

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <future>
 #include <memory>
@@ -157,8 +158,9 @@ private:
 
     void fillFrom(QImage& into, const QImage& from) const;  // at (0, 0), black where from has nothing
     // The picture of file, decoded ahead if it was the one expected; starts
-    // decoding the next item's picture meanwhile.
+    // decoding the next items' pictures meanwhile.
     QImage takePicture(const PMyRec& item);
+    void readPicturesAhead(qsizetype pictureBytes);
 
     FrameProducerSetup setup_;
     std::shared_ptr<ExportSchedule> schedule_;
@@ -179,10 +181,16 @@ private:
     bool reportsUnchanged_ = false;
     bool lastShowedDestination_ = false;  // the last frame given was FDestination as it is now
     std::atomic<bool> closingReached_{false};
-    // The next picture, decoded on another thread while this one is shown, so
-    // that the frames do not wait for a large photograph at each change.
+    // The next pictures, decoded on other threads while this one is shown, so
+    // that the frames do not wait for a large photograph at each change. One
+    // JPEG decode can take longer than a short display, so several pictures
+    // are decoded side by side while their decoded size stays small.
+    struct AheadPicture {
+        QString file;
+        bool moves = false;
+        std::future<QImage> image;
+    };
     bool readAhead_ = false;  // only the program's own loader is called from other threads
-    QString aheadFile_;
-    bool aheadMoves_ = false;
-    std::future<QImage> ahead_;
+    std::deque<AheadPicture> ahead_;
+    int64_t aheadFrom_ = 0;  // the list position (plays counted on) of the next picture to read ahead
 };
