@@ -1,6 +1,7 @@
 #include "slideshow/export/LyricDrawing.h"
 
 #include "slideshow/export/Colours.h"
+#include "slideshow/export/OutlineStrokes.h"
 
 #include <QBrush>
 #include <QColor>
@@ -10,8 +11,10 @@
 #include <QPen>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -60,7 +63,9 @@ QPen outlinePen(const QColor& colour, int width) {
 // so the soft outline fades toward its edge.
 void outlinePasses(QPainter& p, const QPainterPath& path, int n, int mode, const QColor& colour) {
     n = outlinePasses(n);
-    for (int i = 1; i <= n; ++i) p.strokePath(path, outlinePen(colour, mode != 0 ? n : i));
+    std::vector<OutlinePass> passes;
+    for (int i = 1; i <= n; ++i) passes.push_back({&path, outlinePen(colour, mode != 0 ? n : i)});
+    StrokeOutlines(p, passes);
 }
 
 void prepare(QPainter& p) {
@@ -314,7 +319,9 @@ void DrawKaraokeFrame(QPainter& Canvas, KaraokeWipeState& Wipe, const QString& C
             const QPainterPath marks =
                 LyricPath(Countdown, LyricFont(FontName, small, Style), QPointF(xu, yu - small - 10));
             const QColor rim(0, 2, 2, alphaA62(AlphaValue));
-            for (int w = 1; w <= 4; ++w) Canvas.strokePath(marks, outlinePen(rim, w));
+            std::vector<OutlinePass> passes;
+            for (int w = 1; w <= 4; ++w) passes.push_back({&marks, outlinePen(rim, w)});
+            StrokeOutlines(Canvas, passes);
             Canvas.fillPath(marks, QColor(255, 255, 0, A));
         }
     }
@@ -332,16 +339,46 @@ void DrawKaraokeFrame(QPainter& Canvas, KaraokeWipeState& Wipe, const QString& C
 
     if (!UpperLine.isEmpty() || !LowerLine.isEmpty()) {
         const QColor rim = Colours::fromBBGGRR(ShadowColor, alphaA62(AlphaValue));
+        std::vector<OutlinePass> passes;
         for (int i = 1; i <= n; ++i) {
             const QPen pen = outlinePen(rim, ShadowMode != 0 ? n : i);
-            Canvas.strokePath(upper, pen);
-            Canvas.strokePath(lower, pen);
+            passes.push_back({&upper, pen});
+            passes.push_back({&lower, pen});
         }
+        StrokeOutlines(Canvas, passes);
         if (upperFill) Canvas.fillPath(upper, *upperFill);
         if (lowerFill) Canvas.fillPath(lower, *lowerFill);
     }
     Canvas.restore();
 }
+
+namespace {
+
+// The sung outline's colour and passes.
+QColor sungRim(int AfterShadowColor, uint8_t AlphaValue) {
+    return Colours::fromBBGGRR(AfterShadowColor, std::min(255, percent(AlphaValue) * 200 / 100));
+}
+
+std::vector<OutlinePass> sungPasses(const QPainterPath& path, int n, int mode, const QColor& rim) {
+    std::vector<OutlinePass> passes;
+    for (int i = 1; i <= n; ++i) passes.push_back({&path, outlinePen(rim, mode != 0 ? n : i)});
+    return passes;
+}
+
+// The number of elements of part when it is the start of whole, element for
+// element; -1 when it is not.
+int leadingElements(const QPainterPath& part, const QPainterPath& whole) {
+    const int count = part.elementCount();
+    if (count > whole.elementCount()) return -1;
+    for (int i = 0; i < count; ++i) {
+        const QPainterPath::Element a = part.elementAt(i), b = whole.elementAt(i);
+        if (a.type != b.type || a.x != b.x || a.y != b.y) return -1;
+    }
+    if (count < whole.elementCount() && whole.elementAt(count).type != QPainterPath::MoveToElement) return -1;
+    return count;
+}
+
+}  // namespace
 
 QRect DrawKaraokeSungText(QPainter& Canvas, const QString& SungText, const QString& FontName, int Size, int Style,
                           int ShadowMode, int n, int AfterShadowColor, int AfterfColor, int AftertColor,
@@ -357,8 +394,71 @@ QRect DrawKaraokeSungText(QPainter& Canvas, const QString& SungText, const QStri
 
     Canvas.save();
     prepare(Canvas);
-    const QColor rim = Colours::fromBBGGRR(AfterShadowColor, std::min(255, percent(AlphaValue) * 200 / 100));
-    outlinePasses(Canvas, path, n, ShadowMode, rim);
+    outlinePasses(Canvas, path, n, ShadowMode, sungRim(AfterShadowColor, AlphaValue));
+    if (fill) Canvas.fillPath(path, *fill);
+    Canvas.restore();
+    return R;
+}
+
+KaraokeSungOutline DrawKaraokeSungOutline(const QString& LineText, const QString& FontName, int Size, int Style,
+                                          int ShadowMode, int n, int AfterShadowColor, uint8_t AlphaValue) {
+    KaraokeSungOutline out;
+    if (!usableSize(Size)) return out;
+    n = outlinePasses(n);
+    out.path = LyricPath(LineText.mid(1), LyricFont(FontName, Size, Style), QPointF(n, n));
+    const QRect R = LyricBounds(out.path);
+    // The canvas DrawKaraokeSungText's layers are drawn on: the text's bounds
+    // and a margin for the outline and its antialiased edge.
+    const int margin = n + 8;
+    const QSize size(std::max(R.right(), 0) + margin, std::max(R.bottom(), 0) + margin);
+    if (out.path.isEmpty() || n == 0) return out;
+    out.image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    out.image.fill(Qt::transparent);
+    QPainter p(&out.image);
+    prepare(p);
+    const std::vector<OutlinePass> passes = sungPasses(out.path, n, ShadowMode, sungRim(AfterShadowColor, AlphaValue));
+    StrokeOutlines(p, passes);
+    return out;
+}
+
+QRect DrawKaraokeSungTextFrom(QPainter& Canvas, const KaraokeSungOutline& Outline, const QString& SungText,
+                              const QString& FontName, int Size, int Style, int ShadowMode, int n,
+                              int AfterShadowColor, int AfterfColor, int AftertColor, uint8_t Direction,
+                              uint8_t AlphaValue) {
+    auto direct = [&] {
+        return DrawKaraokeSungText(Canvas, SungText, FontName, Size, Style, ShadowMode, n, AfterShadowColor,
+                                   AfterfColor, AftertColor, Direction, AlphaValue);
+    };
+    if (!usableSize(Size) || Outline.image.isNull()) return direct();
+    n = outlinePasses(n);
+    const QString text = SungText.mid(1);
+    const QPainterPath path = LyricPath(text, LyricFont(FontName, Size, Style), QPointF(n, n));
+    const QRect R = LyricBounds(path);
+    if (text.isEmpty() || path.isEmpty()) return R;
+    // The part's glyphs must be the line's first glyphs as they stand (a
+    // ligature or shaping across the units' border changes them).
+    const int own = leadingElements(path, Outline.path);
+    if (own < 0) return direct();
+
+    const QColor rim = sungRim(AfterShadowColor, AlphaValue);
+    const std::vector<OutlinePass> passes = sungPasses(path, n, ShadowMode, rim);
+    const double reach = OutlineReach(passes.back().pen);
+    // Left of where the later units' outline begins, the line's outline is the part's.
+    double later = 1e300;
+    for (int i = own; i < Outline.path.elementCount(); ++i) later = std::min(later, Outline.path.elementAt(i).x);
+    const int copied = later == 1e300 ? INT_MAX : int(std::floor(later - reach)) - 1;
+
+    Canvas.save();
+    prepare(Canvas);
+    if (copied > 0) {
+        const QRect columns(0, 0, std::min(copied, Outline.image.width()), Outline.image.height());
+        Canvas.setCompositionMode(QPainter::CompositionMode_Source);
+        Canvas.drawImage(columns.topLeft(), Outline.image, columns);
+        Canvas.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
+    StrokeOutlines(Canvas, passes, std::max(copied, 0));
+    const std::optional<QBrush> fill =
+        gradient(R, Direction, lineSlant(R), AfterfColor, AftertColor, alphaA(AlphaValue));
     if (fill) Canvas.fillPath(path, *fill);
     Canvas.restore();
     return R;

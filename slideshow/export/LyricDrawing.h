@@ -2,6 +2,7 @@
 #include "slideshow/export/LyricTables.h"
 
 #include <QFont>
+#include <QImage>
 #include <QPainterPath>
 #include <QRect>
 #include <QString>
@@ -87,3 +88,22 @@ void DrawKaraokeFrame(QPainter& Canvas, KaraokeWipeState& Wipe, const QString& C
 QRect DrawKaraokeSungText(QPainter& Canvas, const QString& SungText, const QString& FontName, int Size, int Style,
                           int ShadowMode, int n, int AfterShadowColor, int AfterfColor, int AftertColor,
                           uint8_t Direction, uint8_t AlphaValue);
+
+// The outline passes of a whole karaoke line in the sung colours, without its
+// fill, as DrawKaraokeSungText draws them: a line's sung parts grow unit by
+// unit, and each takes most of its outline from this picture.
+struct KaraokeSungOutline {
+    QImage image;       // premultiplied, transparent where nothing is drawn
+    QPainterPath path;  // the line's text at (n, n)
+};
+KaraokeSungOutline DrawKaraokeSungOutline(const QString& LineText, const QString& FontName, int Size, int Style,
+                                          int ShadowMode, int n, int AfterShadowColor, uint8_t AlphaValue);
+
+// As DrawKaraokeSungText, onto a transparent canvas, with SungText a leading
+// part of Outline's line: the columns that no later unit's outline reaches
+// are copied from Outline, the rest is stroked. Gives the same pixels; a text
+// the line does not start with is drawn directly.
+QRect DrawKaraokeSungTextFrom(QPainter& Canvas, const KaraokeSungOutline& Outline, const QString& SungText,
+                              const QString& FontName, int Size, int Style, int ShadowMode, int n,
+                              int AfterShadowColor, int AfterfColor, int AftertColor, uint8_t Direction,
+                              uint8_t AlphaValue);

@@ -119,26 +119,51 @@ std::shared_future<LyricLayers::Line> LyricLayers::line(bool lower, const QStrin
     return keep(lines_, std::move(made), kLinesKept).line;
 }
 
-LyricLayers::SungEntry& LyricLayers::sung(const QString& sungText, const KscStyle& k) {
+// The whole line entry index belongs to: a line's entries grow unit by unit.
+static QString wholeLineOf(const QStringList& list, int index) {
+    while (index + 1 < list.size() && list[index + 1].size() > list[index].size() &&
+           list[index + 1].startsWith(list[index]))
+        ++index;
+    return list[index];
+}
+
+std::shared_future<KaraokeSungOutline> LyricLayers::sungLine(const QString& lineText, const KscStyle& k) {
+    if (SungLineEntry* e = findEntry(sungLines_, [&](const SungLineEntry& x) {
+            return x.lineText == lineText && x.style == k;
+        }))
+        return e->outline;
+    SungLineEntry made{lineText, k, {}};
+    made.outline = std::async(std::launch::async, [lineText, k] {
+                       return DrawKaraokeSungOutline(lineText, k.Name, k.Size, k.Style, k.ShadowMode, 2 * k.Shadow,
+                                                     k.AfterShadowColor, k.AlphaValue);
+                   }).share();
+    return keep(sungLines_, std::move(made), kSungLinesKept).outline;
+}
+
+LyricLayers::SungEntry& LyricLayers::sung(const QStringList& sungList, int index, const KscStyle& k) {
+    const QString& sungText = sungList[index];
     if (SungEntry* e = findEntry(sung_, [&](const SungEntry& x) { return x.sungText == sungText && x.style == k; }))
         return *e;
     SungEntry made;
     made.sungText = sungText;
     made.style = k;
+    const std::shared_future<KaraokeSungOutline> outline = sungLine(wholeLineOf(sungList, index), k);
     // Drawn with its origin at the wipe rectangle's corner; what lies left of
     // or above that corner is clipped away on every frame.
-    made.layer = std::async(std::launch::async, [sungText, k] {
+    made.layer = std::async(std::launch::async, [sungText, k, outline] {
                      const int n = 2 * k.Shadow;
                      const QString text = sungText.mid(1);
                      if (text.isEmpty()) return Layer{};
                      const QRect R = LyricBounds(LyricPath(text, LyricFont(k.Name, k.Size, k.Style), QPointF(n, n)));
                      const int margin = n + 8;  // the outline's half width and the antialiased edge
+                     const KaraokeSungOutline& line = outline.get();
                      auto [image, at] = drawnImage(std::max(R.right(), 0) + margin, std::max(R.bottom(), 0) + margin,
                                                    [&](QPainter& c) {
-                                                       DrawKaraokeSungText(c, sungText, k.Name, k.Size, k.Style,
-                                                                           k.ShadowMode, n, k.AfterShadowColor,
-                                                                           k.AfterfColor, k.AftertColor, k.Direction,
-                                                                           k.AlphaValue);
+                                                       DrawKaraokeSungTextFrom(c, line, sungText, k.Name, k.Size,
+                                                                               k.Style, k.ShadowMode, n,
+                                                                               k.AfterShadowColor, k.AfterfColor,
+                                                                               k.AftertColor, k.Direction,
+                                                                               k.AlphaValue);
                                                    });
                      return Layer{std::move(image), at};
                  }).share();
@@ -161,7 +186,7 @@ void LyricLayers::prepareFirst(const KaraokeTables& Karaoke, const KscStyle& Ksc
     if (texts.UpperLine.isEmpty() && texts.LowerLine.isEmpty()) return;
     line(false, texts.Countdown, texts.UpperLine, Ksc, Width, Height);
     line(true, QString(), texts.LowerLine, Ksc, Width, Height);
-    for (int i = 0; i < std::min<int>(kSungAhead, Karaoke.SungTextList.size()); ++i) sung(Karaoke.SungTextList[i], Ksc);
+    for (int i = 0; i < std::min<int>(kSungAhead, Karaoke.SungTextList.size()); ++i) sung(Karaoke.SungTextList, i, Ksc);
 }
 
 void LyricLayers::drawKaraoke(const std::function<QPainter&()>& Canvas, KaraokeTables& Tables,
@@ -216,8 +241,13 @@ void LyricLayers::drawKaraoke(const std::function<QPainter&()>& Canvas, KaraokeT
     for (int i = Tables.SungTextIndex + 1, end = std::min<int>(Tables.SungTextIndex + 1 + kSungAhead,
                                                                 Tables.SungTextList.size());
          i < end; ++i)
-        sung(Tables.SungTextList[i], k);
-    SungEntry& s = sung(texts.SungText, k);
+        sung(Tables.SungTextList, i, k);
+    // The entry shown is the tables' current one.
+    const int shownIndex = Tables.SungTextIndex >= 0 && Tables.SungTextIndex < Tables.SungTextList.size() &&
+                                   Tables.SungTextList[Tables.SungTextIndex] == texts.SungText
+                               ? Tables.SungTextIndex
+                               : -1;
+    SungEntry& s = shownIndex >= 0 ? sung(Tables.SungTextList, shownIndex, k) : sung(QStringList{texts.SungText}, 0, k);
     if (!s.measured || s.boundsAt != active) {
         s.bounds = LyricBounds(LyricPath(texts.SungText.mid(1), LyricFont(k.Name, k.Size, k.Style), active));
         s.boundsAt = active;

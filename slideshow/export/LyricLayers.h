@@ -10,6 +10,7 @@
 #include <functional>
 #include <future>
 
+#include "slideshow/export/LyricDrawing.h"
 #include "slideshow/export/LyricTables.h"
 
 class QPainter;
@@ -85,9 +86,18 @@ private:
         bool measured = false;
     };
 
+    // The sung colours' outline of a whole line, which its sung parts share.
+    struct SungLineEntry {
+        QString lineText;  // with its track digit
+        KscStyle style;
+        std::shared_future<KaraokeSungOutline> outline;
+    };
+
     std::shared_future<Line> line(bool lower, const QString& countdown, const QString& text, const KscStyle& style,
                                   int width, int height);
-    SungEntry& sung(const QString& sungText, const KscStyle& style);
+    // Entry index of the sung list; its layer is drawn from its line's outline.
+    SungEntry& sung(const QStringList& sungList, int index, const KscStyle& style);
+    std::shared_future<KaraokeSungOutline> sungLine(const QString& lineText, const KscStyle& style);
     LrcEntry& lrc(const QString& text, const LrcStyle& style, int width, int height);
 
     // A few of each: the line shown, the one before it and those drawn ahead.
@@ -98,4 +108,6 @@ private:
     std::deque<LrcEntry> lrc_;
     std::deque<LineEntry> lines_;
     std::deque<SungEntry> sung_;
+    static constexpr size_t kSungLinesKept = 3;  // the line sung and those its units ahead belong to
+    std::deque<SungLineEntry> sungLines_;
 };
