@@ -65,14 +65,17 @@ bool stripsApply(QPainter& p, std::span<const OutlinePass> passes) {
     if (image->depth() != 32 || !image->isDetached() || image->devicePixelRatio() != 1.0) return false;
     if (!p.deviceTransform().isIdentity() || p.hasClipping()) return false;
     for (const OutlinePass& pass : passes)
-        if (!pass.path || pass.pen.isCosmetic() || pass.pen.widthF() <= 0 || pass.pen.style() != Qt::SolidLine)
+        if (!pass.path || pass.pen.isCosmetic() || pass.pen.widthF() <= 0 || pass.pen.style() != Qt::SolidLine ||
+            pass.pen.miterLimit() > 2)
             return false;
     return true;
 }
 
 }  // namespace
 
-double OutlineReach(const QPen& Pen) { return Pen.widthF() / 2 + 2; }
+// Round joins and caps reach half the width beyond the path, square caps and
+// miters (up to a limit of 2) the whole width; and the antialiased edge.
+double OutlineReach(const QPen& Pen) { return Pen.widthF() + 2; }
 
 void StrokeOutlines(QPainter& Canvas, std::span<const OutlinePass> Passes, int FromX, int ToX) {
     if (Passes.empty() || FromX >= ToX) return;
