@@ -15,6 +15,7 @@
 #include "slideshow/ui/SorvelLifeCycle.h"
 #include "slideshow/ui/OutputFrm.h"
 #include "slideshow/ui/SongListView.h"
+#include "tests/common/TinyHttpServer.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/FfmpegTool.h"
 #include "tests/support/TempDir.h"
@@ -144,6 +145,11 @@ protected:
         help.close();
         AppPaths::setRoot(dir.file(QStringLiteral("user")), program);
         fakes.prompts.defaultAnswer = Answer::No;
+        // The update check stays open until the test has looked at it.
+        TinyHttpServer::Answer silent;
+        silent.silent = true;
+        web.answer("/update/newver.php", silent);
+        fakes.web.base = web.base();
     }
     void TearDown() override {
         parts = MainWindowParts();
@@ -205,6 +211,7 @@ protected:
 
     testing_support::TempDir dir;
     testing_support::FakeServiceSet fakes;
+    TinyHttpServer web;
     QString program;
     MainWindowParts parts;
 };
@@ -395,7 +402,13 @@ TEST_F(RealWindowTest, EveryTriggerReachesItsWork) {
              return fakes.opener.urls.size() == 1 && fakes.opener.urls[0].host() == QStringLiteral("127.0.0.1");
          }},
         {"checkForUpdates", State::Empty, [](TfrmSorvel& w) { return w.menuCheckforupdates; },
-         [](TfrmSorvel& w, const ModalWatcher&) { return !w.menuCheckforupdates->isEnabled(); }},
+         [this](TfrmSorvel& w, const ModalWatcher&) {
+             QElapsedTimer asked;
+             asked.start();
+             while (web.requests.isEmpty() && asked.elapsed() < 5000) QCoreApplication::processEvents();
+             return !w.menuCheckforupdates->isEnabled() && web.requests.size() == 1 &&
+                    web.requests[0].target.startsWith("/update/newver.php?");
+         }},
         {"about", State::Empty, [](TfrmSorvel& w) { return w.menuAbout; }, dialog("TSplashForm")},
         {"share", State::Empty, [](TfrmSorvel& w) { return w.btnShare; }, dialog("TfrmShare")},
         {"lyricsMaker", State::Empty, [](TfrmSorvel& w) { return w.menuLRCMaker; },
@@ -411,9 +424,11 @@ TEST_F(RealWindowTest, EveryTriggerReachesItsWork) {
         SCOPED_TRACE(c.command);
         fakes = testing_support::FakeServiceSet();
         fakes.prompts.defaultAnswer = Answer::No;
+        fakes.web.base = web.base();
         TfrmSorvel& w = open();
         arrange(w, c.state);
         fakes.prompts.shown.clear();
+        web.requests.clear();
         QObject* t = c.trigger(w);
         ASSERT_NE(t, nullptr);
         const QString name = QString::fromLatin1(c.command).section(QLatin1Char(' '), 0, 0);
