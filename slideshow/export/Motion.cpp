@@ -16,6 +16,10 @@ constexpr double kMaxCut = 0.9;
 // it by less than 1.5, where smooth interpolation loses no detail.
 constexpr double kReducedScale = 1.5;
 
+// Rows of the frame drawn at once by a moving picture: fewer than the painter
+// hands to its thread pool.
+constexpr int kBandRows = 64;
+
 int even(std::int64_t x) { return int(x / 2 * 2); }
 
 bool finite(const QRectF& r) {
@@ -106,9 +110,28 @@ void DrawImageRegion(QImage& Dest, const QImage& Source, const QRectF& dest, con
     const double kx = dest.width() / source.width(), ky = dest.height() / source.height();
     const QRectF target(dest.x() + (inside.x() - source.x()) * kx, dest.y() + (inside.y() - source.y()) * ky,
                         inside.width() * kx, inside.height() * ky);
-    QPainter p(&Dest);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(target, Source, inside);
+    // The painter splits a draw over many rows among its own thread pool, and
+    // for a frame-sized picture the hand-offs cost more processor time than the
+    // work they share (about a third of the draw). Bands of rows too short for
+    // it to split are drawn here one after the other, to the same pixels.
+    const bool banded = Dest.height() > kBandRows && (Dest.format() == QImage::Format_RGB32 ||
+                                                      Dest.format() == QImage::Format_ARGB32_Premultiplied);
+    if (!banded) {
+        QPainter p(&Dest);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(target, Source, inside);
+        return;
+    }
+    const int top = std::max(0, int(std::floor(target.top())));
+    const int bottom = std::min(Dest.height(), int(std::ceil(target.bottom())));
+    uchar* bits = Dest.bits();
+    for (int y = top; y < bottom; y += kBandRows) {
+        QImage band(bits + qsizetype(y) * Dest.bytesPerLine(), Dest.width(), std::min(kBandRows, bottom - y),
+                    Dest.bytesPerLine(), Dest.format());
+        QPainter p(&band);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(target.translated(0, -y), Source, inside);
+    }
 }
 
 void PictureMotion::setSource(const QImage& OringeSource) {

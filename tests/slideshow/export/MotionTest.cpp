@@ -151,6 +151,44 @@ TEST(DrawImageRegion, DrawsOnlyThePartOfTheWindowInsideThePicture) {
     }
 }
 
+// A frame taller than the bands it is drawn in, against one smooth draw of the
+// whole target: the same pixels, wherever the band borders cut the picture.
+TEST(DrawImageRegion, BandsGiveThePixelsOfOneDraw) {
+    QImage picture(300, 200, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < picture.width(); ++x) row[x] = qRgb(x * 7 + y * 3, (x ^ y) * 5, x * y / 40);
+    }
+    struct Case {
+        const char* name;
+        QRectF dest, source;
+        QRectF target, inside;  // what one draw is given for the same result
+        QImage::Format format;
+    };
+    const Case cases[] = {
+        {"reduced", {20, 0, 200, 150}, {10.5, 7.25, 270.3, 180.1}, {20, 0, 200, 150}, {10.5, 7.25, 270.3, 180.1},
+         QImage::Format_RGB32},
+        {"enlarged, fractional edges", {3.4, 5.6, 230.7, 141.2}, {100.2, 50.9, 80.3, 49.6},
+         {3.4, 5.6, 230.7, 141.2}, {100.2, 50.9, 80.3, 49.6}, QImage::Format_RGB32},
+        {"beyond the frame's bottom", {0, 60, 240, 160}, {0, 0, 300, 200}, {0, 60, 240, 160}, {0, 0, 300, 200},
+         QImage::Format_ARGB32_Premultiplied},
+        {"window half outside the picture", {0, 0, 240, 150}, {-150, 0, 300, 200}, {120, 0, 120, 150},
+         {0, 0, 150, 200}, QImage::Format_RGB32},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage banded(240, 150, c.format);
+        banded.fill(Qt::green);
+        QImage whole = banded;
+        DrawImageRegion(banded, picture, c.dest, c.source);
+        QPainter p(&whole);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(c.target, picture, c.inside);
+        p.end();
+        EXPECT_EQ(banded, whole);
+    }
+}
+
 TEST(PictureMotion, PaintsTheBackgroundWhereThePictureLeavesTheFrame) {
     const QRgb green = QColor(Qt::green).rgb(), blue = QColor(Qt::blue).rgb(), black = qRgb(0, 0, 0);
     struct Case {
