@@ -122,8 +122,9 @@ void DrawImageRegion(QImage& Dest, const QImage& Source, const QRectF& dest, con
         p.drawImage(target, Source, inside);
         return;
     }
-    const int top = std::max(0, int(std::floor(target.top())));
-    const int bottom = std::min(Dest.height(), int(std::ceil(target.bottom())));
+    const double rows = Dest.height();
+    const int top = int(std::clamp(std::floor(target.top()), 0.0, rows));
+    const int bottom = int(std::clamp(std::ceil(target.bottom()), 0.0, rows));
     uchar* bits = Dest.bits();
     for (int y = top; y < bottom; y += kBandRows) {
         QImage band(bits + qsizetype(y) * Dest.bytesPerLine(), Dest.width(), std::min(kBandRows, bottom - y),
