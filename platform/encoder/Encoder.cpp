@@ -47,7 +47,8 @@ struct Control {
 void runPending(const std::shared_ptr<Control>& control, const std::shared_ptr<PendingCall>& request) {
     {
         std::lock_guard lock(control->mutex);
-        if (request->state != PendingCall::State::Queued) return;
+        // After a stop the worker cancels a call still queued: it is not run.
+        if (request->state != PendingCall::State::Queued || control->stop) return;
         request->state = PendingCall::State::Running;
     }
     try {
@@ -322,8 +323,8 @@ struct Encoder::Private : SessionHost {
             std::unique_lock lock(control->mutex);
             for (;;) {
                 control->changed.wait(lock, [this] {
-                    return control->finished ||
-                           (control->pending && control->pending->state == PendingCall::State::Queued);
+                    return control->finished || (!control->stop && control->pending &&
+                                                 control->pending->state == PendingCall::State::Queued);
                 });
                 if (control->finished) break;
                 auto request = control->pending;

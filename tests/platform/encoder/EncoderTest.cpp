@@ -8,6 +8,7 @@
 #include <iterator>
 #include <mutex>
 #include <set>
+#include <chrono>
 #include <thread>
 
 #include "platform/encoder/Encoder.h"
@@ -647,9 +648,11 @@ TEST_F(EncoderTest, StopAndWaitOnTheGuiThreadWithAFrameRequestQueued) {
     ToneWave tone;
     Latch stopped;
     frames.onFrame = [&](int64_t index) {
-        // Runs on the GUI thread: the stop is queued ahead of the next frame request.
+        // Runs on the GUI thread: the stop is queued ahead of the next frame
+        // request, and waits until the worker has queued that request behind it.
         if (index == 10)
             gui.post([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
                 encoder.stop();
                 encoder.wait();
                 stopped.open();
