@@ -649,7 +649,7 @@ TEST_F(EncoderTest, StopAndWaitOnTheGuiThreadWithAFrameRequestQueued) {
     Latch stopped;
     frames.onFrame = [&](int64_t index) {
         // Runs on the GUI thread: the stop is queued ahead of the next frame
-        // request, and waits until the worker has queued that request behind it.
+        // request and gives the worker time to queue that request behind it.
         if (index == 10)
             gui.post([&] {
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
