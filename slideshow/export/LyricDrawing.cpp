@@ -59,13 +59,16 @@ QPen outlinePen(const QColor& colour, int width) {
     return QPen(colour, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
 }
 
-// Passes 1..n: solid mode draws each at width n, soft mode at the pass number,
-// so the soft outline fades toward its edge.
-void outlinePasses(QPainter& p, const QPainterPath& path, int n, int mode, const QColor& colour) {
-    n = outlinePasses(n);
+// Passes 1..n (n already bounded): solid mode draws each at width n, soft
+// mode at the pass number, so the soft outline fades toward its edge.
+std::vector<OutlinePass> passList(const QPainterPath& path, int n, int mode, const QColor& colour) {
     std::vector<OutlinePass> passes;
     for (int i = 1; i <= n; ++i) passes.push_back({&path, outlinePen(colour, mode != 0 ? n : i)});
-    StrokeOutlines(p, passes);
+    return passes;
+}
+
+void outlinePasses(QPainter& p, const QPainterPath& path, int n, int mode, const QColor& colour) {
+    StrokeOutlines(p, passList(path, outlinePasses(n), mode, colour));
 }
 
 void prepare(QPainter& p) {
@@ -319,9 +322,7 @@ void DrawKaraokeFrame(QPainter& Canvas, KaraokeWipeState& Wipe, const QString& C
             const QPainterPath marks =
                 LyricPath(Countdown, LyricFont(FontName, small, Style), QPointF(xu, yu - small - 10));
             const QColor rim(0, 2, 2, alphaA62(AlphaValue));
-            std::vector<OutlinePass> passes;
-            for (int w = 1; w <= 4; ++w) passes.push_back({&marks, outlinePen(rim, w)});
-            StrokeOutlines(Canvas, passes);
+            StrokeOutlines(Canvas, passList(marks, 4, 0, rim));  // soft passes of width 1 to 4
             Canvas.fillPath(marks, QColor(255, 255, 0, A));
         }
     }
@@ -354,15 +355,9 @@ void DrawKaraokeFrame(QPainter& Canvas, KaraokeWipeState& Wipe, const QString& C
 
 namespace {
 
-// The sung outline's colour and passes.
+// The sung outline's colour.
 QColor sungRim(int AfterShadowColor, uint8_t AlphaValue) {
     return Colours::fromBBGGRR(AfterShadowColor, std::min(255, percent(AlphaValue) * 200 / 100));
-}
-
-std::vector<OutlinePass> sungPasses(const QPainterPath& path, int n, int mode, const QColor& rim) {
-    std::vector<OutlinePass> passes;
-    for (int i = 1; i <= n; ++i) passes.push_back({&path, outlinePen(rim, mode != 0 ? n : i)});
-    return passes;
 }
 
 // The number of elements of part when it is the start of whole, element for
@@ -416,7 +411,7 @@ KaraokeSungOutline DrawKaraokeSungOutline(const QString& LineText, const QString
     out.image.fill(Qt::transparent);
     QPainter p(&out.image);
     prepare(p);
-    const std::vector<OutlinePass> passes = sungPasses(out.path, n, ShadowMode, sungRim(AfterShadowColor, AlphaValue));
+    const std::vector<OutlinePass> passes = passList(out.path, n, ShadowMode, sungRim(AfterShadowColor, AlphaValue));
     StrokeOutlines(p, passes);
     return out;
 }
@@ -441,7 +436,7 @@ QRect DrawKaraokeSungTextFrom(QPainter& Canvas, const KaraokeSungOutline& Outlin
     if (own < 0) return direct();
 
     const QColor rim = sungRim(AfterShadowColor, AlphaValue);
-    const std::vector<OutlinePass> passes = sungPasses(path, n, ShadowMode, rim);
+    const std::vector<OutlinePass> passes = passList(path, n, ShadowMode, rim);
     const double reach = OutlineReach(passes.back().pen);
     // Left of where the later units' outline begins, the line's outline is the part's.
     double later = 1e300;
