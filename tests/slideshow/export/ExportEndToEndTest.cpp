@@ -20,10 +20,10 @@
 #include "tests/support/TempDir.h"
 
 #include <QColor>
+#include <QColorSpace>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QColorSpace>
 #include <QImage>
 #include <QImageIOHandler>
 #include <QImageReader>
@@ -962,6 +962,7 @@ TEST_F(ExportEndToEnd, EveryStoredOrientationGivesTheUprightFrame) {
         if (c.userTurn) {
             // As the edit dialog's OK renders it: from the picture the dialog shows.
             rec->Rotate = c.userTurn;
+            rec->Id = QStringLiteral("Pictrues%1").arg(i);  // names the edited copy
             QImage source;
             ASSERT_TRUE(GetBitmap(source, file));
             ASSERT_TRUE(EditModel::renderEditResult(*rec, source, dir.file(QStringLiteral("edited"))));

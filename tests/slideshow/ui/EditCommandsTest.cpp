@@ -1,5 +1,6 @@
 #include "common/WebQueries.h"
 #include "platform/base/AppPaths.h"
+#include "slideshow/project/ThumbnailLoader.h"
 #include "slideshow/ui/EditCommands.h"
 #include "slideshow/ui/EditFrm.h"
 #include "slideshow/ui/ImageListUnit.h"
@@ -7,6 +8,7 @@
 #include "slideshow/ui/SorvelLifeCycle.h"
 #include "tests/slideshow/ui/ProgramWindow.h"
 #include "tests/support/FakeServices.h"
+#include "tests/support/PictureFiles.h"
 #include "tests/support/TempDir.h"
 
 #include <QAction>
@@ -14,6 +16,8 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QImageIOHandler>
+#include <QImageReader>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -81,6 +85,40 @@ TEST_F(EditCommandsTest, EditIconOpensTheDialogAndOkLeavesATurnedCopy) {
     EXPECT_EQ(item->ImageFileName, copy);
     EXPECT_EQ(QImage(copy).size(), QSize(50, 80));
     EXPECT_EQ(w->project().vsttree.at(0)->Rotate, 0);
+}
+
+// A phone's portrait photo is stored lying on its side with an orientation
+// tag: it is added upright (thumbnail and recorded size), and the dialog's turn
+// to the right turns the upright picture.
+TEST_F(EditCommandsTest, PhonePortraitIsAddedUprightAndTurnedFromThere) {
+    using testing_support::channelDistance;
+    using testing_support::kQuarterColours;
+    const QImage upright = testing_support::quarteredPicture(64, 96);
+    const QString photo = testing_support::writeOrientedJpeg(dir, QStringLiteral("phone.jpg"), upright, 6);
+    fakes.fileDialogs.openFilesResults.push_back({photo});
+    w->btnAddImageFile->click();
+    while (w->frmImageList->isLoading()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(w->project().vsttree.count(), 3);
+    const PMyRec item = w->project().vsttree.at(2);
+    EXPECT_EQ(QSize(item->ImageSizeW, item->ImageSizeH), QSize(64, 96));
+    const QImage thumbnail = w->frmImageList->items().at(2).picture;
+    const QImage expected = ThumbnailSquare(upright);
+    for (const QPoint at : {QPoint(24, 24), QPoint(72, 24), QPoint(24, 72), QPoint(72, 72)})
+        EXPECT_LE(channelDistance(thumbnail.pixel(at), expected.pixel(at)), 8) << at.x() << "," << at.y();
+
+    emit w->frmImageList->editImage(2);
+    ASSERT_EQ(item->Rotate, 90);
+    QImageReader reader(item->ImageFileName);
+    EXPECT_EQ(reader.transformation(), QImageIOHandler::TransformationNone) << "the copy is stored upright";
+    const QImage copy = reader.read();
+    ASSERT_EQ(copy.size(), QSize(96, 64));
+    EXPECT_EQ(QSize(item->ImageSizeW, item->ImageSizeH), QSize(96, 64));
+    // The upright picture turned right: blue, red / yellow, green.
+    const QPoint centres[4] = {{24, 16}, {72, 16}, {24, 48}, {72, 48}};
+    const int quarters[4] = {2, 0, 3, 1};
+    for (int q = 0; q < 4; ++q)
+        EXPECT_LE(channelDistance(copy.pixel(centres[q]), kQuarterColours[quarters[q]]), 6) << "quarter " << q;
 }
 
 TEST_F(EditCommandsTest, EditMenuOpensTheHighlightedPicture) {
