@@ -930,9 +930,10 @@ int frameDistance(const QImage& a, const QImage& b, const QRect& rect) {
 // sensor saw it and an EXIF tag says how to show it. Each of the eight tags
 // gives the same upright frame; the thumbnail and the size recorded for the
 // item are of the upright picture, and a turn of the edit dialog comes on top.
+// The photo is large enough for the JPEG decoder to reduce it (to 1/2).
 TEST_F(ExportEndToEnd, EveryStoredOrientationGivesTheUprightFrame) {
     using testing_support::kQuarterColours;
-    const QImage upright = testing_support::quarteredPicture(64, 96);
+    const QImage upright = testing_support::quarteredPicture(640, 960);
     const QImage uprightThumbnail = ThumbnailSquare(upright);
     struct Case {
         int orientation;
@@ -950,7 +951,7 @@ TEST_F(ExportEndToEnd, EveryStoredOrientationGivesTheUprightFrame) {
         // What adding the file records: the thumbnail and its size text.
         const ThumbnailResult thumb = MakePictureThumbnail(file);
         ASSERT_TRUE(thumb.ok);
-        EXPECT_EQ(thumb.sizeText, QStringLiteral("64*96"));
+        EXPECT_EQ(thumb.sizeText, QStringLiteral("640*960"));
         for (const QPoint at : {QPoint(24, 24), QPoint(72, 24), QPoint(24, 72), QPoint(72, 72)})
             EXPECT_LE(testing_support::channelDistance(thumb.picture.pixel(at), uprightThumbnail.pixel(at)), 8)
                 << "thumbnail at " << at.x() << "," << at.y();
@@ -966,7 +967,7 @@ TEST_F(ExportEndToEnd, EveryStoredOrientationGivesTheUprightFrame) {
             QImage source;
             ASSERT_TRUE(GetBitmap(source, file));
             ASSERT_TRUE(EditModel::renderEditResult(*rec, source, dir.file(QStringLiteral("edited"))));
-            EXPECT_EQ(QSize(rec->ImageSizeW, rec->ImageSizeH), QSize(96, 64));
+            EXPECT_EQ(QSize(rec->ImageSizeW, rec->ImageSizeH), QSize(960, 640));
             QImageReader copy(rec->ImageFileName);
             EXPECT_EQ(copy.transformation(), QImageIOHandler::TransformationNone) << "the copy carries no turn";
         }
