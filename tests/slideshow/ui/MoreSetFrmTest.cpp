@@ -2,6 +2,7 @@
 
 #include "slideshow/project/Language.h"
 #include "tests/support/FakeServices.h"
+#include "tests/support/PictureFiles.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -83,6 +84,24 @@ TEST_F(MoreSetFrmTest, ControlsReachTheSettingsOnOk) {
     EXPECT_TRUE(x.FrameImageEnabled);
     EXPECT_EQ(x.FrameImageFileName, framePng);
     EXPECT_EQ(x.WatermarkFrameSize, QStringLiteral("640*480"));
+}
+
+// A phone's portrait photo chosen as the opening picture is previewed upright.
+TEST_F(MoreSetFrmTest, OpeningPhotoIsPreviewedUpright) {
+    using testing_support::kQuarterColours;
+    const QString photo = testing_support::writeOrientedJpeg(dir, QStringLiteral("phone.jpg"),
+                                                             testing_support::quarteredPicture(64, 96), 8);
+    TfrmMoreSet dialog(settings, env());
+    dialog.header.group->setChecked(true);
+    dialogs.openFileResults = {photo};
+    dialog.header.select->click();
+    const QImage shown = dialog.header.preview->pixmap().toImage();
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_LT(shown.width(), shown.height()) << shown.width() << "x" << shown.height();
+    const int w = shown.width(), h = shown.height();
+    const QPoint centres[4] = {{w / 4, h / 4}, {3 * w / 4, h / 4}, {w / 4, 3 * h / 4}, {3 * w / 4, 3 * h / 4}};
+    for (int q = 0; q < 4; ++q)
+        EXPECT_LE(testing_support::channelDistance(shown.pixel(centres[q]), kQuarterColours[q]), 8) << "quarter " << q;
 }
 
 TEST_F(MoreSetFrmTest, BackspaceAndCancel) {
