@@ -10,7 +10,10 @@
 
 namespace testing_support {
 
+namespace {
+// Top left, top right, bottom left, bottom right.
 const QRgb kQuarterColours[4] = {qRgb(220, 40, 40), qRgb(40, 200, 60), qRgb(40, 60, 220), qRgb(230, 220, 40)};
+}  // namespace
 
 QImage quarteredPicture(int width, int height) {
     QImage img(width, height, QImage::Format_RGB32);
@@ -21,6 +24,19 @@ QImage quarteredPicture(int width, int height) {
     p.fillRect(0, hh, hw, height - hh, QColor(kQuarterColours[2]));
     p.fillRect(hw, hh, width - hw, height - hh, QColor(kQuarterColours[3]));
     return img;
+}
+
+int quartersDistance(const QImage& img, QRect rect, bool turnedRight) {
+    if (rect.isNull()) rect = img.rect();
+    const int x1 = rect.left() + rect.width() / 4, x2 = rect.left() + 3 * rect.width() / 4;
+    const int y1 = rect.top() + rect.height() / 4, y2 = rect.top() + 3 * rect.height() / 4;
+    const QPoint centres[4] = {{x1, y1}, {x2, y1}, {x1, y2}, {x2, y2}};
+    // Turned right: blue, red / yellow, green.
+    const int order[4] = {turnedRight ? 2 : 0, turnedRight ? 0 : 1, turnedRight ? 3 : 2, turnedRight ? 1 : 3};
+    int worst = 0;
+    for (int q = 0; q < 4; ++q)
+        worst = std::max(worst, channelDistance(img.pixel(centres[q]), kQuarterColours[order[q]]));
+    return worst;
 }
 
 QImage storedForOrientation(const QImage& upright, int orientation) {

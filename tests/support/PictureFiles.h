@@ -2,6 +2,7 @@
 #include <QByteArray>
 #include <QColorSpace>
 #include <QImage>
+#include <QRect>
 #include <QRgb>
 #include <QString>
 
@@ -12,7 +13,11 @@ class TempDir;
 // A portrait picture of four coloured quarters (red, green / blue, yellow from
 // the top left), whose quarter edges fall on JPEG block edges.
 QImage quarteredPicture(int width = 64, int height = 96);
-extern const QRgb kQuarterColours[4];  // top left, top right, bottom left, bottom right
+
+// The largest channel difference between the middles of the four quarters of
+// rect in img (all of img when rect is null) and kQuarterColours; with
+// turnedRight, those of quarteredPicture() turned a quarter to the right.
+int quartersDistance(const QImage& img, QRect rect = {}, bool turnedRight = false);
 
 // The picture a camera stores for `upright` when it writes EXIF orientation
 // `orientation` (1..8), so that a viewer that applies the tag shows `upright`.

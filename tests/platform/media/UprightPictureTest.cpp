@@ -10,16 +10,7 @@
 namespace {
 
 using testing_support::channelDistance;
-using testing_support::kQuarterColours;
-
-// The colour at the middle of each quarter of an upright picture, in the order of kQuarterColours.
-void expectUprightQuarters(const QImage& img) {
-    const int w = img.width(), h = img.height();
-    const QPoint centres[4] = {{w / 4, h / 4}, {3 * w / 4, h / 4}, {w / 4, 3 * h / 4}, {3 * w / 4, 3 * h / 4}};
-    for (int q = 0; q < 4; ++q)
-        EXPECT_LE(channelDistance(img.pixel(centres[q]), kQuarterColours[q]), 6)
-            << "quarter " << q << ": " << std::hex << img.pixel(centres[q]);
-}
+using testing_support::quartersDistance;
 
 TEST(UprightPicture, EveryOrientationIsTurnedAndMirroredUpright) {
     testing_support::TempDir dir;
@@ -33,7 +24,7 @@ TEST(UprightPicture, EveryOrientationIsTurnedAndMirroredUpright) {
             EXPECT_EQ(UprightPicture::size(reader), QSize(64, 96));
             const QImage whole = UprightPicture::read(reader);
             ASSERT_EQ(whole.size(), QSize(64, 96)) << reader.errorString().toStdString();
-            expectUprightQuarters(whole);
+            EXPECT_LE(quartersDistance(whole), 6);
         }
         // Reduced while decoding: the size asked for is the upright one.
         for (const QSize reduced : {QSize(32, 48), QSize(8, 12)}) {
@@ -41,7 +32,7 @@ TEST(UprightPicture, EveryOrientationIsTurnedAndMirroredUpright) {
             QImageReader reader(file);
             const QImage small = UprightPicture::read(reader, reduced);
             ASSERT_EQ(small.size(), reduced);
-            expectUprightQuarters(small);
+            EXPECT_LE(quartersDistance(small), 6);
         }
     }
 }
@@ -65,7 +56,8 @@ TEST(UprightPicture, EmbeddedProfilesAreConvertedToSrgb) {
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const QString file = testing_support::writeProfiledJpeg(dir, QStringLiteral("c%1.jpg").arg(n++), c.file, c.space);
+        const QString file =
+            testing_support::writeProfiledJpeg(dir, QStringLiteral("c%1.jpg").arg(n++), c.file, c.space);
         QImageReader reader(file);
         const QImage img = UprightPicture::read(reader);
         ASSERT_FALSE(img.isNull());

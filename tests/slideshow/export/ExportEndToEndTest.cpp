@@ -32,7 +32,6 @@
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -907,14 +906,6 @@ TEST_F(ExportEndToEnd, DiscsFromWidePicturesAreDiscCompliant) {
 
 namespace {
 
-// Colour of each quarter of a picture drawn into rect of a frame, in the order
-// of kQuarterColours.
-std::array<QRgb, 4> quartersIn(const QImage& frame, const QRect& rect) {
-    const int x1 = rect.left() + rect.width() / 4, x2 = rect.left() + 3 * rect.width() / 4;
-    const int y1 = rect.top() + rect.height() / 4, y2 = rect.top() + 3 * rect.height() / 4;
-    return {frame.pixel(x1, y1), frame.pixel(x2, y1), frame.pixel(x1, y2), frame.pixel(x2, y2)};
-}
-
 // The largest channel difference between two frames inside rect.
 int frameDistance(const QImage& a, const QImage& b, const QRect& rect) {
     int worst = 0;
@@ -932,9 +923,7 @@ int frameDistance(const QImage& a, const QImage& b, const QRect& rect) {
 // item are of the upright picture, and a turn of the edit dialog comes on top.
 // The photo is large enough for the JPEG decoder to reduce it (to 1/2).
 TEST_F(ExportEndToEnd, EveryStoredOrientationGivesTheUprightFrame) {
-    using testing_support::kQuarterColours;
     const QImage upright = testing_support::quarteredPicture(640, 960);
-    const QImage uprightThumbnail = ThumbnailSquare(upright);
     struct Case {
         int orientation;
         int userTurn;  // the edit dialog's turn to the right
@@ -952,9 +941,7 @@ TEST_F(ExportEndToEnd, EveryStoredOrientationGivesTheUprightFrame) {
         const ThumbnailResult thumb = MakePictureThumbnail(file);
         ASSERT_TRUE(thumb.ok);
         EXPECT_EQ(thumb.sizeText, QStringLiteral("640*960"));
-        for (const QPoint at : {QPoint(24, 24), QPoint(72, 24), QPoint(24, 72), QPoint(72, 72)})
-            EXPECT_LE(testing_support::channelDistance(thumb.picture.pixel(at), uprightThumbnail.pixel(at)), 8)
-                << "thumbnail at " << at.x() << "," << at.y();
+        EXPECT_LE(testing_support::quartersDistance(thumb.picture), 8) << "the thumbnail is upright";
 
         PMyRec rec = addPicture(file, kSecond, 0, 119);
         const QSize recorded = ParseSizeText(thumb.sizeText);
@@ -985,9 +972,7 @@ TEST_F(ExportEndToEnd, EveryStoredOrientationGivesTheUprightFrame) {
     // A 2:3 portrait in 320 x 240 stands 160 wide with bands at the sides.
     const QRect portrait(80, 0, 160, 240);
     const QImage& reference = frames[0];
-    const std::array<QRgb, 4> quarters = quartersIn(reference, portrait);
-    for (int q = 0; q < 4; ++q)
-        EXPECT_LE(testing_support::channelDistance(quarters[size_t(q)], kQuarterColours[q]), 6) << "quarter " << q;
+    EXPECT_LE(testing_support::quartersDistance(reference, portrait), 6);
     EXPECT_EQ(reference.pixel(40, 120), qRgb(0, 0, 0));
     EXPECT_EQ(reference.pixel(280, 120), qRgb(0, 0, 0));
     for (size_t i = 1; i < cases.size(); ++i) {
@@ -1000,11 +985,7 @@ TEST_F(ExportEndToEnd, EveryStoredOrientationGivesTheUprightFrame) {
         }
         // Turned to the right: 3:2, 320 wide with bands of 14 rows above and below.
         const QRect landscape(0, 14, 320, 212);
-        const std::array<QRgb, 4> turned = quartersIn(frame, landscape);
-        const int expected[4] = {2, 0, 3, 1};  // blue, red / yellow, green
-        for (int q = 0; q < 4; ++q)
-            EXPECT_LE(testing_support::channelDistance(turned[size_t(q)], kQuarterColours[expected[q]]), 6)
-                << "quarter " << q;
+        EXPECT_LE(testing_support::quartersDistance(frame, landscape, true), 6);
         EXPECT_EQ(frame.pixel(160, 5), qRgb(0, 0, 0));
         EXPECT_EQ(frame.pixel(160, 234), qRgb(0, 0, 0));
     }

@@ -288,10 +288,7 @@ TEST_F(MoreSettingsTest, WatermarkCanvasShowsAPhotoLogoUpright) {
     // The canvas has the upright logo's shape: the logo is stretched over all of it.
     const QImage canvas = M::watermarkCanvas(logo, QStringLiteral("64*96"));
     ASSERT_EQ(canvas.size(), QSize(64, 96));
-    const QPoint centres[4] = {{16, 24}, {48, 24}, {16, 72}, {48, 72}};
-    for (int q = 0; q < 4; ++q)
-        EXPECT_LE(testing_support::channelDistance(canvas.pixel(centres[q]), testing_support::kQuarterColours[q]), 6)
-            << "quarter " << q;
+    EXPECT_LE(testing_support::quartersDistance(canvas), 6);
 }
 
 TEST(MoreSettingsItemList, EveryFieldSurvivesTheRoundTrip) {

@@ -601,7 +601,6 @@ TEST(ReadPictureFile, StillJpegIsDecodedReducedAndKeepsItsColours) {
 // placed in its upright pixels.
 TEST(ReadPictureFile, TurnedPhotosAreReducedAndPlacedByTheirUprightSize) {
     using testing_support::channelDistance;
-    using testing_support::kQuarterColours;
     testing_support::TempDir dir;
     const QImage upright = testing_support::quarteredPicture(640, 960);
     for (int orientation = 1; orientation <= 8; ++orientation) {
@@ -610,9 +609,7 @@ TEST(ReadPictureFile, TurnedPhotosAreReducedAndPlacedByTheirUprightSize) {
             testing_support::writeOrientedJpeg(dir, QStringLiteral("o%1.jpg").arg(orientation), upright, orientation);
         const QImage still = loadPictureBitmap(file, nullptr, QSize(320, 240), true);
         ASSERT_EQ(still.size(), QSize(320, 480)) << "a half still covers the frame";
-        const QPoint centres[4] = {{80, 120}, {240, 120}, {80, 360}, {240, 360}};
-        for (int q = 0; q < 4; ++q)
-            EXPECT_LE(channelDistance(still.pixel(centres[q]), kQuarterColours[q]), 6) << "quarter " << q;
+        EXPECT_LE(testing_support::quartersDistance(still), 6);
     }
 
     const QString turned = testing_support::writeOrientedJpeg(dir, QStringLiteral("turned.jpg"), upright, 6);

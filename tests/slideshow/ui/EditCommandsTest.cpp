@@ -1,6 +1,5 @@
 #include "common/WebQueries.h"
 #include "platform/base/AppPaths.h"
-#include "slideshow/project/ThumbnailLoader.h"
 #include "slideshow/ui/EditCommands.h"
 #include "slideshow/ui/EditFrm.h"
 #include "slideshow/ui/ImageListUnit.h"
@@ -91,8 +90,6 @@ TEST_F(EditCommandsTest, EditIconOpensTheDialogAndOkLeavesATurnedCopy) {
 // tag: it is added upright (thumbnail and recorded size), and the dialog's turn
 // to the right turns the upright picture.
 TEST_F(EditCommandsTest, PhonePortraitIsAddedUprightAndTurnedFromThere) {
-    using testing_support::channelDistance;
-    using testing_support::kQuarterColours;
     const QImage upright = testing_support::quarteredPicture(64, 96);
     const QString photo = testing_support::writeOrientedJpeg(dir, QStringLiteral("phone.jpg"), upright, 6);
     fakes.fileDialogs.openFilesResults.push_back({photo});
@@ -103,9 +100,7 @@ TEST_F(EditCommandsTest, PhonePortraitIsAddedUprightAndTurnedFromThere) {
     const PMyRec item = w->project().vsttree.at(2);
     EXPECT_EQ(QSize(item->ImageSizeW, item->ImageSizeH), QSize(64, 96));
     const QImage thumbnail = w->frmImageList->items().at(2).picture;
-    const QImage expected = ThumbnailSquare(upright);
-    for (const QPoint at : {QPoint(24, 24), QPoint(72, 24), QPoint(24, 72), QPoint(72, 72)})
-        EXPECT_LE(channelDistance(thumbnail.pixel(at), expected.pixel(at)), 8) << at.x() << "," << at.y();
+    EXPECT_LE(testing_support::quartersDistance(thumbnail), 8) << "the thumbnail is upright";
 
     emit w->frmImageList->editImage(2);
     ASSERT_EQ(item->Rotate, 90);
@@ -114,11 +109,7 @@ TEST_F(EditCommandsTest, PhonePortraitIsAddedUprightAndTurnedFromThere) {
     const QImage copy = reader.read();
     ASSERT_EQ(copy.size(), QSize(96, 64));
     EXPECT_EQ(QSize(item->ImageSizeW, item->ImageSizeH), QSize(96, 64));
-    // The upright picture turned right: blue, red / yellow, green.
-    const QPoint centres[4] = {{24, 16}, {72, 16}, {24, 48}, {72, 48}};
-    const int quarters[4] = {2, 0, 3, 1};
-    for (int q = 0; q < 4; ++q)
-        EXPECT_LE(channelDistance(copy.pixel(centres[q]), kQuarterColours[quarters[q]]), 6) << "quarter " << q;
+    EXPECT_LE(testing_support::quartersDistance(copy, {}, true), 6) << "the upright picture turned right";
 }
 
 TEST_F(EditCommandsTest, EditMenuOpensTheHighlightedPicture) {

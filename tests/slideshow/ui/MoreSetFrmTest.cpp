@@ -88,7 +88,6 @@ TEST_F(MoreSetFrmTest, ControlsReachTheSettingsOnOk) {
 
 // A phone's portrait photo chosen as the opening picture is previewed upright.
 TEST_F(MoreSetFrmTest, OpeningPhotoIsPreviewedUpright) {
-    using testing_support::kQuarterColours;
     const QString photo = testing_support::writeOrientedJpeg(dir, QStringLiteral("phone.jpg"),
                                                              testing_support::quarteredPicture(64, 96), 8);
     TfrmMoreSet dialog(settings, env());
@@ -98,10 +97,7 @@ TEST_F(MoreSetFrmTest, OpeningPhotoIsPreviewedUpright) {
     const QImage shown = dialog.header.preview->pixmap().toImage();
     ASSERT_FALSE(shown.isNull());
     EXPECT_LT(shown.width(), shown.height()) << shown.width() << "x" << shown.height();
-    const int w = shown.width(), h = shown.height();
-    const QPoint centres[4] = {{w / 4, h / 4}, {3 * w / 4, h / 4}, {w / 4, 3 * h / 4}, {3 * w / 4, 3 * h / 4}};
-    for (int q = 0; q < 4; ++q)
-        EXPECT_LE(testing_support::channelDistance(shown.pixel(centres[q]), kQuarterColours[q]), 8) << "quarter " << q;
+    EXPECT_LE(testing_support::quartersDistance(shown), 8);
 }
 
 TEST_F(MoreSetFrmTest, BackspaceAndCancel) {
