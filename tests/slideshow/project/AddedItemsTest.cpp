@@ -127,7 +127,7 @@ TEST(AddedItems, EveryImagePathRoundTripsThroughTheListString) {
         second.path = QStringLiteral("/pictures/after.png");
         second.top = 7;
         const QString list = composeImages({image, second});
-        EXPECT_EQ(splitEntries(list).size(), 2);
+        EXPECT_EQ(splitEntries(list).size(), 2) << list.toStdString();
         EXPECT_EQ(drawingImages(list), (QList<AddedImage>{image, second}));
         EXPECT_EQ(dialogImages(list), (QList<AddedImage>{image, second}));
         EntryRows rows;
