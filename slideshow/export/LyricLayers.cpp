@@ -127,6 +127,19 @@ std::shared_future<LyricLayers::Line> LyricLayers::line(bool lower, const QStrin
     return keep(lines_, std::move(made), kLinesKept).line;
 }
 
+KscStyle LyricLayers::fitted(const KscStyle& k, const QString& lineText, int width) {
+    KscStyle f = k;
+    if (const FitEntry* e = findEntry(fits_, [&](const FitEntry& x) {
+            return x.width == width && x.lineText == lineText && x.style == k;
+        })) {
+        f.Size = e->size;
+        return f;
+    }
+    f = fittedTo(k, lineText, width);
+    keep(fits_, FitEntry{lineText, k, width, f.Size}, kFitsKept);
+    return f;
+}
+
 // The whole line entry index belongs to: a line's entries grow unit by unit.
 static QString wholeLineOf(const QStringList& list, int index) {
     while (index + 1 < list.size() && list[index + 1].size() > list[index].size() &&
@@ -195,7 +208,7 @@ void LyricLayers::prepareFirst(const KaraokeTables& Karaoke, const KscStyle& Ksc
     line(false, texts.Countdown, texts.UpperLine, Ksc, Width, Height);
     line(true, QString(), texts.LowerLine, Ksc, Width, Height);
     for (int i = 0; i < std::min<int>(kSungAhead, Karaoke.SungTextList.size()); ++i)
-        sung(Karaoke.SungTextList, i, fittedTo(Ksc, wholeLineOf(Karaoke.SungTextList, i).mid(1), Width));
+        sung(Karaoke.SungTextList, i, fitted(Ksc, wholeLineOf(Karaoke.SungTextList, i).mid(1), Width));
 }
 
 void LyricLayers::drawKaraoke(const std::function<QPainter&()>& Canvas, KaraokeTables& Tables,
@@ -246,13 +259,13 @@ void LyricLayers::drawKaraoke(const std::function<QPainter&()>& Canvas, KaraokeT
     if (track == QLatin1Char('0')) active = upper.textAt;
     if (track == QLatin1Char('1')) active = lower.textAt;
     // The sung part at the size its line is drawn at.
-    const KscStyle activeStyle = fittedTo(k, track == QLatin1Char('1') ? texts.LowerLine : texts.UpperLine, Width);
+    const KscStyle activeStyle = fitted(k, track == QLatin1Char('1') ? texts.LowerLine : texts.UpperLine, Width);
     // The next units' layers, drawn meanwhile on other threads; then this
     // one's (the entries' places stay put until the next call).
     for (int i = Tables.SungTextIndex + 1, end = std::min<int>(Tables.SungTextIndex + 1 + kSungAhead,
                                                                 Tables.SungTextList.size());
          i < end; ++i)
-        sung(Tables.SungTextList, i, fittedTo(k, wholeLineOf(Tables.SungTextList, i).mid(1), Width));
+        sung(Tables.SungTextList, i, fitted(k, wholeLineOf(Tables.SungTextList, i).mid(1), Width));
     // The entry shown is the tables' current one.
     const int shownIndex = Tables.SungTextIndex >= 0 && Tables.SungTextIndex < Tables.SungTextList.size() &&
                                    Tables.SungTextList[Tables.SungTextIndex] == texts.SungText
