@@ -106,12 +106,15 @@ int karaokeSideRoom(int size, int width) {
     return int(std::trunc(1.5 * size));
 }
 
+// The width an LRC line may take: the outline passes reach half the widest
+// pen beyond the text at each side.
+int lrcRoom(int width, int shadow) { return width - 2 * sideMargin(width) - outlinePasses(shadow); }
+
 }  // namespace
 
 int FitLrcSize(const QString& Text, const QString& FontName, int Size, int Style, int Shadow, int Width) {
     if (Text.isEmpty()) return Size;
-    // The outline passes reach half the widest pen beyond the text at each side.
-    const int room = Width - 2 * sideMargin(Width) - outlinePasses(Shadow);
+    const int room = lrcRoom(Width, Shadow);
     return largestFitting(Size, [&](int s) { return textWidth(Text, FontName, s, Style) <= room; });
 }
 
@@ -173,11 +176,16 @@ void DrawLrcLine(QPainter& Canvas, const QString& Text, const QString& FontName,
                  int Style, int ShadowMode, int Shadow, int Position, int fColor, int tColor, int ShadowColor,
                  uint8_t Direction, uint8_t AlphaValue) {
     if (Text.isEmpty() || !usableSize(Size)) return;
-    Size = FitLrcSize(Text, FontName, Size, Style, Shadow, Width);
-    const QFont font = LyricFont(FontName, Size, Style);
-    const QPainterPath probe = LyricPath(Text, font, QPointF(0, 0));
+    QFont font = LyricFont(FontName, Size, Style);
+    QPainterPath probe = LyricPath(Text, font, QPointF(0, 0));
     if (probe.isEmpty()) return;  // nothing measurable (blanks only)
-    const QRect b = LyricBounds(probe);
+    QRect b = LyricBounds(probe);
+    if (b.width() > lrcRoom(Width, Shadow)) {
+        Size = FitLrcSize(Text, FontName, Size, Style, Shadow, Width);
+        font = LyricFont(FontName, Size, Style);
+        probe = LyricPath(Text, font, QPointF(0, 0));
+        b = LyricBounds(probe);
+    }
     const int W = Width, H = Height;
 
     const int centreX = (W - b.width()) / 2 - b.left();
