@@ -195,7 +195,8 @@ ExportStart::Result ExportStart::menuStartConverterClick(ExportState& state) {
     // export goes on with the readable items alone.
     if (const SourceProblems problems = FindSourceProblems(*state.pictures, *state.songs, state.Extras);
         !problems.empty()) {
-        std::shared_ptr<ReadableItems> kept = LeaveOutUnreadable(*state.pictures, *state.songs, state.Extras, problems);
+        OutputExtras extras = state.Extras;
+        std::shared_ptr<ReadableItems> kept = LeaveOutUnreadable(*state.pictures, *state.songs, extras, problems);
         const QString list = QStringLiteral("\n\n") + kept->leftOut.join(QLatin1Char('\n')) + QStringLiteral("\n\n");
         if (kept->pictures.isEmpty() && !state.pictures->isEmpty()) {
             if (services_.prompts) services_.prompts->error(DelphiFormat::format(LangDialogNothingReadable, {list}));
@@ -206,6 +207,7 @@ ExportStart::Result ExportStart::menuStartConverterClick(ExportState& state) {
             result.outcome = Outcome::SourcesMissing;
             return result;
         }
+        state.Extras = extras;
         state.readable = std::move(kept);
         state.pictures = &state.readable->pictures;
         state.songs = &state.readable->songs;

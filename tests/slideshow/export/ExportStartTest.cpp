@@ -498,6 +498,16 @@ TEST_F(ExportStartTest, UnreadableItemsAreLeftOutOfThePlanAndTheTotals) {
     state.Extras.TrailerEnabled = true;
     state.Extras.TrailerFileName = goodPath;
     dialog.answer = {7, QStringLiteral("Movie.mp4"), 0};  // the pictures lengthened to the music
+
+    // No changes nothing.
+    fakes.prompts.queue(Prompts::Answer::No);
+    EXPECT_EQ(command().menuStartConverterClick(state).outcome, ExportStart::Outcome::SourcesMissing);
+    EXPECT_TRUE(state.Extras.HeaderEnabled);
+    EXPECT_EQ(state.pictures, &pictures);
+    EXPECT_FALSE(state.readable);
+    EXPECT_FALSE(dialog.shown);
+
+    fakes.prompts.shown.clear();
     fakes.prompts.queue(Prompts::Answer::Yes);
 
     const ExportStart::Result r = command().menuStartConverterClick(state);
