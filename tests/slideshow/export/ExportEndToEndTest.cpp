@@ -986,20 +986,19 @@ TEST_F(ExportEndToEnd, UnreadableItemsAreLeftOutAsIfNeverListed) {
         const Run alone = run(false, QStringLiteral("alone.avi"));
 
         // The bad file was named in the one question; the readable list asked nothing.
-        ASSERT_EQ(left.asked.size(), 1);
+        EXPECT_EQ(left.asked.size(), 1) << left.asked.join('\n').toStdString();
         for (const QString& file : c.pictures + c.songs + QStringList{c.opening})
-            if (unreadable.contains(file)) EXPECT_TRUE(left.asked[0].contains(file)) << file.toStdString();
+            if (unreadable.contains(file)) EXPECT_TRUE(left.asked.value(0).contains(file)) << file.toStdString();
         EXPECT_TRUE(alone.asked.isEmpty()) << alone.asked.join('\n').toStdString();
-        ASSERT_TRUE(left.r.opened && alone.r.opened);
+        EXPECT_TRUE(left.r.opened && alone.r.opened);
         EXPECT_EQ(left.r.video.frames, alone.r.video.frames);
         EXPECT_DOUBLE_EQ(left.r.video.seconds, alone.r.video.seconds);
         EXPECT_EQ(left.r.audio.present, c.sound);
         EXPECT_EQ(alone.r.audio.present, c.sound);
         EXPECT_TRUE(left.r.samples == alone.r.samples) << "the sound differs";
-        ASSERT_EQ(left.frames.size(), alone.frames.size());
         int differing = 0, black = 0;
         for (size_t i = 0; i < left.frames.size(); ++i) {
-            differing += left.frames[i] != alone.frames[i];
+            differing += i >= alone.frames.size() || left.frames[i] != alone.frames[i];
             // After the first picture's fade in from black.
             if (i >= 10) {
                 QImage blackFrame(left.frames[i].size(), QImage::Format_RGB32);

@@ -278,7 +278,7 @@ TEST_F(ExportStartTest, FirstClipLeavesTheFrameInputAtTheProfileRate) {
     clip->hasAudio = clip->keepAudio = true;
     clip->Volume = 100;
     clip->Volume0 = 25;
-    clip->ImageFileName = dir.write(QStringLiteral("clip.mp4"), QByteArray("not decoded here"));
+    // No file: a clip file that does not decode would be left out of the export.
     addPicture(3 * S, S);
     const ExportStart::Result r = command().menuStartConverterClick(state);
     ASSERT_EQ(r.outcome, ExportStart::Outcome::Ready);
@@ -548,6 +548,7 @@ TEST_F(ExportStartTest, UnreadableItemsAreLeftOutOfThePlanAndTheTotals) {
     addSong(30 * S);
     fakes.prompts.shown.clear();
     dialog.shown.reset();
+    recoveries = 0;
     EXPECT_EQ(command().menuStartConverterClick(state).outcome, ExportStart::Outcome::NothingReadable);
     EXPECT_FALSE(dialog.shown);
     ASSERT_EQ(fakes.prompts.shown.size(), 1u);
