@@ -94,7 +94,6 @@ SourceProblems FindSourceProblems(const MyRecList& pictures, const MyRecList& so
         if (file.isEmpty() || checked.contains(file)) return;
         checked.insert(file);
         const QString shown = QDir::toNativeSeparators(file);
-        if (problems.missing.contains(shown) || problems.unreadable.contains(shown)) return;
         if (!QFileInfo(file).isFile()) {
             problems.missing << shown;
         } else if (kind == Picture && !PictureDecodes(file)) {
