@@ -24,7 +24,9 @@ void AudioClock::pulled(int64_t nowUs, int64_t heardFrame, int64_t handedEnd) {
         runStartUs_ = nowUs;
         runStartFrame_ = heldFrame_;
     }
-    if (fresh_) {
+    // Later than what the device held lasts: it ran dry and its line moved.
+    const int64_t held = std::max<int64_t>(0, handedEnd - heardFrame) * UsPerSecond;
+    if (fresh_ || origin > origin_ + held) {
         origin_ = origin;
         fresh_ = false;
     } else {

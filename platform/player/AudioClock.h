@@ -9,7 +9,9 @@
 // that wakes late does not move the clock: the pulls of one uninterrupted run
 // lie on one line, and the earliest line they allow is kept (it may creep
 // later by 2% of the time between pulls, for a device a little slower than
-// its nominal rate). Not thread-safe: the player guards it.
+// its nominal rate). A pull later than what the device held could last means
+// the device ran dry, and starts a new line. Not thread-safe: the player
+// guards it.
 class AudioClock {
 public:
     explicit AudioClock(int sampleRate) : rate_(sampleRate) {}

@@ -38,6 +38,10 @@ TEST(AudioClock, FollowsTheDeviceAndNeverRunsBackwardsOrAheadOfWhatWasHanded) {
         // kept, but for the 2% creep of the 31 ms since the last pull (27 frames).
         {"a late wake-up does not move the clock", {0, BlockUs, 2 * BlockUs + 8000}, 2 * BlockUs + 8000,
          2 * Block + 352 - 27},
+        // 30 ms late, longer than the 23 ms the device held: it played silence
+        // meanwhile, and the block is heard from this pull.
+        {"a pull after the device ran dry starts a new line", {0, BlockUs, 2 * BlockUs + 30000},
+         2 * BlockUs + 30000, 2 * Block},
         // Pulls that come early mean a fast device: the clock follows at once.
         {"an early pull moves it on", {0, BlockUs, 2 * BlockUs - 5000}, 2 * BlockUs - 5000, 2 * Block},
     };

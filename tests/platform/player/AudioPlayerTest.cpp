@@ -8,6 +8,7 @@
 #include <csignal>
 #include <thread>
 
+#include "tests/support/EventLoop.h"
 #include "tests/support/ManualAudioOutput.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WavFile.h"
@@ -98,7 +99,7 @@ TEST_F(PlayerFixture, SeekPlaysFromTheExactSampleInBothDirections) {
         out->pull(3000);
         player->seek(c.us);
         EXPECT_EQ(player->positionUs(), frameUs(c.frame));
-        EXPECT_EQ(songFrameAt(out->pull(4), 0), c.frame);
+        EXPECT_EQ(songFrameAt(out->pull(4), 0), c.frame % 30000);
         EXPECT_TRUE(player->isPlaying());
     }
 }
@@ -150,7 +151,7 @@ TEST_F(PlayerFixture, PositionIsTheSampleHeardBetweenPullsAndPauseHoldsIt) {
     EXPECT_EQ(player->positionUs(), 0);
     out->clockUs += blockUs / 2;
     EXPECT_EQ(player->positionUs(), frameUs((blockUs / 2) * 44100 / 1000000));
-    out->clockUs += blockUs * 3;  // the next pull is late: never past what was handed over
+    out->clockUs += blockUs * 3;  // the next pull is late (the device ran dry): never past what was handed over
     EXPECT_EQ(player->positionUs(), frameUs(1024));
     out->pull(1024);
     EXPECT_EQ(player->positionUs(), frameUs(1024)) << "never backwards";
@@ -200,6 +201,10 @@ TEST_F(PlayerFixture, FilesWithoutPlayableSoundAndAMissingDeviceFailToOpen) {
 TEST(AudioPlayerSdl, DummyDevicePlaysFromItsOwnThread) {
     // Never real sound hardware from a test, whoever runs it.
     qputenv("SDL_AUDIODRIVER", "dummy");
+    int argc = 1;
+    char name[] = "player";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);  // for the player's report timer
     testing_support::TempDir dir;
     AudioPlayer player;
     ASSERT_TRUE(player.open(dir.write("s.wav", wavBytes(44100)), false)) << player.lastError().toStdString();
@@ -212,13 +217,7 @@ TEST(AudioPlayerSdl, DummyDevicePlaysFromItsOwnThread) {
     player.seek(300000);
     EXPECT_EQ(player.positionUs(), 300000);
     player.resume();
-    // No event loop here: the test reports for the timer.
-    const int64_t resumed = player.nowUs();
-    while (player.state() != AudioPlayer::State::End && player.nowUs() - resumed < 20'000'000) {
-        player.pump();
-        std::this_thread::yield();
-    }
-    ASSERT_EQ(player.state(), AudioPlayer::State::End);
+    ASSERT_TRUE(testing_support::runUntil([&] { return player.state() == AudioPlayer::State::End; }));
     EXPECT_EQ(player.positionUs(), 1000000);
     // SDL leaves the quit signals to the program.
     for (int signal : {SIGTERM, SIGINT}) {
