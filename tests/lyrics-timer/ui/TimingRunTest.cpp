@@ -106,7 +106,7 @@ struct TimingRun : ::testing::Test {
     void playFor(int64_t us) {
         const int64_t until = output->clockUs + us;
         for (;;) {
-            const int64_t due = deviceStartUs + (devicePulls * deviceLatency * 1000000 + 44099) / 44100;
+            const int64_t due = deviceStartUs + devicePulls * deviceLatency * 1000000 / 44100;
             if (due > until) break;
             output->clockUs = due;
             output->pull(deviceLatency);
