@@ -4,7 +4,7 @@
 
 namespace {
 constexpr int64_t UsPerSecond = 1000000;
-constexpr int64_t CreepDivisor = 50;  // 2%
+constexpr int64_t CreepDivisor = 10;  // 10%
 }  // namespace
 
 void AudioClock::reset(int64_t frame) {

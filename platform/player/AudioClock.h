@@ -8,8 +8,8 @@
 // clock at the nominal rate, never past what was handed over. A device thread
 // that wakes late does not move the clock: the pulls of one uninterrupted run
 // lie on one line, and the earliest line they allow is kept (it may creep
-// later by 2% of the time between pulls, for a device a little slower than
-// its nominal rate). A pull later than what the device held could last means
+// later by 10% of the time between pulls, for a device slower than its
+// nominal rate). A pull later than what the device held could last means
 // the device ran dry, and starts a new line. Not thread-safe: the player
 // guards it.
 class AudioClock {

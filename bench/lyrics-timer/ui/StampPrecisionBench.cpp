@@ -9,6 +9,7 @@
 // for each 1024-frame block at its exact moment, like a sound card's crystal)
 // and SDL's dummy driver (whose blocks are heard when it asks for them).
 #include <QApplication>
+#include <QInputDevice>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -17,6 +18,8 @@
 #include <QTimer>
 #include <QtEndian>
 
+#include <pthread.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <time.h>
 
@@ -90,6 +93,15 @@ public:
         const double into = double(us - it->heardFromUs) * Rate / 1e6;
         return double(it->firstFrame) + std::min(into, double(it->frames));
     }
+    // How late the device's thread woke for a pull.
+    void late(int64_t us) {
+        std::scoped_lock lock(mutex_);
+        lateUs_.push_back(us);
+    }
+    std::vector<int64_t> lateness() const {
+        std::scoped_lock lock(mutex_);
+        return lateUs_;
+    }
     // Blocks the player could not fill once it played.
     int shortBlocks() const {
         std::scoped_lock lock(mutex_);
@@ -99,6 +111,7 @@ public:
 private:
     mutable std::mutex mutex_;
     std::vector<Entry> entries_;
+    std::vector<int64_t> lateUs_;
     int shortBlocks_ = 0;
 };
 
@@ -111,6 +124,12 @@ public:
     bool open(Source source) override {
         quit_ = false;
         thread_ = std::thread([this, source = std::move(source)] {
+            // A sound card's pulls come from a real-time thread (the sound
+            // server's); without the right to one, the highest nice level.
+            sched_param param{};
+            param.sched_priority = sched_get_priority_min(SCHED_FIFO);
+            realtime_ = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
+            if (!realtime_) setpriority(PRIO_PROCESS, 0, -20);
             const int64_t start = monotonicUs();
             std::vector<uint8_t> block(Block * 4);
             for (int64_t k = 0; !quit_; ++k) {
@@ -118,8 +137,10 @@ public:
                 const timespec ts{time_t(due / 1000000), long(due % 1000000) * 1000};
                 while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
                 }
+                const int64_t woke = monotonicUs();
                 source(block.data(), int(block.size()));
                 record_.add(due, block.data(), int(block.size()));
+                record_.late(woke - due);
             }
         });
         return true;
@@ -129,9 +150,11 @@ public:
         if (thread_.joinable()) thread_.join();
     }
     int latencyFrames() const override { return Block; }
+    bool realtime() const { return realtime_; }
 
 private:
     Record& record_;
+    std::atomic<bool> realtime_{false};
     std::thread thread_;
     std::atomic<bool> quit_{false};
 };
@@ -191,6 +214,8 @@ struct RunResult {
     int shortBlocks = 0;
     double rateRatio = 0;  // song time over wall time between the first and last press
     double maxLateMs = 0;  // longest wait of a key for the GUI thread
+    double deviceLateP99Ms = NAN;  // the clocked device's thread waking after its moment
+    double deviceLateMaxMs = NAN;
 };
 
 enum class Device { Clocked, SdlDummy };
@@ -225,6 +250,7 @@ RunResult run(const QString& song, const QString& folder, Device device, int lin
         e->setTimestamp(quint64(atUs / 1000));  // what the X server stamps: monotonic ms
         QCoreApplication::postEvent(target, e);
     };
+    QInputDevice::primaryKeyboard();  // made here, not by the first key on the other thread
     std::vector<int64_t> pressedAt(size_t(presses), 0);
     std::atomic<bool> done{false};
     std::atomic<int64_t> handledLate{0};
@@ -254,7 +280,8 @@ RunResult run(const QString& song, const QString& folder, Device device, int lin
         }
     } lateFilter;
     lateFilter.late = &handledLate;
-    target->installEventFilter(&lateFilter);
+    // Installed last, so it sees the keys before the window's own filter.
+    qApp->installEventFilter(&lateFilter);
     while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     QCoreApplication::processEvents();
     presser.join();
@@ -263,6 +290,11 @@ RunResult run(const QString& song, const QString& folder, Device device, int lin
     r.presses = presses;
     r.shortBlocks = record.shortBlocks();
     r.maxLateMs = double(handledLate) / 1000;
+    if (auto late = record.lateness(); !late.empty()) {
+        std::sort(late.begin(), late.end());
+        r.deviceLateP99Ms = double(late[late.size() * 99 / 100]) / 1000;
+        r.deviceLateMaxMs = double(late.back()) / 1000;
+    }
     const StringGrid& times = window.wizard().Grids.LyricsTimeStr;
     int64_t previous = -1;
     std::vector<double> stamps;
@@ -274,6 +306,9 @@ RunResult run(const QString& song, const QString& folder, Device device, int lin
         previous = *stamp;
         const double truthUs = record.frameAt(pressedAt[size_t(i)]) * 1e6 / Rate;
         r.errorsMs.push_back((double(*stamp) - truthUs) / 1000);
+        if (qEnvironmentVariableIsSet("STAMP_BENCH_DETAIL") && std::fabs(r.errorsMs.back()) > 3)
+            std::printf("  press %d at %lld: stamp %lld, heard %.0f us\n", i, (long long)pressedAt[size_t(i)],
+                        (long long)*stamp, truthUs);
         stamps.push_back(double(*stamp));
     }
     if (stamps.size() > 1)
@@ -299,10 +334,12 @@ void print(const char* name, const RunResult& r, int busy) {
     double load[3] = {};
     getloadavg(load, 3);
     std::printf("%-34s busy %d  stamped %4d/%-4d in order %-3s  |error| ms: median %5.2f  p99 %5.2f  max %5.2f"
-                "  (mean %+5.2f)  keys waited up to %6.1f ms  song/wall %.4f  short blocks %d  load %.1f\n",
+                "  (mean %+5.2f)  keys waited up to %6.1f ms  device woke late p99 %5.2f max %5.2f ms  song/wall %.4f"
+                "  short blocks %d  load %.1f\n",
                 name, busy, r.stamped, r.presses, r.inOrder ? "yes" : "NO", percentile(absolute, 0.5),
                 percentile(absolute, 0.99), absolute.empty() ? NAN : *std::max_element(absolute.begin(), absolute.end()),
-                r.errorsMs.empty() ? NAN : sum / double(r.errorsMs.size()), r.maxLateMs, r.rateRatio, r.shortBlocks,
+                r.errorsMs.empty() ? NAN : sum / double(r.errorsMs.size()), r.maxLateMs, r.deviceLateP99Ms,
+                r.deviceLateMaxMs, r.rateRatio, r.shortBlocks,
                 load[0]);
     std::fflush(stdout);
 }

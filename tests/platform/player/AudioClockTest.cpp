@@ -35,9 +35,9 @@ TEST(AudioClock, FollowsTheDeviceAndNeverRunsBackwardsOrAheadOfWhatWasHanded) {
         {"between pulls: on the clock", {0, BlockUs}, BlockUs + 10000, Block + 441},
         {"a late pull: held at the end of what was handed", {0, BlockUs}, 5 * BlockUs, 2 * Block},
         // The third pull wakes 8 ms late (352 frames): the device's line is
-        // kept, but for the 2% creep of the 31 ms since the last pull (27 frames).
+        // kept, but for the 10% creep of the 31 ms since the last pull (137 frames).
         {"a late wake-up does not move the clock", {0, BlockUs, 2 * BlockUs + 8000}, 2 * BlockUs + 8000,
-         2 * Block + 352 - 27},
+         2 * Block + 352 - 137},
         // 30 ms late, longer than the 23 ms the device held: it played silence
         // meanwhile, and the block is heard from this pull.
         {"a pull after the device ran dry starts a new line", {0, BlockUs, 2 * BlockUs + 30000},
