@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstdint>
 
 // Which frame of the song is being heard at a moment of the monotonic clock.
@@ -48,4 +49,14 @@ private:
     int64_t runStartFrame_ = 0;
     int64_t end_ = 0;
     int64_t lastAnswer_ = 0;
+    // The lines this run had before, newest first: fromUs, origin and what
+    // had been handed over when the next one took over.
+    struct Line {
+        int64_t fromUs;
+        int64_t origin;
+        int64_t end;
+    };
+    int64_t lineFromUs_ = 0;
+    std::array<Line, 16> past_{};
+    int pastCount_ = 0;
 };

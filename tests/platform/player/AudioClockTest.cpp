@@ -88,12 +88,16 @@ TEST(AudioClock, HoldAndResetAreExactAndAPressBeforeTheRunStartsAtItsStart) {
     EXPECT_EQ(clock.frameNow(9'002'000), 0);
 }
 
-TEST(AudioClock, AGapStartsANewLine) {
+TEST(AudioClock, AGapStartsANewLineAndEarlierMomentsKeepTheOldOne) {
     Device d;
     d.clock.reset(0);
     d.pull(0);
+    d.pull(BlockUs);
     d.clock.gap();  // the ring ran dry: the device played silence for 50 ms
-    d.pull(BlockUs + 50000);
-    EXPECT_EQ(d.clock.frameNow(BlockUs + 50000), Block);
-    EXPECT_EQ(d.clock.frameNow(BlockUs + 60000), Block + 441);
+    d.pull(2 * BlockUs + 50000);
+    EXPECT_EQ(d.clock.frameNow(2 * BlockUs + 50000), 2 * Block);
+    EXPECT_EQ(d.clock.frameNow(2 * BlockUs + 60000), 2 * Block + 441);
+    // A key pressed before the gap and handled after it.
+    EXPECT_EQ(d.clock.frameAt(BlockUs + 10000), Block + 441);
+    EXPECT_EQ(d.clock.frameAt(2 * BlockUs + 20000), 2 * Block) << "the silence: what was handed";
 }
