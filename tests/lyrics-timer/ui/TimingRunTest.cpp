@@ -111,6 +111,7 @@ struct TimingRun : ::testing::Test {
             output->clockUs = due;
             output->pull(deviceLatency);
             ++devicePulls;
+            window->player().pump();  // the decoder keeps up
         }
         output->clockUs = until;
         window->player().pump();
@@ -294,6 +295,42 @@ TEST_F(TimingRun, KeysStampTheSampleHeardWhenPressedNotWhenTheWindowGotThem) {
         }
         window.reset();
     }
+}
+
+// Re-timing a line from the preview stamps the press moments too.
+TEST_F(TimingRun, ReTimedKeysStampTheSampleHeardWhenPressed) {
+    const int R = Qt::Key_Right, D = Qt::Key_Down;
+    open(LineMode, "one\ntwo\nthree");
+    run({{4000, R}, {5000, R}, {6000, D}, {7000, R}, {8000, R}});
+    ASSERT_EQ(window->wizard().page(), LyricsWizard::SavePage);
+    window->previewButton()->click();
+    playTo(5500);
+    // The device that plays the re-timing holds a buffer.
+    output->latency = deviceLatency = 1024;
+    window->modifyButton()->click();
+    ASSERT_TRUE(window->wizard().Modifing);
+    fakes.prompts.shown.clear();
+    const int64_t from = window->player().positionUs();
+    ASSERT_EQ(from, 0) << "five seconds before the line's stamp";
+    deviceStartUs = output->clockUs;
+    devicePulls = 0;
+    // Stamped on our own clock, as X servers on Linux do: even the first key,
+    // handled late, keeps its moment.
+    const uint64_t windowSystemMs = 0;
+    const struct {
+        int64_t songUs;
+        int64_t lateUs;
+    } presses[] = {{5'200'000, 80'000}, {6'800'000, 150'000}};
+    for (const auto& p : presses) {
+        playFor(deviceStartUs + p.songUs - output->clockUs);
+        const uint64_t stampMs = uint64_t(output->clockUs / 1000) + windowSystemMs;
+        playFor(p.lateUs);
+        key(R, stampMs);
+    }
+    EXPECT_EQ(fakes.prompts.texts(), QStringList()) << "no time error";
+    ASSERT_EQ(window->wizard().page(), LyricsWizard::SavePage);
+    EXPECT_EQ(window->timingEditor().MemoKSC,
+              (QStringList{"[00:04.000]one", "[00:05.200]two", "[00:06.000]", "[00:06.800]three", "[00:08.000]"}));
 }
 
 // A re-timed start that passes the line's end mark fails the finish: the
