@@ -124,6 +124,21 @@ struct TimingRun : ::testing::Test {
         }
     }
 
+    // Times "one", "two" (with an end mark) and "three", then goes back from
+    // the preview at 5.5 s to time "two" again, on a device holding latency
+    // frames.
+    void timeThreeLinesThenModifyTheSecond(int latency = 0) {
+        const int R = Qt::Key_Right, D = Qt::Key_Down;
+        open(LineMode, "one\ntwo\nthree");
+        run({{4000, R}, {5000, R}, {6000, D}, {7000, R}, {8000, R}});
+        ASSERT_EQ(window->wizard().page(), LyricsWizard::SavePage);
+        window->previewButton()->click();
+        playTo(5500);
+        output->latency = deviceLatency = latency;
+        window->modifyButton()->click();
+        ASSERT_TRUE(window->wizard().Modifing);
+    }
+
     // Saves through the save button with a filter; the written file.
     QString save(const QString& filter, const QString& name) {
         fakes.prompts.shown.clear();
@@ -299,16 +314,9 @@ TEST_F(TimingRun, KeysStampTheSampleHeardWhenPressedNotWhenTheWindowGotThem) {
 
 // Re-timing a line from the preview stamps the press moments too.
 TEST_F(TimingRun, ReTimedKeysStampTheSampleHeardWhenPressed) {
-    const int R = Qt::Key_Right, D = Qt::Key_Down;
-    open(LineMode, "one\ntwo\nthree");
-    run({{4000, R}, {5000, R}, {6000, D}, {7000, R}, {8000, R}});
-    ASSERT_EQ(window->wizard().page(), LyricsWizard::SavePage);
-    window->previewButton()->click();
-    playTo(5500);
+    const int R = Qt::Key_Right;
     // The device that plays the re-timing holds a buffer.
-    output->latency = deviceLatency = 1024;
-    window->modifyButton()->click();
-    ASSERT_TRUE(window->wizard().Modifing);
+    ASSERT_NO_FATAL_FAILURE(timeThreeLinesThenModifyTheSecond(1024));
     fakes.prompts.shown.clear();
     const int64_t from = window->player().positionUs();
     ASSERT_EQ(from, 0) << "five seconds before the line's stamp";
@@ -336,14 +344,8 @@ TEST_F(TimingRun, ReTimedKeysStampTheSampleHeardWhenPressed) {
 // A re-timed start that passes the line's end mark fails the finish: the
 // whole timing starts again as an ordinary one, with Back and Home usable.
 TEST_F(TimingRun, FailedRetimeStartsTheWholeTimingAgain) {
-    const int R = Qt::Key_Right, D = Qt::Key_Down;
-    open(LineMode, "one\ntwo\nthree");
-    run({{4000, R}, {5000, R}, {6000, D}, {7000, R}, {8000, R}});
-    ASSERT_EQ(window->wizard().page(), LyricsWizard::SavePage);
-    window->previewButton()->click();
-    playTo(5500);
-    window->modifyButton()->click();
-    ASSERT_TRUE(window->wizard().Modifing);
+    const int R = Qt::Key_Right;
+    ASSERT_NO_FATAL_FAILURE(timeThreeLinesThenModifyTheSecond());
     fakes.prompts.shown.clear();
     run({{6500, R}, {7200, R}});  // "two" now starts after its own end mark
     EXPECT_EQ(fakes.prompts.texts(), QStringList{LangDialogTimeError});
