@@ -285,6 +285,15 @@ void TfrmEdit::buildWidgets() {
             w->hide();
         PageControl1->setTabVisible(PageTransition, false);
         PageControl1->setTabVisible(PageRotation, false);
+        static const QString* const titles[] = {&LangEditOpening, &LangEditEnding, &LangWatermarkDialogTitle};
+        setWindowTitle(*titles[qBound(0, env_.otherId, 2)]);
+        if (env_.otherId == 2) {
+            // The watermark takes texts only.
+            PageControl1->setTabText(PageText, LangWatermarkText);
+            PageControl1->setTabText(PageImage, LangWatermarkImage);
+            PageControl1->setTabVisible(PageImage, false);
+            PageControl1->setTabVisible(PageFrame, false);
+        }
         PageControl1->setCurrentIndex(PageText);
     }
 
@@ -1452,6 +1461,7 @@ bool TfrmEdit::editOverlays(OverlayEdit& record, int id, Environment env, QWidge
     rec->EnableEdge = record.EnableEdge;
     env.list = &list;
     env.otherEdited = true;
+    env.otherId = id;
     env.renderItem = nullptr;  // these pictures get no rendered copy
     if (!env.loadSource)
         env.loadSource = [](const TMyRec& r) {

@@ -59,6 +59,8 @@ public:
         std::function<void(bool)> setMainWindowReady;
         std::function<void()> openFramePage;  // further frames on the web; null hides the button
         bool otherEdited = false;
+        // With otherEdited: 0 opening, 1 closing, 2 watermark (titles and tabs).
+        int otherId = 0;
     };
 
     explicit TfrmEdit(const Environment& env, QWidget* parent = nullptr);

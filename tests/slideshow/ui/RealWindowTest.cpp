@@ -4,6 +4,8 @@
 #include "platform/base/AppPaths.h"
 #include "slideshow/project/Language.h"
 #include "slideshow/ui/CommandTable.h"
+#include "slideshow/ui/EditFrm.h"
+#include "slideshow/ui/MoreSetFrm.h"
 #include "slideshow/ui/ImageListUnit.h"
 #include "slideshow/ui/MainCommands.h"
 #include "slideshow/ui/MainWindowBuilder.h"
@@ -36,7 +38,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -75,6 +79,27 @@ public:
 private:
     QTimer timer_;
     QPointer<QWidget> last_;
+};
+
+// Hands each modal window to handle once, as soon as it is up, so that a test
+// can walk through dialogs that open one another with exec().
+class ModalDriver {
+public:
+    explicit ModalDriver(std::function<void(QWidget*)> handle) : handle_(std::move(handle)) {
+        timer_.setInterval(2);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || seen_.contains(modal)) return;
+            seen_ << modal;
+            handle_(modal);
+        });
+        timer_.start();
+    }
+
+private:
+    std::function<void(QWidget*)> handle_;
+    QList<QPointer<QWidget>> seen_;
+    QTimer timer_;
 };
 
 void settle() {
@@ -483,6 +508,101 @@ TEST_F(RealWindowTest, EditIconOpensThePictureOrTheClipDialog) {
     EXPECT_TRUE(w.project().ProjectModified);
 }
 
+// The T and frame buttons open the edit dialog on the page of what they add.
+TEST_F(RealWindowTest, TextAndFrameButtonsOpenTheEditorOnTheirPage) {
+    TfrmSorvel& w = open();
+    arrange(w, State::Pictures);
+    const struct Case {
+        const char* name;
+        QToolButton* button;
+        const QString* page;
+    } cases[] = {{"text", w.btnAddText, &LangEditfrmtab3Caption}, {"frame", w.btnAddEdge, &LangEditfrmtab5Caption}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList pages;
+        ModalDriver driver([&](QWidget* modal) {
+            if (auto* edit = qobject_cast<TfrmEdit*>(modal))
+                pages << edit->PageControl1->tabText(edit->PageControl1->currentIndex());
+            if (auto* d = qobject_cast<QDialog*>(modal)) d->reject();
+        });
+        ASSERT_TRUE(c.button->isEnabled());
+        c.button->click();
+        settle();
+        EXPECT_EQ(pages, QStringList{*c.page});
+    }
+}
+
+// Output settings, more settings: the Edit buttons of the opening and the
+// closing and the watermark button open the edit dialog reduced to what each
+// edits, with its own title and tabs.
+TEST_F(RealWindowTest, MoreSettingsOpenTheEditorReducedForWhatItEdits) {
+    TfrmSorvel& w = open();
+    addPictures(w, 1);
+    w.edtOutput->setText(dir.path() + QLatin1Char('/'));
+    const QString opening = picture(7), closing = picture(8);
+    struct Seen {
+        QString title;
+        QStringList tabs;
+        QString current;
+        bool navigation = false;
+    };
+    QList<Seen> seen;
+    bool moreShown = false;
+    ModalDriver driver([&](QWidget* modal) {
+        if (auto* output = qobject_cast<OutputFrm*>(modal)) {
+            output->btnMore->click();
+            output->reject();
+        } else if (auto* more = qobject_cast<TfrmMoreSet*>(modal)) {
+            moreShown = true;
+            for (TfrmMoreSet::SegmentPage* page : {&more->header, &more->trailer}) {
+                page->group->setChecked(true);
+                fakes.fileDialogs.openFileResults.push_back(page == &more->header ? opening : closing);
+                page->select->click();
+                EXPECT_TRUE(page->editButton->isEnabled());
+                page->editButton->click();
+            }
+            more->spSkinPageControl1->setCurrentIndex(4);
+            more->btnSetWaterMark->click();
+            more->reject();
+        } else if (auto* edit = qobject_cast<TfrmEdit*>(modal)) {
+            Seen s;
+            s.title = edit->windowTitle();
+            QTabWidget* tabs = edit->PageControl1;
+            for (int i = 0; i < tabs->count(); ++i)
+                if (tabs->isTabVisible(i)) s.tabs << tabs->tabText(i);
+            s.current = tabs->tabText(tabs->currentIndex());
+            for (QPushButton* b : {edit->btnPre, edit->btnNext, edit->btnApplyToAll, edit->btnApplication})
+                s.navigation = s.navigation || !b->isHidden();
+            seen << s;
+            edit->reject();
+        } else if (auto* d = qobject_cast<QDialog*>(modal)) {
+            d->reject();
+        }
+    });
+    fakes.prompts.defaultAnswer = Answer::Yes;
+    w.btnStartConvert->click();
+    settle();
+    ASSERT_TRUE(moreShown);
+    EXPECT_FALSE(w.exportCommand->running());
+
+    const QStringList pictureTabs = {LangEditfrmtab3Caption, LangEditfrmtab4Caption, LangEditfrmtab5Caption};
+    const struct Case {
+        const char* name;
+        QString title;
+        QStringList tabs;
+    } cases[] = {{"opening", QStringLiteral("オープニング画像を編集"), pictureTabs},
+                 {"closing", QStringLiteral("エンディング画像を編集"), pictureTabs},
+                 {"watermark", QStringLiteral("透かし"), {QStringLiteral("透かし文字")}}};
+    ASSERT_EQ(seen.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(seen[i].title, cases[i].title);
+        EXPECT_EQ(seen[i].tabs, cases[i].tabs);
+        EXPECT_EQ(seen[i].current, cases[i].tabs.first());
+        EXPECT_FALSE(seen[i].navigation);
+    }
+}
+
 // The file location shows the file selected where the desktop can, else its
 // folder; from the song list's popup it is the song, not the selected picture.
 TEST_F(RealWindowTest, FileLocationSelectsTheFileWhereTheDesktopCan) {
@@ -498,8 +618,17 @@ TEST_F(RealWindowTest, FileLocationSelectsTheFileWhereTheDesktopCan) {
     w.menuFile->popup(QPoint(0, 0));  // the File menu means the thumbnails
     w.menuFile->hide();
     w.menuOpenFileLocation->trigger();
-    EXPECT_EQ(selected, QStringList{w.project().vsttree.at(0)->ImageFileName});
+    EXPECT_EQ(selected, QStringList{w.project().vsttree.at(0)->OriginalImageFileName});
     EXPECT_TRUE(fakes.opener.folders.isEmpty());
+
+    // A turned picture shows a copy in the cache; the location is still the user's own file.
+    w.btnTurnRight->click();
+    settle();
+    const TMyRec* turned = w.project().vsttree.at(0);
+    ASSERT_NE(turned->ImageFileName, turned->OriginalImageFileName);
+    selected.clear();
+    w.menuOpenFileLocation->trigger();
+    EXPECT_EQ(selected, QStringList{turned->OriginalImageFileName});
 
     desktopCan = false;
     selected.clear();
