@@ -614,6 +614,8 @@ TEST_F(DocumentCommandsTest, ProjectSettingsOfTheirOwnerTravelWithTheDocument) {
 
 TEST_F(DocumentCommandsTest, DamagedDocumentShowsTheOpenErrorWithItsReason) {
     addPicture("a.jpg");
+    project.BackgroundFileName = "/x/bg.jpg";
+    project.BackgroundEnabled = true;
     OpenDocPath = dir.write("broken.pad", "not a compound document at all");
     EXPECT_FALSE(commands->menuOpenDocClick(false));
     ASSERT_EQ(prompts.shown.size(), 1u);
@@ -621,7 +623,9 @@ TEST_F(DocumentCommandsTest, DamagedDocumentShowsTheOpenErrorWithItsReason) {
     EXPECT_TRUE(prompts.shown[0].text.startsWith(LangOpenError));
     EXPECT_TRUE(prompts.shown[0].text.contains("not a compound document"));
     EXPECT_TRUE(CurrentDocPath.isEmpty());
-    EXPECT_TRUE(pictures.isEmpty()) << "the lists were cleared before unpacking";
+    EXPECT_EQ(pictures.count(), 1) << "the lists stay as they were";
+    EXPECT_TRUE(project.BackgroundEnabled) << "so does the project";
+    EXPECT_EQ(project.BackgroundFileName, QStringLiteral("/x/bg.jpg"));
     EXPECT_EQ(windowStates, (std::vector<bool>{false, true}));
 }
 
