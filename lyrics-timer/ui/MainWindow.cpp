@@ -27,6 +27,7 @@
 #include "lyrics-timer/ui/OptionsDialog.h"
 #include "lyrics-timer/ui/SaveConvert.h"
 #include "lyrics-timer/ui/TimingEditor.h"
+#include "platform/ui/WindowPlacement.h"
 
 namespace {
 
@@ -195,6 +196,8 @@ TfrmMain::TfrmMain(const Services& services, LyricsSettings settings, QString in
       settings_(std::move(settings)),
       iniPath_(std::move(iniPath)),
       player_(player ? std::move(player) : std::make_unique<AudioPlayer>()) {
+    // Every window and dialog of the program stays inside the screen.
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) WindowPlacement::install(*app);
     LyricsWizard::Deps deps;
     deps.prompts = services_.prompts;
     deps.dialogs = services_.fileDialogs;
