@@ -448,6 +448,7 @@ void TfrmMain::buildUi() {
         lbl_Step2Hint2_ = wrappedLabel(page);
         btnImportLyrics_ = new QPushButton(page);
         btnAddLyricsInfo_ = new QPushButton(page);
+        btnAddLyricsInfo_->setObjectName(QStringLiteral("btnAddLyricsInfo"));
         MemoLRCText_ = new QPlainTextEdit(page);
         MemoLRCText_->setLineWrapMode(QPlainTextEdit::NoWrap);
         MemoLRCText_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
