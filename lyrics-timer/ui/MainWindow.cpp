@@ -256,10 +256,12 @@ TfrmMain::~TfrmMain() {
 std::unique_ptr<TfrmOptions> TfrmMain::makeOptionsDialog() {
     const QStringList fonts = services_.fonts ? services_.fonts->families() : QStringList();
     auto dialog = std::make_unique<TfrmOptions>(settings_, fonts, iniPath_, &missingFontTag, this);
-    // OK shows the new timing font at once; new fonts may be reported again.
+    // OK shows the new fonts and sizes at once, in the timing view and in the
+    // preview, idle or playing; new fonts may be reported again.
     connect(dialog.get(), &TfrmOptions::timingFontChanged, this, [this] {
         reportedMissingFont_.clear();
         if (wizard_->page() == LyricsWizard::TimingPage) updateTimingView();
+        if (wizard_->page() == LyricsWizard::SavePage) drawPreview();
     });
     return dialog;
 }

@@ -200,6 +200,30 @@ TEST_F(CorviskWindow, TimingPageShowsTheModesKeysTheMarkerAndTheChosenStyle) {
     }
 }
 
+// OK in the options dialog, opened from the menu, redraws the idle preview of
+// the last page with the new size at once, not only once it plays.
+TEST_F(CorviskWindow, OptionsOkRedrawsTheIdlePreview) {
+    LyricsSettings s;
+    s.TSize2 = 24;
+    make(s);
+    window->show();
+    toSavePage();
+    const double before = window->preview().geometry().trackA.height();
+    const QImage shown = window->preview().image();
+    ASSERT_GT(before, 0.0);
+    QTimer::singleShot(0, [] {
+        auto* options = qobject_cast<TfrmOptions*>(QApplication::activeModalWidget());
+        ASSERT_NE(options, nullptr);
+        options->sizeField(2)->setValue(48);
+        options->applyAndClose();
+    });
+    window->optionsItem()->trigger();
+    EXPECT_EQ(window->settings().TSize2, 48);
+    EXPECT_GT(window->preview().geometry().trackA.height(), before * 1.5);
+    EXPECT_NE(window->preview().image(), shown);
+    EXPECT_EQ(window->player().state() == AudioPlayer::State::Play, false) << "redrawn without playing";
+}
+
 // The end of the line-mode timing shows "( End )" with nothing sung over it.
 TEST_F(CorviskWindow, LineModeEndShowsNoMarkerTextOverTheEnd) {
     make();
