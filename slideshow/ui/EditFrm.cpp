@@ -1129,13 +1129,18 @@ void TfrmEdit::paintPreview(QPainter& p) const {
         p.setPen(dashed);
         p.drawRect(r);
         const EditModel::Edges e = EditModel::Edges::of(r);
-        for (const QPoint& h : EditModel::handlePoints(e)) {
+        for (const QPoint& h : EditModel::handlePoints(e, ImagePreview->rect())) {
             const QRect square(h.x() - 3, h.y() - 3, 7, 7);
             p.fillRect(square, Qt::white);
             p.setPen(QPen(Qt::black, 1));
             p.drawRect(square.adjusted(0, 0, -1, -1));
         }
     }
+}
+
+QRect TfrmEdit::handleRoom() const {
+    // The preview panel in the picture's pixels: handles of a larger image stay on it.
+    return ImagePreview->rect().translated(-ImageOffset);
 }
 
 void TfrmEdit::previewPress(QPoint pos, Qt::MouseButtons buttons, Qt::KeyboardModifiers mods) {
@@ -1170,7 +1175,7 @@ void TfrmEdit::previewPress(QPoint pos, Qt::MouseButtons buttons, Qt::KeyboardMo
     if (page != PageImage || selection.SelectedImageIndex < 0) return;
 
     const EditModel::Edges edges = EditModel::Edges::of(selection.SelectedImageRect);
-    const int handle = EditModel::handleAt(edges, p);
+    const int handle = EditModel::handleAt(edges, p, handleRoom());
     if (handle >= 0) {
         HandleIndex = handle;
         ResizingImage = buttons == Qt::LeftButton && (mods == Qt::NoModifier || mods == Qt::ShiftModifier);
@@ -1221,7 +1226,7 @@ void TfrmEdit::previewMove(QPoint pos, Qt::MouseButtons buttons, Qt::KeyboardMod
     const int page = PageControl1->currentIndex();
     if (page == PageImage && selection.SelectedImageIndex >= 0) {
         const EditModel::Edges edges = EditModel::Edges::of(selection.SelectedImageRect);
-        HandleIndex = EditModel::handleAt(edges, p);
+        HandleIndex = EditModel::handleAt(edges, p, handleRoom());
         if (HandleIndex >= 0) shape = EditModel::handleCursor(HandleIndex);
         else if (edges.contains(p)) shape = Qt::SizeAllCursor;
     } else if (page == PageText && textFrameInPanel().contains(pos) && !edtAddText->text().isEmpty()) {

@@ -180,6 +180,8 @@ public:
     void previewMove(QPoint pos, Qt::MouseButtons buttons, Qt::KeyboardModifiers mods);
     void previewRelease(QPoint pos, Qt::KeyboardModifiers mods);
     void paintPreview(QPainter& p) const;
+    // Where the selected image's handles may lie (picture coordinates).
+    QRect handleRoom() const;
 
 public slots:
     void reject() override;

@@ -221,7 +221,7 @@ TEST_F(CorviskWindow, OptionsOkRedrawsTheIdlePreview) {
     EXPECT_EQ(window->settings().TSize2, 48);
     EXPECT_GT(window->preview().geometry().trackA.height(), before * 1.5);
     EXPECT_NE(window->preview().image(), shown);
-    EXPECT_EQ(window->player().state() == AudioPlayer::State::Play, false) << "redrawn without playing";
+    EXPECT_NE(window->player().state(), AudioPlayer::State::Play) << "redrawn without playing";
 }
 
 // The end of the line-mode timing shows "( End )" with nothing sung over it.
