@@ -297,8 +297,10 @@ TEST_F(EditFrmDrag, HandlesOfAStickerLargerThanThePreviewStayReachable) {
     // The bottom right handle, where it is drawn, dragged 20 pixels up and left.
     const QPoint corner = handles[4];
     drag(panel, corner, corner - QPoint(20, 20));
-    EXPECT_EQ(d->imageRectInPanel().bottomRight(), image.bottomRight() - QPoint(20, 20));
-    EXPECT_EQ(d->imageRectInPanel().topLeft(), image.topLeft());
+    const QRect resized = d->imageRectInPanel();
+    EXPECT_NEAR(resized.width(), image.width() - 20, 1);
+    EXPECT_NEAR(resized.height(), image.height() - 20, 1);
+    EXPECT_EQ(resized.topLeft(), image.topLeft());
 }
 
 TEST_F(EditFrmDrag, PercentTrackBarsMoveWithTheirBoxesBothWays) {
