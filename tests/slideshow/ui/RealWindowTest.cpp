@@ -603,6 +603,31 @@ TEST_F(RealWindowTest, MoreSettingsOpenTheEditorReducedForWhatItEdits) {
     }
 }
 
+// A document that cannot be read is read before anything is replaced: the
+// lists, the thumbnails and the counts stay as they were.
+TEST_F(RealWindowTest, ADocumentThatCannotBeReadLeavesTheListsAsTheyWere) {
+    TfrmSorvel& w = open();
+    addPictures(w, 2);
+    addSong(w);
+    const QStringList thumbnails = w.frmImageList->ImageFileList();
+    ASSERT_EQ(thumbnails.size(), 2);
+    QFile bad(dir.file(QStringLiteral("broken.pad")));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("not a compound document at all");
+    bad.close();
+    fakes.fileDialogs.openFileResults.push_back(bad.fileName());
+    fakes.prompts.shown.clear();
+    ASSERT_TRUE(w.commands().isEnabled(QStringLiteral("openDocument")));
+    w.menuOpenDoc->trigger();
+    settle();
+    ASSERT_FALSE(fakes.prompts.shown.empty());
+    EXPECT_TRUE(fakes.prompts.shown.back().text.startsWith(LangOpenError)) << qPrintable(fakes.prompts.shown.back().text);
+    EXPECT_EQ(w.project().vsttree.count(), 2);
+    EXPECT_EQ(w.project().vsttree1.count(), 1);
+    EXPECT_EQ(w.frmImageList->ImageFileList(), thumbnails);
+    EXPECT_TRUE(w.commands().isEnabled(QStringLiteral("startExport")));
+}
+
 // The file location shows the file selected where the desktop can, else its
 // folder; from the song list's popup it is the song, not the selected picture.
 TEST_F(RealWindowTest, FileLocationSelectsTheFileWhereTheDesktopCan) {
