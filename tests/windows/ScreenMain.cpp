@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 // Two screens side by side: 1280x720 at the origin and 1366x768 right of it.
-// WindowGeometryTest.cpp names the same areas.
+// WindowGeometry.h names the same areas.
 int main(int argc, char** argv) {
     QTemporaryDir dir;
     const QString config = dir.filePath(QStringLiteral("screens.json"));

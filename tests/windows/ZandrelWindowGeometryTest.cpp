@@ -1,9 +1,7 @@
-// Every window and dialog of both programs, opened as a user opens it, on a
-// 1280x720 and on a 1366x768 screen: its frame (title bar included) lies inside
-// the screen's available area. The program sits at the screen's top left
-// corner, where dialogs centred on it reach furthest up and left.
-#include "lyrics-timer/ui/MainWindow.h"
-#include "platform/player/AudioPlayer.h"
+// Every window and dialog of Zandrel, opened as a user opens it, on a
+// 1280x720 and on a 1366x768 screen: its frame (title bar included) lies
+// inside the screen's available area. The program sits at the screen's top
+// left corner, where dialogs centred on it reach furthest up and left.
 #include "slideshow/ui/ExportCommand.h"
 #include "slideshow/ui/ImageListUnit.h"
 #include "slideshow/ui/MainWindowBuilder.h"
@@ -14,90 +12,25 @@
 #include "tests/common/TinyHttpServer.h"
 #include "tests/slideshow/ui/ProgramWindow.h"
 #include "tests/support/FakeServices.h"
-#include "tests/support/SilentAudioOutput.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WavFile.h"
+#include "tests/windows/WindowGeometry.h"
 
 #include <QAction>
-#include <QApplication>
-#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLineEdit>
-#include <QMenu>
-#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
-#include <QTimer>
 #include <QToolButton>
-#include <gtest/gtest.h>
-
-#include <functional>
 
 namespace {
 
+using namespace window_geometry;
 using Answer = Prompts::Answer;
 
-struct Screen {
-    const char* name;
-    QRect area;
-};
-// The screens ScreenMain.cpp starts the platform with.
-const Screen kScreens[] = {{"1280x720", QRect(0, 0, 1280, 720)}, {"1366x768", QRect(1280, 0, 1366, 768)}};
-
-void settle() {
-    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-}
-
-std::string describe(const QRect& r) {
-    return QStringLiteral("%1x%2%3%4%5%6")
-        .arg(r.width())
-        .arg(r.height())
-        .arg(r.x() < 0 ? QString() : QStringLiteral("+"))
-        .arg(r.x())
-        .arg(r.y() < 0 ? QString() : QStringLiteral("+"))
-        .arg(r.y())
-        .toStdString();
-}
-
-// The window lies inside the area and is no larger than its content needs: a
-// window whose layout sizes it is not stretched beyond what the layout asks.
-void expectInside(QWidget* window, const QRect& area, const QString& what) {
-    const QRect frame = window->frameGeometry();
-    EXPECT_TRUE(area.contains(frame)) << qPrintable(what) << ": frame " << describe(frame) << " on "
-                                      << describe(area);
-    if (window->layout()) {
-        const QSize needed = window->sizeHint().expandedTo(window->minimumSize());
-        EXPECT_LE(window->width(), needed.width()) << qPrintable(what) << ": wider than its content";
-        EXPECT_LE(window->height(), needed.height()) << qPrintable(what) << ": taller than its content";
-    }
-}
-
-// Hands each modal window to handle once, as soon as it is up, then closes it.
-class ModalFrames {
-public:
-    explicit ModalFrames(std::function<void(QWidget*)> handle = {}) : handle_(std::move(handle)) {
-        timer_.setInterval(2);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (!modal || seen_.contains(modal)) return;
-            seen_ << modal;
-            if (handle_) handle_(modal);
-            if (!modal->isVisible()) return;
-            if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
-            else modal->close();
-        });
-        timer_.start();
-    }
-
-private:
-    std::function<void(QWidget*)> handle_;
-    QList<QPointer<QWidget>> seen_;
-    QTimer timer_;
-};
-
-class WindowGeometry : public testing::Test {
+class ZandrelWindowGeometry : public testing::Test {
 protected:
     void SetUp() override {
         testing_support::prepareProgramFolders(dir);
@@ -122,22 +55,7 @@ protected:
     TinyHttpServer web;
 };
 
-// Runs open and gives the class of each modal window it opened, in order;
-// each is checked against area while it is up, handed to inside, then closed.
-QStringList modalsOpenedBy(const QRect& area, const std::function<void()>& open,
-                           const std::function<void(QWidget*)>& inside = {}) {
-    QStringList opened;
-    ModalFrames frames([&](QWidget* modal) {
-        opened << QString::fromLatin1(modal->metaObject()->className());
-        expectInside(modal, area, opened.last());
-        if (inside) inside(modal);
-    });
-    open();
-    settle();
-    return opened;
-}
-
-TEST_F(WindowGeometry, ZandrelsWindowsAndDialogsLieInsideTheScreen) {
+TEST_F(ZandrelWindowGeometry, ZandrelsWindowsAndDialogsLieInsideTheScreen) {
     for (const Screen& s : kScreens) {
         SCOPED_TRACE(s.name);
         MainWindowParts parts = buildMainWindow(fakes.services(), {});
@@ -224,44 +142,6 @@ TEST_F(WindowGeometry, ZandrelsWindowsAndDialogsLieInsideTheScreen) {
         w.close();
         parts = MainWindowParts();
         settle();
-    }
-}
-
-TEST_F(WindowGeometry, CorvisksWindowAndDialogsLieInsideTheScreen) {
-    for (const Screen& s : kScreens) {
-        SCOPED_TRACE(s.name);
-        auto player = std::make_unique<AudioPlayer>(std::make_unique<testing_support::SilentAudioOutput>());
-        player->setPumpInterval(0);
-        TfrmMain window(fakes.services(), LyricsSettings(), dir.file(QStringLiteral("Options.rxs")),
-                        std::move(player));
-        window.move(s.area.topLeft());
-        window.show();
-        settle();
-        expectInside(&window, s.area, QStringLiteral("main window"));
-
-        const struct Case {
-            const char* className;
-            std::function<void()> open;
-        } cases[] = {
-            {"TfrmOptions", [&] { window.optionsItem()->trigger(); }},
-            {"QMessageBox", [&] { window.aboutItem()->trigger(); }},
-            {"TfrmConvert", [&] { window.conversionMenu()->actions().first()->trigger(); }},
-            {"TfrmLRCInfo",
-             [&] {
-                 window.chooseMode(KaraokeMode);
-                 window.wizard().AudioFilename = dir.write(QStringLiteral("song.wav"), testing_support::silentWav(44100));
-                 ASSERT_TRUE(window.wizard().next());
-                 auto* info = window.findChild<QPushButton*>(QStringLiteral("btnAddLyricsInfo"));
-                 ASSERT_NE(info, nullptr);
-                 info->click();
-             }},
-        };
-        for (const Case& c : cases) {
-            SCOPED_TRACE(c.className);
-            const QStringList opened = modalsOpenedBy(s.area, c.open);
-            ASSERT_FALSE(opened.isEmpty());
-            EXPECT_EQ(opened.first(), QLatin1String(c.className));
-        }
     }
 }
 
