@@ -1,6 +1,7 @@
 #include "platform/ui/WindowPlacement.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QScreen>
 #include <QWidget>
@@ -41,6 +42,16 @@ void keepOnScreen(QWidget* window) {
     window->move(fitted.topLeft());  // move() places the frame
 }
 
+void centreOnOwner(QWidget* window) {
+    if (!window || !window->isWindow()) return;
+    QWidget* owner = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+    if (!owner || !owner->isVisible()) return;
+    const QRect ownerFrame = owner->frameGeometry();
+    const QSize size = window->frameGeometry().size();
+    if (QScreen* screen = QGuiApplication::screenAt(ownerFrame.center())) window->setScreen(screen);
+    window->move(ownerFrame.center() - QPoint(size.width() / 2, size.height() / 2));
+}
+
 namespace {
 
 class ShowFilter : public QObject {
@@ -53,8 +64,13 @@ protected:
             auto* widget = static_cast<QWidget*>(watched);
             // Menus, lists of combo boxes and tips place themselves on the screen.
             const Qt::WindowType type = widget->windowType();
-            if (widget->isWindow() && type != Qt::Popup && type != Qt::ToolTip && type != Qt::Desktop)
+            if (widget->isWindow() && type != Qt::Popup && type != Qt::ToolTip && type != Qt::Desktop) {
+                // A dialog nobody placed is centred on its owner here, before
+                // the dialog's own centring, which knows nothing of the screen
+                // once the owner is smaller than the dialog; moved, it keeps this place.
+                if (qobject_cast<QDialog*>(widget) && !widget->testAttribute(Qt::WA_Moved)) centreOnOwner(widget);
                 keepOnScreen(widget);
+            }
         }
         return false;
     }

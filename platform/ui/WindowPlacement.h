@@ -21,8 +21,12 @@ QRect fitInside(const QRect& frame, const QRect& available, const QSize& minimum
 // frame lies inside the available area of the screen it is on.
 void keepOnScreen(QWidget* window);
 
-// Does that for every top-level window and dialog of the application each
-// time one is shown.
+// Centres window on the window of its parent, on that window's screen; a
+// window without a shown parent stays where it is.
+void centreOnOwner(QWidget* window);
+
+// Keeps every top-level window and dialog of the application on the screen
+// each time one is shown; a dialog that was not moved is first centred on its owner.
 void install(QApplication& app);
 
 }  // namespace WindowPlacement

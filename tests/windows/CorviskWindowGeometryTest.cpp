@@ -39,7 +39,7 @@ TEST_F(CorviskWindowGeometry, CorvisksWindowAndDialogsLieInsideTheScreen) {
         player->setPumpInterval(0);
         TfrmMain window(fakes.services(), LyricsSettings(), dir.file(QStringLiteral("Options.rxs")),
                         std::move(player));
-        window.move(s.area.topLeft());
+        placeAtCorner(&window, s.area);
         window.show();
         settle();
         expectInside(&window, s.area, QStringLiteral("main window"));
@@ -65,7 +65,7 @@ TEST_F(CorviskWindowGeometry, CorvisksWindowAndDialogsLieInsideTheScreen) {
             SCOPED_TRACE(c.className);
             const QStringList opened = modalsOpenedBy(s.area, c.open);
             ASSERT_FALSE(opened.isEmpty());
-            EXPECT_EQ(opened.first(), QLatin1String(c.className));
+            EXPECT_TRUE(opened.first().contains(QLatin1String(c.className))) << qPrintable(opened.join(QLatin1Char(',')));
         }
     }
 }

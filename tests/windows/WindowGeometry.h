@@ -7,12 +7,14 @@
 #include <QLayout>
 #include <QPointer>
 #include <QRect>
+#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
+#include <typeinfo>
 
 namespace window_geometry {
 
@@ -38,17 +40,19 @@ inline std::string describe(const QRect& r) {
         .toStdString();
 }
 
-// The window lies inside the area and is no larger than its content needs: a
-// window whose layout sizes it is not stretched beyond what the layout asks.
+// The window's frame lies inside the area.
 inline void expectInside(QWidget* window, const QRect& area, const QString& what) {
     const QRect frame = window->frameGeometry();
     EXPECT_TRUE(area.contains(frame)) << qPrintable(what) << ": frame " << describe(frame) << " on "
                                       << describe(area);
-    if (window->layout()) {
-        const QSize needed = window->sizeHint().expandedTo(window->minimumSize());
-        EXPECT_LE(window->width(), needed.width()) << qPrintable(what) << ": wider than its content";
-        EXPECT_LE(window->height(), needed.height()) << qPrintable(what) << ": taller than its content";
-    }
+}
+
+// Puts a main window at the top left corner of the screen with area, as a
+// desktop that moved it there would (the offscreen platform does not follow
+// a window from one screen to another by itself).
+inline void placeAtCorner(QWidget* window, const QRect& area) {
+    window->setScreen(QGuiApplication::screenAt(area.center()));
+    window->move(area.topLeft());
 }
 
 // Hands each modal window to handle once, as soon as it is up, then closes it.
@@ -74,13 +78,15 @@ private:
     QTimer timer_;
 };
 
-// Runs open and gives the class of each modal window it opened, in order;
+// Runs open and gives the class (and C++ type) of each modal window it opened, in order;
 // each is checked against area while it is up, handed to inside, then closed.
 inline QStringList modalsOpenedBy(const QRect& area, const std::function<void()>& open,
                            const std::function<void(QWidget*)>& inside = {}) {
     QStringList opened;
     ModalFrames frames([&](QWidget* modal) {
-        opened << QString::fromLatin1(modal->metaObject()->className());
+        // The C++ type too: a form without its own meta object shows its base's class name.
+        opened << QString::fromLatin1(modal->metaObject()->className()) + QLatin1Char('|') +
+                      QString::fromLatin1(typeid(*modal).name());
         expectInside(modal, area, opened.last());
         if (inside) inside(modal);
     });

@@ -60,7 +60,7 @@ TEST_F(ZandrelWindowGeometry, ZandrelsWindowsAndDialogsLieInsideTheScreen) {
         SCOPED_TRACE(s.name);
         MainWindowParts parts = buildMainWindow(fakes.services(), {});
         TfrmSorvel& w = *parts.window;
-        w.move(s.area.topLeft());
+        placeAtCorner(&w, s.area);
         w.show();
         settle();
         ASSERT_EQ(QGuiApplication::screenAt(w.frameGeometry().center())->geometry(), s.area);
@@ -106,7 +106,7 @@ TEST_F(ZandrelWindowGeometry, ZandrelsWindowsAndDialogsLieInsideTheScreen) {
             SCOPED_TRACE(c.className);
             const QStringList opened = modalsOpenedBy(s.area, c.open);
             ASSERT_FALSE(opened.isEmpty());
-            EXPECT_EQ(opened.first(), QLatin1String(c.className));
+            EXPECT_TRUE(opened.first().contains(QLatin1String(c.className))) << qPrintable(opened.join(QLatin1Char(',')));
         }
 
         // The progress window of a running export: taller than the main window
