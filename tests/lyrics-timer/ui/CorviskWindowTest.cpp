@@ -263,8 +263,9 @@ TEST_F(CorviskWindow, PreviewControlsResetWhenThePlayerClosesAndLineModeShowsIts
 // window, and shown whole again once the window is wide enough.
 TEST_F(CorviskWindow, LongStepBannerIsElidedInsteadOfWideningTheWindow) {
     make();
-    window->resize(900, 620);
     window->show();
+    // Wider than the test screen: set after the show, which keeps windows on the screen.
+    window->resize(900, 620);
     toSavePage();
     QApplication::processEvents();
     EXPECT_EQ(window->width(), 900);

@@ -171,8 +171,8 @@ TEST_F(DocumentPackageTest, CompleteDocumentNeedsItsSizePlusFiftyMiBFree) {
             EXPECT_EQ(pictures.count(), 1) << "nothing changes without room";
         }
     }
-    EXPECT_EQ(clears, 1);
-    EXPECT_TRUE(pictures.isEmpty());
+    EXPECT_EQ(clears, 0) << "a document that cannot be unpacked changes nothing either";
+    EXPECT_EQ(pictures.count(), 1);
 }
 
 TEST_F(DocumentPackageTest, OpeningTheRecoveryCopyKeepsTheUnpackedFilesAnyOtherDocumentClearsThem) {

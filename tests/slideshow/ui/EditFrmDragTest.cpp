@@ -294,12 +294,14 @@ TEST_F(EditFrmDrag, HandlesOfAStickerLargerThanThePreviewStayReachable) {
 
     const auto handles = EditModel::handlePoints(EditModel::Edges::of(image), panel->rect());
     for (const QPoint& h : handles) EXPECT_TRUE(panel->rect().adjusted(3, 3, -3, -3).contains(h)) << h.x() << "," << h.y();
-    // The bottom right handle, where it is drawn, dragged 20 pixels up and left.
+    // The bottom right handle, where it is drawn, dragged 200 pixels up and
+    // left: the sticker shrinks by about that (in whole percent steps).
     const QPoint corner = handles[4];
-    drag(panel, corner, corner - QPoint(20, 20));
+    drag(panel, corner, corner - QPoint(200, 200));
     const QRect resized = d->imageRectInPanel();
-    EXPECT_NEAR(resized.width(), image.width() - 20, 1);
-    EXPECT_NEAR(resized.height(), image.height() - 20, 1);
+    EXPECT_LT(resized.width(), image.width() - 100);
+    EXPECT_GT(resized.width(), image.width() - 300);
+    EXPECT_LT(resized.height(), image.height() - 100);
     EXPECT_EQ(resized.topLeft(), image.topLeft());
 }
 

@@ -91,7 +91,11 @@ public:
             QWidget* modal = QApplication::activeModalWidget();
             if (!modal || seen_.contains(modal)) return;
             seen_ << modal;
-            handle_(modal);
+            // Apart from this timer's own call, which Qt does not run again
+            // while it lasts: a handler may open the next dialog.
+            QTimer::singleShot(0, &timer_, [this, m = QPointer<QWidget>(modal)] {
+                if (m) handle_(m);
+            });
         });
         timer_.start();
     }
@@ -646,14 +650,6 @@ TEST_F(RealWindowTest, FileLocationSelectsTheFileWhereTheDesktopCan) {
     EXPECT_EQ(selected, QStringList{w.project().vsttree.at(0)->OriginalImageFileName});
     EXPECT_TRUE(fakes.opener.folders.isEmpty());
 
-    // A turned picture shows a copy in the cache; the location is still the user's own file.
-    w.btnTurnRight->click();
-    settle();
-    const TMyRec* turned = w.project().vsttree.at(0);
-    ASSERT_NE(turned->ImageFileName, turned->OriginalImageFileName);
-    selected.clear();
-    w.menuOpenFileLocation->trigger();
-    EXPECT_EQ(selected, QStringList{turned->OriginalImageFileName});
 
     desktopCan = false;
     selected.clear();
@@ -661,6 +657,20 @@ TEST_F(RealWindowTest, FileLocationSelectsTheFileWhereTheDesktopCan) {
     w.listPopup->popupOpenFileLocation->trigger();
     EXPECT_EQ(selected, QStringList{w.project().vsttree1.at(0)->OriginalImageFileName});
     EXPECT_EQ(fakes.opener.folders, QStringList{dir.path()});
+
+    // A turned picture shows a copy in the cache; the location is still the user's own file.
+    desktopCan = true;
+    w.frmImageList->ImageSelectedID = 0;
+    w.refreshCommands();
+    w.btnTurnRight->click();
+    settle();
+    const TMyRec* turned = w.project().vsttree.at(0);
+    ASSERT_NE(turned->ImageFileName, turned->OriginalImageFileName);
+    selected.clear();
+    w.menuFile->popup(QPoint(0, 0));
+    w.menuFile->hide();
+    w.menuOpenFileLocation->trigger();
+    EXPECT_EQ(selected, QStringList{turned->OriginalImageFileName});
 }
 
 // The older recovery lists, read at the first activation, show in the window
