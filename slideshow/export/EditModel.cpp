@@ -295,7 +295,8 @@ std::array<QPoint, 8> handlePoints(const Edges& e, const QRect& within) {
 
 int handleAt(const Edges& e, QPoint p, const QRect& within) {
     const std::array<QPoint, 8> points = handlePoints(e, within);
-    for (int i = 0; i < 8; ++i) {
+    // Corners first: moved into the preview, a side's middle handle may fall on a corner's place.
+    for (int i : {0, 2, 4, 6, 1, 3, 5, 7}) {
         const QPoint h = points[size_t(i)];
         if (p.x() >= h.x() - 3 && p.x() < h.x() + 3 && p.y() >= h.y() - 3 && p.y() < h.y() + 3) return i;
     }
