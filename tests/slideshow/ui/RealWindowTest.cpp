@@ -658,14 +658,26 @@ TEST_F(RealWindowTest, FileLocationSelectsTheFileWhereTheDesktopCan) {
     EXPECT_EQ(selected, QStringList{w.project().vsttree1.at(0)->OriginalImageFileName});
     EXPECT_EQ(fakes.opener.folders, QStringList{dir.path()});
 
-    // A turned picture shows a copy in the cache; the location is still the user's own file.
+    // A turned picture, saved in a document and opened again: its thumbnail is
+    // read from the turned copy in the cache; the location is still the user's own file.
     desktopCan = true;
     w.frmImageList->ImageSelectedID = 0;
     w.refreshCommands();
     w.btnTurnRight->click();
     settle();
+    const QString document = dir.file(QStringLiteral("turned.pad"));
+    fakes.fileDialogs.saveFileResults.push_back(document);
+    w.menuSaveDoc->trigger();
+    settle();
+    ASSERT_TRUE(QFileInfo::exists(document));
+    fakes.fileDialogs.openFileResults.push_back(document);
+    w.menuOpenDoc->trigger();
+    while (w.frmImageList->isLoading()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    settle();
     const TMyRec* turned = w.project().vsttree.at(0);
     ASSERT_NE(turned->ImageFileName, turned->OriginalImageFileName);
+    ASSERT_EQ(w.frmImageList->ImageFileList().value(0), turned->ImageFileName);
+    w.frmImageList->ImageSelectedID = 0;
     selected.clear();
     w.menuFile->popup(QPoint(0, 0));
     w.menuFile->hide();
