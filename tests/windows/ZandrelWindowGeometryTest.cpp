@@ -42,13 +42,7 @@ protected:
     }
     void TearDown() override { AppPaths::reset(); }
 
-    QString picture(int i) {
-        QImage img(64, 48, QImage::Format_RGB32);
-        img.fill(QColor(40 * i, 120, 200));
-        const QString file = dir.file(QStringLiteral("pic%1.png").arg(i));
-        img.save(file);
-        return file;
-    }
+    QString picture(int i) { return testing_support::writePicture(dir, i); }
 
     testing_support::TempDir dir;
     testing_support::FakeServiceSet fakes;

@@ -18,6 +18,7 @@
 #include "slideshow/ui/OutputFrm.h"
 #include "slideshow/ui/SongListView.h"
 #include "tests/common/TinyHttpServer.h"
+#include "tests/slideshow/ui/ProgramWindow.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/FfmpegTool.h"
 #include "tests/support/TempDir.h"
@@ -192,13 +193,7 @@ protected:
         return *parts.window;
     }
 
-    QString picture(int i) {
-        QImage img(64, 48, QImage::Format_RGB32);
-        img.fill(QColor(40 * i, 120, 200));
-        const QString file = dir.file(QStringLiteral("pic%1.png").arg(i));
-        img.save(file);
-        return file;
-    }
+    QString picture(int i) { return testing_support::writePicture(dir, i); }
     // Pictures through the add button and the thumbnail window, as a user adds them.
     void addPictures(TfrmSorvel& w, int count) {
         QStringList files;
