@@ -460,7 +460,7 @@ ExportRunner::Outcome ExportRunner::prepare(ExportOrder& order, const ExportPlan
     overlay.HeaderMusicShift = job.HeaderMusicShift;
     OverlayClock clock;
     clock.SongStartTime = [this] { return d->audio ? d->audio->SongStartTime() : int64_t(0); };
-    clock.ClosingReached = [this] { return d->producer && d->producer->ClosingReached(); };
+    clock.ClosingStart = [this] { return d->producer ? d->producer->ClosingStart() : FrameProducer::NoClosingYet; };
     d->overlays = std::make_unique<FrameOverlays>(std::move(overlay), d->lyricState, std::move(clock));
     if (extras.ImageLogoEnabled) d->overlays->LoadLogoImages(extras.ImageLogoStr);
 
