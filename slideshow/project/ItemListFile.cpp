@@ -677,6 +677,12 @@ ItemListLoadResult AutoLoadLastImage(MyRecList& Tree, const QString& FileName, i
     return result;
 }
 
+int ItemSectionCount(const QString& FileName) {
+    if (!QFileInfo(FileName).isFile() || QFileInfo(FileName).size() > kMaxListFileSize) return 0;
+    const QStringList sections = IniFile(FileName).sections();
+    return int(std::count_if(sections.begin(), sections.end(), [](const QString& s) { return isSectionNumber(s); }));
+}
+
 QString ReplaceMissingFonts(const QString& Texts, FontCatalog* fonts, bool& replaced) {
     if (!fonts || !Texts.contains(kEntryMark)) return Texts;
     const QString installed = fonts->families().join(u'\n');
