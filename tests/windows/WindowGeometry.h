@@ -60,16 +60,22 @@ class ModalFrames {
 public:
     explicit ModalFrames(std::function<void(QWidget*)> handle = {}) : handle_(std::move(handle)) {
         timer_.setInterval(2);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (!modal || seen_.contains(modal)) return;
-            seen_ << modal;
-            if (handle_) handle_(modal);
-            if (!modal->isVisible()) return;
-            if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
-            else modal->close();
-        });
+        QObject::connect(&timer_, &QTimer::timeout, [this] { poll(); });
         timer_.start();
+    }
+
+    // Handles the modal window that is up now, if it is a new one. The timer
+    // catches those that run their own event loop; a window that is only
+    // shown (the About box) is caught by a poll after the command returns.
+    bool poll() {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || seen_.contains(modal)) return false;
+        seen_ << modal;
+        if (handle_) handle_(modal);
+        if (!modal->isVisible()) return true;
+        if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+        else modal->close();
+        return true;
     }
 
 private:
@@ -92,6 +98,7 @@ inline QStringList modalsOpenedBy(const QRect& area, const std::function<void()>
     });
     open();
     settle();
+    while (frames.poll()) settle();
     return opened;
 }
 
