@@ -14,7 +14,7 @@ namespace effects {
 namespace {
 
 // One tap pair along an axis: the first of the two source pixels and the
-// weight of the second, in 1/256.
+// weight of the second, in 1/steps.
 struct Tap {
     int32_t index = 0;
     int32_t weight = 0;
@@ -22,10 +22,10 @@ struct Tap {
 
 // The source position of a frame position's centre along one axis, as a tap
 // pair kept within [lo, hi]: at and beyond the edges, the edge pixel alone.
-Tap tapAt(double u, int32_t lo, int32_t hi) {
+Tap tapAt(double u, int32_t lo, int32_t hi, int32_t steps) {
     double whole = std::floor(u);
-    int32_t weight = int32_t(std::lround((u - whole) * 256));
-    if (weight == 256) {
+    int32_t weight = int32_t(std::lround((u - whole) * steps));
+    if (weight == steps) {
         whole += 1;
         weight = 0;
     }
@@ -41,11 +41,16 @@ void coveredRange(double from, double to, int32_t size, int32_t& first, int32_t&
     last = int32_t(std::clamp(std::floor(to + 0.5), 0.0, double(size)));
 }
 
-// Two source rows mixed with weight g (1/256) of the second, as 15-bit values
-// (the channel times 128), byte by byte; the sums fit 16-bit lanes.
+// Rows are mixed with weights in 1/128: the two weights of a byte pair then
+// fit the signed bytes of one multiply-add, whose sums (the channel times 128,
+// at most 32640) fit its 16-bit lanes.
+constexpr int32_t kRowSteps = 128;
+constexpr int32_t kColumnSteps = 256;
+
+// Two source rows mixed with weight g (1/128) of the second, byte by byte.
 void mixRowsPlain(int16_t* out, const uint8_t* a, const uint8_t* b, int32_t bytes, int32_t g) {
-    const int32_t keep = 256 - g;
-    for (int32_t i = 0; i < bytes; ++i) out[i] = int16_t((a[i] * keep + b[i] * g) >> 1);
+    const int32_t keep = kRowSteps - g;
+    for (int32_t i = 0; i < bytes; ++i) out[i] = int16_t(a[i] * keep + b[i] * g);
 }
 
 // The mixed row's pixels at the tap pairs of n frame columns. offsets[x] is the
@@ -79,19 +84,33 @@ __attribute__((target("avx2"))) inline __m256i twoColumns(const int16_t* mixed, 
     return _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(pixels, w), _mm256_set1_epi32(1 << 14)), 15);
 }
 
-// mixRowsPlain, sixteen bytes at a time.
+// mixRowsPlain, 32 bytes at a time: the bytes of the two rows are interleaved
+// and multiplied with their weights in one step (g is never 0 here, so both
+// weights are below 128).
 __attribute__((target("avx2"))) void mixRowsAvx2(int16_t* out, const uint8_t* a, const uint8_t* b, int32_t bytes,
                                                  int32_t g) {
-    const __m256i keep = _mm256_set1_epi16(int16_t(256 - g)), take = _mm256_set1_epi16(int16_t(g));
+    const __m256i weights = _mm256_set1_epi16(int16_t((kRowSteps - g) | (g << 8)));
+    int32_t i = 0;
+    for (; i + 32 <= bytes; i += 32) {
+        // Quarters reordered 0, 2, 1, 3, so that unpacking within lanes yields bytes 0-15, then 16-31.
+        const __m256i x = _mm256_permute4x64_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i)), 0xD8);
+        const __m256i y = _mm256_permute4x64_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i)), 0xD8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                            _mm256_maddubs_epi16(_mm256_unpacklo_epi8(x, y), weights));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + 16),
+                            _mm256_maddubs_epi16(_mm256_unpackhi_epi8(x, y), weights));
+    }
+    mixRowsPlain(out + i, a + i, b + i, bytes - i, g);
+}
+
+// A row taken alone, at the mixed rows' scale.
+__attribute__((target("avx2"))) void copyRowAvx2(int16_t* out, const uint8_t* a, int32_t bytes) {
     int32_t i = 0;
     for (; i + 16 <= bytes; i += 16) {
         const __m256i x = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i)));
-        const __m256i y = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i)));
-        // At most 255 * 256 = 65280: the sum wraps no unsigned 16-bit lane.
-        const __m256i sum = _mm256_add_epi16(_mm256_mullo_epi16(x, keep), _mm256_mullo_epi16(y, take));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_srli_epi16(sum, 1));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_slli_epi16(x, 7));
     }
-    mixRowsPlain(out + i, a + i, b + i, bytes - i, g);
+    mixRowsPlain(out + i, a + i, a + i, bytes - i, 0);
 }
 
 // filterRowPlain, eight columns at a time.
@@ -143,7 +162,7 @@ void ResampleBilinear(const Frame32& Display, const ConstFrame32& Source, const 
     const int32_t n = x1 - x0;
     std::vector<Tap> columns(size_t(n), Tap{});
     for (int32_t x = x0; x < x1; ++x)
-        columns[size_t(x - x0)] = tapAt(From.X + (x + 0.5 - To.X) / kx - 0.5, loX, hiX);
+        columns[size_t(x - x0)] = tapAt(From.X + (x + 0.5 - To.X) / kx - 0.5, loX, hiX, kColumnSteps);
     // The source columns the frame row reads: one more past the last first
     // pixel, as every column reads a pair (a weight of 0 for an edge pixel).
     const int32_t first = columns.front().index, last = columns.back().index;
@@ -162,13 +181,16 @@ void ResampleBilinear(const Frame32& Display, const ConstFrame32& Source, const 
     (void)Way;
 #endif
     for (int32_t y = y0; y < y1; ++y) {
-        const Tap row = tapAt(From.Y + (y + 0.5 - To.Y) / ky - 0.5, loY, hiY);
+        const Tap row = tapAt(From.Y + (y + 0.5 - To.Y) / ky - 0.5, loY, hiY, kRowSteps);
         const uint8_t* a = reinterpret_cast<const uint8_t*>(Source.row(row.index) + first);
         const uint8_t* b = row.weight ? reinterpret_cast<const uint8_t*>(Source.row(row.index + 1) + first) : a;
         uint32_t* out = Display.row(y) + x0;
 #ifdef ZR_RESAMPLE_AVX2
         if (vectors) {
-            mixRowsAvx2(mixed.data(), a, b, mixedPixels * 4, row.weight);
+            if (row.weight)
+                mixRowsAvx2(mixed.data(), a, b, mixedPixels * 4, row.weight);
+            else
+                copyRowAvx2(mixed.data(), a, mixedPixels * 4);
             filterRowAvx2(out, mixed.data(), offsets.data(), weights.data(), n);
             continue;
         }

@@ -18,7 +18,8 @@ enum class ResampleWay { Best, Plain };
 // edge pixels of that part (rounded out to whole pixels). A Display pixel is
 // drawn when its column lies in [round(left), round(right)) and its row in
 // [round(top), round(bottom)) of the drawn part; every other pixel keeps its
-// value. The weights are 1/256 steps, the channels are rounded to nearest, and
+// value. The weights are 1/256 steps across and 1/128 steps down (finer than
+// anyone sees), the channels are rounded to nearest, and
 // all four bytes are filtered alike (premultiplied pixels stay premultiplied).
 void ResampleBilinear(const Frame32& Display, const ConstFrame32& Source, const RectF& To, const RectF& From,
                       ResampleWay Way = ResampleWay::Best);
