@@ -284,7 +284,7 @@ bool FrameProducer::stepClip(ClipPlayback& clip, int64_t TS, int64_t end) {
 void FrameProducer::drawClip(QImage& canvas, const ClipPlayback& clip, double aspect) {
     if (!clip.gotFrame) {
         // A clip that gave no frame at all leaves what was shown last.
-        fillFrom(canvas, destination_);
+        fillFrom(canvas, FDestination());
         return;
     }
     canvas.fill(Qt::black);
@@ -293,12 +293,15 @@ void FrameProducer::drawClip(QImage& canvas, const ClipPlayback& clip, double as
 
 void FrameProducer::playSegment(ClipPlayback* clip, QImage& canvas, int64_t TS, int64_t end, double aspect) {
     if (!clip) {
-        fillFrom(canvas, destination_);
+        fillFrom(canvas, FDestination());
         return;
     }
     const bool ended = stepClip(*clip, TS, end);
     drawClip(canvas, *clip, aspect);
-    if (ended && clip->gotFrame) fillFrom(destination_, canvas);
+    if (ended && clip->gotFrame) {
+        destinationBehind_ = false;
+        fillFrom(destination_, canvas);
+    }
 }
 
 void FrameProducer::listClipFrame(QImage& canvas, int64_t TS) {
@@ -326,9 +329,10 @@ void FrameProducer::listClipFrame(QImage& canvas, int64_t TS) {
     if (gotFrame) {
         canvas.fill(Qt::black);
         DrawClipFrameFitted(canvas, setup_.FFrameWidth, setup_.FFrameHeight, endedAspect, LVFrame, fit_);
+        destinationBehind_ = false;
         fillFrom(destination_, canvas);
     } else {
-        fillFrom(canvas, destination_);
+        fillFrom(canvas, FDestination());
     }
 }
 
@@ -342,6 +346,7 @@ void FrameProducer::PrepareIncomingPicture() {
     motion_.setSource(picture);
     motion_.FEffectRepeats = state_.FEffectRepeats;
     motion_.PERate = state_.PERate;
+    destinationBehind_ = false;
     destination_.fill(Qt::black);
     switch (item->PushPullLen) {
     case 1:
@@ -422,7 +427,7 @@ void FrameProducer::chooseTransitionSource() {
             DrawClipFrameFitted(source_, setup_.FFrameWidth, setup_.FFrameHeight, setup_.HeaderAspectRatio, LVFrame,
                                 fit_);
         } else if (setup_.HeaderEnabled) {
-            fillFrom(source_, destination_);
+            fillFrom(source_, FDestination());
         } else if (setup_.BackgroundEnabled && !setup_.BackgroundBitmap.isNull()) {
             fillFrom(source_, setup_.BackgroundBitmap);
         } else {
@@ -432,12 +437,13 @@ void FrameProducer::chooseTransitionSource() {
         state_.isTheLastImage = false;
         return;
     }
-    fillFrom(source_, destination_);
+    fillFrom(source_, FDestination());
     if (!listExhausted()) {
         PrepareIncomingPicture();
         return;
     }
     state_.isTheLastImage = true;
+    destinationBehind_ = false;
     if (setup_.TrailerEnabled && setup_.TrailerMode == 0 && !setup_.TrailerBitmap.isNull())
         fillFrom(destination_, setup_.TrailerBitmap);
     else if (setup_.BackgroundEnabled && !setup_.BackgroundBitmap.isNull())
@@ -466,23 +472,36 @@ void FrameProducer::drawIncomingMotion() {
     }
 }
 
-bool FrameProducer::drawDisplayMotion() {
-    motion_.FEffectRepeats = state_.FEffectRepeats;
-    motion_.PERate = state_.PERate;
-    const int T = state_.FPictureRepeats, p = state_.FPictureProgress;
-    switch (state_.LastPushPullLen) {
+FrameProducer::DisplayMotion FrameProducer::displayMotion() const {
+    return {state_.LastPushPullLen, state_.LastLenDirection, state_.FPictureRepeats, state_.FPictureProgress,
+            state_.FEffectRepeats, state_.PERate};
+}
+
+bool FrameProducer::drawDisplayMotion(const DisplayMotion& m, QImage& into, bool& whole) {
+    motion_.FEffectRepeats = m.E;
+    motion_.PERate = m.rate;
+    switch (m.kind) {
     case 2:
-        motion_.ZoomDisplayFrame(true, destination_, p, T, state_.LastLenDirection);
+        whole = motion_.ZoomDisplayFrame(true, into, m.p, m.T, m.direction);
         return true;
     case 1:
-        motion_.ZoomDisplayFrame(false, destination_, T - p, T, state_.LastLenDirection);
+        whole = motion_.ZoomDisplayFrame(false, into, m.T - m.p, m.T, m.direction);
         return true;
     case 3:
-        motion_.PanFrame(destination_, T, p, state_.LastLenDirection, false);
+        whole = motion_.PanFrame(into, m.T, m.p, m.direction, false);
         return true;
     default:
+        whole = false;
         return false;
     }
+}
+
+void FrameProducer::catchUpDestination() {
+    if (!destinationBehind_) return;
+    destinationBehind_ = false;
+    // That frame set every pixel, so it comes out the same over whatever FDestination holds.
+    bool whole = false;
+    drawDisplayMotion(lastMotion_, destination_, whole);
 }
 
 // ---- copies ----
@@ -540,7 +559,7 @@ int FrameProducer::FIAReadFrameCanvas(const encoder::FrameView& view, int64_t TS
     if (state_.EndPictureShown || !item) {
         lastShowedDestination_ = true;
         if (reportsUnchanged_ && showedDestination) return encoder::kSameFrame;
-        fillFrom(canvas, destination_);
+        fillFrom(canvas, FDestination());
         return 0;
     }
     // A clip of the list plays its frames; it has no transition.
@@ -593,10 +612,27 @@ int FrameProducer::FIAReadFrameCanvas(const encoder::FrameView& view, int64_t TS
     // A shown picture moves on every display frame but the last; the frame that
     // ends a transition stays as the transition drew it.
     bool moved = false;
-    if (LFrame == &destination_ && !state_.FDoTransition && !state_.isTheLastImage) moved = drawDisplayMotion();
+    if (LFrame == &destination_ && !state_.FDoTransition && !state_.isTheLastImage) {
+        // Drawn straight into the canvas when the draw sets every pixel of it:
+        // no copy of the frame, and FDestination catches up only when read.
+        const DisplayMotion motion = displayMotion();
+        bool whole = false;
+        moved = drawDisplayMotion(motion, canvas, whole);
+        if (moved && whole) {
+            lastMotion_ = motion;
+            destinationBehind_ = true;
+            lastShowedDestination_ = true;
+            return 0;
+        }
+        if (moved) {
+            catchUpDestination();
+            drawDisplayMotion(motion, destination_, whole);
+        }
+    }
     if (LFrame == &destination_) {
         lastShowedDestination_ = true;
         if (reportsUnchanged_ && showedDestination && !moved) return encoder::kSameFrame;
+        catchUpDestination();
     }
     fillFrom(canvas, *LFrame);
     return 0;

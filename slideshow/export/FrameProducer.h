@@ -138,7 +138,12 @@ public:
 
     const FrameProducerState& state() const { return state_; }
     const QImage& FSource() const { return source_; }
-    const QImage& FDestination() const { return destination_; }
+    // A moving picture's frames are drawn straight into the canvas; FDestination
+    // is brought up to the last of them when it is read.
+    const QImage& FDestination() {
+        catchUpDestination();
+        return destination_;
+    }
     const QImage& FTarget() const { return target_; }
 
 private:
@@ -159,7 +164,19 @@ private:
 
     void chooseTransitionSource();
     void drawIncomingMotion();
-    bool drawDisplayMotion();  // false when the shown picture does not move
+    // The shown picture's motion on display frame FPictureProgress.
+    struct DisplayMotion {
+        uint8_t kind = 0;  // PushPullLen: 0 none, 1 pull, 2 push, 3 pan
+        uint8_t direction = 0;
+        int T = 1, p = 0;
+        int E = 1;
+        double rate = 1.0;
+    };
+    DisplayMotion displayMotion() const;
+    // Draws it into `into`; false when it does not move. whole: every pixel of into was set.
+    bool drawDisplayMotion(const DisplayMotion& motion, QImage& into, bool& whole);
+    // FDestination gets the display frame last drawn straight into a canvas.
+    void catchUpDestination();
 
     void fillFrom(QImage& into, const QImage& from) const;  // at (0, 0), black where from has nothing
     // The picture of file, decoded ahead if it was the one expected; starts
@@ -185,6 +202,8 @@ private:
     uint32_t transitionSerial_ = 0;
     bool reportsUnchanged_ = false;
     bool lastShowedDestination_ = false;  // the last frame given was FDestination as it is now
+    bool destinationBehind_ = false;      // the frame of lastMotion_ is not in FDestination yet
+    DisplayMotion lastMotion_;
     std::atomic<int64_t> closingStart_{NoClosingYet};
     // The next pictures, decoded on other threads while this one is shown, so
     // that the frames do not wait for a large photograph at each change. One

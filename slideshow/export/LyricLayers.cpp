@@ -73,18 +73,59 @@ Entry& keep(std::deque<Entry>& entries, Entry entry, size_t kept) {
 
 }  // namespace
 
+LyricLayers::Workers::Workers(int count) {
+    for (int i = 0; i < count; ++i)
+        threads_.emplace_back([this] {
+            for (;;) {
+                std::function<void()> task;
+                {
+                    std::unique_lock lock(mutex_);
+                    wake_.wait(lock, [this] { return stop_ || !tasks_.empty(); });
+                    if (stop_) return;
+                    task = std::move(tasks_.front());
+                    tasks_.pop_front();
+                }
+                task();
+            }
+        });
+}
+
+LyricLayers::Workers::~Workers() {
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& t : threads_) t.join();
+    // Tasks never started leave their futures broken; nobody reads them any more.
+}
+
+void LyricLayers::Workers::post(std::function<void()> task) {
+    {
+        std::lock_guard lock(mutex_);
+        tasks_.push_back(std::move(task));
+    }
+    wake_.notify_one();
+}
+
+// As many helpers as layers drawn side by side ahead of the song: the two
+// lines and the next sung units.
+LyricLayers::LyricLayers() : workers_(int(std::clamp(std::thread::hardware_concurrency() / 2, 2u, 4u))) {}
+
+LyricLayers::~LyricLayers() = default;
+
 LyricLayers::LrcEntry& LyricLayers::lrc(const QString& text, const LrcStyle& style, int width, int height) {
     if (LrcEntry* e = findEntry(lrc_, [&](const LrcEntry& x) {
             return x.width == width && x.height == height && x.text == text && x.style == style;
         }))
         return *e;
     LrcEntry made{text, style, width, height, {}};
-    made.layer = std::async(std::launch::async, [text, style, width, height] {
+    made.layer = workers_.run([text, style, width, height] {
                      auto [image, at] = drawnImage(width, height, [&](QPainter& p) {
                          DrawLrcText(p, text, style, width, height);
                      });
                      return Layer{std::move(image), at};
-                 }).share();
+                 });
     return keep(lrc_, std::move(made), kKept);
 }
 
@@ -106,7 +147,7 @@ std::shared_future<LyricLayers::Line> LyricLayers::line(bool lower, const QStrin
         }))
         return e->line;
     LineEntry made{lower, shownCountdown, text, k, width, height, {}};
-    made.line = std::async(std::launch::async, [lower, countdown = shownCountdown, text, k, width, height] {
+    made.line = workers_.run([lower, countdown = shownCountdown, text, k, width, height] {
                     Line l;
                     const QString upper = lower ? QString() : text, lowerText = lower ? text : QString();
                     const KscStyle f = fittedTo(k, text, width);
@@ -123,7 +164,7 @@ std::shared_future<LyricLayers::Line> LyricLayers::line(bool lower, const QStrin
                     });
                     l.layer = {std::move(image), at};
                     return l;
-                }).share();
+                });
     return keep(lines_, std::move(made), kLinesKept).line;
 }
 
@@ -154,10 +195,10 @@ std::shared_future<KaraokeSungOutline> LyricLayers::sungLine(const QString& line
         }))
         return e->outline;
     SungLineEntry made{lineText, k, {}};
-    made.outline = std::async(std::launch::async, [lineText, k] {
+    made.outline = workers_.run([lineText, k] {
                        return DrawKaraokeSungOutline(lineText, k.Name, k.Size, k.Style, k.ShadowMode, 2 * k.Shadow,
                                                      k.AfterShadowColor, k.AlphaValue);
-                   }).share();
+                   });
     return keep(sungLines_, std::move(made), kSungLinesKept).outline;
 }
 
@@ -171,7 +212,7 @@ LyricLayers::SungEntry& LyricLayers::sung(const QStringList& sungList, int index
     const std::shared_future<KaraokeSungOutline> outline = sungLine(wholeLineOf(sungList, index), k);
     // Drawn with its origin at the wipe rectangle's corner; what lies left of
     // or above that corner is clipped away on every frame.
-    made.layer = std::async(std::launch::async, [sungText, k, outline] {
+    made.layer = workers_.run([sungText, k, outline] {
                      const int n = 2 * k.Shadow;
                      const QString text = sungText.mid(1);
                      if (text.isEmpty()) return Layer{};
@@ -187,7 +228,7 @@ LyricLayers::SungEntry& LyricLayers::sung(const QStringList& sungList, int index
                                                                                k.AlphaValue);
                                                    });
                      return Layer{std::move(image), at};
-                 }).share();
+                 });
     return keep(sung_, std::move(made), kSungKept);
 }
 

@@ -5,10 +5,15 @@
 #include <QRect>
 #include <QString>
 
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <future>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "slideshow/export/LyricDrawing.h"
 #include "slideshow/export/LyricTables.h"
@@ -27,6 +32,11 @@ class QPainter;
 // to come are drawn on helper threads meanwhile.
 class LyricLayers {
 public:
+    LyricLayers();
+    ~LyricLayers();
+    LyricLayers(const LyricLayers&) = delete;
+    LyricLayers& operator=(const LyricLayers&) = delete;
+
     // The LRC line as DrawLrcText draws it on a Width x Height frame. Next,
     // the line that follows, is drawn meanwhile on another thread.
     void drawLrc(QPainter& Canvas, const QString& Text, const LrcStyle& Style, int Width, int Height,
@@ -51,6 +61,32 @@ public:
     int layerCount() const { return int(lrc_.size() + lines_.size() + sung_.size()); }
 
 private:
+    // The helper threads, a few for the whole export. A thread of its own per
+    // layer would draw into a new allocator arena each time, and the freed
+    // full-frame canvases kept in those arenas made the memory grow with the
+    // song's length. Tasks run in the order given: a sung layer waits for its
+    // line's outline, which was given before it.
+    class Workers {
+    public:
+        explicit Workers(int count);
+        ~Workers();
+        template <class Draw>
+        auto run(Draw draw) -> std::shared_future<decltype(draw())> {
+            auto task = std::make_shared<std::packaged_task<decltype(draw())()>>(std::move(draw));
+            auto result = task->get_future().share();
+            post([task] { (*task)(); });
+            return result;
+        }
+
+    private:
+        void post(std::function<void()> task);
+        std::mutex mutex_;
+        std::condition_variable wake_;
+        std::deque<std::function<void()>> tasks_;
+        bool stop_ = false;
+        std::vector<std::thread> threads_;
+    };
+
     struct Layer {
         QImage image;  // premultiplied ARGB; null when nothing is drawn
         QPoint at;     // where its corner lies on the frame (or on the wipe rectangle)
@@ -120,4 +156,5 @@ private:
     };
     static constexpr size_t kFitsKept = 8;
     std::deque<FitEntry> fits_;
+    Workers workers_;  // last: its threads finish before the entries go
 };

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "effects/Resample.h"
+
 namespace {
 
 // A zoom never shows less than a tenth of the picture: a pull whose transition
@@ -110,13 +112,23 @@ void DrawImageRegion(QImage& Dest, const QImage& Source, const QRectF& dest, con
     const double kx = dest.width() / source.width(), ky = dest.height() / source.height();
     const QRectF target(dest.x() + (inside.x() - source.x()) * kx, dest.y() + (inside.y() - source.y()) * ky,
                         inside.width() * kx, inside.height() * ky);
-    // The painter splits a draw over many rows among its own thread pool, and
-    // for a frame-sized picture the hand-offs cost more processor time than the
-    // work they share (about a third of the draw). Bands of rows too short for
-    // it to split are drawn here one after the other, to the same pixels.
-    const bool banded = Dest.height() > kBandRows && (Dest.format() == QImage::Format_RGB32 ||
-                                                      Dest.format() == QImage::Format_ARGB32_Premultiplied);
-    if (!banded) {
+    // An opaque picture is filtered by the program's own resampler, straight
+    // into the frame's memory (the painter's bilinear filter gives the same
+    // pixels within a few levels, at about twice the processor time).
+    const bool frame32 = Dest.format() == QImage::Format_RGB32 || Dest.format() == QImage::Format_ARGB32_Premultiplied;
+    if (frame32 && Source.format() == QImage::Format_RGB32) {
+        effects::ResampleBilinear({Dest.bits(), Dest.bytesPerLine(), Dest.width(), Dest.height()},
+                                  {Source.constBits(), Source.bytesPerLine(), Source.width(), Source.height()},
+                                  {dest.x(), dest.y(), dest.width(), dest.height()},
+                                  {source.x(), source.y(), source.width(), source.height()});
+        return;
+    }
+    // A picture with transparency is laid over the frame by the painter. It
+    // splits a draw over many rows among its own thread pool, and for a
+    // frame-sized picture the hand-offs cost more processor time than the work
+    // they share (about a third of the draw). Bands of rows too short for it
+    // to split are drawn here one after the other, to the same pixels.
+    if (!frame32 || Dest.height() <= kBandRows) {
         QPainter p(&Dest);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         p.drawImage(target, Source, inside);
@@ -158,8 +170,8 @@ void PictureMotion::prepareFor(const QSize& frame) {
     reduced_ = source_.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
-void PictureMotion::compose(QImage& Dest, const std::optional<QRectF>& window) {
-    if (Dest.isNull()) return;
+bool PictureMotion::compose(QImage& Dest, const std::optional<QRectF>& window) {
+    if (Dest.isNull()) return false;
     const int W = Dest.width(), H = Dest.height();
     const int w = source_.width(), h = source_.height();
 
@@ -167,40 +179,72 @@ void PictureMotion::compose(QImage& Dest, const std::optional<QRectF>& window) {
     // nothing is drawn, so the frame gets its background then too.
     const bool leaves = window && !source_.isNull() &&
                         !QRectF(-1e-6, -1e-6, w + 2e-6, h + 2e-6).contains(*window);
-    if (source_.isNull() || Motion::shapesDiffer(W, H, w, h) || leaves) {
-        if (BackgroundEnabled && !BackgroundBitmap.isNull()) {
-            QPainter p(&Dest);
-            if (BackgroundBitmap.size() == Dest.size()) {
-                p.setCompositionMode(QPainter::CompositionMode_Source);
-                p.drawImage(0, 0, BackgroundBitmap);
-            } else {
-                p.setRenderHint(QPainter::SmoothPixmapTransform);
-                p.drawImage(Dest.rect(), BackgroundBitmap);
-            }
-        } else {
-            Dest.fill(Qt::black);
-        }
-    }
-    if (!window || source_.isNull()) return;
+    const bool background = source_.isNull() || Motion::shapesDiffer(W, H, w, h) || leaves;
+    const QRect fitted = Motion::fittedRectangle(W, H, w, h);
+    // An opaque picture whose window lies inside it covers its fitted
+    // rectangle: the background is needed around it only.
+    const bool covers = window && !source_.isNull() && !leaves && !source_.hasAlphaChannel();
+    if (background) paintBackground(Dest, covers ? fitted : QRect());
+    if (!window || source_.isNull()) return background;
 
     prepareFor(Dest.size());
     const double sx = double(reduced_.width()) / w, sy = double(reduced_.height()) / h;
     const QRectF src(window->x() * sx, window->y() * sy, window->width() * sx, window->height() * sy);
-    DrawImageRegion(Dest, reduced_, QRectF(Motion::fittedRectangle(W, H, w, h)), src);
+    DrawImageRegion(Dest, reduced_, QRectF(fitted), src);
+    return background || (covers && fitted == Dest.rect());
 }
 
-void PictureMotion::ZoomTransitionFrame(bool Push, QImage& Dest, double p, int T, int Direction) {
+void PictureMotion::paintBackground(QImage& Dest, const QRect& keep) const {
+    const QRect whole = Dest.rect();
+    const bool sameSize = BackgroundEnabled && BackgroundBitmap.size() == Dest.size() &&
+                          BackgroundBitmap.format() == Dest.format() && Dest.depth() == 32;
+    if ((!BackgroundEnabled || BackgroundBitmap.isNull() || sameSize) && Dest.depth() == 32) {
+        // Row by row around keep: black, or the background's own pixels.
+        const QRect inner = keep & whole;
+        for (int y = 0; y < Dest.height(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(Dest.scanLine(y));
+            const QRgb* from = sameSize ? reinterpret_cast<const QRgb*>(BackgroundBitmap.constScanLine(y)) : nullptr;
+            auto paint = [&](int x0, int x1) {
+                if (from)
+                    std::copy(from + x0, from + x1, row + x0);
+                else
+                    std::fill(row + x0, row + x1, qRgb(0, 0, 0));
+            };
+            if (inner.isEmpty() || y < inner.top() || y > inner.bottom()) {
+                paint(0, Dest.width());
+            } else {
+                paint(0, inner.left());
+                paint(inner.right() + 1, Dest.width());
+            }
+        }
+        return;
+    }
+    QPainter p(&Dest);
+    if (!keep.isEmpty()) p.setClipRegion(QRegion(whole).subtracted(QRegion(keep)));
+    if (!BackgroundEnabled || BackgroundBitmap.isNull()) {
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.fillRect(whole, Qt::black);
+    } else if (BackgroundBitmap.size() == Dest.size()) {
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawImage(0, 0, BackgroundBitmap);
+    } else {
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(whole, BackgroundBitmap);
+    }
+}
+
+bool PictureMotion::ZoomTransitionFrame(bool Push, QImage& Dest, double p, int T, int Direction) {
     const double q = Motion::zoomTransitionCut(Push, p, T, PERate);
-    compose(Dest, Motion::zoomWindow(q, Direction, source_.width(), source_.height()));
+    return compose(Dest, Motion::zoomWindow(q, Direction, source_.width(), source_.height()));
 }
 
-void PictureMotion::ZoomDisplayFrame(bool Push, QImage& Dest, double p, int T, int Direction) {
+bool PictureMotion::ZoomDisplayFrame(bool Push, QImage& Dest, double p, int T, int Direction) {
     const double q = Motion::zoomDisplayCut(Push, p, T);
-    compose(Dest, Motion::zoomWindow(q, Direction, source_.width(), source_.height()));
+    return compose(Dest, Motion::zoomWindow(q, Direction, source_.width(), source_.height()));
 }
 
-void PictureMotion::PanFrame(QImage& Dest, int T, double p, int Direction, bool InTransition) {
+bool PictureMotion::PanFrame(QImage& Dest, int T, double p, int Direction, bool InTransition) {
     const int w = source_.width(), h = source_.height();
     const bool wide = Motion::atLeastAsWide(Dest.width(), Dest.height(), w, h);
-    compose(Dest, Motion::panWindow(Direction, p, T, FEffectRepeats, InTransition, wide, w, h));
+    return compose(Dest, Motion::panWindow(Direction, p, T, FEffectRepeats, InTransition, wide, w, h));
 }

@@ -53,12 +53,16 @@ public:
     void setSource(const QImage& OringeSource);
     const QImage& OringeSource() const { return source_; }
 
-    void ZoomTransitionFrame(bool Push, QImage& Dest, double p, int T, int Direction);
-    void ZoomDisplayFrame(bool Push, QImage& Dest, double p, int T, int Direction);
-    void PanFrame(QImage& Dest, int T, double p, int Direction, bool InTransition);
+    // Each draws one frame of the motion into Dest and tells whether it set
+    // every pixel of Dest (false: some keep what Dest held before).
+    bool ZoomTransitionFrame(bool Push, QImage& Dest, double p, int T, int Direction);
+    bool ZoomDisplayFrame(bool Push, QImage& Dest, double p, int T, int Direction);
+    bool PanFrame(QImage& Dest, int T, double p, int Direction, bool InTransition);
 
 private:
-    void compose(QImage& Dest, const std::optional<QRectF>& window);
+    bool compose(QImage& Dest, const std::optional<QRectF>& window);
+    // The background (or black) over Dest, except inside keep.
+    void paintBackground(QImage& Dest, const QRect& keep) const;
     void prepareFor(const QSize& frame);
 
     QImage source_;

@@ -23,16 +23,17 @@ const QImage& bigPicture() {
     return img;
 }
 
-QImage frame() {
-    QImage f(kFrameW, kFrameH, QImage::Format_RGB32);
+QImage frame(int height = kFrameH) {
+    QImage f(height * kFrameW / kFrameH, height, QImage::Format_RGB32);
     f.fill(Qt::black);
     return f;
 }
 
+// Arg: the frame's height (16:9).
 void BM_ZoomDisplayFrame(benchmark::State& state) {
     PictureMotion motion;
     motion.setSource(bigPicture());
-    QImage dest = frame();
+    QImage dest = frame(int(state.range(0)));
     motion.ZoomDisplayFrame(true, dest, 0, 75, 4);  // the reduced copy is made on the first frame
     int p = 0;
     for (auto _ : state) {
@@ -41,7 +42,7 @@ void BM_ZoomDisplayFrame(benchmark::State& state) {
         benchmark::DoNotOptimize(dest.constBits());
     }
 }
-BENCHMARK(BM_ZoomDisplayFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZoomDisplayFrame)->Arg(720)->Arg(1080)->Unit(benchmark::kMillisecond);
 
 void BM_PanFrame(benchmark::State& state) {
     PictureMotion motion;

@@ -165,6 +165,7 @@ protected:
             services.random = &random;
             services.loadPicture = [this](const QString& file, bool) {
                 ++loads;
+                if (images.count(file)) return images[file];
                 // Twice the frame's size, same shape: it fills the frame.
                 return solid(2 * W, 2 * H, colours.count(file) ? colours[file] : qRgb(1, 2, 3));
             };
@@ -208,6 +209,7 @@ protected:
     std::shared_ptr<ExportSchedule> schedule;
     effects::LcgRandom random{7};
     std::map<QString, QRgb> colours;
+    std::map<QString, QImage> images;  // pictures other than plain colours
     std::map<QString, FakeClip> clips;
     int loads = 0;
     int clipOpens = 0;
@@ -324,6 +326,53 @@ TEST_F(ProducerFixture, PicturesArePreparedOnceAndTheWorkBitmapsStayInPlace) {
         ASSERT_EQ(p.FTarget().constBits(), bits[2]);
     }
     EXPECT_EQ(loads, 3);
+}
+
+// A moving picture's display frames are drawn straight into the canvas when
+// the draw sets every pixel, and FDestination is brought up to date only when
+// it is read. The frames must be those of bringing it up to date after every
+// frame, whatever the canvas held before (each frame gets a canvas of another
+// colour), through display, the next transition and the closing fade; and a
+// display frame is what FDestination holds when read after it.
+TEST_F(ProducerFixture, MovingFramesDrawnIntoTheCanvasAreThoseOfTheWorkBitmap) {
+    auto gradient = [](int w, int h) {
+        QImage image(w, h, QImage::Format_RGB32);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) image.setPixel(x, y, qRgb(x * 255 / w, y * 255 / h, (x * y) % 256));
+        return image;
+    };
+    auto build = [&] {
+        reset();
+        images["wide-push.jpg"] = gradient(2 * W, 2 * H);  // the frame's shape: fills it
+        images["four-three-pull.jpg"] = gradient(96, 72);   // bands beside it
+        images["pan.jpg"] = gradient(2 * W, 2 * H);
+        images["pan-nowhere.jpg"] = gradient(2 * W, 2 * H);  // direction 0: draws nothing
+        picture("wide-push.jpg", 0, 5, kSecond, 2 * kSecond, 2);
+        picture("four-three-pull.jpg", 0, 6, kSecond, 2 * kSecond, 1);
+        picture("pan.jpg", 0, 7, kSecond, 2 * kSecond, 3);
+        picture("pan-nowhere.jpg", 0, 8, kSecond, 2 * kSecond, 3)->LenDirection = 0;
+        picture("still.jpg", kBlue, 9);
+    };
+    const int count = 5 * 75 + 25;
+    std::vector<QImage> lazy, eager;
+    for (bool readEveryFrame : {false, true}) {
+        build();
+        std::vector<QImage>& out = readEveryFrame ? eager : lazy;
+        for (int i = 0; i < count; ++i) {
+            canvas.fill(qRgb(i * 37 % 256, readEveryFrame ? 200 : 10, i % 256));
+            const bool display = !producer().state().FDoTransition;
+            frame();
+            out.push_back(canvas.copy());
+            // A display frame shows FDestination as it stands after it.
+            if (readEveryFrame && display) ASSERT_EQ(producer().FDestination(), canvas) << "frame " << i;
+        }
+    }
+    int moving = 0;
+    for (int i = 0; i < count; ++i) {
+        ASSERT_EQ(lazy[size_t(i)], eager[size_t(i)]) << "frame " << i;
+        moving += i > 0 && lazy[size_t(i)] != lazy[size_t(i - 1)];
+    }
+    EXPECT_GT(moving, 3 * 45) << "the display frames of the three moving pictures";
 }
 
 TEST_F(ProducerFixture, ClipFramesAreChosenByTime) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <cmath>
 
+#include "effects/Resample.h"
+
 namespace {
 
 QImage solid(int w, int h, QColor c) {
@@ -151,29 +153,43 @@ TEST(DrawImageRegion, DrawsOnlyThePartOfTheWindowInsideThePicture) {
     }
 }
 
-// A frame taller than the bands it is drawn in, against one smooth draw of the
-// whole target: the same pixels, wherever the band borders cut the picture.
-TEST(DrawImageRegion, BandsGiveThePixelsOfOneDraw) {
-    QImage picture(300, 200, QImage::Format_RGB32);
-    for (int y = 0; y < picture.height(); ++y) {
+QImage pattern(int w, int h, QImage::Format format = QImage::Format_RGB32) {
+    QImage picture(w, h, QImage::Format_ARGB32);
+    for (int y = 0; y < h; ++y) {
         auto* row = reinterpret_cast<QRgb*>(picture.scanLine(y));
-        for (int x = 0; x < picture.width(); ++x) row[x] = qRgb(x * 7 + y * 3, (x ^ y) * 5, x * y / 40);
+        for (int x = 0; x < w; ++x) row[x] = qRgba(x * 7 + y * 3, (x ^ y) * 5, x * y / 40, 120 + (x + y) % 100);
     }
+    return picture.convertToFormat(format);
+}
+
+// One smooth draw of the painter, as the frames were drawn before the
+// program's own resampler: the part of source inside the picture into the
+// matching part of dest.
+void painterDraw(QImage& frame, const QImage& picture, const QRectF& dest, const QRectF& source) {
+    const QRectF inside = source & QRectF(picture.rect());
+    const double kx = dest.width() / source.width(), ky = dest.height() / source.height();
+    const QRectF target(dest.x() + (inside.x() - source.x()) * kx, dest.y() + (inside.y() - source.y()) * ky,
+                        inside.width() * kx, inside.height() * ky);
+    QPainter p(&frame);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(target, picture, inside);
+}
+
+// A picture with transparency is still laid over the frame by the painter, in
+// bands of rows on a tall frame: the same pixels as one draw, wherever the
+// band borders cut the picture.
+TEST(DrawImageRegion, BandsGiveThePixelsOfOneDraw) {
+    const QImage picture = pattern(300, 200, QImage::Format_ARGB32_Premultiplied);
     struct Case {
         const char* name;
         QRectF dest, source;
-        QRectF target, inside;  // what one draw is given for the same result
         QImage::Format format;
     };
     const Case cases[] = {
-        {"reduced", {20, 0, 200, 150}, {10.5, 7.25, 270.3, 180.1}, {20, 0, 200, 150}, {10.5, 7.25, 270.3, 180.1},
-         QImage::Format_RGB32},
-        {"enlarged, fractional edges", {3.4, 5.6, 230.7, 141.2}, {100.2, 50.9, 80.3, 49.6},
-         {3.4, 5.6, 230.7, 141.2}, {100.2, 50.9, 80.3, 49.6}, QImage::Format_RGB32},
-        {"beyond the frame's bottom", {0, 60, 240, 160}, {0, 0, 300, 200}, {0, 60, 240, 160}, {0, 0, 300, 200},
-         QImage::Format_ARGB32_Premultiplied},
-        {"window half outside the picture", {0, 0, 240, 150}, {-150, 0, 300, 200}, {120, 0, 120, 150},
-         {0, 0, 150, 200}, QImage::Format_RGB32},
+        {"reduced", {20, 0, 200, 150}, {10.5, 7.25, 270.3, 180.1}, QImage::Format_RGB32},
+        {"enlarged, fractional edges", {3.4, 5.6, 230.7, 141.2}, {100.2, 50.9, 80.3, 49.6}, QImage::Format_RGB32},
+        {"beyond the frame's bottom", {0, 60, 240, 160}, {0, 0, 300, 200}, QImage::Format_ARGB32_Premultiplied},
+        {"window half outside the picture", {0, 0, 240, 150}, {-150, 0, 300, 200}, QImage::Format_RGB32},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -181,11 +197,63 @@ TEST(DrawImageRegion, BandsGiveThePixelsOfOneDraw) {
         banded.fill(Qt::green);
         QImage whole = banded;
         DrawImageRegion(banded, picture, c.dest, c.source);
-        QPainter p(&whole);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.drawImage(c.target, picture, c.inside);
-        p.end();
+        painterDraw(whole, picture, c.dest, c.source);
         EXPECT_EQ(banded, whole);
+    }
+}
+
+// An opaque picture goes through the program's own bilinear resampler. Against
+// the painter's smooth draw it sets exactly the same pixels, each channel
+// within 4 levels (the painter keeps fewer bits of the weights and rounds
+// down), and the plain and the vector filters agree to the bit.
+TEST(DrawImageRegion, OpaquePicturesGiveThePaintersPixelsWithinFourLevels) {
+    struct Case {
+        const char* name;
+        QSize frame, picture;
+        QRectF dest, source;
+        QImage::Format format;
+    };
+    const Case cases[] = {
+        {"reduced by 1.3, as a moving picture", {320, 180}, {480, 270}, {0, 0, 320, 180}, {6.3, 3.7, 416.1, 234.2},
+         QImage::Format_RGB32},
+        {"reduced, fractional window", {240, 150}, {300, 200}, {20, 0, 200, 150}, {10.5, 7.25, 270.3, 180.1},
+         QImage::Format_RGB32},
+        {"enlarged, fractional edges", {240, 150}, {300, 200}, {3.4, 5.6, 230.7, 141.2}, {100.2, 50.9, 80.3, 49.6},
+         QImage::Format_RGB32},
+        {"beyond the frame's bottom, premultiplied frame", {240, 150}, {300, 200}, {0, 60, 240, 160},
+         {0, 0, 300, 200}, QImage::Format_ARGB32_Premultiplied},
+        {"window half outside the picture", {240, 150}, {300, 200}, {0, 0, 240, 150}, {-150, 0, 300, 200},
+         QImage::Format_RGB32},
+        {"window past the right and bottom edges", {240, 150}, {300, 200}, {-10.3, 2.5, 250, 150},
+         {120.6, 90.2, 200, 120}, QImage::Format_RGB32},
+        {"odd widths, a few columns", {13, 7}, {9, 5}, {1.5, 0.5, 11, 6}, {0, 0, 9, 5}, QImage::Format_RGB32},
+    };
+    const QRgb green = QColor(Qt::green).rgb();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage picture = pattern(c.picture.width(), c.picture.height());
+        QImage ours(c.frame, c.format);
+        ours.fill(Qt::green);
+        QImage painter = ours, plain = ours;
+        DrawImageRegion(ours, picture, c.dest, c.source);
+        painterDraw(painter, picture, c.dest, c.source);
+        effects::ResampleBilinear({plain.bits(), plain.bytesPerLine(), plain.width(), plain.height()},
+                                  {picture.constBits(), picture.bytesPerLine(), picture.width(), picture.height()},
+                                  {c.dest.x(), c.dest.y(), c.dest.width(), c.dest.height()},
+                                  {c.source.x(), c.source.y(), c.source.width(), c.source.height()},
+                                  effects::ResampleWay::Plain);
+        EXPECT_EQ(ours, plain);
+        int drawn = 0;
+        for (int y = 0; y < ours.height(); ++y)
+            for (int x = 0; x < ours.width(); ++x) {
+                const QRgb a = ours.pixel(x, y), b = painter.pixel(x, y);
+                ASSERT_EQ(a == green, b == green) << "drawn by one only: " << x << "," << y;
+                drawn += a != green;
+                for (int shift : {0, 8, 16, 24})
+                    ASSERT_LE(std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)), 4)
+                        << x << "," << y << " byte " << shift / 8;
+            }
+        EXPECT_GT(drawn, 0);
     }
 }
 
@@ -228,6 +296,46 @@ TEST(PictureMotion, PaintsTheBackgroundWhereThePictureLeavesTheFrame) {
         if (c.direction != 0) {
             EXPECT_TRUE(isRed(dest.pixel(32, 18)));
         }
+    }
+}
+
+// A picture narrower than the frame gets the background around it only: the
+// frame must be that of painting the background over all of it first, and
+// come out the same whatever the frame held before.
+TEST(PictureMotion, BackgroundAroundThePictureGivesTheWholeFrame) {
+    struct Case {
+        const char* name;
+        bool background;
+        QSize backgroundSize;
+        QImage::Format pictureFormat;
+    };
+    const Case cases[] = {
+        {"black bands", false, {}, QImage::Format_RGB32},
+        {"background of the frame's size", true, {64, 36}, QImage::Format_RGB32},
+        {"background stretched", true, {20, 10}, QImage::Format_RGB32},
+        {"picture with transparency over the background", true, {64, 36}, QImage::Format_ARGB32_Premultiplied},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PictureMotion motion;
+        motion.setSource(pattern(48, 36, c.pictureFormat));  // 4:3 into 16:9
+        motion.BackgroundEnabled = c.background;
+        if (c.background) motion.BackgroundBitmap = pattern(c.backgroundSize.width(), c.backgroundSize.height());
+        QImage before = solid(64, 36, Qt::green), after = solid(64, 36, Qt::magenta);
+        EXPECT_TRUE(motion.ZoomDisplayFrame(true, before, 10, 75, 4));
+        EXPECT_TRUE(motion.ZoomDisplayFrame(true, after, 10, 75, 4));
+        EXPECT_EQ(before, after);
+
+        QImage whole = solid(64, 36, Qt::black);
+        if (c.background) {
+            QPainter p(&whole);
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            p.drawImage(whole.rect(), motion.BackgroundBitmap);
+        }
+        const QImage& picture = motion.OringeSource();
+        const QRectF window = Motion::zoomWindow(Motion::zoomDisplayCut(true, 10, 75), 4, 48, 36);
+        DrawImageRegion(whole, picture, QRectF(Motion::fittedRectangle(64, 36, 48, 36)), window);
+        EXPECT_EQ(before, whole);
     }
 }
 
