@@ -186,7 +186,10 @@ TEST_F(SaveFixture, OverwriteIsAskedAndFailuresAreReported) {
         fakes.prompts.shown.clear();
         fakes.fileDialogs.saveFileResults.push_back(dir.file("missing/song.lrc"));
         EXPECT_FALSE(commands->btnExportClick(mode, mode == KaraokeMode ? KaraokeScript : LineScript, "song.mp3", {}));
-        EXPECT_EQ(fakes.prompts.texts(), QStringList{LangDialogSaveFailed});
+        EXPECT_EQ(fakes.prompts.texts(),
+                  QStringList{LangDialogSaveFailed + '\n' +
+                              SafeWrite::userMessage(LyricsLanguage::writeFailureTexts(), dir.file("missing/song.lrc"),
+                                                     SafeWrite::Failure::Other)});
     }
     // A script whose time cannot be read.
     fakes.prompts.shown.clear();
