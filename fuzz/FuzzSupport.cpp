@@ -1,6 +1,7 @@
 #include "fuzz/FuzzSupport.h"
 
 #include "platform/base/AppPaths.h"
+#include "platform/base/SafeWrite.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +16,13 @@ QByteArray bytes(const uint8_t* data, size_t size) {
 
 namespace {
 QTemporaryDir* g_dir = nullptr;
+
+// The files a target writes are thrown away: syncing each to disk would cap a
+// target at a few dozen inputs a second. Every other check of a write stays.
+const bool g_noSync = [] {
+    SafeWrite::setSyncEnabled(false);
+    return true;
+}();
 }
 
 QString folder() {

@@ -289,6 +289,37 @@ TEST_F(LyricsFiles, SrtReadingSkipsMalformedEntries)
     EXPECT_EQ(readBack("s.txt"), QStringList({"First", "second line", "Lost", "Late"}));
 }
 
+// A cue whose time line is damaged anywhere gives an untimed text, never one
+// timed with half a time line.
+TEST_F(LyricsFiles, SrtCueWithAnyPartOfItsTimeDamagedIsNotTimed)
+{
+    const struct Case {
+        const char* damage;
+        const char* timeLine;
+    } cases[] = {
+        {"start", "00:00:xx,000 --> 00:00:05,000"},
+        {"end", "00:00:04,000 --> 00:00:yy,000"},
+        {"start hours", "zz:00:04,000 --> 00:00:05,000"},
+        {"end hours", "00:00:04,000 --> zz:00:05,000"},
+        {"end missing", "00:00:04,000 --> "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.damage);
+        dir.write("d.srt", utf16Lines({"1", "00:00:01,500 --> 00:00:03,000", "First", "", "2", c.timeLine, "Lost", "",
+                                       "3", "00:00:06,000 --> 00:00:07,000", "After"}));
+        const auto lines = LoadLyricsSourceLines(dir.file("d.srt"));
+        ASSERT_TRUE(lines);
+        const SrtReadResult read = ReadSrtLines(*lines);
+        EXPECT_EQ(read.badTimeLines, 1);
+        for (const auto& l : read.lines)
+            if (l.text == "Lost") EXPECT_FALSE(l.timed);
+        const auto r = ConvertLyricsFile(ConversionKind::SrtToLrc, dir.file("d.srt"), dir.file("d.lrc"));
+        ASSERT_TRUE(r.ok());
+        EXPECT_EQ(r.skippedItems, 1);
+        EXPECT_EQ(readBack("d.lrc"), QStringList({"[00:01.50]First", "[00:03.00]", "[00:06.00]After", "[00:07.00]"}));
+    }
+}
+
 TEST_F(LyricsFiles, WrittenFilesReadBack)
 {
     // Karaoke LRC and SRT give back the moved times; a KSC file gives its texts.

@@ -450,6 +450,47 @@ TEST_F(RealWindowTest, EveryTriggerReachesItsWork) {
     }
 }
 
+// A menu opened before an export started still shows its items enabled: the
+// trigger checks the rule again, so the export's pictures are not removed.
+TEST_F(RealWindowTest, AStaleTriggerDoesNothingOnceItsRuleTurnedFalse) {
+    TfrmSorvel& w = open();
+    arrange(w, State::Pictures);
+    const struct Case {
+        const char* command;
+        std::function<QObject*(TfrmSorvel&)> trigger;
+    } cases[] = {
+        {"clearPictures", [](TfrmSorvel& w) { return w.listPopup->popupClearAllImages; }},
+        {"removePictures", [](TfrmSorvel& w) { return w.mainCommands->popupmenuRemoveSelectedImage; }},
+        {"addPictures", [](TfrmSorvel& w) { return w.btnAddImageFile; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        w.project().Converting = false;
+        w.refreshCommands();
+        QObject* t = c.trigger(w);
+        ASSERT_TRUE(w.commands().isEnabled(QLatin1String(c.command)));
+        w.project().Converting = true;  // the export starts; no refresh yet
+        fakes.prompts.shown.clear();
+        fakes.fileDialogs.calls.clear();
+        if (auto* action = qobject_cast<QAction*>(t)) {
+            ASSERT_TRUE(action->isEnabled());
+            action->trigger();
+        } else {
+            auto* button = qobject_cast<QAbstractButton*>(t);
+            ASSERT_TRUE(button->isEnabled());
+            button->click();
+        }
+        settle();
+        EXPECT_EQ(w.project().vsttree.count(), 2);
+        EXPECT_TRUE(fakes.prompts.shown.empty());
+        EXPECT_TRUE(fakes.fileDialogs.calls.empty());
+        // Refused triggers are brought up to date.
+        if (auto* action = qobject_cast<QAction*>(t)) EXPECT_FALSE(action->isEnabled());
+        else EXPECT_FALSE(qobject_cast<QAbstractButton*>(t)->isEnabled());
+    }
+    w.project().Converting = false;
+}
+
 // The thumbnail window's edit icon and double click: a picture opens the edit
 // dialog, a clip the clip dialog, whose OK stores the sound settings.
 TEST_F(RealWindowTest, EditIconOpensThePictureOrTheClipDialog) {
