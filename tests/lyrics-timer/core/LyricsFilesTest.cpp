@@ -119,7 +119,7 @@ TEST_F(LyricsFiles, LineModeWriters)
 // reason; the old 29-byte file stays byte for byte and no temporary is left.
 TEST_F(LyricsFiles, EveryWriterOnAFullDiskKeepsTheOldFileAndSaysWhy)
 {
-    const QByteArray old = "[00:01.00]line one\r\n[00:02]x";
+    const QByteArray old = "[00:01.00]line one\r\n[00:02]xy";
     ASSERT_EQ(old.size(), 29);
     const QStringList lineScript = {"[00:01.000]first line", "[00:02.500]second line", "[00:04.000]"};
     dir.write("in.aks", BuildAksFile(script));

@@ -283,7 +283,7 @@ TEST_F(TimingRun, SavesOnAFullDiskSayWhyAndKeepTheOldFile) {
     open(LineMode, "one\ntwo\nthree");
     run({{4000, R}, {5000, R}, {6000, D}, {7000, R}, {8000, R}});
     ASSERT_EQ(window->wizard().page(), LyricsWizard::SavePage);
-    const QByteArray old = "[00:01.00]line one\r\n[00:02]x";
+    const QByteArray old = "[00:01.00]line one\r\n[00:02]xy";
     for (const char* filter : {"LRC File (*.lrc)", "SRT File (*.srt)", "TXT File (*.txt)"}) {
         SCOPED_TRACE(filter);
         const QString ext = QString::fromLatin1(filter).section("*", 1).chopped(1);
