@@ -17,6 +17,7 @@
 #include "slideshow/ui/MainWindowBuilder.h"
 #include "slideshow/ui/SorvelFrm.h"
 #include "slideshow/ui/SorvelLifeCycle.h"
+#include "slideshow/project/Language.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/FfmpegTool.h"
 #include "tests/support/FullDisk.h"
@@ -395,7 +396,7 @@ TEST_F(DocumentRoundTrip, EachDocumentMenuItemRunsItsCommandOnce) {
 // Save as complete document through the menu on a disk without room for a
 // picture: the user reads why, the old document stays, nothing is asked about
 // missing files and nothing counts as saved.
-TEST_F(DocumentRoundTrip, CompleteSaveOnAFullDiskFailsWholeAndSaysTheDiskIsFull) {
+TEST_F(DocumentRoundTrip, CompleteSaveOnAFullDiskFailsWholeAndSaysWhy) {
     QDir().mkpath(dir.file("media"));
     auto w = freshWindow();
     TfrmSorvel& window = *w->window;
