@@ -11,7 +11,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QDeadlineTimer>
 #include <QSemaphore>
+#include <QThread>
 #include <gtest/gtest.h>
 
 using testing_support::FakePrompts;
@@ -314,9 +316,14 @@ TEST_F(LifeCycleTest, CloseWaitsForARecoveryCopyStillBeingPacked) {
     const Recovery::Files files = Recovery::defaultFiles();
     ASSERT_EQ(files.lastPad, SorvelFolders::recoveryDocument());
     QSemaphore entered, gate;
+    touch(files.lastPad);  // the copy of an earlier run, which the close deletes
     const Recovery::Packer slow = [&](const QString& folder, const QString& document) {
         entered.release();
         gate.acquire();
+        // A close that did not wait deletes the old copy now; this copy then
+        // comes after it. A close that waits deletes nothing before this ends,
+        // so the look is bounded.
+        for (QDeadlineTimer patience(1000); exists(document) && !patience.hasExpired();) QThread::msleep(5);
         QFile f(document);
         return f.open(QIODevice::WriteOnly) && f.write("copy") == 4;
     };
