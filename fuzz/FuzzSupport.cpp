@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <cstdlib>
 
@@ -27,7 +28,12 @@ const bool g_noSync = [] {
 
 QString folder() {
     if (!g_dir) {
-        g_dir = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/zr-fuzz-XXXXXX"));
+        // In memory where there is a memory file system: replacing a file by
+        // rename makes ext4 write it out, which would cap a target at a few
+        // dozen inputs a second.
+        const QString base = QFileInfo(QStringLiteral("/dev/shm")).isWritable() ? QStringLiteral("/dev/shm")
+                                                                               : QDir::tempPath();
+        g_dir = new QTemporaryDir(base + QStringLiteral("/zr-fuzz-XXXXXX"));
         // Removed at exit, also when libFuzzer ends the process after a finding.
         std::atexit([] {
             delete g_dir;

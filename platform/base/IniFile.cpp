@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -266,7 +267,18 @@ struct IniFile::Private {
             loadError = file.errorString();
             return;
         }
-        const QByteArray bytes = file.read(kMaxFileSize + 1);
+        // In pieces: read(kMaxFileSize + 1) would set aside 64 MiB for every
+        // settings file of a few hundred bytes, and every write reads the file.
+        QByteArray bytes;
+        while (bytes.size() <= kMaxFileSize) {
+            const QByteArray piece = file.read(std::min<qint64>(64 * 1024, kMaxFileSize + 1 - bytes.size()));
+            if (piece.isEmpty()) break;
+            bytes += piece;
+        }
+        if (file.error() != QFileDevice::NoError) {
+            loadError = file.errorString();
+            return;
+        }
         if (bytes.size() > kMaxFileSize) {
             loadError = QStringLiteral("%1 is larger than 64 MiB").arg(path);
             return;

@@ -137,7 +137,7 @@ QStringList ReadLyricsFileByMark(const QString& fileName, bool ansiFallback) {
     if (fileName.isEmpty()) return {};
     QFile file(fileName);
     if (file.size() > MaxTextFileSize || !file.open(QIODevice::ReadOnly)) return {};
-    const QByteArray bytes = file.read(MaxTextFileSize);
+    const QByteArray bytes = ReadAtMost(file, MaxTextFileSize);
     QString text;
     switch (DetectTextEncoding(fileName)) {
     case ByteOrderCode::Utf16LE:
