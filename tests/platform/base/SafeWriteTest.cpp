@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
+#include <functional>
 #include <sys/mount.h>
 #include <sys/stat.h>
 
@@ -51,6 +52,24 @@ TEST(SafeWriteTest, AFailedWriteKeepsTheOldFileAndSaysWhy) {
     const QByteArray old = "[00:01.00]old line\r\n";
     const QByteArray larger(64 * 1024, 'x');
 
+    const auto putOld = [&](const QString& path) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(old);
+    };
+    // Writes `larger` over an old file on a small tmpfs that spoil has made unfit.
+    const auto onSmallDisk = [&](const QString& folder, const std::function<void(SmallDisk&)>& spoil,
+                                 const QStringList& filesLeft) {
+        SmallDisk disk(folder + QStringLiteral("/disk"));
+        if (!disk.mounted()) return SafeWrite::Result{};
+        const QString path = disk.path() + QStringLiteral("/name.lrc");
+        putOld(path);
+        spoil(disk);
+        const SafeWrite::Result r = SafeWrite::writeFile(path, larger);
+        EXPECT_EQ(readAll(path), old);
+        EXPECT_EQ(filesIn(disk.path()), filesLeft);
+        return r;
+    };
     struct Case {
         const char* name;
         Failure expected;
@@ -66,33 +85,17 @@ TEST(SafeWriteTest, AFailedWriteKeepsTheOldFileAndSaysWhy) {
          }},
         {"full disk", Failure::DiskFull, true,
          [&](const QString& folder) {
-             SmallDisk disk(folder + QStringLiteral("/disk"));
-             if (!disk.mounted()) return SafeWrite::Result{};
-             const QString path = disk.path() + QStringLiteral("/name.lrc");
-             QFile f(path);
-             f.open(QIODevice::WriteOnly);
-             f.write(old);
-             f.close();
-             disk.fill();
-             const SafeWrite::Result r = SafeWrite::writeFile(path, larger);
-             EXPECT_EQ(readAll(path), old);
-             EXPECT_EQ(filesIn(disk.path()), (QStringList{QStringLiteral(".filler"), QStringLiteral("name.lrc")}));
-             return r;
+             return onSmallDisk(folder, [](SmallDisk& disk) { disk.fill(); },
+                                {QStringLiteral(".filler"), QStringLiteral("name.lrc")});
          }},
         {"read-only disk", Failure::ReadOnly, true,
          [&](const QString& folder) {
-             SmallDisk disk(folder + QStringLiteral("/disk"));
-             if (!disk.mounted()) return SafeWrite::Result{};
-             const QString path = disk.path() + QStringLiteral("/name.lrc");
-             QFile f(path);
-             f.open(QIODevice::WriteOnly);
-             f.write(old);
-             f.close();
-             ::mount(nullptr, QFile::encodeName(disk.path()).constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr);
-             const SafeWrite::Result r = SafeWrite::writeFile(path, larger);
-             EXPECT_EQ(readAll(path), old);
-             EXPECT_EQ(filesIn(disk.path()), QStringList{QStringLiteral("name.lrc")});
-             return r;
+             return onSmallDisk(folder,
+                                [](SmallDisk& disk) {
+                                    ::mount(nullptr, QFile::encodeName(disk.path()).constData(), nullptr,
+                                            MS_REMOUNT | MS_RDONLY, nullptr);
+                                },
+                                {QStringLiteral("name.lrc")});
          }},
         {"missing folder", Failure::Other, false,
          [&](const QString& folder) { return SafeWrite::writeFile(folder + QStringLiteral("/none/name.lrc"), larger); }},
@@ -103,10 +106,7 @@ TEST(SafeWriteTest, AFailedWriteKeepsTheOldFileAndSaysWhy) {
         const QString folder = dir.file(QString::fromLatin1(c.name));
         QDir().mkpath(folder);
         const QString path = folder + QStringLiteral("/name.lrc");
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(old);
-        f.close();
+        putOld(path);
         const SafeWrite::Result r = c.run(folder);
         EXPECT_EQ(r.failure, c.expected) << r.detail.toStdString();
         EXPECT_FALSE(r.ok());

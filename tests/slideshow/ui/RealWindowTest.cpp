@@ -113,6 +113,20 @@ QList<QObject*> triggersOf(TfrmSorvel& w) {
     return out;
 }
 
+bool triggerEnabled(QObject* t) {
+    if (auto* action = qobject_cast<QAction*>(t)) return action->isEnabled();
+    auto* button = qobject_cast<QAbstractButton*>(t);
+    return button && button->isEnabled();
+}
+
+// A menu item or a button, pressed as the user presses it.
+void press(QObject* t) {
+    if (auto* action = qobject_cast<QAction*>(t))
+        action->trigger();
+    else if (auto* button = qobject_cast<QAbstractButton*>(t))
+        button->click();
+}
+
 enum class State { Empty, Pictures, Songs, ClipSelected, Exporting };
 
 const char* stateName(State s) {
@@ -435,14 +449,8 @@ TEST_F(RealWindowTest, EveryTriggerReachesItsWork) {
         EXPECT_TRUE(w.commands().triggersOf(name).contains(t));
         ASSERT_TRUE(w.commands().isEnabled(name));
         ModalWatcher watcher;
-        if (auto* action = qobject_cast<QAction*>(t)) {
-            ASSERT_TRUE(action->isEnabled());
-            action->trigger();
-        } else {
-            auto* button = qobject_cast<QAbstractButton*>(t);
-            ASSERT_TRUE(button->isEnabled());
-            button->click();
-        }
+        ASSERT_TRUE(triggerEnabled(t));
+        press(t);
         settle();
         EXPECT_TRUE(c.done(w, watcher)) << "modal windows: " << qPrintable(watcher.shown.join(QLatin1Char(',')));
         if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
@@ -472,21 +480,14 @@ TEST_F(RealWindowTest, AStaleTriggerDoesNothingOnceItsRuleTurnedFalse) {
         w.project().Converting = true;  // the export starts; no refresh yet
         fakes.prompts.shown.clear();
         fakes.fileDialogs.calls.clear();
-        if (auto* action = qobject_cast<QAction*>(t)) {
-            ASSERT_TRUE(action->isEnabled());
-            action->trigger();
-        } else {
-            auto* button = qobject_cast<QAbstractButton*>(t);
-            ASSERT_TRUE(button->isEnabled());
-            button->click();
-        }
+        ASSERT_TRUE(triggerEnabled(t));
+        press(t);
         settle();
         EXPECT_EQ(w.project().vsttree.count(), 2);
         EXPECT_TRUE(fakes.prompts.shown.empty());
         EXPECT_TRUE(fakes.fileDialogs.calls.empty());
         // Refused triggers are brought up to date.
-        if (auto* action = qobject_cast<QAction*>(t)) EXPECT_FALSE(action->isEnabled());
-        else EXPECT_FALSE(qobject_cast<QAbstractButton*>(t)->isEnabled());
+        EXPECT_FALSE(triggerEnabled(t));
     }
     w.project().Converting = false;
 }
