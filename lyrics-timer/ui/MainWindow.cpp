@@ -807,8 +807,12 @@ void TfrmMain::drawPreview() {
     previewView_->update();
 }
 
-bool TfrmMain::timingKey(int key) {
+bool TfrmMain::timingKey(int key, int64_t pressedAtUs) {
     if (!keyPreview_ || wizard_->page() != LyricsWizard::TimingPage) return false;
+    // The stamp is the sample heard when the key went down, however long the
+    // key waited for this thread.
+    if (playerUse_ == PlayerUse::Timing && player_->isOpen())
+        editor_->CurrentTime = pressedAtUs < 0 ? player_->positionUs() : player_->positionAtUs(pressedAtUs);
     return editor_->FormKeyDown(key);
 }
 
@@ -824,13 +828,14 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress && keyPreview_ && wizard_->page() == LyricsWizard::TimingPage &&
         watched->isWidgetType() &&
         static_cast<QWidget*>(watched)->window() == this) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
+        const auto* keyEvent = static_cast<QKeyEvent*>(event);
+        const int key = keyEvent->key();
         const bool timing = key == Qt::Key_Space || key == Qt::Key_Left || key == Qt::Key_Up ||
                             key == Qt::Key_Right || key == Qt::Key_Down;
         // Taken whole, so a key the editor ignores is not handed on again
         // through the parents (nor clicks the focused button).
         if (timing) {
-            timingKey(key);
+            timingKey(key, keyTimes_.map(keyEvent->timestamp(), player_->nowUs()));
             return true;
         }
     }

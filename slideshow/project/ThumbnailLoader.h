@@ -33,7 +33,8 @@ QSize ThumbnailShrinkSize(QSize size);
 // with its duration (clipDuration not null).
 QImage ThumbnailSquare(const QImage& picture, const QString& clipDuration = QString());
 
-// Thumbnail of a picture file, decoded at reduced size.
+// Thumbnail of a picture file, decoded upright at reduced size; its size text
+// is the upright size.
 ThumbnailResult MakePictureThumbnail(const QString& file);
 // Thumbnail of a clip: its first frame with a band showing its duration.
 ThumbnailResult MakeClipThumbnail(const QString& file);

@@ -828,17 +828,11 @@ void TfrmEdit::addImageClick() {
         if (!file.isEmpty()) {
             if (env_.settings)
                 env_.settings->setStartFolder(StartFolder::DOD, QFileInfo(file).absolutePath() + QLatin1Char('/'));
-            const QString path = AddedItems::cleanPath(file);
-            if (path.isEmpty()) {
-                // A name with '|' would break the list string.
-                if (env_.prompts) env_.prompts->error(LangDialogFileError + QLatin1Char('\n') + file);
-                return;
-            }
             isChangeList = true;
-            edtImageFile->setText(AddedItems::imageCaption(path));
-            edtImageFile->setToolTip(path);
+            edtImageFile->setText(AddedItems::imageCaption(file));
+            edtImageFile->setToolTip(file);
             isChangeList = false;
-            imageRows_.insertTop(AddedItems::imageCaption(path), AddedItems::imageBody(imageFromControls()));
+            imageRows_.insertTop(AddedItems::imageCaption(file), AddedItems::imageBody(imageFromControls()));
             selImageRow_ = 0;
             fillImageRows();
             updateImageButtons();

@@ -2,6 +2,8 @@
 // Every trigger must belong to a command of the table, every command must be
 // usable in the states where a user needs it and must reach its work.
 #include "platform/base/AppPaths.h"
+#include "platform/base/DelphiFormat.h"
+#include "slideshow/project/ListStatus.h"
 #include "slideshow/project/Language.h"
 #include "slideshow/ui/CommandTable.h"
 #include "slideshow/ui/ImageListUnit.h"
@@ -19,6 +21,7 @@
 #include "tests/support/FakeServices.h"
 #include "tests/support/FfmpegTool.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WavFile.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -733,6 +736,55 @@ TEST_F(RealWindowTest, StartNamesMissingFilesAndRefusesAnUnwritableFolder) {
         << fakes.prompts.shown[1].text.toStdString();
     EXPECT_FALSE(w.project().Converting);
     EXPECT_FALSE(QDir(dir.file(QStringLiteral("nowhere"))).exists());
+}
+
+// Files that are gone or cannot be read are named once; on Yes the output
+// dialog's totals count only the readable items, and the lists keep them all.
+TEST_F(RealWindowTest, OutputDialogTotalsCountOnlyTheReadableItems) {
+    TfrmSorvel& w = open();
+    addPictures(w, 3);
+    for (int i = 0; i < 3; ++i) {
+        w.project().vsttree.at(i)->PictureDelay = 4 * 1000000LL;
+        w.project().vsttree.at(i)->TransitionDelay = 1000000LL;
+    }
+    const QString gone = w.project().vsttree.at(1)->ImageFileName;
+    ASSERT_TRUE(QFile::remove(gone));
+    const QString song = dir.write(QStringLiteral("song.wav"), testing_support::silentWav(44100));
+    const QString noSong = dir.write(QStringLiteral("noise.mp3"), QByteArray(4096, 'x'));
+    for (const QString& file : {song, noSong}) {
+        TMyRec* rec = w.project().vsttree1.append();
+        rec->Text = QFileInfo(file).fileName();
+        rec->OriginalImageFileName = rec->ImageFileName = file;
+        rec->MusicDuration = (file == song ? 20 : 50) * 1000000LL;
+    }
+    w.UpdateStatus(0);
+
+    QString imageTotal, musicTotal;
+    QTimer look;
+    look.setInterval(2);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (auto* frm = qobject_cast<OutputFrm*>(QApplication::activeModalWidget())) {
+            imageTotal = frm->lblImageTotal->text();
+            musicTotal = frm->lblMusicTotal->text();
+            frm->btnCancel->click();
+        }
+    });
+    fakes.prompts.shown.clear();
+    fakes.prompts.queue(Answer::Yes);
+    look.start();
+    w.btnStartConvert->click();
+    settle();
+    look.stop();
+
+    ASSERT_EQ(fakes.prompts.shown.size(), 1u);
+    EXPECT_TRUE(fakes.prompts.shown[0].text.contains(QDir::toNativeSeparators(gone)));
+    EXPECT_TRUE(fakes.prompts.shown[0].text.contains(QDir::toNativeSeparators(noSong)));
+    EXPECT_FALSE(fakes.prompts.shown[0].text.contains(QDir::toNativeSeparators(song)));
+    EXPECT_EQ(imageTotal, DelphiFormat::format(LangSelectfrmImageTotal, {FormatDuration(1, 10 * 1000000LL), 2, 0}));
+    EXPECT_EQ(musicTotal, DelphiFormat::format(LangSelectfrmMusicTotal, {FormatDuration(1, 20 * 1000000LL), 1}));
+    EXPECT_EQ(w.project().vsttree.count(), 3);
+    EXPECT_EQ(w.project().vsttree1.count(), 2);
+    EXPECT_FALSE(w.project().Converting);
 }
 
 }  // namespace
