@@ -487,9 +487,9 @@ TextEncoding ConvertStreamToUtf16(QIODevice& source, QByteArray& dest, bool roun
 QByteArray ReadAtMost(QIODevice& source, qint64 maxBytes) {
     QByteArray bytes;
     while (bytes.size() < maxBytes) {
-        const QByteArray piece = source.read(std::min<qint64>(64 * 1024, maxBytes - bytes.size()));
-        if (piece.isEmpty()) break;
-        bytes += piece;
+        const QByteArray chunk = source.read(std::min<qint64>(64 * 1024, maxBytes - bytes.size()));
+        if (chunk.isEmpty()) break;
+        bytes += chunk;
     }
     return bytes;
 }

@@ -267,13 +267,13 @@ struct IniFile::Private {
             loadError = file.errorString();
             return;
         }
-        // In pieces: read(kMaxFileSize + 1) would set aside 64 MiB for every
+        // In chunks: read(kMaxFileSize + 1) would set aside 64 MiB for every
         // settings file of a few hundred bytes, and every write reads the file.
         QByteArray bytes;
         while (bytes.size() <= kMaxFileSize) {
-            const QByteArray piece = file.read(std::min<qint64>(64 * 1024, kMaxFileSize + 1 - bytes.size()));
-            if (piece.isEmpty()) break;
-            bytes += piece;
+            const QByteArray chunk = file.read(std::min<qint64>(64 * 1024, kMaxFileSize + 1 - bytes.size()));
+            if (chunk.isEmpty()) break;
+            bytes += chunk;
         }
         if (file.error() != QFileDevice::NoError) {
             loadError = file.errorString();

@@ -26,11 +26,11 @@ Result failed(int errnoValue, const QString& path);
 
 // Writes bytes as path in one go.
 Result writeFile(const QString& path, const QByteArray& bytes);
-// Copies the file source as target, a piece at a time; a source that cannot be
+// Copies the file source as target, a chunk at a time; a source that cannot be
 // read is a failure too (Other).
 Result copyFile(const QString& source, const QString& target);
 
-// A file written piece by piece (large documents): open(), write()..., commit().
+// A file written chunk by chunk (large documents): open(), write()..., commit().
 // Destroying it before a successful commit() removes the temporary.
 class File {
 public:

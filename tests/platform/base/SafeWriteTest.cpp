@@ -117,7 +117,7 @@ TEST(SafeWriteTest, AFailedWriteKeepsTheOldFileAndSaysWhy) {
     }
 }
 
-TEST(SafeWriteTest, AFileWrittenInPiecesCanBeCancelledOrCommitted) {
+TEST(SafeWriteTest, AFileWrittenInChunksCanBeCancelledOrCommitted) {
     TempDir dir;
     const QString path = dir.write(QStringLiteral("doc.padx"), "old");
     {
