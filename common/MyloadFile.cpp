@@ -484,6 +484,16 @@ TextEncoding ConvertStreamToUtf16(QIODevice& source, QByteArray& dest, bool roun
     return code;
 }
 
+QByteArray ReadAtMost(QIODevice& source, qint64 maxBytes) {
+    QByteArray bytes;
+    while (bytes.size() < maxBytes) {
+        const QByteArray chunk = source.read(std::min<qint64>(64 * 1024, maxBytes - bytes.size()));
+        if (chunk.isEmpty()) break;
+        bytes += chunk;
+    }
+    return bytes;
+}
+
 TextLoadResult LoadTextFileUtf16(const QString& fileName, QByteArray& dest, bool detect, bool roundTrip) {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) return {TextEncoding::Ansi, TextFileError::CannotOpen};

@@ -46,6 +46,9 @@ constexpr int MaxTextFileSizeMiB = int(MaxTextFileSize / (1024 * 1024));
 // True for an existing file above MaxTextFileSize, which the readers refuse:
 // the user is told so instead of seeing the file ignored.
 bool IsOverTextSizeLimit(const QString& fileName);
+// Up to maxBytes of source, read in chunks: one read of maxBytes would set that
+// much memory aside for every small file.
+QByteArray ReadAtMost(QIODevice& source, qint64 maxBytes);
 // Detection looks at no more than this many bytes.
 constexpr qsizetype TextSampleSize = 4096;
 

@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -57,16 +56,20 @@ QString readTemplate(const QString& dir, const QString& name) {
     return QString::fromUtf8(file.readAll());
 }
 
-// Writes text to path unless it already holds exactly that; true when written.
-bool writeWhenChanged(const QString& path, const QString& text) {
+// Writes text to path unless it already holds exactly that; a write that fails
+// goes to result.failed.
+void writeWhenChanged(const QString& path, const QString& text, AssociationResult& result) {
     const QByteArray bytes = text.toUtf8();
     QFile current(path);
     if (current.open(QIODevice::ReadOnly) && current.size() == bytes.size() && current.readAll() == bytes)
-        return false;
+        return;
     current.close();
-    if (!QDir().mkpath(QFileInfo(path).absolutePath())) return false;
-    QSaveFile out(path);
-    return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit();
+    QDir().mkpath(QFileInfo(path).absolutePath());  // a failure shows in the write
+    const SafeWrite::Result written = SafeWrite::writeFile(path, bytes);
+    if (written)
+        result.written.append(path);
+    else
+        result.failed.append({path, written.failure});
 }
 
 QString mimePackages(const AssociationPaths& paths) { return QDir(paths.dataHome).filePath(QStringLiteral("mime/packages")); }
@@ -80,7 +83,7 @@ void writeAks(const AssociationPaths& paths, const QString& description, Associa
     if (text.isEmpty()) return;
     text.replace(QStringLiteral("@COMMENT@"), description.toHtmlEscaped());
     const QString file = aksPackage(paths);
-    if (writeWhenChanged(file, text)) result.written.append(file);
+    writeWhenChanged(file, text, result);
 }
 
 }  // namespace
@@ -94,14 +97,14 @@ AssociationResult RegisterFileTypes(const AssociationPaths& paths, ProgramLaunch
     const QString documents = readTemplate(paths.templateDir, QStringLiteral("zandrel-documents.xml.in"));
     if (!documents.isEmpty()) {
         const QString file = QDir(mimePackages(paths)).filePath(QStringLiteral("zandrel-documents.xml"));
-        if (writeWhenChanged(file, documents)) result.written.append(file);
+        writeWhenChanged(file, documents, result);
     }
 
     QString entry = readTemplate(paths.templateDir, QStringLiteral("zandrel.desktop.in"));
     if (!entry.isEmpty() && !paths.executable.isEmpty()) {
         entry.replace(QStringLiteral("@EXEC@"), desktopExecArgument(paths.executable));
         const QString file = QDir(paths.dataHome).filePath(QStringLiteral("applications/zandrel.desktop"));
-        if (writeWhenChanged(file, entry)) result.written.append(file);
+        writeWhenChanged(file, entry, result);
     }
 
     if (!result.written.isEmpty() && launcher) {

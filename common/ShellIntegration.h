@@ -1,6 +1,9 @@
 #pragma once
 #include <QString>
+#include <QList>
 #include <QStringList>
+
+#include "platform/base/SafeWrite.h"
 
 class ProgramLauncher;
 class Prompts;
@@ -41,6 +44,11 @@ QString desktopExecArgument(const QString& argument);
 struct AssociationResult {
     bool aksExisted = false;
     QStringList written;  // files written because they were missing or changed
+    struct Failed {
+        QString file;
+        SafeWrite::Failure failure;
+    };
+    QList<Failed> failed;  // files that needed writing and could not be written
     bool notified = false;
 };
 

@@ -9,7 +9,6 @@
 #include <QNetworkProxyFactory>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QSaveFile>
 #include <QSysInfo>
 #include <memory>
 
@@ -377,6 +376,7 @@ void AdvertisementDownload::start(const QUrl& replyQuery, const QUrl& referer) {
     if (running_) return;
     running_ = true;
     referer_ = referer;
+    lastWrite_ = {};
     FetchOptions options;
     options.timeoutMs = timeoutMs_;
     options.userAgent = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1)";
@@ -420,9 +420,8 @@ void AdvertisementDownload::replyArrived(bool ok, const QByteArray& body) {
 void AdvertisementDownload::pictureArrived(bool ok, const QByteArray& body, const QString& file) {
     if (!ok || body.isEmpty()) return finish(false, file);
     QDir().mkpath(folder_);
-    QSaveFile out(file);
-    const bool saved = out.open(QIODevice::WriteOnly) && out.write(body) == body.size() && out.commit();
-    finish(saved, file);
+    lastWrite_ = SafeWrite::writeFile(file, body);
+    finish(lastWrite_.ok(), file);
 }
 
 void AdvertisementDownload::finish(bool downloaded, const QString& file) {

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/base/SafeWrite.h"
+
 class QNetworkAccessManager;
 class QNetworkReply;
 class WebService;
@@ -181,6 +183,8 @@ public:
     void start(const QUrl& replyQuery, const QUrl& referer);
     const AdvertisementState& state() const { return state_; }
     bool running() const { return running_; }
+    // The picture's write, when the last download got that far.
+    const SafeWrite::Result& lastWrite() const { return lastWrite_; }
 
 signals:
     void finished();
@@ -199,6 +203,7 @@ private:
     bool running_ = false;
     bool alive_ = true;
     AdvertisementState state_;
+    SafeWrite::Result lastWrite_;
 };
 
 }  // namespace WebQueries

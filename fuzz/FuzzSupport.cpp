@@ -1,9 +1,11 @@
 #include "fuzz/FuzzSupport.h"
 
 #include "platform/base/AppPaths.h"
+#include "platform/base/SafeWrite.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <cstdlib>
 
@@ -15,11 +17,23 @@ QByteArray bytes(const uint8_t* data, size_t size) {
 
 namespace {
 QTemporaryDir* g_dir = nullptr;
+
+// The files a target writes are thrown away: syncing each to disk would cap a
+// target at a few dozen inputs a second. Every other check of a write stays.
+const bool g_noSync = [] {
+    SafeWrite::setSyncEnabled(false);
+    return true;
+}();
 }
 
 QString folder() {
     if (!g_dir) {
-        g_dir = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/zr-fuzz-XXXXXX"));
+        // In memory where there is a memory file system: replacing a file by
+        // rename makes ext4 write it out, which would cap a target at a few
+        // dozen inputs a second.
+        const QString base = QFileInfo(QStringLiteral("/dev/shm")).isWritable() ? QStringLiteral("/dev/shm")
+                                                                               : QDir::tempPath();
+        g_dir = new QTemporaryDir(base + QStringLiteral("/zr-fuzz-XXXXXX"));
         // Removed at exit, also when libFuzzer ends the process after a finding.
         std::atexit([] {
             delete g_dir;

@@ -2,6 +2,8 @@
 #include "fuzz/FuzzSupport.h"
 #include "platform/base/IniFile.h"
 
+#include <cstdlib>
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString path = fuzzing::writeFile(QStringLiteral("in.ini"), fuzzing::bytes(data, size));
     IniFile ini(path);
@@ -11,7 +13,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             ini.readInteger(section, key);
             ini.readFloat(section, key);
         }
-    ini.writeString(QStringLiteral("Fuzz"), QStringLiteral("Key"), QStringLiteral("value"));
+    // A write that succeeds is read back as written, by this object and by a
+    // fresh reader of the file.
+    if (ini.writeString(QStringLiteral("Fuzz"), QStringLiteral("Key"), QStringLiteral("value"))) {
+        if (ini.readString(QStringLiteral("Fuzz"), QStringLiteral("Key")) != QLatin1String("value")) std::abort();
+        if (IniFile(path).readString(QStringLiteral("Fuzz"), QStringLiteral("Key")) != QLatin1String("value"))
+            std::abort();
+    }
     ini.beginBatch();
     if (!ini.sections().isEmpty()) {
         const QString first = ini.sections().first();

@@ -2,6 +2,7 @@
 #include "fuzz/FuzzSupport.h"
 #include "slideshow/export/LrcLyrics.h"
 
+#include <cstdlib>
 #include <cstring>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -15,7 +16,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const QString path = fuzzing::writeFile(QStringLiteral("in.lrc"), fuzzing::bytes(data, size));
     const QStringList lines = ReadLyricsFileLines(path, true);
-    BuildLrcTable(lines, delay, duration);
+    // The output hook walks the table forward: it must be in time order.
+    const LrcLineTable table = BuildLrcTable(lines, delay, duration);
+    for (size_t i = 1; i < table.LrcTimes.size(); ++i)
+        if (table.LrcTimes[i] < table.LrcTimes[i - 1]) std::abort();
     ReadLyricsFileByMark(path, false);
     LyricSong song;
     song.LrcFileName = path;

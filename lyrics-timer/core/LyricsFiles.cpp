@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
 
 #include "common/LrcTimeTag.h"
@@ -96,17 +95,20 @@ QByteArray EncodeLyricsLines(const QStringList& lines)
     return out;
 }
 
-bool WriteFileAtomically(const QString& fileName, const QByteArray& bytes, QString* error)
+namespace {
+
+SaveResult writeBytes(const QString& fileName, const QByteArray& bytes)
 {
-    QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
-        if (error)
-            *error = f.errorString();
-        f.cancelWriting();
-        return false;
-    }
-    return true;
+    SaveResult r;
+    r.fileName = fileName;
+    const SafeWrite::Result written = SafeWrite::writeFile(fileName, bytes);
+    r.status = written ? SaveStatus::Written : SaveStatus::WriteFailed;
+    r.error = written.detail;
+    r.failure = written.failure;
+    return r;
 }
+
+}  // namespace
 
 SaveResult WriteLyricsFile(const QString& fileName, const QStringList& lines)
 {
@@ -121,8 +123,7 @@ SaveResult WriteLyricsFile(const QString& fileName, const QStringList& lines)
     const bool lrc = fileName.endsWith(QLatin1String(".lrc"), Qt::CaseInsensitive);
     const QByteArray bytes =
         lrc ? (lines.join(QLatin1String("\r\n")) + QLatin1String("\r\n")).toUtf8() : EncodeLyricsLines(lines);
-    r.status = WriteFileAtomically(fileName, bytes, &r.error) ? SaveStatus::Written : SaveStatus::WriteFailed;
-    return r;
+    return writeBytes(fileName, bytes);
 }
 
 QString ChangeFileExt(const QString& fileName, const QString& ext)
@@ -399,13 +400,12 @@ QStringList BuildSrtToTxt(const SrtReadResult& srt)
 
 SaveResult SaveToFileAKS(const QString& fileName, const QStringList& script)
 {
-    SaveResult r;
-    r.fileName = fileName;
-    if (script.isEmpty())
+    if (script.isEmpty()) {
+        SaveResult r;
+        r.fileName = fileName;
         return r;
-    r.status = WriteFileAtomically(fileName, BuildAksFile(script), &r.error) ? SaveStatus::Written
-                                                                            : SaveStatus::WriteFailed;
-    return r;
+    }
+    return writeBytes(fileName, BuildAksFile(script));
 }
 
 SaveResult SaveToFileLRC(const QString& fileName, const QStringList& script, const QStringList& infoTags)
@@ -499,5 +499,6 @@ ConversionResult ConvertLyricsFile(ConversionKind kind, const QString& inputName
     });
     result.status = saved.status;
     result.error = saved.error;
+    result.failure = saved.failure;
     return result;
 }

@@ -6,6 +6,8 @@
 #include <optional>
 #include <vector>
 
+#include "platform/base/SafeWrite.h"
+
 // Lyrics files as the lyrics program writes and reads them. Every file written
 // is UTF-16LE with the mark FF FE, each line (the last included) ending CR LF,
 // written to a temporary file beside the target and renamed over it. Nothing is
@@ -22,13 +24,12 @@ struct SaveResult {
     SaveStatus status = SaveStatus::Empty;
     QString fileName;  // the file written (or meant to be)
     QString error;     // why, for WriteFailed
+    SafeWrite::Failure failure = SafeWrite::Failure::None;  // the reason, for WriteFailed
     bool ok() const { return status == SaveStatus::Written; }
 };
 
 // The bytes of lines in the written form; empty for no lines.
 QByteArray EncodeLyricsLines(const QStringList& lines);
-// Writes bytes safely; false with *error on failure.
-bool WriteFileAtomically(const QString& fileName, const QByteArray& bytes, QString* error = nullptr);
 SaveResult WriteLyricsFile(const QString& fileName, const QStringList& lines);
 
 // The name with its extension (from the last "." of the file name) replaced,
@@ -126,6 +127,7 @@ struct ConversionResult {
     bool inputUnreadable = false;  // the input could not be read (or is no AKS of ours)
     int skippedItems = 0;          // SRT time lines that could not be read
     QString error;
+    SafeWrite::Failure failure = SafeWrite::Failure::None;
     bool ok() const { return status == SaveStatus::Written; }
 };
 

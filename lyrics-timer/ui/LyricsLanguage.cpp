@@ -9,6 +9,11 @@
 #include "lyrics-timer/ui/LyricsTexts.inc"
 
 namespace LyricsLanguage {
+
+SafeWrite::Texts writeFailureTexts() {
+    return {LangDialogWriteFailed,   LangDialogWriteDiskFull, LangDialogWriteTooLarge,
+            LangDialogWriteNoPermission, LangDialogWriteReadOnly, LangDialogWriteOther};
+}
 namespace {
 
 #define LANG_TEXT(Section, Key, Default) FileText{#Section, #Key, u"" Default, &Lang##Section##Key},

@@ -2,6 +2,8 @@
 #include <QString>
 #include <span>
 
+#include "platform/base/SafeWrite.h"
+
 // Corvisk's interface texts. LoadLanguage fills them once at start; the windows
 // copy them into their controls when they are built. A missing language file or
 // key keeps the English default.
@@ -26,6 +28,9 @@ QString defaultLanguageFile();
 
 // Puts every text back to its English default.
 void resetToDefaults();
+
+// The texts of a failed write, for SafeWrite::userMessage.
+SafeWrite::Texts writeFailureTexts();
 
 }  // namespace LyricsLanguage
 

@@ -36,6 +36,12 @@ QString filterEntry(const QString& kind, const QString& ext) {
     return kind + QLatin1Char(' ') + LangMainFile + QStringLiteral(" (*") + ext + QLatin1Char(')');
 }
 
+// A file the disk refused: the failure, then which file and why.
+QString writeFailureText(const QString& failed, SaveStatus status, const QString& file, SafeWrite::Failure failure) {
+    if (status != SaveStatus::WriteFailed) return failed;
+    return failed + QLatin1Char('\n') + SafeWrite::userMessage(LyricsLanguage::writeFailureTexts(), file, failure);
+}
+
 }  // namespace
 
 QString SaveConvert::saveFilter(std::uint8_t mode) {
@@ -113,7 +119,7 @@ bool SaveConvert::btnExportClick(std::uint8_t mode, const QStringList& script, c
     }
     // A file that could not be written is reported as a failure in both modes.
     if (!result.ok()) {
-        deps_.prompts->error(LangDialogSaveFailed);
+        deps_.prompts->error(writeFailureText(LangDialogSaveFailed, result.status, result.fileName, result.failure));
         return false;
     }
     deps_.prompts->show(LangDialogSaveSucceed, Prompts::Icon::Information, Prompts::Buttons::Ok);
@@ -154,7 +160,7 @@ bool SaveConvert::runConversion(ConversionKind kind, const QString& inputName, c
     }
     const ConversionResult result = ConvertLyricsFile(kind, inputName, outputName);
     if (!result.ok()) {
-        deps_.prompts->error(LangDialogConvertFailed);
+        deps_.prompts->error(writeFailureText(LangDialogConvertFailed, result.status, outputName, result.failure));
         return false;
     }
     deps_.prompts->show(LangDialogConvertSucceed, Prompts::Icon::Information, Prompts::Buttons::Ok);

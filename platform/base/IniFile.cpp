@@ -1,12 +1,14 @@
 #include "platform/base/IniFile.h"
 
+#include "platform/base/SafeWrite.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
-#include <QSaveFile>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -172,6 +174,7 @@ struct IniFile::Private {
     QStringList sectionOrder;
     QString loadError;  // set when the file exists but could not be read
     QString lastError;
+    SafeWrite::Failure lastFailure = SafeWrite::Failure::None;
     bool batching = false;
     bool batchDirty = false;
 
@@ -264,7 +267,18 @@ struct IniFile::Private {
             loadError = file.errorString();
             return;
         }
-        const QByteArray bytes = file.read(kMaxFileSize + 1);
+        // In chunks: read(kMaxFileSize + 1) would set aside 64 MiB for every
+        // settings file of a few hundred bytes, and every write reads the file.
+        QByteArray bytes;
+        while (bytes.size() <= kMaxFileSize) {
+            const QByteArray chunk = file.read(std::min<qint64>(64 * 1024, kMaxFileSize + 1 - bytes.size()));
+            if (chunk.isEmpty()) break;
+            bytes += chunk;
+        }
+        if (file.error() != QFileDevice::NoError) {
+            loadError = file.errorString();
+            return;
+        }
         if (bytes.size() > kMaxFileSize) {
             loadError = QStringLiteral("%1 is larger than 64 MiB").arg(path);
             return;
@@ -391,26 +405,14 @@ struct IniFile::Private {
         const QByteArray data = serialize();
         if (data.size() > kMaxFileSize) {
             lastError = QStringLiteral("%1 would grow beyond 64 MiB").arg(path);
+            lastFailure = SafeWrite::Failure::TooLarge;
             return false;
         }
         removeStaleTemporaries(path);
-        QSaveFile file(path);
-        // Unbuffered: a buffered QSaveFile loses a short write (disk full, size
-        // limit) in its final flush and commits the cut file as a success.
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-            lastError = file.errorString();
-            return false;
-        }
-        if (file.write(data) != data.size() || file.size() != data.size()) {
-            lastError = file.errorString();
-            if (lastError.isEmpty() || file.error() == QFileDevice::NoError)
-                lastError = QStringLiteral("%1: the disk took only part of the file").arg(path);
-            file.cancelWriting();
-            return false;
-        }
-        if (!file.commit()) {
-            lastError = file.errorString();
-            if (lastError.isEmpty()) lastError = QStringLiteral("%1 could not be written").arg(path);
+        const SafeWrite::Result written = SafeWrite::writeFile(path, data);
+        lastFailure = written.failure;
+        if (!written) {
+            lastError = written.detail;
             return false;
         }
         return true;
@@ -421,9 +423,11 @@ struct IniFile::Private {
     // memory is read back from the file that survived.
     bool modify(const std::function<bool()>& change) {
         lastError.clear();
+        lastFailure = SafeWrite::Failure::None;
         if (!batching) load();
         if (!loadError.isEmpty()) {
             lastError = loadError;
+            lastFailure = SafeWrite::Failure::Other;
             return false;
         }
         if (!change()) return true;
@@ -440,6 +444,7 @@ struct IniFile::Private {
 
     bool refuse(const QString& why) {
         lastError = why;
+        lastFailure = SafeWrite::Failure::Other;
         return false;
     }
 };
@@ -587,6 +592,7 @@ void IniFile::beginBatch() {
     d->batching = true;
     d->batchDirty = false;
     d->lastError.clear();
+    d->lastFailure = SafeWrite::Failure::None;
 }
 
 bool IniFile::commitBatch() {
@@ -595,6 +601,7 @@ bool IniFile::commitBatch() {
     if (!d->batchDirty) return true;
     d->batchDirty = false;
     d->lastError.clear();
+    d->lastFailure = SafeWrite::Failure::None;
     if (!d->save()) {
         d->load();
         return false;
@@ -603,5 +610,7 @@ bool IniFile::commitBatch() {
 }
 
 QString IniFile::lastError() const { return d->lastError; }
+
+SafeWrite::Failure IniFile::lastFailure() const { return d->lastFailure; }
 
 IniFile::Encoding IniFile::encoding() const { return d->encoding; }

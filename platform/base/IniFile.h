@@ -3,6 +3,8 @@
 #include <QStringList>
 #include <memory>
 
+#include "platform/base/SafeWrite.h"
+
 // A profile file (INI) with the rules of the system the programs came from, used
 // by every settings, language, profile-table and item-list file:
 // - section and key names compare without case;
@@ -15,8 +17,8 @@
 //   of two sections with one name the first is the one read and written;
 // - writing a key rewrites the file keeping its encoding, its line ends and every
 //   other line byte for byte; a new key goes at the end of its section, a new
-//   section at the end of the file; writes go to a temporary file that is then
-//   renamed;
+//   section at the end of the file; writes go through SafeWrite (a temporary
+//   file, every step checked, then renamed);
 // - files above 64 MiB are not read (every key gives its default) and not written.
 // Every write reads the file again and goes straight to disk, like the original
 // profile calls, so two objects on one file do not undo each other's writes.
@@ -69,6 +71,8 @@ public:
 
     // The last write's error text, empty after a success.
     QString lastError() const;
+    // Why the last write failed (None after a success).
+    SafeWrite::Failure lastFailure() const;
     Encoding encoding() const;
 
 private:

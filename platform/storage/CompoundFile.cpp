@@ -10,6 +10,8 @@
 #include <gsf/gsf-output.h>
 #include <gsf/gsf-utils.h>
 
+#include "platform/base/SafeWrite.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -192,8 +194,28 @@ bool isForeignElement(const Reader::Entry& entry) {
 // ---------------------------------------------------------------- Writer
 
 struct Writer::Private {
+    std::unique_ptr<SafeWrite::File> file;
+    FILE* stream = nullptr;  // libgsf's view of file
     GsfOutput* sink = nullptr;
     GsfOutfile* root = nullptr;
+
+    // libgsf writes through stdio; these hand every write to the checked file,
+    // which keeps the first failure's reason.
+    static ssize_t write(void* cookie, const char* data, size_t size) {
+        if (static_cast<SafeWrite::File*>(cookie)->write(data, int64_t(size))) return ssize_t(size);
+        errno = EIO;
+        return -1;
+    }
+    static int seek(void* cookie, off64_t* offset, int whence) {
+        auto* f = static_cast<SafeWrite::File*>(cookie);
+        if (!f->seek(*offset, whence)) return -1;
+        *offset = f->position();
+        return 0;
+    }
+    void closeStream() {
+        if (stream) std::fclose(stream);
+        stream = nullptr;
+    }
 };
 
 Writer::Writer(const QString& path) : path_(path), d_(std::make_unique<Private>()) {}
@@ -205,13 +227,15 @@ Writer::~Writer() {
     if (d_->sink && !gsf_output_is_closed(d_->sink))
         gsf_output_close(d_->sink);
     unref(d_->sink);
-    if (!committed_ && !tempPath_.isEmpty())
-        QFile::remove(tempPath_);
+    d_->closeStream();
+    // Without a commit the checked file removes the temporary.
 }
 
 bool Writer::fail(const QString& message) {
     if (error_.isEmpty())
         error_ = message;
+    if (failure_ == SafeWrite::Failure::None)
+        failure_ = d_->file && !d_->file->result().ok() ? d_->file->result().failure : SafeWrite::Failure::Other;
     return false;
 }
 
@@ -228,21 +252,16 @@ bool Writer::open() {
     removeStaleTemporaries();
     // The file is opened here and handed over: libgsf's own stdio output would
     // write yet another hidden temporary (".gsf-save-...") that an interrupted
-    // save leaves behind.
-    const QByteArray encoded = QFile::encodeName(tempPath_);
-    FILE* file = std::fopen(encoded.constData(), "wbx");
-    if (!file) {
-        const QString message =
-            QStringLiteral("Cannot create %1: %2").arg(tempPath_, QString::fromLocal8Bit(std::strerror(errno)));
-        tempPath_.clear();  // not ours to remove
-        return fail(message);
-    }
-    d_->sink = gsf_output_stdio_new_FILE(encoded.constData(), file, FALSE);
-    if (!d_->sink) {
-        std::fclose(file);
-        QFile::remove(tempPath_);
+    // save leaves behind, and would not say why a write failed.
+    d_->file = std::make_unique<SafeWrite::File>(path_, tempPath_);
+    if (!d_->file->open())
+        return fail(d_->file->result().detail);
+    d_->stream = fopencookie(d_->file.get(), "w", cookie_io_functions_t{nullptr, &Private::write, &Private::seek, nullptr});
+    if (!d_->stream)
         return fail(QStringLiteral("Cannot create %1").arg(tempPath_));
-    }
+    d_->sink = gsf_output_stdio_new_FILE(QFile::encodeName(tempPath_).constData(), d_->stream, TRUE);
+    if (!d_->sink)
+        return fail(QStringLiteral("Cannot create %1").arg(tempPath_));
     d_->root = gsf_outfile_msole_new(d_->sink);
     if (!d_->root)
         return fail(QStringLiteral("Cannot start a compound file in %1").arg(tempPath_));
@@ -331,10 +350,16 @@ bool Writer::commit() {
     }
     unref(d_->root);
     unref(d_->sink);
-    if (!ok)
+    ok = std::fflush(d_->stream) == 0 && ok;
+    d_->closeStream();
+    if (!ok) {
+        if (!d_->file->result().ok()) error_ = d_->file->result().detail;
         return fail(QStringLiteral("Cannot finish writing %1").arg(tempPath_));
-    if (std::rename(QFile::encodeName(tempPath_).constData(), QFile::encodeName(path_).constData()) != 0)
-        return fail(QStringLiteral("Cannot replace %1").arg(path_));
+    }
+    if (const SafeWrite::Result r = d_->file->commit(); !r) {
+        error_ = r.detail;
+        return fail(r.detail);
+    }
     committed_ = true;
     return true;
 }
@@ -469,26 +494,23 @@ bool Reader::extractStream(int index, const QString& filePath, int64_t maxBytes)
     const int64_t limit = std::min({maxBytes, d_->fileSize, kMaxStreamBytes});
     if (entries_[index].size > limit)
         return fail(QStringLiteral("The stream \"%1\" is too large (%2 bytes)").arg(entries_[index].name).arg(entries_[index].size));
-    // Remove first: a link planted under this name must not redirect the write.
+    // Remove first: a link planted under this name must not be followed.
     QFile::remove(filePath);
-    QFile out(filePath);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        return fail(QStringLiteral("Cannot write %1: %2").arg(filePath, out.errorString()));
+    SafeWrite::File out(filePath);
+    if (!out.open())
+        return fail(QStringLiteral("Cannot write %1").arg(out.result().detail));
     QString error;
     const bool ok = copyStream(
         d_->root, index, limit,
-        [&out, &error, &filePath](const guint8* data, size_t n) {
-            if (out.write(reinterpret_cast<const char*>(data), qint64(n)) == qint64(n))
-                return true;
-            error = QStringLiteral("Cannot write %1: %2").arg(filePath, out.errorString());
-            return false;
-        },
+        [&out](const guint8* data, size_t n) { return out.write(reinterpret_cast<const char*>(data), int64_t(n)); },
         &error);
-    out.close();
-    if (!ok || out.error() != QFileDevice::NoError) {
-        out.remove();
-        return fail(error.isEmpty() ? QStringLiteral("Cannot write %1").arg(filePath) : error);
+    if (!ok) {  // the temporary goes with out
+        return fail(!out.result().ok() ? QStringLiteral("Cannot write %1").arg(out.result().detail)
+                    : error.isEmpty()  ? QStringLiteral("Cannot write %1").arg(filePath)
+                                       : error);
     }
+    if (const SafeWrite::Result r = out.commit(); !r)
+        return fail(QStringLiteral("Cannot write %1").arg(r.detail));
     return true;
 }
 
@@ -502,7 +524,10 @@ bool report(QString* error, const QString& message) {
 }
 }  // namespace
 
-bool packFolder(const QString& folder, const QString& documentFile, QString* error, const PackStep& step) {
+bool packFolder(const QString& folder, const QString& documentFile, QString* error, const PackStep& step,
+                SafeWrite::Failure* failure) {
+    if (failure)
+        *failure = SafeWrite::Failure::None;
     QString source = folder;
     while (source.size() > 1 && (source.endsWith(u'/') || source.endsWith(u'\\')))
         source.chop(1);
@@ -514,8 +539,13 @@ bool packFolder(const QString& folder, const QString& documentFile, QString* err
         return report(error, QStringLiteral("Cannot create the folder %1").arg(documentDir));
 
     Writer writer(documentFile);
-    if (!writer.open())
+    const auto writeFailed = [&] {
+        if (failure)
+            *failure = writer.failure();
         return report(error, writer.errorString());
+    };
+    if (!writer.open())
+        return writeFailed();
     // Unsorted: the order the file system lists them, as the document always had.
     // Regular files only: a pipe or device would block or never end.
     QFileInfoList files = dir.entryInfoList(QDir::Files | QDir::Hidden, QDir::Unsorted);
@@ -527,12 +557,12 @@ bool packFolder(const QString& folder, const QString& documentFile, QString* err
         if (stopped(i))
             return report(error, QStringLiteral("Packing was stopped"));
         if (!writer.addFile(files[i].fileName(), files[i].absoluteFilePath()))
-            return report(error, writer.errorString());
+            return writeFailed();
     }
     if (stopped(total))
         return report(error, QStringLiteral("Packing was stopped"));
     if (!writer.commit())
-        return report(error, writer.errorString());
+        return writeFailed();
     return true;
 }
 

@@ -6,6 +6,8 @@
 #include <functional>
 #include <memory>
 
+#include "platform/base/SafeWrite.h"
+
 // OLE2 compound files (structured storage) whose root storage holds streams
 // only, as our documents use them. Built on libgsf.
 //
@@ -45,6 +47,8 @@ public:
     bool commit();
 
     QString errorString() const { return error_; }
+    // Why the file could not be written (None while all is well).
+    SafeWrite::Failure failure() const { return failure_; }
 
 private:
     struct Private;
@@ -57,6 +61,7 @@ private:
     QString error_;
     std::unique_ptr<Private> d_;
     bool committed_ = false;
+    SafeWrite::Failure failure_ = SafeWrite::Failure::None;
 };
 
 // Reads a compound file's root storage.
@@ -104,9 +109,10 @@ using PackStep = std::function<bool(int packed, int total)>;
 // One stream per regular file of folder, in the order the file system lists
 // them; sub-folders and names beginning with "." are skipped. Creates the
 // document's folder when missing. A pack that fails or is stopped by step
-// leaves an existing document as it was and no temporary file beside it.
+// leaves an existing document as it was and no temporary file beside it;
+// *failure says why the document could not be written (None otherwise).
 bool packFolder(const QString& folder, const QString& documentFile, QString* error = nullptr,
-                const PackStep& step = {});
+                const PackStep& step = {}, SafeWrite::Failure* failure = nullptr);
 
 // Writes every stream of the document into folder (created when missing).
 // Storages, wherever they stand, and streams whose names begin with a control

@@ -5,13 +5,14 @@
 #include "slideshow/project/AddedItems.h"
 #include "slideshow/project/Language.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QPainter>
-#include <QSaveFile>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 
 namespace EditModel {
@@ -257,16 +258,17 @@ bool renderEditResult(TMyRec& item, const QImage& source, const QString& tempFol
                      QDir::toNativeSeparators(item.OriginalImageFileName);
         return false;
     }
-    QSaveFile file(copy);
-    bool ok = file.open(QIODevice::WriteOnly);
-    if (ok) {
-        QImageWriter writer(&file, "jpg");
-        writer.setQuality(100);
-        ok = writer.write(work);
-        ok = ok && file.commit();
-    }
-    if (!ok) {
-        if (error) *error = LangSaveError + QLatin1Char('\n') + QDir::toNativeSeparators(copy);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpg");
+    writer.setQuality(100);
+    const SafeWrite::Result written =
+        writer.write(work) ? SafeWrite::writeFile(copy, jpeg) : SafeWrite::failed(EINVAL, copy);
+    if (!written) {
+        if (error)
+            *error = LangSaveError + QLatin1Char('\n') +
+                     SafeWrite::userMessage(Language::writeFailureTexts(), copy, written.failure);
         // Keep the export pointing at a picture that exists.
         item.ImageFileName = item.OriginalImageFileName;
         return false;

@@ -95,7 +95,7 @@ uint8_t hexValue(const QByteArray& pair, bool& ok) {
 QByteArray readFile(const QString& fileName) {
     QFile file(fileName);
     if (file.size() > MaxTextFileSize || !file.open(QIODevice::ReadOnly)) return {};
-    return file.read(MaxTextFileSize);
+    return ReadAtMost(file, MaxTextFileSize);
 }
 
 }  // namespace

@@ -139,7 +139,7 @@ QStringList ReadLyricsFileByMark(const QString& fileName, bool ansiFallback) {
     if (fileName.isEmpty()) return {};
     QFile file(fileName);
     if (file.size() > MaxTextFileSize || !file.open(QIODevice::ReadOnly)) return {};
-    const QByteArray bytes = file.read(MaxTextFileSize);
+    const QByteArray bytes = ReadAtMost(file, MaxTextFileSize);
     QString text;
     switch (DetectTextEncoding(fileName)) {
     case ByteOrderCode::Utf16LE:
@@ -210,7 +210,11 @@ LrcLineTable BuildLrcTable(const QStringList& fileLines, int64_t delay, int64_t 
         if (e.time < musicDuration) append(addSaturated(e.time, shift), e.text);
     if (!entries.empty()) {
         const int64_t last = entries.back().time;
-        if (musicDuration - last > 20000000)
+        // Song lengths come from the media and lines from the file: either may
+        // be at the end of the range, where the plain difference overflows.
+        int64_t gap = 0;
+        const bool overflow = __builtin_sub_overflow(musicDuration, last, &gap);
+        if (overflow ? musicDuration > last : gap > 20000000)
             append(addSaturated(addSaturated(last, 20000000), shift), QString());
         else
             append(addSaturated(addSaturated(musicDuration, shift), -1000000), QString());

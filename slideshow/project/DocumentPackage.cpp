@@ -126,6 +126,7 @@ SaveResult SaveDocument(const MyRecList& pictures, const MyRecList& songs, const
                 result.error = QStringLiteral("Cancelled while writing %1").arg(QLatin1String(name));
             else
                 result.error = saved.error.isEmpty() ? QStringLiteral("Cannot write %1").arg(QLatin1String(name)) : saved.error;
+            result.failure = saved.failure;
         }
     };
     writeList(pictures, ItemListKind::Pictures, kPictureList, project);
@@ -148,7 +149,7 @@ SaveResult SaveDocument(const MyRecList& pictures, const MyRecList& songs, const
             }
             return true;
         };
-        result.ok = CompoundFile::packFolder(workFolder, DocumentFile, &result.error, step);
+        result.ok = CompoundFile::packFolder(workFolder, DocumentFile, &result.error, step, &result.failure);
         if (result.cancelled)
             result.error = QStringLiteral("Cancelled while packing");
     }
@@ -362,7 +363,11 @@ bool DocumentCommands::save(bool complete, bool withDialog) {
         // The changes are still unsaved, whichever kind of document failed:
         // counting them as saved would let the program close without asking.
         qWarning("Saving %s failed: %s", qPrintable(file), qPrintable(result.error));
-        env_.prompts->error(LangSaveError);
+        if (result.failure == SafeWrite::Failure::None)
+            env_.prompts->error(LangSaveError);
+        else
+            env_.prompts->error(LangSaveError + QLatin1Char('\n') +
+                                SafeWrite::userMessage(Language::writeFailureTexts(), file, result.failure));
         *state_.SaveSucceeded = false;
     }
     return result.ok;

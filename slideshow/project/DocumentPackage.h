@@ -51,6 +51,7 @@ struct SaveResult {
     bool ok = false;
     bool cancelled = false; // the user chose not to save without the items left out, or stopped the save
     QString error;        // why nothing was saved (for the log; the user sees the save error)
+    SafeWrite::Failure failure = SafeWrite::Failure::None;  // set when the disk refused a write
     QStringList leftOut;  // items a complete document could not include (their media are gone)
     QStringList problems; // other media kept by path while writing the lists
 };

@@ -201,16 +201,27 @@ public:
         target = withExtension(UniqueTargetName(abs, target), ext);
         if (!samePath(target, abs)) {
             if (QFileInfo::exists(target) && !QFile::remove(target)) return QString();
-            if (!QFile::copy(abs, target)) return QString();
+            if (!fi.isReadable()) return QString();
+            // A medium that is there but cannot be copied (full disk) is no
+            // missing file: the caller fails the whole save.
+            const SafeWrite::Result copied = SafeWrite::copyFile(abs, target);
+            if (!copied) {
+                if (failure_.ok()) failure_ = copied;
+                return QString();
+            }
         }
         const QString name = QFileInfo(target).fileName();
         done_.insert(abs, name);
         return name;
     }
 
+    // The first copy that failed for want of room or rights; ok() while none did.
+    const SafeWrite::Result& failure() const { return failure_; }
+
 private:
     QString folder_;
     QHash<QString, QString> done_;
+    SafeWrite::Result failure_;
 };
 
 class ListWriter {
@@ -544,6 +555,11 @@ ItemListSaveResult AutoSaveLastImageAudio(const QList<TMyRec>& items, ItemListKi
         result.error = QStringLiteral("cancelled");
         return true;
     };
+    const auto copyFailed = [&] {
+        result.error = QStringLiteral("cannot copy a medium: %1").arg(store.failure().detail);
+        result.failure = store.failure().failure;
+        return result;
+    };
     {
         IniFile ini(temp, IniFile::Encoding::Utf16Le);
         ini.beginBatch();
@@ -552,7 +568,9 @@ ItemListSaveResult AutoSaveLastImageAudio(const QList<TMyRec>& items, ItemListKi
             if (options.progress) options.progress(i + 1, maximum);
             if (stopped()) return result;
             const QString section = QString::number(i);
-            if (writer.writeItem(section, items.at(i), kind)) continue;
+            const bool written = writer.writeItem(section, items.at(i), kind);
+            if (!store.failure().ok()) return copyFailed();
+            if (written) continue;
             ini.eraseSection(section);
             if (!writer.left()) {
                 // The file could not take the item: a list without it would be
@@ -560,6 +578,7 @@ ItemListSaveResult AutoSaveLastImageAudio(const QList<TMyRec>& items, ItemListKi
                 result.error = QStringLiteral("cannot write item %1 (%2): %3")
                                    .arg(i + 1)
                                    .arg(items.at(i).OriginalImageFileName, ini.lastError());
+                result.failure = ini.lastFailure();
                 QFile::remove(temp);
                 return result;
             }
@@ -585,8 +604,10 @@ ItemListSaveResult AutoSaveLastImageAudio(const QList<TMyRec>& items, ItemListKi
             const QString opts = QStringLiteral("Options");
             if (p.ProfileIndex != 0) writer.put(opts, 0, p.ProfileIndex);
             writer.put(opts, 1, p.Profile);
+            if (!store.failure().ok()) return copyFailed();
             if (!writer.ok()) {
                 result.error = QStringLiteral("cannot write the project settings: %1").arg(ini.lastError());
+                result.failure = ini.lastFailure();
                 QFile::remove(temp);
                 return result;
             }
@@ -594,6 +615,7 @@ ItemListSaveResult AutoSaveLastImageAudio(const QList<TMyRec>& items, ItemListKi
         if (stopped()) return result;
         if (!ini.commitBatch()) {
             result.error = ini.lastError();
+            result.failure = ini.lastFailure();
             QFile::remove(temp);
             return result;
         }
@@ -603,6 +625,7 @@ ItemListSaveResult AutoSaveLastImageAudio(const QList<TMyRec>& items, ItemListKi
                             std::filesystem::path(target.absoluteFilePath().toStdU16String()), ec);
     if (ec) {
         result.error = QString::fromStdString(ec.message());
+        result.failure = SafeWrite::failureOf(ec.value());
         QFile::remove(temp);
         return result;
     }

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/base/SafeWrite.h"
 #include "slideshow/project/ListNodes.h"
 #include "slideshow/project/MyRec.h"
 
@@ -75,6 +76,7 @@ struct ItemListSaveResult {
     bool written = false;  // a file was created
     bool cancelled = false;  // stopped by the options' cancelled()
     QString error;         // why the file could not be written
+    SafeWrite::Failure failure = SafeWrite::Failure::None;  // the disk's reason, when it was the disk
     // Items left out because their media could not be stored (mode 1), by path.
     QStringList leftOut;
     // Other media of written items kept by path because they could not be

@@ -10,6 +10,11 @@
 #include "slideshow/project/LanguageTexts.inc"
 
 namespace Language {
+
+SafeWrite::Texts writeFailureTexts() {
+    return {LangDialogWriteFailed,   LangDialogWriteDiskFull, LangDialogWriteTooLarge,
+            LangDialogWriteNoPermission, LangDialogWriteReadOnly, LangDialogWriteOther};
+}
 namespace {
 
 #define LANG_TEXT(Section, Key, Default) FileText{#Section, #Key, u"" Default, &Lang##Section##Key},

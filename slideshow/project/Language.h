@@ -2,6 +2,8 @@
 #include <QString>
 #include <span>
 
+#include "platform/base/SafeWrite.h"
+
 // Zandrel's interface texts. Every window copies what it needs from these
 // globals when it is built; LoadLanguage fills them once at start. Texts with a
 // section are read from the language file (English when it or the key is
@@ -34,6 +36,9 @@ std::span<const FixedText> fixedTexts();
 
 // Languages/Sorvel_JPN.lang beside the program.
 QString defaultLanguageFile();
+
+// The texts of a failed write, for SafeWrite::userMessage.
+SafeWrite::Texts writeFailureTexts();
 
 }  // namespace Language
 

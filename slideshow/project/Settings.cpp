@@ -2,11 +2,11 @@
 
 #include "platform/base/AppPaths.h"
 #include "platform/base/IniFile.h"
+#include "platform/base/SafeWrite.h"
 #include "platform/base/Services.h"
 #include "slideshow/project/Language.h"
 
 #include <QDir>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <algorithm>
 
@@ -67,8 +67,6 @@ QString startFolderDefault(StartFolder folder) {
 // A new settings file holds the byte-order mark and "[Options]" on one line, so
 // that every later write keeps it in UTF-16.
 bool createSettingsFile(const QString& path) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
     const QString text = QStringLiteral("[Options]\r\n");
     QByteArray bytes("\xFF\xFE", 2);
     for (QChar c : text) {
@@ -76,7 +74,7 @@ bool createSettingsFile(const QString& path) {
         bytes.append(static_cast<char>(u & 0xFF));
         bytes.append(static_cast<char>(u >> 8));
     }
-    return file.write(bytes) == bytes.size() && file.commit();
+    return SafeWrite::writeFile(path, bytes).ok();
 }
 
 // The file's value in 0..max; the stored number is untrusted.

@@ -1,6 +1,7 @@
 #include "slideshow/ui/WebShellCommands.h"
 
 #include "platform/base/AppPaths.h"
+#include "platform/base/SafeWrite.h"
 #include "slideshow/project/Language.h"
 #include "slideshow/project/Settings.h"
 #include "slideshow/ui/ShareFrm.h"
@@ -13,6 +14,9 @@
 #include <QNetworkAccessManager>
 
 namespace {
+
+// The shipped icons are a few KiB; anything larger is not ours.
+constexpr qint64 kMaxIconBytes = 4 * 1024 * 1024;
 
 // Used when the program gives no prompts: nothing is shown.
 class NoPrompts : public Prompts {
@@ -140,9 +144,10 @@ void WebShellCommands::registerAssociations(const ShellIntegration::AssociationP
         const QString to = QDir(paths.dataHome).filePath(QStringLiteral("icons/hicolor/") + relative);
         if (!QFileInfo::exists(from) || (QFileInfo::exists(to) && QFileInfo(to).size() == QFileInfo(from).size()))
             continue;
+        QFile icon(from);
+        if (!icon.open(QIODevice::ReadOnly) || icon.size() > kMaxIconBytes) continue;
         QDir().mkpath(QFileInfo(to).absolutePath());
-        QFile::remove(to);
-        QFile::copy(from, to);
+        SafeWrite::writeFile(to, icon.readAll());  // a missing icon only looks plain
     }
 }
 

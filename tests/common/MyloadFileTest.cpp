@@ -331,6 +331,40 @@ TEST(GuessTextEncoding, EmptySampleFallsBackToAnsi) {
     EXPECT_EQ(GuessTextEncoding({}, true), TextEncoding::Ansi);
 }
 
+// Lyrics in UTF-8 stay UTF-8 when a byte or two are damaged; the legacy code
+// pages are told apart.
+TEST(GuessTextEncoding, UtfEightWithDamageAgainstTheLegacyCodePages) {
+    const QByteArray utf8 =
+        QStringLiteral("[00:12.34]夜空に光る星を数えて\r\n[00:15.00]君の名前を呼んだ\r\n").toUtf8();
+    QByteArray damaged = utf8;
+    damaged[14] = char(0xFF);  // inside the second character
+    QByteArray twice = utf8 + utf8;
+    twice[14] = char(0xFF);
+    twice[utf8.size() + 20] = char(0x20);  // a continuation byte lost
+    const struct Case {
+        const char* name;
+        QByteArray sample;
+        TextEncoding expected;
+    } cases[] = {
+        {"clean UTF-8", utf8, TextEncoding::Utf8},
+        {"UTF-8 with one byte set to FF", damaged, TextEncoding::Utf8},
+        {"UTF-8 with two damaged bytes", twice, TextEncoding::Utf8},
+        {"Shift-JIS", hexBytes("5b 30 30 3a 31 32 2e 33 34 5d 96 e9 8b f3 82 c9 8c f5 82 e9 90 af 82 f0 90 94 82 a6 82 c4 0d 0a"
+                               "5b 30 30 3a 31 35 2e 30 30 5d 8c 4e 82 cc 96 bc 91 4f 82 f0 8c c4 82 f1 82 be 0d 0a"),
+         TextEncoding::ShiftJis},
+        {"GBK", hexBytes("5b 30 30 3a 31 32 2e 33 34 5d ce d2 c3 c7 d2 bb c6 f0 b3 aa d5 e2 ca d7 b8 e8 0d 0a"
+                         "5b 30 30 3a 31 35 2e 30 30 5d d4 c2 c1 c1 b4 fa b1 ed ce d2 b5 c4 d0 c4 0d 0a"),
+         TextEncoding::Gb},
+        {"Big5", hexBytes("5b 30 30 3a 31 32 2e 33 34 5d a7 da ad cc a4 40 b0 5f b0 db b3 6f ad ba ba 71 0d 0a"
+                          "5b 30 30 3a 31 35 2e 30 30 5d a4 eb ab 47 a5 4e aa ed a7 da aa ba a4 df 0d 0a"),
+         TextEncoding::Big5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(int(GuessTextEncoding(c.sample, true)), int(c.expected));
+    }
+}
+
 TEST(IsUtf8TripleAt, NeedsALeadAndTwoContinuationsInsideTheSample) {
     const QByteArray sample = hexBytes("41 E4 B8 AD E6 96");
     struct Case {

@@ -3,6 +3,7 @@
 #include "platform/base/AppPaths.h"
 #include "platform/base/IniFile.h"
 #include "tests/support/FakeServices.h"
+#include "tests/support/FullDisk.h"
 #include "tests/support/TempDir.h"
 
 #include <QDir>
@@ -147,4 +148,27 @@ TEST(ShellIntegration, FileLocationOpensTheFolderOfANameWithBlanks) {
     EXPECT_FALSE(openFileLocation(QString(), opener));
     EXPECT_TRUE(openFileLocation("/music/My Songs/a b.mp3", opener));
     EXPECT_EQ(opener.folders, QStringList{"/music/My Songs"});
+}
+
+// A moved program on a disk that takes no more: the old desktop and MIME files
+// stay as they were, each failure is returned with its reason, nothing is left
+// half-written, and the desktop is not told of files that did not change.
+TEST_F(Associations, FilesThatCannotBeWrittenStayAsTheyWereAndAreReported) {
+    RegisterFileTypes(paths(), nullptr);
+    const QByteArray entry = data.read("applications/zandrel.desktop");
+    ASSERT_FALSE(entry.isEmpty());
+    AssociationPaths moved = paths();
+    moved.executable = "/opt/somewhere much longer than before/zandrel";
+    AssociationResult result;
+    {
+        testing_support::FileSizeLimit limit(16);
+        result = RegisterFileTypes(moved, &launcher);
+    }
+    ASSERT_EQ(result.failed.size(), 1);
+    EXPECT_EQ(result.failed[0].file, desktopFile());
+    EXPECT_EQ(result.failed[0].failure, SafeWrite::Failure::TooLarge);
+    EXPECT_TRUE(result.written.isEmpty());
+    EXPECT_FALSE(result.notified);
+    EXPECT_EQ(data.read("applications/zandrel.desktop"), entry);
+    EXPECT_EQ(QDir(data.file("applications")).entryList(QDir::Files | QDir::Hidden), QStringList{"zandrel.desktop"});
 }

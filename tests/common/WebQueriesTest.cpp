@@ -2,8 +2,10 @@
 
 #include "tests/common/TinyHttpServer.h"
 #include "tests/support/EventLoop.h"
+#include "tests/support/FullDisk.h"
 #include "tests/support/TempDir.h"
 
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -215,6 +217,28 @@ TEST_F(WebFetch, AdvertisementPictureIsStoredOnceUnderItsLastSegment) {
         EXPECT_TRUE(r.head.contains("referer: " + server.base().toString().toLower().toUtf8()));
     }
     EXPECT_EQ(pictureRequests, 1);
+}
+
+// A picture the disk cannot take is no picture: nothing is kept, nothing points
+// at it, and the download says why.
+TEST_F(WebFetch, AdvertisementPictureThatCannotBeStoredIsNotUsed) {
+    testing_support::TempDir cache;
+    server.answer("/myad/product.php",
+                  {200, "|OK|Recommended|" + server.base().toString().toUtf8() + "pics/Anim.GIF|"});
+    server.answer("/pics/Anim.GIF", {200, QByteArray(4096, 'g')});
+    AdvertisementDownload download(manager, cache.path());
+    bool finished = false;
+    QObject::connect(&download, &AdvertisementDownload::finished, [&] { finished = true; });
+    {
+        testing_support::FileSizeLimit limit(100);
+        download.start(advertisementReplyQuery(server.base(), "6.1"), server.base());
+        runUntil([&] { return finished; });
+    }
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(download.lastWrite().failure, SafeWrite::Failure::TooLarge);
+    EXPECT_TRUE(download.state().picture.isEmpty());
+    EXPECT_EQ(download.state().tag, -1);
+    EXPECT_TRUE(QDir(cache.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 TEST_F(WebFetch, AdvertisementWithoutPicture) {

@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <functional>
+#include <utility>
 
 #include "common/MyloadFile.h"
 #include "lyrics-timer/core/AksFile.h"
@@ -9,6 +11,7 @@
 #include "lyrics-timer/core/TimeText.h"
 #include "platform/base/LegacyCodePage.h"
 #include "tests/lyrics-timer/core/LyricsFixtures.h"
+#include "tests/support/FullDisk.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -110,6 +113,61 @@ TEST_F(LyricsFiles, LineModeWriters)
                                               "00:59:59,999 --> 01:00:05,000", "two", ""}));
     ASSERT_TRUE(LRCSaveToFileTXT(dir.file("l.txt"), lineScript).ok());
     EXPECT_EQ(readBack("l.txt"), QStringList({"one", "", "two", ""}));
+}
+
+// On a disk that takes nothing more, every format and conversion fails with its
+// reason; the old 29-byte file stays byte for byte and no temporary is left.
+TEST_F(LyricsFiles, EveryWriterOnAFullDiskKeepsTheOldFileAndSaysWhy)
+{
+    const QByteArray old = "[00:01.00]line one\r\n[00:02]xy";
+    ASSERT_EQ(old.size(), 29);
+    const QStringList lineScript = {"[00:01.000]first line", "[00:02.500]second line", "[00:04.000]"};
+    dir.write("in.aks", BuildAksFile(script));
+    dir.write("in.lrc", "[00:01.00]first\r\n[00:02.00]second\r\n[00:03.00]\r\n");
+    dir.write("in.srt", "1\r\n00:00:01,000 --> 00:00:02,000\r\nfirst\r\n\r\n2\r\n00:00:03,000 --> 00:00:04,000\r\nsecond\r\n");
+    struct Case {
+        const char* target;
+        std::function<std::pair<SaveStatus, SafeWrite::Failure>(const QString&)> save;
+    };
+    const auto saved = [](const SaveResult& r) { return std::pair{r.status, r.failure}; };
+    const auto converted = [this](ConversionKind kind, const char* input) {
+        return [this, kind, input](const QString& target) {
+            const ConversionResult r = ConvertLyricsFile(kind, dir.file(input), target);
+            return std::pair{r.status, r.failure};
+        };
+    };
+    const Case cases[] = {
+        {"karaoke.aks", [&](const QString& t) { return saved(SaveToFileAKS(t, script)); }},
+        {"karaoke.lrc", [&](const QString& t) { return saved(SaveToFileLRC(t, script, info)); }},
+        {"karaoke.srt", [&](const QString& t) { return saved(SaveToFileSRT(t, script)); }},
+        {"karaoke.txt", [&](const QString& t) { return saved(SaveToFileTXT(t, script)); }},
+        {"line.lrc", [&](const QString& t) { return saved(LineModeSaveToFileLRC(t, lineScript, info)); }},
+        {"line.srt", [&](const QString& t) { return saved(LRCSaveToFileSRT(t, lineScript)); }},
+        {"line.txt", [&](const QString& t) { return saved(LRCSaveToFileTXT(t, lineScript)); }},
+        {"aks-to.lrc", converted(ConversionKind::AksToLrc, "in.aks")},
+        {"aks-to.srt", converted(ConversionKind::AksToSrt, "in.aks")},
+        {"aks-to.txt", converted(ConversionKind::AksToTxt, "in.aks")},
+        {"lrc-to.srt", converted(ConversionKind::LrcToSrt, "in.lrc")},
+        {"lrc-to.txt", converted(ConversionKind::LrcToTxt, "in.lrc")},
+        {"srt-to.lrc", converted(ConversionKind::SrtToLrc, "in.srt")},
+        {"srt-to.txt", converted(ConversionKind::SrtToTxt, "in.srt")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        const QString folder = QString::fromLatin1(c.target).replace('.', '-');
+        const QString target = dir.write(folder + "/" + c.target, old);
+        std::pair<SaveStatus, SafeWrite::Failure> result;
+        {
+            testing_support::FileSizeLimit limit(old.size());
+            result = c.save(target);
+        }
+        EXPECT_EQ(result.first, SaveStatus::WriteFailed);
+        EXPECT_EQ(result.second, SafeWrite::Failure::TooLarge);
+        EXPECT_EQ(dir.read(target), old);
+        EXPECT_EQ(QDir(dir.file(folder)).entryList(QDir::Files | QDir::Hidden), QStringList{c.target});
+        // Once there is room the same save succeeds: the case is no broken input.
+        EXPECT_EQ(c.save(target).first, SaveStatus::Written);
+    }
 }
 
 TEST_F(LyricsFiles, FailuresAreReportedAndNothingIsWrittenForEmptyResults)
@@ -229,6 +287,37 @@ TEST_F(LyricsFiles, SrtReadingSkipsMalformedEntries)
                                               "[60:00.00]Late", "[60:02.25]"}));
     ASSERT_TRUE(ConvertLyricsFile(ConversionKind::SrtToTxt, dir.file("s.srt"), dir.file("s.txt")).ok());
     EXPECT_EQ(readBack("s.txt"), QStringList({"First", "second line", "Lost", "Late"}));
+}
+
+// A cue whose time line is damaged anywhere gives an untimed text, never one
+// timed with half a time line.
+TEST_F(LyricsFiles, SrtCueWithAnyPartOfItsTimeDamagedIsNotTimed)
+{
+    const struct Case {
+        const char* damage;
+        const char* timeLine;
+    } cases[] = {
+        {"start", "00:00:xx,000 --> 00:00:05,000"},
+        {"end", "00:00:04,000 --> 00:00:yy,000"},
+        {"start hours", "zz:00:04,000 --> 00:00:05,000"},
+        {"end hours", "00:00:04,000 --> zz:00:05,000"},
+        {"end missing", "00:00:04,000 --> "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.damage);
+        dir.write("d.srt", utf16Lines({"1", "00:00:01,500 --> 00:00:03,000", "First", "", "2", c.timeLine, "Lost", "",
+                                       "3", "00:00:06,000 --> 00:00:07,000", "After"}));
+        const auto lines = LoadLyricsSourceLines(dir.file("d.srt"));
+        ASSERT_TRUE(lines);
+        const SrtReadResult read = ReadSrtLines(*lines);
+        EXPECT_EQ(read.badTimeLines, 1);
+        for (const auto& l : read.lines)
+            if (l.text == "Lost") EXPECT_FALSE(l.timed);
+        const auto r = ConvertLyricsFile(ConversionKind::SrtToLrc, dir.file("d.srt"), dir.file("d.lrc"));
+        ASSERT_TRUE(r.ok());
+        EXPECT_EQ(r.skippedItems, 1);
+        EXPECT_EQ(readBack("d.lrc"), QStringList({"[00:01.50]First", "[00:03.00]", "[00:06.00]After", "[00:07.00]"}));
+    }
 }
 
 TEST_F(LyricsFiles, WrittenFilesReadBack)

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+
 #include "platform/base/IniFile.h"
+#include "tests/support/FullDisk.h"
 #include "tests/support/TempDir.h"
 
 using namespace LyricsSettingsFile;
@@ -142,4 +145,23 @@ TEST(LyricsSettings, AnUnwritableFileIsReportedAsAFailure) {
     const QString path = dir.file("missing-folder/Options.rxs");
     EXPECT_FALSE(SaveToIni(path, Dir, QStringLiteral("SongsDir"), QStringLiteral("/x/")));
     EXPECT_FALSE(saveOptions(path, LyricsSettings{}, false));
+}
+
+// On a full disk the settings file stays as it was, with no temporary beside it.
+TEST(LyricsSettings, AFullDiskKeepsTheOldSettingsFile) {
+    testing_support::TempDir dir;
+    const QByteArray old = "[Options]\r\nTextSize=9\r\n";
+    const QString path = dir.write("Options.rxs", old);
+    LyricsSettings s;
+    s.TextSize = 12;
+    bool saved = true, folderSaved = true;
+    {
+        testing_support::FileSizeLimit limit(old.size());
+        saved = saveOptions(path, s, false);
+        folderSaved = SaveToIni(path, Dir, QStringLiteral("SongsDir"), QStringLiteral("/a/much/longer/folder/"));
+    }
+    EXPECT_FALSE(saved);
+    EXPECT_FALSE(folderSaved);
+    EXPECT_EQ(dir.read("Options.rxs"), old);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Options.rxs"});
 }

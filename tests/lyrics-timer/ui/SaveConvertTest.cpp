@@ -186,7 +186,12 @@ TEST_F(SaveFixture, OverwriteIsAskedAndFailuresAreReported) {
         fakes.prompts.shown.clear();
         fakes.fileDialogs.saveFileResults.push_back(dir.file("missing/song.lrc"));
         EXPECT_FALSE(commands->btnExportClick(mode, mode == KaraokeMode ? KaraokeScript : LineScript, "song.mp3", {}));
-        EXPECT_EQ(fakes.prompts.texts(), QStringList{LangDialogSaveFailed});
+        // The failure, then the file's name (as written in this mode's format) and why.
+        ASSERT_EQ(fakes.prompts.texts().size(), 1);
+        const QString text = fakes.prompts.texts().first();
+        EXPECT_TRUE(text.startsWith(LangDialogSaveFailed + '\n')) << text.toStdString();
+        EXPECT_TRUE(text.contains(dir.file("missing/song."))) << text.toStdString();
+        EXPECT_TRUE(text.contains(LangDialogWriteOther)) << text.toStdString();
     }
     // A script whose time cannot be read.
     fakes.prompts.shown.clear();

@@ -26,6 +26,7 @@
 #include "tests/support/ManualAudioOutput.h"
 #include "tests/support/WavFile.h"
 #include "tests/support/FakeServices.h"
+#include "tests/support/FullDisk.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -357,6 +358,36 @@ TEST_F(TimingRun, FailedRetimeStartsTheWholeTimingAgain) {
     ASSERT_EQ(window->wizard().page(), LyricsWizard::SavePage);
     EXPECT_EQ(window->timingEditor().MemoKSC,
               (QStringList{"[00:01.000]one", "[00:02.000]two", "[00:03.000]three", "[00:04.000]"}));
+}
+
+// A full disk on the save page: every format fails with the file's name and the
+// reason, and the lyrics saved before stay as they were.
+TEST_F(TimingRun, SavesOnAFullDiskSayWhyAndKeepTheOldFile) {
+    const int R = Qt::Key_Right, D = Qt::Key_Down;
+    open(LineMode, "one\ntwo\nthree");
+    run({{4000, R}, {5000, R}, {6000, D}, {7000, R}, {8000, R}});
+    ASSERT_EQ(window->wizard().page(), LyricsWizard::SavePage);
+    const QByteArray old = "[00:01.00]line one\r\n[00:02]xy";
+    for (const char* filter : {"LRC File (*.lrc)", "SRT File (*.srt)", "TXT File (*.txt)"}) {
+        SCOPED_TRACE(filter);
+        const QString ext = QString::fromLatin1(filter).section("*", 1).chopped(1);
+        const QString path = dir.write("line" + ext, old);
+        fakes.prompts.shown.clear();
+        fakes.fileDialogs.saveFileResults.push_back(path);
+        fakes.fileDialogs.selectedFilterResults.push_back(filter);
+        fakes.prompts.queue(Prompts::Answer::Yes);  // replace the old file
+        {
+            testing_support::FileSizeLimit limit(old.size());
+            window->saveButton()->click();
+        }
+        EXPECT_EQ(fakes.prompts.texts(),
+                  (QStringList{LangDialogSaveConfirm,
+                               LangDialogSaveFailed + '\n' +
+                                   SafeWrite::userMessage(LyricsLanguage::writeFailureTexts(), path,
+                                                          SafeWrite::Failure::TooLarge)}));
+        EXPECT_EQ(dir.read(path), old);
+        EXPECT_TRUE(fakes.prompts.texts().last().contains(LangDialogWriteTooLarge));
+    }
 }
 
 }  // namespace

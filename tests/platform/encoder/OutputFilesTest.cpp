@@ -4,6 +4,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+
+#include <QDir>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +15,7 @@
 #include "platform/encoder/EncoderError.h"
 #include "platform/encoder/OutputFiles.h"
 #include "tests/platform/encoder/MediaFixtures.h"
+#include "tests/support/FullDisk.h"
 #include "tests/support/TempDir.h"
 
 using namespace encoder;
@@ -182,17 +186,8 @@ TEST_F(OutputFilesTest, FailedExportRemovesItsFile) {
 }
 
 // A full disk ends the task with the disk-full kind and leaves no partial file.
+// Every user runs it under a file size limit; root also on a small tmpfs.
 TEST_F(OutputFilesTest, FullDiskIsReportedAndLeavesNoPartialFile) {
-    if (geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root; full-disk check skipped";
-    const std::string mountPoint = folder() + "/small";
-    fs::create_directory(mountPoint);
-    if (mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=1m") != 0)
-        GTEST_SKIP() << "could not mount a tmpfs (" << std::strerror(errno) << "); full-disk check skipped";
-    struct Unmount {
-        std::string path;
-        ~Unmount() { umount(path.c_str()); }
-    } unmount{mountPoint};
-
     struct Case {
         const char* file;
         const char* options;
@@ -201,21 +196,35 @@ TEST_F(OutputFilesTest, FullDiskIsReportedAndLeavesNoPartialFile) {
         {"full.mp4", "-c:v mpeg4 -q:v 2 -t 20"},
         {"full.mpg", "-f dvd -c:v mpeg2video -q:v 2 -t 20"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.file);
-        Encoder enc;
-        RecordingEvents ev;
-        NoiseFrames frames;
-        enc.setEvents(&ev);
-        ASSERT_EQ(enc.addTask(frames, "-f frameinput -r 25/1 -s 320*240"), 0);
-        ASSERT_EQ(enc.setOutput(0, mountPoint + "/" + c.file, {c.options}), 0) << enc.lastError();
-        ASSERT_TRUE(enc.start());
-        enc.wait();
-        const auto terms = ev.terminations();
-        ASSERT_EQ(terms.size(), 2u);
-        EXPECT_TRUE(terms[0].exception);
-        EXPECT_FALSE(terms[0].message.empty());
-        EXPECT_EQ(terms[0].outputFailure, int(OutputFailure::DiskFull)) << terms[0].detail;
-        EXPECT_TRUE(namesIn(mountPoint).empty());
+    for (const bool tmpfs : {false, true}) {
+        SCOPED_TRACE(tmpfs ? "small tmpfs" : "file size limit");
+        const QString mountPoint = QString::fromStdString(folder()) + (tmpfs ? "/small" : "/limited");
+        std::optional<testing_support::SmallDisk> disk;
+        if (tmpfs) {
+            disk.emplace(mountPoint, "1m");
+            if (!disk->mounted()) continue;  // mounting needs root
+        }
+        QDir().mkpath(mountPoint);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.file);
+            Encoder enc;
+            RecordingEvents ev;
+            NoiseFrames frames;
+            enc.setEvents(&ev);
+            ASSERT_EQ(enc.addTask(frames, "-f frameinput -r 25/1 -s 320*240"), 0);
+            ASSERT_EQ(enc.setOutput(0, mountPoint.toStdString() + "/" + c.file, {c.options}), 0) << enc.lastError();
+            {
+                std::optional<testing_support::FileSizeLimit> limit;
+                if (!tmpfs) limit.emplace(1024 * 1024);
+                ASSERT_TRUE(enc.start());
+                enc.wait();
+            }
+            const auto terms = ev.terminations();
+            ASSERT_EQ(terms.size(), 2u);
+            EXPECT_TRUE(terms[0].exception);
+            EXPECT_FALSE(terms[0].message.empty());
+            EXPECT_EQ(terms[0].outputFailure, int(OutputFailure::DiskFull)) << terms[0].detail;
+            EXPECT_TRUE(namesIn(mountPoint.toStdString()).empty());
+        }
     }
 }

@@ -7,6 +7,7 @@
 #include "slideshow/project/DocumentPackage.h"
 #include "slideshow/project/Language.h"
 #include "tests/support/FakeServices.h"
+#include "tests/support/FullDisk.h"
 #include "tests/support/TempDir.h"
 
 #include <gsf/gsf-outfile-msole.h>
@@ -17,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <optional>
 
 using testing_support::FakeFileDialogs;
 using testing_support::FakeFonts;
@@ -863,6 +865,49 @@ TEST_F(DocumentCommandsTest, CompleteSaveListsTheItemsItCannotIncludeAndMayBeCan
     ASSERT_TRUE(commands->openPath(path));
     ASSERT_EQ(pictures.count(), 1);
     EXPECT_EQ(pictures.at(0)->Text, QStringLiteral("kept.jpg"));
+}
+
+// A medium that is there but cannot be copied (the disk is full) is no missing
+// file: the save fails as a whole with the disk's reason, and the old document
+// stays as it was.
+TEST_F(DocumentCommandsTest, CompleteSaveThatCannotCopyAMediumFailsWithTheDisksReason) {
+    addPicture("small.jpg");
+    addPicture("large.jpg");
+    dir.write("media/large.jpg", QByteArray(200 * 1024, 'p'));
+    struct Case {
+        const char* name;
+        SafeWrite::Failure failure;
+    };
+    for (const Case& c : {Case{"file size limit", SafeWrite::Failure::TooLarge},
+                          Case{"full disk", SafeWrite::Failure::DiskFull}}) {
+        SCOPED_TRACE(c.name);
+        std::optional<testing_support::SmallDisk> disk;
+        std::optional<testing_support::FileSizeLimit> limit;
+        QString docs = dir.file(QStringLiteral("docs-%1").arg(int(c.failure)));
+        if (c.failure == SafeWrite::Failure::DiskFull) {
+            disk.emplace(docs, "1m");
+            if (!disk->mounted()) continue;  // mounting needs root
+            commands->environment().saveFolder = docs + "/save";
+        }
+        const QString path = dir.write(QFileInfo(docs).fileName() + "/album.padx", "the old document");
+        if (disk) disk->fill(64 * 1024);
+        prompts.shown.clear();
+        ProjectModified = true;
+        CurrentDocPath = path;
+        if (!disk) limit.emplace(64 * 1024);
+        const bool saved = commands->menuSaveDoc1Click(false);
+        limit.reset();
+        EXPECT_FALSE(saved);
+        EXPECT_TRUE(ProjectModified);
+        ASSERT_EQ(prompts.shown.size(), 1u) << "no question about missing files";
+        EXPECT_EQ(prompts.shown[0].text,
+                  LangSaveError + '\n' + SafeWrite::userMessage(Language::writeFailureTexts(), path, c.failure));
+        EXPECT_EQ(dir.read(path), QByteArray("the old document"));
+        QStringList left = QDir(docs).entryList(QDir::Files | QDir::Hidden);
+        left.removeAll(".filler");
+        EXPECT_EQ(left, QStringList{"album.padx"});
+        commands->environment().saveFolder = dir.path() + "/save";
+    }
 }
 
 TEST_F(DocumentCommandsTest, OpeningStartsFromDefaultProjectSettingsAndTakesTheDocumentsProfile) {

@@ -17,8 +17,10 @@
 #include "slideshow/ui/MainWindowBuilder.h"
 #include "slideshow/ui/SorvelFrm.h"
 #include "slideshow/ui/SorvelLifeCycle.h"
+#include "slideshow/project/Language.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/FfmpegTool.h"
+#include "tests/support/FullDisk.h"
 #include "tests/support/TempDir.h"
 
 #include <QAction>
@@ -389,6 +391,37 @@ TEST_F(DocumentRoundTrip, EachDocumentMenuItemRunsItsCommandOnce) {
         EXPECT_EQ(window.project().CurrentDocPath, c.document);
         EXPECT_TRUE(fakes.prompts.shown.empty()) << fakes.prompts.texts().join('\n').toStdString();
     }
+}
+
+// Save as complete document through the menu on a disk without room for a
+// picture: the user reads why, the old document stays, nothing is asked about
+// missing files and nothing counts as saved.
+TEST_F(DocumentRoundTrip, CompleteSaveOnAFullDiskFailsWholeAndSaysWhy) {
+    QDir().mkpath(dir.file("media"));
+    auto w = freshWindow();
+    TfrmSorvel& window = *w->window;
+    addPicture(window, writePicture(dir.file("media/one.png"), qRgb(1, 2, 3), qRgb(4, 5, 6)));
+    const QString large = dir.write("media/large.jpg", QByteArray(300 * 1024, 'p'));
+    addPicture(window, large);
+    window.UpdateStatus(0);
+    const QString document = dir.write("docs/album.padx", "the old document");
+    window.project().ProjectModified = true;
+    fakes.prompts.shown.clear();
+    fakes.fileDialogs.saveFileResults.push_back(document);
+    fakes.prompts.queue(Prompts::Answer::Yes);  // replace the old document
+    ASSERT_TRUE(window.menuSaveDoc1->isEnabled());
+    {
+        testing_support::FileSizeLimit limit(128 * 1024);
+        window.menuSaveDoc1->trigger();
+    }
+    ASSERT_EQ(fakes.prompts.texts().size(), 2) << fakes.prompts.texts().join('\n').toStdString();
+    EXPECT_EQ(fakes.prompts.texts()[1],
+              LangSaveError + '\n' +
+                  SafeWrite::userMessage(Language::writeFailureTexts(), document, SafeWrite::Failure::TooLarge));
+    EXPECT_EQ(dir.read("docs/album.padx"), QByteArray("the old document"));
+    EXPECT_EQ(QDir(dir.file("docs")).entryList(QDir::Files | QDir::Hidden), QStringList{"album.padx"});
+    EXPECT_TRUE(window.project().ProjectModified);
+    EXPECT_NE(window.project().CurrentDocPath, document);
 }
 
 TEST_F(DocumentRoundTrip, TheAddingPanelsCancelButtonStopsReadingADocument) {

@@ -146,6 +146,20 @@ QList<QObject*> triggersOf(TfrmSorvel& w) {
     return out;
 }
 
+bool triggerEnabled(QObject* t) {
+    if (auto* action = qobject_cast<QAction*>(t)) return action->isEnabled();
+    auto* button = qobject_cast<QAbstractButton*>(t);
+    return button && button->isEnabled();
+}
+
+// A menu item or a button, pressed as the user presses it.
+void press(QObject* t) {
+    if (auto* action = qobject_cast<QAction*>(t))
+        action->trigger();
+    else if (auto* button = qobject_cast<QAbstractButton*>(t))
+        button->click();
+}
+
 enum class State { Empty, Pictures, Songs, ClipSelected, Exporting };
 
 const char* stateName(State s) {
@@ -462,19 +476,47 @@ TEST_F(RealWindowTest, EveryTriggerReachesItsWork) {
         EXPECT_TRUE(w.commands().triggersOf(name).contains(t));
         ASSERT_TRUE(w.commands().isEnabled(name));
         ModalWatcher watcher;
-        if (auto* action = qobject_cast<QAction*>(t)) {
-            ASSERT_TRUE(action->isEnabled());
-            action->trigger();
-        } else {
-            auto* button = qobject_cast<QAbstractButton*>(t);
-            ASSERT_TRUE(button->isEnabled());
-            button->click();
-        }
+        ASSERT_TRUE(triggerEnabled(t));
+        press(t);
         settle();
         EXPECT_TRUE(c.done(w, watcher)) << "modal windows: " << qPrintable(watcher.shown.join(QLatin1Char(',')));
         if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
         parts = MainWindowParts();
     }
+}
+
+// A menu opened before an export started still shows its items enabled: the
+// trigger checks the rule again, so the export's pictures are not removed.
+TEST_F(RealWindowTest, AStaleTriggerDoesNothingOnceItsRuleTurnedFalse) {
+    TfrmSorvel& w = open();
+    arrange(w, State::Pictures);
+    const struct Case {
+        const char* command;
+        std::function<QObject*(TfrmSorvel&)> trigger;
+    } cases[] = {
+        {"clearPictures", [](TfrmSorvel& w) { return w.listPopup->popupClearAllImages; }},
+        {"removePictures", [](TfrmSorvel& w) { return w.mainCommands->popupmenuRemoveSelectedImage; }},
+        {"addPictures", [](TfrmSorvel& w) { return w.btnAddImageFile; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        w.project().Converting = false;
+        w.refreshCommands();
+        QObject* t = c.trigger(w);
+        ASSERT_TRUE(w.commands().isEnabled(QLatin1String(c.command)));
+        w.project().Converting = true;  // the export starts; no refresh yet
+        fakes.prompts.shown.clear();
+        fakes.fileDialogs.calls.clear();
+        ASSERT_TRUE(triggerEnabled(t));
+        press(t);
+        settle();
+        EXPECT_EQ(w.project().vsttree.count(), 2);
+        EXPECT_TRUE(fakes.prompts.shown.empty());
+        EXPECT_TRUE(fakes.fileDialogs.calls.empty());
+        // Refused triggers are brought up to date.
+        EXPECT_FALSE(triggerEnabled(t));
+    }
+    w.project().Converting = false;
 }
 
 // The thumbnail window's edit icon and double click: a picture opens the edit

@@ -2,13 +2,18 @@
 
 #include "platform/base/AppPaths.h"
 #include "slideshow/project/Language.h"
+#include "slideshow/project/Recovery.h"
 #include "tests/slideshow/ui/RecordingHooks.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/TempDir.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QDeadlineTimer>
+#include <QSemaphore>
+#include <QThread>
 #include <gtest/gtest.h>
 
 using testing_support::FakePrompts;
@@ -291,6 +296,49 @@ TEST_F(LifeCycleTest, CleanUpAtCloseRemovesWorkFilesAndStoresAnExistingProfileRo
     SorvelLifeCycle life(hooks, prompts);
     ASSERT_TRUE(life.closeQuery(0));
     EXPECT_TRUE(exists(SorvelFolders::recoverySaveWork() + QStringLiteral("/part")));
+}
+
+// Closing while a recovery copy is still being packed: the close waits for it,
+// so the copy it deletes is not written again afterwards.
+TEST_F(LifeCycleTest, CloseWaitsForARecoveryCopyStillBeingPacked) {
+    struct GateHooks : RecordingHooks {
+        QSemaphore* gate = nullptr;
+        void stopExport() override {
+            RecordingHooks::stopExport();
+            gate->release();  // the copy goes on only once the close is under way
+        }
+    };
+    MyRecList pictures, songs;
+    TMyRec* r = pictures.append();
+    r->Text = QStringLiteral("a.jpg");
+    r->Id = QStringLiteral("Pictrues1");
+    r->OriginalImageFileName = r->ImageFileName = dir.write(QStringLiteral("a.jpg"), "picture");
+    const Recovery::Files files = Recovery::defaultFiles();
+    ASSERT_EQ(files.lastPad, SorvelFolders::recoveryDocument());
+    QSemaphore entered, gate;
+    touch(files.lastPad);  // the copy of an earlier run, which the close deletes
+    const Recovery::Packer slow = [&](const QString& folder, const QString& document) {
+        entered.release();
+        gate.acquire();
+        // A close that did not wait deletes the old copy now; this copy then
+        // comes after it. A close that waits deletes nothing before this ends,
+        // so the look is bounded.
+        for (QDeadlineTimer patience(1000); exists(document) && !patience.hasExpired();) QThread::msleep(5);
+        QFile f(document);
+        return f.open(QIODevice::WriteOnly) && f.write("copy") == 4;
+    };
+    TAutoSaveList* worker = Recovery::StartRecoveryCopy(pictures, songs, nullptr, files, slow);
+    ASSERT_NE(worker, nullptr);
+    entered.acquire();
+
+    GateHooks hooks;
+    hooks.gate = &gate;
+    SorvelLifeCycle life(hooks, prompts);
+    life.takeSettings(threeProfiles());
+    ASSERT_TRUE(life.closeQuery(0));
+    ASSERT_TRUE(worker->wait(30000));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(exists(SorvelFolders::recoveryDocument()));
 }
 
 TEST_F(LifeCycleTest, SettingsOutOfRangeAreMended) {
