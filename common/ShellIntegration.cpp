@@ -117,6 +117,12 @@ AssociationResult RegisterFileTypes(const AssociationPaths& paths, ProgramLaunch
     return result;
 }
 
+QString failureMessage(const AssociationResult& result, const SafeWrite::Texts& texts) {
+    QStringList lines;
+    for (const AssociationResult::Failed& f : result.failed) lines << SafeWrite::userMessage(texts, f.file, f.failure);
+    return lines.join(QLatin1Char('\n'));
+}
+
 AssociationResult RegisterAksFileType(const AssociationPaths& paths, const QString& description) {
     AssociationResult result;
     if (paths.dataHome.isEmpty()) return result;

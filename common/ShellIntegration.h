@@ -52,6 +52,10 @@ struct AssociationResult {
     bool notified = false;
 };
 
+// The user's message for the files that could not be written, one line each;
+// empty when none failed.
+QString failureMessage(const AssociationResult& result, const SafeWrite::Texts& texts);
+
 // Zandrel: its documents (.pad, .padx) with an open command, and the AKS
 // lyrics type. Files are written only when missing or different; when
 // something was written the desktop's databases are refreshed through

@@ -83,7 +83,7 @@ bool SaveToIni(const QString& iniPath, const QString& section, const QString& ke
 
 QString folderOf(const QString& filePath) { return withSeparator(QFileInfo(filePath).absolutePath()); }
 
-bool saveOptions(const QString& iniPath, const LyricsSettings& s, bool storeDefaultFont) {
+bool saveOptions(const QString& iniPath, const LyricsSettings& s, bool storeDefaultFont, SafeWrite::Failure* failure) {
     IniFile ini(iniPath, IniFile::Encoding::Utf16Le);
     // Every key in one write of the file: a kill part-way leaves the old options or the new ones.
     ini.beginBatch();
@@ -97,6 +97,7 @@ bool saveOptions(const QString& iniPath, const LyricsSettings& s, bool storeDefa
     ok &= ini.writeInteger(Main, QStringLiteral("DefaultType1"), s.DefaultType1);
     ok &= ini.writeInteger(Main, QStringLiteral("DefaultType2"), s.DefaultType2);
     ok &= ini.commitBatch();
+    if (failure) *failure = ok ? SafeWrite::Failure::None : ini.lastFailure();
     return ok;
 }
 

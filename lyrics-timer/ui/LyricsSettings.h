@@ -3,6 +3,8 @@
 #include <QStringList>
 #include <cstdint>
 
+#include "platform/base/SafeWrite.h"
+
 // Corvisk's settings ("Options.rxs" in the per-user folder). Read once at start;
 // folder keys are written the moment a file dialog is confirmed, the font keys
 // only by the options dialog's OK. Note the section name "Optionns": the file's
@@ -65,7 +67,9 @@ QString folderOf(const QString& filePath);
 
 // What the options dialog's OK writes: the sizes and splitting to [Optionns], the
 // fonts and styles to [Main], and DefaultFont too when the dialog was opened
-// after a missing-font message. False when a write failed.
-bool saveOptions(const QString& iniPath, const LyricsSettings& settings, bool storeDefaultFont);
+// after a missing-font message. False when a write failed; failure (optional)
+// then says why.
+bool saveOptions(const QString& iniPath, const LyricsSettings& settings, bool storeDefaultFont,
+                 SafeWrite::Failure* failure = nullptr);
 
 }  // namespace LyricsSettingsFile

@@ -255,7 +255,7 @@ TfrmMain::~TfrmMain() {
 
 std::unique_ptr<TfrmOptions> TfrmMain::makeOptionsDialog() {
     const QStringList fonts = services_.fonts ? services_.fonts->families() : QStringList();
-    auto dialog = std::make_unique<TfrmOptions>(settings_, fonts, iniPath_, &missingFontTag, this);
+    auto dialog = std::make_unique<TfrmOptions>(settings_, fonts, iniPath_, &missingFontTag, services_.prompts, this);
     // OK shows the new fonts and sizes at once, in the timing view and in the
     // preview, idle or playing; new fonts may be reported again.
     connect(dialog.get(), &TfrmOptions::timingFontChanged, this, [this] {
@@ -268,7 +268,9 @@ std::unique_ptr<TfrmOptions> TfrmMain::makeOptionsDialog() {
 
 void TfrmMain::registerShell(const Shell& shell) {
     registryPath_ = shell.registryPath;
-    CorviskWeb::RegisterAksFileType(shell.associations);
+    const QString failed = ShellIntegration::failureMessage(CorviskWeb::RegisterAksFileType(shell.associations),
+                                                            LyricsLanguage::writeFailureTexts());
+    if (!failed.isEmpty() && services_.prompts) services_.prompts->error(failed);
 }
 
 void TfrmMain::showEvent(QShowEvent* event) {

@@ -13,6 +13,8 @@
 #include <QVBoxLayout>
 
 #include "lyrics-timer/ui/LyricsLanguage.h"
+#include "platform/base/SafeWrite.h"
+#include "platform/base/Services.h"
 
 int chooseFontIndex(const QStringList& installed, const QString& stored, const QString& fallback) {
     const QString name = LyricsSettingsFile::fontListed(installed, stored) ? stored : fallback;
@@ -31,8 +33,12 @@ QFont sampleFont(const QString& name, int style, int size) {
 }
 
 TfrmOptions::TfrmOptions(LyricsSettings& settings, QStringList installedFonts, QString iniPath, bool* storeDefaultFont,
-                         QWidget* parent)
-    : QDialog(parent), settings_(settings), iniPath_(std::move(iniPath)), storeDefaultFont_(storeDefaultFont) {
+                         Prompts* prompts, QWidget* parent)
+    : QDialog(parent),
+      settings_(settings),
+      iniPath_(std::move(iniPath)),
+      storeDefaultFont_(storeDefaultFont),
+      prompts_(prompts) {
     setWindowTitle(LangMainSet);
     auto* root = new QVBoxLayout(this);
     auto makeGroup = [&](const QString& title, QComboBox*& font, QComboBox*& type, QSpinBox*& size, QLabel*& panel,
@@ -115,7 +121,11 @@ bool TfrmOptions::applyAndClose() {
         *storeDefaultFont_ = false;
         s.DefaultFont = s.DefaultFont1;
     }
-    const bool written = LyricsSettingsFile::saveOptions(iniPath_, s, storeDefault);
+    SafeWrite::Failure failure = SafeWrite::Failure::None;
+    const bool written = LyricsSettingsFile::saveOptions(iniPath_, s, storeDefault, &failure);
+    // The values hold for this run either way; the user learns the file kept the old ones.
+    if (!written && prompts_)
+        prompts_->error(SafeWrite::userMessage(LyricsLanguage::writeFailureTexts(), iniPath_, failure));
     emit timingFontChanged();
     accept();
     return written;

@@ -5,6 +5,7 @@
 
 #include "lyrics-timer/ui/LyricsSettings.h"
 
+class Prompts;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -24,8 +25,9 @@ class TfrmOptions : public QDialog {
 public:
     // storeDefaultFont: opened after a missing-font message, so that OK also
     // makes the first font the new fallback (and clears the flag).
+    // prompts (may be null) tells a settings file that could not be written.
     TfrmOptions(LyricsSettings& settings, QStringList installedFonts, QString iniPath, bool* storeDefaultFont,
-                QWidget* parent = nullptr);
+                Prompts* prompts = nullptr, QWidget* parent = nullptr);
 
     QComboBox* fontList(int group) const { return group == 1 ? cmbFont1 : cmbFont2; }
     QComboBox* styleList(int group) const { return group == 1 ? cmbType1 : cmbType2; }
@@ -48,6 +50,7 @@ private:
     LyricsSettings& settings_;
     QString iniPath_;
     bool* storeDefaultFont_;
+    Prompts* prompts_;
     QComboBox* cmbFont1 = nullptr;
     QComboBox* cmbFont2 = nullptr;
     QComboBox* cmbType1 = nullptr;

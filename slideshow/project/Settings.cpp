@@ -25,13 +25,16 @@ const char* const kPreferredFonts[] = {"Noto Sans CJK JP", "Noto Sans CJK", "Not
 // The open batch's copy of the settings file (GUI thread only), or null.
 IniFile* g_batch = nullptr;
 int g_batchDepth = 0;
+SafeWrite::Failure g_lastFailure = SafeWrite::Failure::None;
 
 // Runs write on the open batch's copy, or on the file itself (one write each).
 template <typename Write>
 bool withSettingsFile(Write write) {
     if (g_batch) return write(*g_batch);
     IniFile ini(SlideshowSettings::settingsFile(), IniFile::Encoding::Utf16Le);
-    return write(ini);
+    const bool written = write(ini);
+    g_lastFailure = written ? SafeWrite::Failure::None : ini.lastFailure();
+    return written;
 }
 
 QString withSeparator(QString dir) {
@@ -192,10 +195,13 @@ bool SettingsBatch::commit() {
     committed_ = true;
     if (--g_batchDepth > 0) return true;
     ok_ = g_batch->commitBatch();
+    g_lastFailure = ok_ ? SafeWrite::Failure::None : g_batch->lastFailure();
     delete g_batch;
     g_batch = nullptr;
     return ok_;
 }
+
+SafeWrite::Failure SlideshowSettings::lastWriteFailure() { return g_lastFailure; }
 
 bool SlideshowSettings::SaveOptionsToINI(const QString& key, const QString& value) {
     return withSettingsFile([&](IniFile& ini) { return ini.writeString(kOptions, key, value); });

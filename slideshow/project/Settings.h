@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/base/SafeWrite.h"
 #include "slideshow/project/Profile.h"
 
 #include <QList>
@@ -109,6 +110,10 @@ public:
     // The name if it is found in the installed font list (as a substring, case
     // matters), else "Tahoma", else an installed font so that text is always drawn.
     static QString resolveFontName(const QString& name, FontCatalog* fonts);
+
+    // Why the last write of the file (a setter outside a batch, or a batch's
+    // commit) failed; None after one that succeeded.
+    static SafeWrite::Failure lastWriteFailure();
 
     // Writes one string into [options]; false when the file could not be written.
     bool SaveOptionsToINI(const QString& key, const QString& value);

@@ -29,8 +29,8 @@ StartupSettings BasicMainWindowHooks::Init() {
     return out;
 }
 
-void BasicMainWindowHooks::SaveOptionsToINI(const QString& key, const QString& value) {
-    settings_.SaveOptionsToINI(key, value);
+bool BasicMainWindowHooks::SaveOptionsToINI(const QString& key, const QString& value) {
+    return settings_.SaveOptionsToINI(key, value);
 }
 
 void BasicMainWindowHooks::writeProfileIndex(int index) { settings_.setProfileIndex(index); }

@@ -47,7 +47,7 @@ public:
         return documents_ && documents_->saveTo(path, complete);
     }
     bool saveDocumentWithDialog() override { return documents_ && documents_->menuSaveDocClick(true); }
-    void SaveOptionsToINI(const QString& key, const QString& value) override;
+    bool SaveOptionsToINI(const QString& key, const QString& value) override;
     void writeProfileIndex(int index) override;
     void stopExport() override {
         if (exportStopper) exportStopper();

@@ -13,6 +13,7 @@
 #include "slideshow/project/Settings.h"
 #include "slideshow/ui/BasicMainWindowHooks.h"
 #include "slideshow/ui/ImageListUnit.h"
+#include "slideshow/ui/OptionsFrm.h"
 #include "slideshow/ui/SongListView.h"
 #include "slideshow/ui/SorvelFrm.h"
 #include "slideshow/ui/SorvelLifeCycle.h"
@@ -319,7 +320,7 @@ void MainCommands::edtOutputButtonClick() {
     const QString folder = ChooseOutputFolder(*dialogs_, prompts_, w_.edtOutput->text());
     if (folder.isEmpty()) return;
     w_.edtOutput->setText(QDir::toNativeSeparators(folder));
-    if (hooks_) hooks_->settings().setOutputPath(folder);
+    if (hooks_ && !hooks_->settings().setOutputPath(folder)) prompts_.error(SettingsNotWrittenText());
     w_.project().Settings.OutputPath = folder;
 }
 

@@ -49,8 +49,8 @@ public:
     virtual bool saveDocument(const QString& path, bool complete) = 0;
     // The Save document command with its save dialog. False when cancelled or failed.
     virtual bool saveDocumentWithDialog() = 0;
-    // One key of [options] in the settings file.
-    virtual void SaveOptionsToINI(const QString& key, const QString& value) = 0;
+    // One key of [options] in the settings file; false when the file could not be written.
+    virtual bool SaveOptionsToINI(const QString& key, const QString& value) = 0;
     virtual void writeProfileIndex(int index) = 0;
     // Detaches from the encoder, stops it, waits for it and frees what the
     // export holds.

@@ -17,6 +17,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "platform/base/SafeWrite.h"
 #include "platform/base/Services.h"
 #include "slideshow/project/Language.h"
 #include "slideshow/project/Settings.h"
@@ -64,7 +65,7 @@ ProgramOptionsModel::Pick ProgramOptionsModel::pickOutputFolder() {
         return Pick::OpticalDisc;
     }
     OutputPath = folder;
-    settings_.setOutputPath(folder);
+    if (!settings_.setOutputPath(folder) && env_.prompts) env_.prompts->error(SettingsNotWrittenText());
     if (env_.outputFolderChanged) env_.outputFolderChanged(folder);
     return Pick::Taken;
 }
@@ -197,7 +198,8 @@ void runProgramOptions(TfrmSorvel& w, BasicMainWindowHooks& hooks, Prompts& prom
 }
 
 QString SettingsNotWrittenText() {
-    return QStringLiteral("設定ファイルに書き込めませんでした。変更はこの実行の間だけ有効です。");
+    return SafeWrite::userMessage(Language::writeFailureTexts(), SlideshowSettings::settingsFile(),
+                                  SlideshowSettings::lastWriteFailure());
 }
 
 void runEncoderSettings(TfrmSorvel& w, SlideshowSettings& settings, Prompts* prompts) {

@@ -87,5 +87,5 @@ void runProgramOptions(TfrmSorvel& window, BasicMainWindowHooks& hooks, Prompts&
 // The encoder settings of the profile row chosen in the window; after OK the
 // row's description tells the new frame size and encoders.
 void runEncoderSettings(TfrmSorvel& window, SlideshowSettings& settings, Prompts* prompts);
-// Said when OK could not write the settings file.
+// Said when a write of the settings file failed: its name and the last failure's reason.
 QString SettingsNotWrittenText();

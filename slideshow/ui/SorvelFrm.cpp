@@ -886,7 +886,8 @@ void TfrmSorvel::UpdateTemplateChecked(int Id) {
     for (QAction* item : templateItems) tags << item->data().toInt();
     const std::vector<bool> checked = TemplateItemsChecked(Id, tags);
     for (int i = 0; i < templateItems.size(); ++i) templateItems[i]->setChecked(checked[size_t(i)]);
-    hooks_.SaveOptionsToINI(QStringLiteral("Template"), QString::number(Id));
+    if (!hooks_.SaveOptionsToINI(QStringLiteral("Template"), QString::number(Id)))
+        (services_.prompts ? *services_.prompts : *ownPrompts_).error(SettingsNotWrittenText());
     UpdateStatus(0);
 }
 

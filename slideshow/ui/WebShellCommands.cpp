@@ -134,7 +134,10 @@ void WebShellCommands::openInstallNotice() {
 }
 
 void WebShellCommands::registerAssociations(const ShellIntegration::AssociationPaths& paths) {
-    ShellIntegration::RegisterFileTypes(paths, services_.launcher);
+    const ShellIntegration::AssociationResult registered = ShellIntegration::RegisterFileTypes(paths, services_.launcher);
+    // One message for all the files, so that a full disk is told once per start.
+    const QString failed = ShellIntegration::failureMessage(registered, Language::writeFailureTexts());
+    if (!failed.isEmpty()) prompts().error(failed);
     // The icon the desktop entry names, from beside the program into the user's icon theme.
     if (paths.dataHome.isEmpty()) return;
     const QDir shipped(AppPaths::programFile(QStringLiteral("icons/hicolor")));

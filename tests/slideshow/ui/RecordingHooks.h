@@ -64,9 +64,10 @@ struct RecordingHooks : MainWindowHooks {
         if (duringSave) duringSave();
         return dialogSaveResult;
     }
-    void SaveOptionsToINI(const QString& key, const QString& value) override {
+    bool SaveOptionsToINI(const QString& key, const QString& value) override {
         calls << QStringLiteral("SaveOptionsToINI:") + key;
         options.insert(key, value);
+        return true;
     }
     void writeProfileIndex(int index) override {
         calls << QStringLiteral("writeProfileIndex");
