@@ -31,6 +31,7 @@
 #include "tests/support/SilentAudioOutput.h"
 #include "tests/support/WavFile.h"
 #include "tests/support/FakeServices.h"
+#include "tests/support/FullDisk.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -385,6 +386,38 @@ TEST_F(CorviskWindow, ImportDialogsKeepTheChosenFilter) {
         EXPECT_EQ(IniFile(dir.file("Options.rxs")).readString("Dir", c.key), QStringLiteral("2"));
         window.reset();
     }
+}
+
+
+// On a full disk the options file and the .aks type registration keep what
+// they had, and the user hears which file failed and why, in their language.
+TEST_F(CorviskWindow, FullDiskWritesAreToldWithTheFileAndTheReason) {
+    IniFile(dir.file("Options.rxs"), IniFile::Encoding::Utf16Le).writeInteger("Optionns", "TSize1", 30);
+    const QByteArray oldOptions = dir.read("Options.rxs");
+    ASSERT_FALSE(oldOptions.isEmpty());
+    make();
+    window->show();
+    const QString aks = dir.file("data/mime/packages/aks-lyrics.xml");
+    const SafeWrite::Texts texts = LyricsLanguage::writeFailureTexts();
+    {
+        testing_support::FileSizeLimit full(16);
+        QTimer::singleShot(0, [] {
+            auto* options = qobject_cast<TfrmOptions*>(QApplication::activeModalWidget());
+            ASSERT_NE(options, nullptr);
+            options->sizeField(1)->setValue(40);
+            options->applyAndClose();
+        });
+        window->optionsItem()->trigger();
+        window->registerShell(shell());
+    }
+    const QStringList expected{
+        SafeWrite::userMessage(texts, dir.file("Options.rxs"), SafeWrite::Failure::TooLarge),
+        SafeWrite::userMessage(texts, aks, SafeWrite::Failure::TooLarge)};
+    EXPECT_EQ(fakes.prompts.texts(), expected);
+    for (const QString& text : fakes.prompts.texts()) EXPECT_TRUE(text.contains(texts.tooLarge)) << text.toStdString();
+    EXPECT_EQ(dir.read("Options.rxs"), oldOptions);
+    EXPECT_FALSE(QFile::exists(aks));
+    EXPECT_EQ(window->settings().TextSize, 40) << "the choice holds for this run";
 }
 
 }  // namespace

@@ -12,7 +12,9 @@
 #include "slideshow/ui/MainCommands.h"
 #include "slideshow/ui/MainWindowBuilder.h"
 #include "slideshow/ui/ExportCommand.h"
+#include "slideshow/ui/OptionsFrm.h"
 #include "slideshow/ui/OutputFrm.h"
+#include "slideshow/ui/SettingsFrm.h"
 #include "slideshow/ui/ProgressFrm.h"
 #include "slideshow/project/Recovery.h"
 #include "slideshow/project/ItemListFile.h"
@@ -22,6 +24,7 @@
 #include "tests/common/TinyHttpServer.h"
 #include "tests/slideshow/ui/ProgramWindow.h"
 #include "tests/support/FakeServices.h"
+#include "tests/support/FullDisk.h"
 #include "tests/support/FfmpegTool.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WavFile.h"
@@ -956,6 +959,75 @@ TEST_F(RealWindowTest, OutputDialogTotalsCountOnlyTheReadableItems) {
     EXPECT_EQ(w.project().vsttree.count(), 3);
     EXPECT_EQ(w.project().vsttree1.count(), 2);
     EXPECT_FALSE(w.project().Converting);
+}
+
+// Every settings write a user starts from the window: on a full disk the
+// settings file keeps its old bytes and the user hears its name and the reason.
+TEST_F(RealWindowTest, SettingsWritesOnAFullDiskAreToldAndKeepTheOldFile) {
+    TfrmSorvel& w = open();
+    const QString file = SlideshowSettings::settingsFile();
+    QFile stored(file);
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    const QByteArray old = stored.readAll();
+    stored.close();
+    ASSERT_GT(old.size(), 16);
+    const QString out = dir.file(QStringLiteral("videos"));
+    ASSERT_TRUE(QDir().mkpath(out));
+    QAction* tide = nullptr;
+    for (QAction* item : w.templateItems)
+        if (item->data().toInt() == 3) tide = item;
+    ASSERT_TRUE(tide);
+
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+    };
+    auto okIn = [](QWidget* modal) {
+        if (auto* options = qobject_cast<TfrmOptions*>(modal)) {
+            options->chkTensile->toggle();
+            options->btnOK->click();
+        } else if (auto* encoder = qobject_cast<TfrmSettings*>(modal)) {
+            encoder->btnOK->click();
+        } else if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+            dialog->reject();
+        }
+    };
+    const Case cases[] = {
+        {"options dialog OK", [&] { w.btnOptions->click(); }},
+        {"encoder settings OK", [&] { w.btnSettings->click(); }},
+        {"template choice",
+         [&] {
+             fakes.prompts.queue(Answer::Yes);
+             tide->trigger();
+         }},
+        {"output folder",
+         [&] {
+             fakes.fileDialogs.folderResults.push_back(out);
+             w.edtOutputButton->trigger();
+         }},
+    };
+    const QString expected = SafeWrite::userMessage(Language::writeFailureTexts(), file, SafeWrite::Failure::TooLarge);
+    ASSERT_TRUE(expected.contains(QDir::toNativeSeparators(file)) && expected.contains(LangDialogWriteTooLarge));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fakes.prompts.shown.clear();
+        {
+            ModalDriver driver(okIn);
+            testing_support::FileSizeLimit full(16);
+            c.act();
+            settle();
+        }
+        const QStringList errors = [&] {
+            QStringList texts;
+            for (const auto& shown : fakes.prompts.shown)
+                if (shown.icon == Prompts::Icon::Error) texts << shown.text;
+            return texts;
+        }();
+        EXPECT_EQ(errors, QStringList{expected});
+        QFile after(file);
+        ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+        EXPECT_EQ(after.readAll(), old);
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "slideshow/ui/WebShellCommands.h"
 
+#include "common/ShellIntegration.h"
 #include "platform/base/AppPaths.h"
 #include "slideshow/project/Language.h"
 #include "slideshow/project/Settings.h"
@@ -7,6 +8,7 @@
 #include "tests/common/TinyHttpServer.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/FakeServices.h"
+#include "tests/support/FullDisk.h"
 #include "tests/support/TempDir.h"
 
 #include <QAction>
@@ -49,6 +51,31 @@ protected:
     QAction checkItem;
     QAction homeItem;
 };
+
+// Registration at start on a full disk: every file that needed writing is
+// named with the reason in one message, and an outdated file stays as it was.
+TEST_F(WebCommands, RegistrationOnAFullDiskIsToldOnceNamingEachFile) {
+    ShellIntegration::AssociationPaths paths;
+    paths.dataHome = root.file(QStringLiteral("data"));
+    paths.templateDir = QCoreApplication::applicationDirPath() + QStringLiteral("/shell");
+    paths.executable = QStringLiteral("/opt/zandrel/zandrel");
+    root.write(QStringLiteral("data/applications/zandrel.desktop"), "[Desktop Entry]\nExec=old\n");
+    WebShellCommands web(fakes.services(), &settings);
+    {
+        testing_support::FileSizeLimit full(16);
+        web.registerAssociations(paths);
+    }
+    const SafeWrite::Texts texts = Language::writeFailureTexts();
+    const auto line = [&](const QString& relative) {
+        return SafeWrite::userMessage(texts, root.file(QStringLiteral("data/") + relative), SafeWrite::Failure::TooLarge);
+    };
+    const QStringList expected{line(QStringLiteral("mime/packages/aks-lyrics.xml")) + '\n' +
+                               line(QStringLiteral("mime/packages/zandrel-documents.xml")) + '\n' +
+                               line(QStringLiteral("applications/zandrel.desktop"))};
+    EXPECT_EQ(fakes.prompts.texts(), expected);
+    EXPECT_EQ(root.read(QStringLiteral("data/applications/zandrel.desktop")), "[Desktop Entry]\nExec=old\n");
+    EXPECT_TRUE(fakes.launcher.started.empty()) << "nothing written, nothing to refresh";
+}
 
 }  // namespace
 
