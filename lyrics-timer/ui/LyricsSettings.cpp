@@ -75,10 +75,24 @@ LyricsSettings Init(const QString& iniPath, const QString& programDir, const QSt
     return s;
 }
 
-bool SaveToIni(const QString& iniPath, const QString& section, const QString& key, const QString& value) {
+bool SaveToIni(const QString& iniPath, const QString& section, const QString& key, const QString& value,
+               SafeWrite::Failure* failure) {
     // A new file is UTF-16 so that no folder or font name is lost to a code page.
     IniFile ini(iniPath, IniFile::Encoding::Utf16Le);
-    return ini.writeString(section, key, value);
+    const bool ok = ini.writeString(section, key, value);
+    if (failure) *failure = ok ? SafeWrite::Failure::None : ini.lastFailure();
+    return ok;
+}
+
+bool saveFolder(const QString& iniPath, const QString& folderKey, const QString& folder, const QString& indexKey,
+                int index, SafeWrite::Failure* failure) {
+    IniFile ini(iniPath, IniFile::Encoding::Utf16Le);
+    ini.beginBatch();
+    bool ok = ini.writeString(Dir, folderKey, folder);
+    ok &= ini.writeInteger(Dir, indexKey, index);
+    ok &= ini.commitBatch();
+    if (failure) *failure = ok ? SafeWrite::Failure::None : ini.lastFailure();
+    return ok;
 }
 
 QString folderOf(const QString& filePath) { return withSeparator(QFileInfo(filePath).absolutePath()); }

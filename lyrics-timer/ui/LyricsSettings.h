@@ -59,8 +59,12 @@ bool fontListed(const QStringList& installedFonts, const QString& name);
 LyricsSettings Init(const QString& iniPath, const QString& programDir, const QStringList& installedFonts,
                     int windowsVersion, const QStringList& arguments);
 
-// Writes one key; false when the file cannot be written.
-bool SaveToIni(const QString& iniPath, const QString& section, const QString& key, const QString& value);
+// Writes one key; false when the file cannot be written, and failure (optional) says why.
+bool SaveToIni(const QString& iniPath, const QString& section, const QString& key, const QString& value,
+               SafeWrite::Failure* failure = nullptr);
+// A chosen file's folder and filter index into [Dir], in one write of the file.
+bool saveFolder(const QString& iniPath, const QString& folderKey, const QString& folder, const QString& indexKey,
+                int index, SafeWrite::Failure* failure = nullptr);
 
 // A folder key's value for a chosen file: its folder with a trailing separator.
 QString folderOf(const QString& filePath);

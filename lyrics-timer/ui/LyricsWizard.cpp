@@ -213,9 +213,7 @@ bool LyricsWizard::importSong() {
     }
     s.SongsDir = LyricsSettingsFile::folderOf(file);
     s.SongsDirFIndex = filterIndexOf(filter, chosenFilter, s.SongsDirFIndex);
-    LyricsSettingsFile::SaveToIni(deps_.iniPath, LyricsSettingsFile::Dir, QStringLiteral("SongsDir"), s.SongsDir);
-    LyricsSettingsFile::SaveToIni(deps_.iniPath, LyricsSettingsFile::Dir, QStringLiteral("SongsDirFIndex"),
-                                  QString::number(s.SongsDirFIndex));
+    storeFolder(QStringLiteral("SongsDir"), s.SongsDir, QStringLiteral("SongsDirFIndex"), s.SongsDirFIndex);
     AudioFilename = file;
     // A file that cannot be probed keeps the length it had.
     if (QFileInfo::exists(file)) {
@@ -242,6 +240,13 @@ void LyricsWizard::setLyricText(const QString& text) {
     emit changed();
 }
 
+void LyricsWizard::storeFolder(const QString& folderKey, const QString& folder, const QString& indexKey, int index) {
+    if (deps_.iniPath.isEmpty()) return;
+    SafeWrite::Failure failure = SafeWrite::Failure::None;
+    if (!LyricsSettingsFile::saveFolder(deps_.iniPath, folderKey, folder, indexKey, index, &failure) && deps_.prompts)
+        deps_.prompts->error(SafeWrite::userMessage(LyricsLanguage::writeFailureTexts(), deps_.iniPath, failure));
+}
+
 bool LyricsWizard::importLyrics() {
     LyricsSettings& s = *deps_.settings;
     const QString filter = lyricsFilter();
@@ -250,9 +255,7 @@ bool LyricsWizard::importLyrics() {
     if (file.isEmpty()) return false;
     s.LyricsDir = LyricsSettingsFile::folderOf(file);
     s.LyricsDirFIndex = filterIndexOf(filter, chosenFilter, s.LyricsDirFIndex);
-    LyricsSettingsFile::SaveToIni(deps_.iniPath, LyricsSettingsFile::Dir, QStringLiteral("LyricsDir"), s.LyricsDir);
-    LyricsSettingsFile::SaveToIni(deps_.iniPath, LyricsSettingsFile::Dir, QStringLiteral("LyricsDirFIndex"),
-                                  QString::number(s.LyricsDirFIndex));
+    storeFolder(QStringLiteral("LyricsDir"), s.LyricsDir, QStringLiteral("LyricsDirFIndex"), s.LyricsDirFIndex);
     return importLyricsFile(file);
 }
 

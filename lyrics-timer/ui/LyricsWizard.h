@@ -114,6 +114,8 @@ signals:
 
 private:
     void setPage(int page);
+    // Remembers a chosen file's folder and filter; a failed write is told.
+    void storeFolder(const QString& folderKey, const QString& folder, const QString& indexKey, int index);
 
     Deps deps_;
     int page_ = StartPage;

@@ -85,7 +85,10 @@ QString SaveConvert::nameForFormat(const QString& fileName, Format format) {
 void SaveConvert::storeFolder(QString LyricsSettings::*member, const QString& key, const QString& chosenFile) {
     const QString folder = LyricsSettingsFile::folderOf(chosenFile);
     if (deps_.settings) deps_.settings->*member = folder;
-    if (!deps_.iniPath.isEmpty()) LyricsSettingsFile::SaveToIni(deps_.iniPath, LyricsSettingsFile::Dir, key, folder);
+    if (deps_.iniPath.isEmpty()) return;
+    SafeWrite::Failure failure = SafeWrite::Failure::None;
+    if (!LyricsSettingsFile::SaveToIni(deps_.iniPath, LyricsSettingsFile::Dir, key, folder, &failure) && deps_.prompts)
+        deps_.prompts->error(SafeWrite::userMessage(LyricsLanguage::writeFailureTexts(), deps_.iniPath, failure));
 }
 
 bool SaveConvert::btnExportClick(std::uint8_t mode, const QStringList& script, const QString& songFile,

@@ -389,14 +389,21 @@ TEST_F(CorviskWindow, ImportDialogsKeepTheChosenFilter) {
 }
 
 
-// On a full disk the options file and the .aks type registration keep what
-// they had, and the user hears which file failed and why, in their language.
+// On a full disk the options file (options OK, a song's folder remembered)
+// and the .aks type registration keep what they had, and the user hears which
+// file failed and why, in their language.
 TEST_F(CorviskWindow, FullDiskWritesAreToldWithTheFileAndTheReason) {
     IniFile(dir.file("Options.rxs"), IniFile::Encoding::Utf16Le).writeInteger("Optionns", "TSize1", 30);
     const QByteArray oldOptions = dir.read("Options.rxs");
     ASSERT_FALSE(oldOptions.isEmpty());
     make();
     window->show();
+    window->chooseMode(LineMode);
+    fakes.fileDialogs.openFileResults.push_back(dir.write("song.wav", wav(4410)));
+    QPushButton* songButton = nullptr;
+    for (QPushButton* b : window->findChildren<QPushButton*>())
+        if (b->text() == LangMainImportMusic) songButton = b;
+    ASSERT_NE(songButton, nullptr);
     const QString aks = dir.file("data/mime/packages/aks-lyrics.xml");
     const SafeWrite::Texts texts = LyricsLanguage::writeFailureTexts();
     {
@@ -408,16 +415,17 @@ TEST_F(CorviskWindow, FullDiskWritesAreToldWithTheFileAndTheReason) {
             options->applyAndClose();
         });
         window->optionsItem()->trigger();
+        songButton->click();
         window->registerShell(shell());
     }
-    const QStringList expected{
-        SafeWrite::userMessage(texts, dir.file("Options.rxs"), SafeWrite::Failure::TooLarge),
-        SafeWrite::userMessage(texts, aks, SafeWrite::Failure::TooLarge)};
+    const QString options = SafeWrite::userMessage(texts, dir.file("Options.rxs"), SafeWrite::Failure::TooLarge);
+    const QStringList expected{options, options, SafeWrite::userMessage(texts, aks, SafeWrite::Failure::TooLarge)};
     EXPECT_EQ(fakes.prompts.texts(), expected);
     for (const QString& text : fakes.prompts.texts()) EXPECT_TRUE(text.contains(texts.tooLarge)) << text.toStdString();
     EXPECT_EQ(dir.read("Options.rxs"), oldOptions);
     EXPECT_FALSE(QFile::exists(aks));
     EXPECT_EQ(window->settings().TextSize, 40) << "the choice holds for this run";
+    EXPECT_EQ(window->wizard().AudioFilename, dir.file("song.wav")) << "the song is taken all the same";
 }
 
 }  // namespace

@@ -361,7 +361,8 @@ TEST_F(TimingRun, FailedRetimeStartsTheWholeTimingAgain) {
 }
 
 // A full disk on the save page: every format fails with the file's name and the
-// reason, and the lyrics saved before stay as they were.
+// reason, and the lyrics saved before stay as they were. The chosen folder
+// cannot be remembered either, and that is told too.
 TEST_F(TimingRun, SavesOnAFullDiskSayWhyAndKeepTheOldFile) {
     const int R = Qt::Key_Right, D = Qt::Key_Down;
     open(LineMode, "one\ntwo\nthree");
@@ -381,7 +382,9 @@ TEST_F(TimingRun, SavesOnAFullDiskSayWhyAndKeepTheOldFile) {
             window->saveButton()->click();
         }
         EXPECT_EQ(fakes.prompts.texts(),
-                  (QStringList{LangDialogSaveConfirm,
+                  (QStringList{SafeWrite::userMessage(LyricsLanguage::writeFailureTexts(), dir.file("Options.rxs"),
+                                                      SafeWrite::Failure::TooLarge),
+                               LangDialogSaveConfirm,
                                LangDialogSaveFailed + '\n' +
                                    SafeWrite::userMessage(LyricsLanguage::writeFailureTexts(), path,
                                                           SafeWrite::Failure::TooLarge)}));
