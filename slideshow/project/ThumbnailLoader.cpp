@@ -11,12 +11,18 @@
 #include <QRunnable>
 #include <QThreadPool>
 
+#include <QThread>
+
 #include <algorithm>
 #include <atomic>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace {
 
-constexpr int MaxSlots = 4;
+constexpr int MinSlots = 4;
 constexpr int MaxChunk = 4;
 
 void allowLargePictures() {
@@ -99,6 +105,12 @@ ThumbnailResult MakePictureThumbnail(const QString& file) {
     return result;
 }
 
+void ReleaseDecodeMemory() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
 QString ClipDurationText(const QString& file) {
     int64_t us = 0;
     if (QFileInfo(file).isFile()) {
@@ -125,16 +137,17 @@ ThumbnailResult MakeClipThumbnail(const QString& file) {
     return result;
 }
 
-LoaderPlan LoaderPlan::forBatch(int files, bool clips) {
+LoaderPlan LoaderPlan::forBatch(int files, bool clips, int slotCount) {
     LoaderPlan plan;
     plan.files = std::max(files, 0);
+    const int slotLimit = std::max(slotCount, 1);
     if (plan.files == 0) return plan;
     if (clips) {
         plan.threadCount = 1;
         plan.chunk = plan.files;
-    } else if (plan.files > MaxSlots) {
-        plan.threadCount = MaxSlots;
-        plan.chunk = std::min(plan.files / MaxSlots, MaxChunk);
+    } else if (plan.files > slotLimit) {
+        plan.threadCount = slotLimit;
+        plan.chunk = std::min(plan.files / slotLimit, MaxChunk);
     } else {
         plan.threadCount = plan.files;
         plan.chunk = 1;
@@ -154,8 +167,11 @@ std::optional<LoaderChunk> LoaderPlan::chunkAt(int aIndex) const {
 }
 
 ThreadPoolExecutor::ThreadPoolExecutor() : pool_(std::make_unique<QThreadPool>()) {
-    pool_->setMaxThreadCount(MaxSlots);
+    // Thumbnails are all the work of an adding: every processor takes part.
+    pool_->setMaxThreadCount(std::max(MinSlots, QThread::idealThreadCount()));
 }
+
+int ThreadPoolExecutor::slotCount() const { return pool_->maxThreadCount(); }
 
 ThreadPoolExecutor::~ThreadPoolExecutor() { pool_->waitForDone(); }
 
@@ -206,7 +222,7 @@ uint64_t ThumbnailLoader::start(const QStringList& files, const QList<bool>& cli
     batch->files = files;
     batch->clips = clips;
     batch->clipOf = clipOf;
-    batch->plan = LoaderPlan::forBatch(int(files.size()), clips);
+    batch->plan = LoaderPlan::forBatch(int(files.size()), clips, executor_->slotCount());
     batch->running = batch->plan.threadCount;
     batch_ = batch;
     for (int c = 0; c < batch->plan.threadCount; ++c) startChunk(c);
@@ -260,5 +276,6 @@ void ThumbnailLoader::chunkDone(uint64_t batch, int aIndex) {
     if (--batch_->running > 0) return;
     const bool abandoned = batch_->cancelled;
     batch_.reset();
+    ReleaseDecodeMemory();
     emit batchFinished(batch, abandoned);
 }
