@@ -22,7 +22,7 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QProcess>
-#include <QPushButton>
+#include <QToolButton>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThread>

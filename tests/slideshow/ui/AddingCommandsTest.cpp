@@ -239,7 +239,7 @@ TEST_F(AddingCommandsTest, WheelAndKeysScrollTheThumbnailsByRowsAndPages) {
     QScrollBar* bar = w->frmImageList->scrollBox()->verticalScrollBar();
     QWidget* panel = w->frmImageList->panel();
     ASSERT_GT(bar->maximum(), 2 * bar->pageStep()) << "the grid is several pages high";
-    const int notch = std::min(QApplication::wheelScrollLines() * 100 / 3, bar->pageStep());
+    const int notch = std::min(QApplication::wheelScrollLines() * (100 / 3), bar->pageStep());
     ASSERT_GE(notch, 33) << "a notch moves at least a third of a row";
 
     const auto wheel = [&](int delta) {
@@ -256,13 +256,15 @@ TEST_F(AddingCommandsTest, WheelAndKeysScrollTheThumbnailsByRowsAndPages) {
         std::function<void()> act;
         std::function<int()> expected;
     };
+    EXPECT_EQ(bar->value(), bar->maximum()) << "the adding shows the new pictures at the foot";
     const Case cases[] = {
+        {"Home", [&] { key(Qt::Key_Home); }, [] { return 0; }},
         {"two notches down", [&] { wheel(-120); wheel(-120); }, [&] { return 2 * notch; }},
         {"one notch up", [&] { wheel(120); }, [&] { return notch; }},
         {"past the top stays at the top", [&] { for (int i = 0; i < 5; ++i) wheel(120); }, [] { return 0; }},
         {"End", [&] { key(Qt::Key_End); }, [&] { return bar->maximum(); }},
         {"past the bottom stays at the bottom", [&] { wheel(-120); }, [&] { return bar->maximum(); }},
-        {"Home", [&] { key(Qt::Key_Home); }, [] { return 0; }},
+        {"Home again", [&] { key(Qt::Key_Home); }, [] { return 0; }},
         {"Page Down", [&] { key(Qt::Key_PageDown); }, [&] { return bar->pageStep(); }},
         {"Page Down again", [&] { key(Qt::Key_PageDown); }, [&] { return 2 * bar->pageStep(); }},
         {"Page Up", [&] { key(Qt::Key_PageUp); }, [&] { return bar->pageStep(); }},

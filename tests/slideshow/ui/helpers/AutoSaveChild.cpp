@@ -13,7 +13,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QMouseEvent>
-#include <QPushButton>
+#include <QToolButton>
 
 #include <cstdio>
 
