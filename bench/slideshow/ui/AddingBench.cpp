@@ -73,7 +73,7 @@ QString loadAverage() {
 }
 
 // A photo-like picture: soft shapes over a gradient with sensor-like noise,
-// about 2 MB as a JPEG of quality 92.
+// about 2 MB as a JPEG of quality 92, as a camera's.
 void makePhoto(const QString& path, int seed) {
     QImage img(PhotoSize, QImage::Format_RGB32);
     QRandomGenerator rng(seed);
@@ -94,7 +94,7 @@ void makePhoto(const QString& path, int seed) {
     for (int y = 0; y < img.height(); ++y) {
         QRgb* line = reinterpret_cast<QRgb*>(img.scanLine(y));
         for (int x = 0; x < img.width(); ++x) {
-            const int n = int(rng.bounded(24)) - 12;
+            const int n = int(rng.bounded(11)) - 5;
             const QRgb c = line[x];
             line[x] = qRgb(std::clamp(qRed(c) + n, 0, 255), std::clamp(qGreen(c) + n, 0, 255),
                            std::clamp(qBlue(c) + n, 0, 255));
@@ -144,6 +144,13 @@ private:
     QStringList files_;
 };
 
+// The first start would show the install notice in the browser: nothing leaves the benchmark.
+class NoOpener : public UrlOpener {
+public:
+    bool openUrl(const QUrl&) override { return true; }
+    bool openFolder(const QString&) override { return true; }
+};
+
 // Answers every message with its first button and counts them.
 class CountingPrompts : public Prompts {
 public:
@@ -164,11 +171,21 @@ int measureAdding(const QStringList& files) {
     AppPaths::setRoot(user.path(), QCoreApplication::applicationDirPath() + QStringLiteral("/../bin"));
     CountingPrompts prompts;
     ChosenFiles dialogs(files);
+    NoOpener opener;
+    DetachedProgramLauncher launcher;
+    SystemPowerActions power;
     SteadyClock clock;
+    PrimaryScreenInfo screen;
+    SystemFontCatalog fonts;
     Services services;
     services.prompts = &prompts;
     services.fileDialogs = &dialogs;
+    services.opener = &opener;
+    services.launcher = &launcher;
+    services.power = &power;
     services.clock = &clock;
+    services.screen = &screen;
+    services.fonts = &fonts;
     MainWindowParts parts = buildMainWindow(services, {});
     TfrmSorvel& w = *parts.window;
     w.resize(1280, 720);
@@ -249,9 +266,13 @@ int main(int argc, char** argv) {
     const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../adding-photos");
     photos(folder, 720);
     int status = 0;
+    qint64 bytes = 0;
+    for (int i = 0; i < Distinct; ++i)
+        bytes += QFileInfo(QDir(folder).filePath(QStringLiteral("photo%1.jpg").arg(i, 4, 10, QLatin1Char('0')))).size();
     for (int count : {240, 720}) {
-        std::printf("-- %d photos of %dx%d (load average %s, %d processors)\n", count, PhotoSize.width(),
-                    PhotoSize.height(), qPrintable(loadAverage()), QThread::idealThreadCount());
+        std::printf("-- %d photos of %dx%d, %.1f MB each on average (load average %s, %d processors)\n", count,
+                    PhotoSize.width(), PhotoSize.height(), bytes / 1e6 / Distinct, qPrintable(loadAverage()),
+                    QThread::idealThreadCount());
         // The page cache holds the files for both, as for a user who just browsed them.
         const QList<double> limit = runChild(QStringLiteral("limit"), count, folder);
         const QList<double> adding = runChild(QStringLiteral("adding"), count, folder);
