@@ -10,6 +10,7 @@
 
 #include "platform/base/AppPaths.h"
 #include "platform/base/Services.h"
+#include "platform/media/UprightPicture.h"
 #include "slideshow/project/ItemListFile.h"
 #include "slideshow/project/Language.h"
 #include "slideshow/project/MediaAdding.h"
@@ -296,7 +297,7 @@ QImage MoreSettingsModel::watermarkCanvas(const QString& logoPicture, const QStr
     QImage canvas(w, h, QImage::Format_RGB32);
     canvas.fill(Qt::white);
     QImageReader reader(logoPicture);
-    const QImage logo = reader.read();
+    const QImage logo = UprightPicture::read(reader);
     if (logo.isNull() || logo.width() <= 0 || logo.height() <= 0) return canvas;
     const int m = static_cast<int>(static_cast<double>(int64_t(logo.width()) * h) / w);
     QPainter painter(&canvas);

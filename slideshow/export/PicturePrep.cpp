@@ -1,5 +1,6 @@
 #include "slideshow/export/PicturePrep.h"
 
+#include "platform/media/UprightPicture.h"
 #include "slideshow/export/Colours.h"
 #include "slideshow/project/AddedItems.h"
 
@@ -106,17 +107,16 @@ QImage readPictureFile(const QString& FileName, QString* error, QSize need, bool
     if (!QFileInfo(FileName).isFile()) return fail(QStringLiteral("the file does not exist"));
     // The allocation limit bounds what a hostile file can make us allocate.
     QImageReader reader(FileName);
-    reader.setAutoTransform(false);
     reader.setAllocationLimit(kMaxPictureMegabytes);
     // Decoded at the size the output needs: JPEG decodes at 1/2, 1/4 or 1/8
     // directly, so huge photographs stay within the allocation limit.
     // Only JPEG reduces while decoding; other readers would decode whole and
     // then scale, a second resampling before the fitting.
     const bool reducesWhileDecoding = reader.format() == "jpeg";
-    const QSize decodeSize = still && reducesWhileDecoding ? StillDecodeSizeFor(reader.size(), need)
-                                                           : DecodeSizeFor(reader.size(), need);
-    if (decodeSize != reader.size()) reader.setScaledSize(decodeSize);
-    QImage img = reader.read();
+    const QSize upright = UprightPicture::size(reader);
+    const QSize decodeSize = still && reducesWhileDecoding ? StillDecodeSizeFor(upright, need)
+                                                           : DecodeSizeFor(upright, need);
+    QImage img = UprightPicture::read(reader, decodeSize != upright ? decodeSize : QSize());
     if (img.isNull()) return fail(reader.errorString());
     if (img.width() < 1 || img.height() < 1) return fail(QStringLiteral("the picture is empty"));
     if (error) error->clear();
@@ -153,7 +153,7 @@ PrepResult LoadImage(PictureContext& ctx, const OutputExtras& extras, const QStr
     // Overlays are placed in the picture's own pixels; a picture decoded
     // smaller than its own size gets them scaled down with it.
     QImageReader header(FileName);
-    const QSize own = header.size();
+    const QSize own = UprightPicture::size(header);
     const double scale = own.isValid() && work.width() > 0 ? double(own.width()) / work.width() : 1.0;
     if (images.contains(QLatin1String("|%|1"))) {
         if (scale == 1.0) {

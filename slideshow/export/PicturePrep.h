@@ -64,7 +64,7 @@ QSize DecodeSizeFor(QSize pictureSize, QSize need);
 // would from the whole picture.
 QSize StillDecodeSizeFor(QSize pictureSize, QSize need);
 
-// Decodes a picture file (keeping transparency), at DecodeSizeFor(its size,
+// Decodes a picture file upright and in sRGB (keeping transparency), at DecodeSizeFor(its upright size,
 // need), or with `still` and a JPEG file at StillDecodeSizeFor. A null image and the reason in error when the file is
 // missing, unreadable or too large.
 QImage readPictureFile(const QString& FileName, QString* error = nullptr, QSize need = {}, bool still = false);

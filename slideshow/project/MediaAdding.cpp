@@ -6,6 +6,7 @@
 #include "platform/media/AudioDecoder.h"
 #include "platform/media/MediaLayer.h"
 #include "platform/media/MediaProbe.h"
+#include "platform/media/UprightPicture.h"
 #include "platform/media/VideoDecoder.h"
 #include "slideshow/project/Language.h"
 
@@ -89,10 +90,8 @@ bool IsImageFile(const QString& FileName) {
 QImage ReadPictureFile(const QString& FileName, QString* error, QSize scaledTo) {
     QImageReader::setAllocationLimit(PictureAllocationLimitMb);
     QImageReader reader(FileName);
-    reader.setAutoTransform(false);
     reader.setDecideFormatFromContent(true);
-    if (scaledTo.isValid() && !scaledTo.isEmpty()) reader.setScaledSize(scaledTo);
-    QImage image = reader.read();
+    QImage image = UprightPicture::read(reader, scaledTo);
     if (image.isNull() && error) *error = reader.errorString();
     return image;
 }

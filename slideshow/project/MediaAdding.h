@@ -30,9 +30,10 @@ bool LoadMediaLibraries(Prompts& prompts, const std::function<void(const QString
 // True when the lower-cased extension contains jpg, jpeg, jpe, bmp, gif or png.
 bool IsImageFile(const QString& FileName);
 
-// Reads a picture as stored: no rotation from its EXIF data, no size limit
-// below the one the export uses. A null image, and the reason in error, when it
-// cannot be read. scaledTo, when valid, decodes at that size (cheap for JPEG).
+// Reads a picture upright by its EXIF orientation and in sRGB, with no size
+// limit below the one the export uses. A null image, and the reason in error,
+// when it cannot be read. scaledTo, when valid, is the upright size to decode
+// at (cheap for JPEG).
 QImage ReadPictureFile(const QString& FileName, QString* error = nullptr, QSize scaledTo = {});
 
 // Makes Bitmap the picture of FileName at the picture's own size, keeping

@@ -1,6 +1,7 @@
 #include "slideshow/project/ThumbnailLoader.h"
 
 #include "platform/media/MediaProbe.h"
+#include "platform/media/UprightPicture.h"
 #include "platform/media/VideoDecoder.h"
 
 #include <QFileInfo>
@@ -91,16 +92,15 @@ ThumbnailResult MakePictureThumbnail(const QString& file) {
     allowLargePictures();
     ThumbnailResult result;
     QImageReader reader(file);
-    reader.setAutoTransform(false);
     reader.setDecideFormatFromContent(true);
-    const QSize stored = reader.size();
-    if (stored.isValid() && !stored.isEmpty()) reader.setScaledSize(ThumbnailShrinkSize(stored));
-    const QImage picture = reader.read();
+    const QSize upright = UprightPicture::size(reader);
+    const QImage picture =
+        UprightPicture::read(reader, upright.isValid() && !upright.isEmpty() ? ThumbnailShrinkSize(upright) : QSize());
     if (picture.isNull()) {
         result.ok = false;
         return result;
     }
-    result.sizeText = sizeText(stored.isValid() && !stored.isEmpty() ? stored : picture.size());
+    result.sizeText = sizeText(upright.isValid() && !upright.isEmpty() ? upright : picture.size());
     result.picture = ThumbnailSquare(picture);
     return result;
 }

@@ -38,7 +38,8 @@ QImage ThumbnailSquare(const QImage& picture, const QString& clipDuration = QStr
 // a megabyte for each picture of a batch.
 void ReleaseDecodeMemory();
 
-// Thumbnail of a picture file, decoded at reduced size.
+// Thumbnail of a picture file, decoded upright at reduced size; its size text
+// is the upright size.
 ThumbnailResult MakePictureThumbnail(const QString& file);
 // Thumbnail of a clip: its first frame with a band showing its duration.
 ThumbnailResult MakeClipThumbnail(const QString& file);

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "platform/ui/ClampingSpinBox.h"
+#include "slideshow/export/PicturePrep.h"
 #include "slideshow/project/Language.h"
 
 namespace {
@@ -203,7 +204,7 @@ void TfrmMoreSet::showPath(QLineEdit* edit, const QString& path) {
 
 void TfrmMoreSet::showPreview(QLabel* label, const QString& path, bool on) {
     QImage image;
-    if (on) image.load(path);
+    if (on) image = readPictureFile(path);
     if (image.isNull()) {
         label->clear();
         return;

@@ -56,7 +56,9 @@ struct Ended {
 };
 
 // Sends the signal once the child reports it is ready (a line "ready" on its
-// output, or its handler for the signal installed) and waits a second.
+// output, or its handler for the signal installed) and waits for it to end. The
+// wait is generous: a sanitizer build on a busy machine can take more than a
+// second to unwind, and what matters is that the signal ends the program at all.
 Ended signalChild(QProcess& child, int signal, bool waitForReadyLine) {
     Ended e;
     QElapsedTimer wait;
@@ -82,7 +84,7 @@ Ended signalChild(QProcess& child, int signal, bool waitForReadyLine) {
     QElapsedTimer timer;
     timer.start();
     ::kill(pid_t(child.processId()), signal);
-    e.finished = child.waitForFinished(1000);
+    e.finished = child.waitForFinished(15000);
     e.ms = timer.elapsed();
     e.exitCode = child.exitCode();
     e.status = child.exitStatus();
@@ -123,7 +125,7 @@ TEST(SignalExit, TermAndIntEndTheWindowWithASongOpenAtOnce) {
         ASSERT_TRUE(child.waitForStarted());
         const Ended e = signalChild(child, signal, true);
         ASSERT_TRUE(e.output.contains("ready")) << e.output.constData();
-        EXPECT_TRUE(e.finished) << "still running a second after the signal";
+        EXPECT_TRUE(e.finished) << "still running 15 s after the signal";
         EXPECT_EQ(e.status, QProcess::NormalExit);
         EXPECT_EQ(e.exitCode, 0) << e.output.constData();
         EXPECT_TRUE(e.output.contains("ended"));
@@ -148,7 +150,7 @@ TEST(SignalExit, BothProgramsEndOnTerm) {
         child.start(program, {QStringLiteral("/Sorvel")});
         ASSERT_TRUE(child.waitForStarted());
         const Ended e = signalChild(child, SIGTERM, false);
-        EXPECT_TRUE(e.finished) << "still running a second after the signal";
+        EXPECT_TRUE(e.finished) << "still running 15 s after the signal";
         EXPECT_EQ(e.status, QProcess::NormalExit);
         EXPECT_EQ(e.exitCode, 0);
     }

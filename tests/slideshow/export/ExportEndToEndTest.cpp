@@ -7,19 +7,26 @@
 #include "effects/TransitionTable.h"
 #include "platform/base/AppPaths.h"
 #include "platform/encoder/Encoder.h"
+#include "slideshow/export/EditModel.h"
 #include "slideshow/export/ExportRunner.h"
 #include "slideshow/project/Language.h"
+#include "slideshow/project/MediaAdding.h"
 #include "slideshow/project/MyRec.h"
 #include "slideshow/project/PicPram.h"
 #include "slideshow/project/Profile.h"
+#include "slideshow/project/ThumbnailLoader.h"
 #include "tests/support/FakeServices.h"
+#include "tests/support/PictureFiles.h"
 #include "tests/support/TempDir.h"
 
 #include <QColor>
+#include <QColorSpace>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageIOHandler>
+#include <QImageReader>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -894,5 +901,127 @@ TEST_F(ExportEndToEnd, DiscsFromWidePicturesAreDiscCompliant) {
         ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-i", output, "-f", "null", "-"});
         ffmpeg.waitForFinished(60000);
         EXPECT_EQ(QString::fromUtf8(ffmpeg.readAllStandardError()), QString());
+    }
+}
+
+namespace {
+
+// The largest channel difference between two frames inside rect.
+int frameDistance(const QImage& a, const QImage& b, const QRect& rect) {
+    int worst = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            worst = std::max(worst, testing_support::channelDistance(a.pixel(x, y), b.pixel(x, y)));
+    return worst;
+}
+
+}  // namespace
+
+// Photos as phones and cameras store them: the stored picture lies as the
+// sensor saw it and an EXIF tag says how to show it. Each of the eight tags
+// gives the same upright frame; the thumbnail and the size recorded for the
+// item are of the upright picture, and a turn of the edit dialog comes on top.
+// The photo is large enough for the JPEG decoder to reduce it (to 1/2).
+TEST_F(ExportEndToEnd, EveryStoredOrientationGivesTheUprightFrame) {
+    const QImage upright = testing_support::quarteredPicture(640, 960);
+    struct Case {
+        int orientation;
+        int userTurn;  // the edit dialog's turn to the right
+    };
+    std::vector<Case> cases;
+    for (int orientation = 1; orientation <= 8; ++orientation) cases.push_back({orientation, 0});
+    cases.push_back({6, 90});
+
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(testing::Message() << "orientation " << c.orientation << ", turn " << c.userTurn);
+        const QString file = testing_support::writeOrientedJpeg(dir, QStringLiteral("photo%1.jpg").arg(i), upright,
+                                                                c.orientation);
+        // What adding the file records: the thumbnail and its size text.
+        const ThumbnailResult thumb = MakePictureThumbnail(file);
+        ASSERT_TRUE(thumb.ok);
+        EXPECT_EQ(thumb.sizeText, QStringLiteral("640*960"));
+        EXPECT_LE(testing_support::quartersDistance(thumb.picture), 8) << "the thumbnail is upright";
+
+        PMyRec rec = addPicture(file, kSecond, 0, 119);
+        const QSize recorded = ParseSizeText(thumb.sizeText);
+        rec->ImageSizeW = recorded.width();
+        rec->ImageSizeH = recorded.height();
+        if (c.userTurn) {
+            // As the edit dialog's OK renders it: from the picture the dialog shows.
+            rec->Rotate = c.userTurn;
+            rec->Id = QStringLiteral("Pictrues%1").arg(i);  // names the edited copy
+            QImage source;
+            ASSERT_TRUE(GetBitmap(source, file));
+            ASSERT_TRUE(EditModel::renderEditResult(*rec, source, dir.file(QStringLiteral("edited"))));
+            EXPECT_EQ(QSize(rec->ImageSizeW, rec->ImageSizeH), QSize(960, 640));
+            QImageReader copy(rec->ImageFileName);
+            EXPECT_EQ(copy.transformation(), QImageIOHandler::TransformationNone) << "the copy carries no turn";
+        }
+    }
+
+    const encoder::TerminateInfo end = exportWith(kRawAviProfile, 1, QStringLiteral("upright.avi"));
+    ASSERT_TRUE(end.finished) << end.message << " / " << end.detail << "\n" << log.join('\n').toStdString();
+    std::map<int64_t, QImage> frames;
+    const ReadBack r = readBack(output, [&](int64_t index, const QImage& img) {
+        if (index % 25 == 12) frames[index / 25] = img;  // the middle of each picture's second
+    });
+    ASSERT_TRUE(r.opened);
+    ASSERT_EQ(frames.size(), cases.size());
+
+    // A 2:3 portrait in 320 x 240 stands 160 wide with bands at the sides.
+    const QRect portrait(80, 0, 160, 240);
+    const QImage& reference = frames[0];
+    EXPECT_LE(testing_support::quartersDistance(reference, portrait), 6);
+    EXPECT_EQ(reference.pixel(40, 120), qRgb(0, 0, 0));
+    EXPECT_EQ(reference.pixel(280, 120), qRgb(0, 0, 0));
+    for (size_t i = 1; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(testing::Message() << "orientation " << c.orientation << ", turn " << c.userTurn);
+        const QImage& frame = frames[int64_t(i)];
+        if (!c.userTurn) {
+            EXPECT_LE(frameDistance(frame, reference, QRect(0, 0, 320, 240)), 8);
+            continue;
+        }
+        // Turned to the right: 3:2, 320 wide with bands of 14 rows above and below.
+        const QRect landscape(0, 14, 320, 212);
+        EXPECT_LE(testing_support::quartersDistance(frame, landscape, true), 6);
+        EXPECT_EQ(frame.pixel(160, 5), qRgb(0, 0, 0));
+        EXPECT_EQ(frame.pixel(160, 234), qRgb(0, 0, 0));
+    }
+}
+
+// A photo with an embedded colour profile shows in the video as a
+// colour-managed viewer shows it; one without a profile is taken as sRGB.
+TEST_F(ExportEndToEnd, PhotosWithAColourProfileKeepTheirColours) {
+    const struct Case {
+        const char* what;
+        QColorSpace space;
+        QRgb file;
+        QRgb shown;  // sRGB
+    } cases[] = {
+        {"Display P3, pure red", QColorSpace(QColorSpace::DisplayP3), qRgb(255, 0, 0), qRgb(255, 0, 0)},
+        {"Display P3", QColorSpace(QColorSpace::DisplayP3), qRgb(200, 80, 60), qRgb(216, 69, 50)},
+        {"Adobe RGB", QColorSpace(QColorSpace::AdobeRgb), qRgb(200, 80, 60), qRgb(230, 79, 56)},
+        {"no profile", QColorSpace(), qRgb(200, 80, 60), qRgb(200, 80, 60)},
+    };
+    int n = 0;
+    for (const Case& c : cases)
+        addPicture(testing_support::writeProfiledJpeg(dir, QStringLiteral("p%1.jpg").arg(n++), c.file, c.space,
+                                                      QSize(320, 240)),
+                   kSecond, 0, 119);
+    const encoder::TerminateInfo end = exportWith(kRawAviProfile, 1, QStringLiteral("colours.avi"));
+    ASSERT_TRUE(end.finished) << end.message << " / " << end.detail << "\n" << log.join('\n').toStdString();
+    std::map<int64_t, QRgb> seen;
+    const ReadBack r = readBack(output, [&](int64_t index, const QImage& img) {
+        if (index % 25 == 12) seen[index / 25] = img.pixel(160, 120);
+    });
+    ASSERT_TRUE(r.opened);
+    n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(seen.count(n));
+        EXPECT_LE(testing_support::channelDistance(seen[n], c.shown), 3) << std::hex << seen[n];
+        ++n;
     }
 }

@@ -6,6 +6,7 @@
 #include "slideshow/project/MyRec.h"
 #include "slideshow/project/Settings.h"
 #include "tests/support/FakeServices.h"
+#include "tests/support/PictureFiles.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -278,6 +279,16 @@ TEST_F(MoreSettingsTest, WatermarkCanvasFillsTheWidthFromTheTop) {
         EXPECT_TRUE(M::watermarkCanvas(path, QString::fromLatin1(bad)).isNull());
     }
     EXPECT_EQ(M::firstEntry(QStringLiteral("|%|1&Hello|&|10&10|%|1&Bye|&|5&5")), QStringLiteral("Hello"));
+}
+
+TEST_F(MoreSettingsTest, WatermarkCanvasShowsAPhotoLogoUpright) {
+    testing_support::TempDir dir;
+    const QString logo = testing_support::writeOrientedJpeg(dir, QStringLiteral("logo.jpg"),
+                                                            testing_support::quarteredPicture(64, 96), 6);
+    // The canvas has the upright logo's shape: the logo is stretched over all of it.
+    const QImage canvas = M::watermarkCanvas(logo, QStringLiteral("64*96"));
+    ASSERT_EQ(canvas.size(), QSize(64, 96));
+    EXPECT_LE(testing_support::quartersDistance(canvas), 6);
 }
 
 TEST(MoreSettingsItemList, EveryFieldSurvivesTheRoundTrip) {

@@ -1,5 +1,6 @@
 #include "slideshow/export/Colours.h"
 #include "slideshow/export/PicturePrep.h"
+#include "tests/support/PictureFiles.h"
 #include "tests/support/TempDir.h"
 
 #include <QPainter>
@@ -593,6 +594,35 @@ TEST(ReadPictureFile, StillJpegIsDecodedReducedAndKeepsItsColours) {
     EXPECT_LE(std::abs(qRed(still.pixel(400, 300)) - 200), 4);
     EXPECT_EQ(loadPictureBitmap(jpeg, nullptr, frame, false).size(), QSize(1600, 1200));
     EXPECT_EQ(loadPictureBitmap(png, nullptr, frame, true).size(), QSize(1600, 1200));
+}
+
+// A photo stored lying on its side with an orientation tag is reduced while it
+// decodes by its upright size, and an opening picture's added images are
+// placed in its upright pixels.
+TEST(ReadPictureFile, TurnedPhotosAreReducedAndPlacedByTheirUprightSize) {
+    using testing_support::channelDistance;
+    testing_support::TempDir dir;
+    const QImage upright = testing_support::quarteredPicture(640, 960);
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        SCOPED_TRACE(orientation);
+        const QString file =
+            testing_support::writeOrientedJpeg(dir, QStringLiteral("o%1.jpg").arg(orientation), upright, orientation);
+        const QImage still = loadPictureBitmap(file, nullptr, QSize(320, 240), true);
+        ASSERT_EQ(still.size(), QSize(320, 480)) << "a half still covers the frame";
+        EXPECT_LE(testing_support::quartersDistance(still), 6);
+    }
+
+    const QString turned = testing_support::writeOrientedJpeg(dir, QStringLiteral("turned.jpg"), upright, 6);
+    const QString sticker = savePng(dir, "sticker.png", solid(64, 96, Qt::magenta));
+    OutputExtras extras;
+    extras.HeaderAddImages = "|%|1&" + sticker + "|&|288&432&100&100&100";  // the middle tenth of the picture
+    PictureContext ctx;
+    QImage bmp;
+    ASSERT_TRUE(LoadImage(ctx, extras, turned, bmp, false, 150, 100).ok);
+    ASSERT_EQ(bmp.size(), QSize(100, 150));
+    EXPECT_EQ(channelDistance(bmp.pixel(50, 75), qRgb(255, 0, 255)), 0) << std::hex << bmp.pixel(50, 75);
+    EXPECT_GT(channelDistance(bmp.pixel(50, 62), qRgb(255, 0, 255)), 100) << "above the sticker";
+    EXPECT_GT(channelDistance(bmp.pixel(40, 75), qRgb(255, 0, 255)), 100) << "left of the sticker";
 }
 
 // An opening picture larger than the frame needs is decoded smaller; its added

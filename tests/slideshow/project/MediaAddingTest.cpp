@@ -147,7 +147,7 @@ TEST(MediaAdding, LoadingTheLibrariesFailsWithMessageAndLogLine) {
     EXPECT_TRUE(prompts.shown.empty());
 }
 
-TEST(MediaAdding, GetBitmapKeepsStoredOrientationAndTheBitmapsFormat) {
+TEST(MediaAdding, GetBitmapTurnsThePictureUprightAndKeepsTheBitmapsFormat) {
     testing_support::TempDir dir;
     // A 40 x 20 JPEG whose EXIF data asks for a quarter turn (orientation 6).
     QImage wide(40, 20, QImage::Format_RGB32);
@@ -167,9 +167,9 @@ TEST(MediaAdding, GetBitmapKeepsStoredOrientationAndTheBitmapsFormat) {
 
     QImage bitmap(5, 5, QImage::Format_ARGB32);
     ASSERT_TRUE(GetBitmap(bitmap, rotated));
-    EXPECT_EQ(bitmap.size(), QSize(40, 20));
+    EXPECT_EQ(bitmap.size(), QSize(20, 40)) << "shown as a viewer shows it";
     EXPECT_EQ(bitmap.format(), QImage::Format_ARGB32);
-    EXPECT_GT(qRed(bitmap.pixel(20, 10)), 150);
+    EXPECT_GT(qRed(bitmap.pixel(10, 20)), 150);
 
     QImage fresh;
     ASSERT_TRUE(GetBitmap(fresh, rotated));
@@ -179,7 +179,7 @@ TEST(MediaAdding, GetBitmapKeepsStoredOrientationAndTheBitmapsFormat) {
     const QString bad = dir.write(QStringLiteral("bad.png"), QByteArray("not a picture"));
     EXPECT_FALSE(GetBitmap(bitmap, bad));
     EXPECT_FALSE(GetBitmap(bitmap, dir.file(QStringLiteral("missing.png"))));
-    EXPECT_EQ(bitmap.size(), QSize(40, 20));
+    EXPECT_EQ(bitmap.size(), QSize(20, 40));
 }
 
 TEST(MediaAdding, PicturesGetRecordsWithSizesAndNoClipFields) {

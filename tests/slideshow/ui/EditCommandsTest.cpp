@@ -7,6 +7,7 @@
 #include "slideshow/ui/SorvelLifeCycle.h"
 #include "tests/slideshow/ui/ProgramWindow.h"
 #include "tests/support/FakeServices.h"
+#include "tests/support/PictureFiles.h"
 #include "tests/support/TempDir.h"
 
 #include <QAction>
@@ -14,6 +15,8 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QImageIOHandler>
+#include <QImageReader>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -81,6 +84,32 @@ TEST_F(EditCommandsTest, EditIconOpensTheDialogAndOkLeavesATurnedCopy) {
     EXPECT_EQ(item->ImageFileName, copy);
     EXPECT_EQ(QImage(copy).size(), QSize(50, 80));
     EXPECT_EQ(w->project().vsttree.at(0)->Rotate, 0);
+}
+
+// A phone's portrait photo is stored lying on its side with an orientation
+// tag: it is added upright (thumbnail and recorded size), and the dialog's turn
+// to the right turns the upright picture.
+TEST_F(EditCommandsTest, PhonePortraitIsAddedUprightAndTurnedFromThere) {
+    const QImage upright = testing_support::quarteredPicture(64, 96);
+    const QString photo = testing_support::writeOrientedJpeg(dir, QStringLiteral("phone.jpg"), upright, 6);
+    fakes.fileDialogs.openFilesResults.push_back({photo});
+    w->btnAddImageFile->click();
+    while (w->frmImageList->isLoading()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(w->project().vsttree.count(), 3);
+    const PMyRec item = w->project().vsttree.at(2);
+    EXPECT_EQ(QSize(item->ImageSizeW, item->ImageSizeH), QSize(64, 96));
+    const QImage thumbnail = w->frmImageList->items().at(2).picture;
+    EXPECT_LE(testing_support::quartersDistance(thumbnail), 8) << "the thumbnail is upright";
+
+    emit w->frmImageList->editImage(2);
+    ASSERT_EQ(item->Rotate, 90);
+    QImageReader reader(item->ImageFileName);
+    EXPECT_EQ(reader.transformation(), QImageIOHandler::TransformationNone) << "the copy is stored upright";
+    const QImage copy = reader.read();
+    ASSERT_EQ(copy.size(), QSize(96, 64));
+    EXPECT_EQ(QSize(item->ImageSizeW, item->ImageSizeH), QSize(96, 64));
+    EXPECT_LE(testing_support::quartersDistance(copy, {}, true), 6) << "the upright picture turned right";
 }
 
 TEST_F(EditCommandsTest, EditMenuOpensTheHighlightedPicture) {

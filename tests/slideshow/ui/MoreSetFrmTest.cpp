@@ -2,6 +2,7 @@
 
 #include "slideshow/project/Language.h"
 #include "tests/support/FakeServices.h"
+#include "tests/support/PictureFiles.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -83,6 +84,20 @@ TEST_F(MoreSetFrmTest, ControlsReachTheSettingsOnOk) {
     EXPECT_TRUE(x.FrameImageEnabled);
     EXPECT_EQ(x.FrameImageFileName, framePng);
     EXPECT_EQ(x.WatermarkFrameSize, QStringLiteral("640*480"));
+}
+
+// A phone's portrait photo chosen as the opening picture is previewed upright.
+TEST_F(MoreSetFrmTest, OpeningPhotoIsPreviewedUpright) {
+    const QString photo = testing_support::writeOrientedJpeg(dir, QStringLiteral("phone.jpg"),
+                                                             testing_support::quarteredPicture(64, 96), 8);
+    TfrmMoreSet dialog(settings, env());
+    dialog.header.group->setChecked(true);
+    dialogs.openFileResults = {photo};
+    dialog.header.select->click();
+    const QImage shown = dialog.header.preview->pixmap().toImage();
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_LT(shown.width(), shown.height()) << shown.width() << "x" << shown.height();
+    EXPECT_LE(testing_support::quartersDistance(shown), 8);
 }
 
 TEST_F(MoreSetFrmTest, BackspaceAndCancel) {

@@ -1,0 +1,54 @@
+#include "platform/media/UprightPicture.h"
+
+#include <QColorSpace>
+#include <QImageIOHandler>
+#include <QImageReader>
+
+namespace UprightPicture {
+
+namespace {
+
+bool turnsAQuarter(QImageReader& reader) {
+    return reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
+}
+
+// A colour space that is the file's own profile, as against a bare gamma on
+// sRGB primaries, which PNG files carry without meaning a profile.
+bool isProfileOtherThanSrgb(const QColorSpace& space) {
+    if (!space.isValid() || space == QColorSpace(QColorSpace::SRgb)) return false;
+    return space.primaries() != QColorSpace::Primaries::SRgb || !space.description().isEmpty();
+}
+
+}  // namespace
+
+QSize size(QImageReader& reader) {
+    const QSize stored = reader.size();
+    if (!stored.isValid()) return stored;
+    return turnsAQuarter(reader) ? stored.transposed() : stored;
+}
+
+QImage read(QImageReader& reader, QSize scaledSize) {
+    // The decoder scales the picture as stored; the turn comes after.
+    if (scaledSize.isValid() && !scaledSize.isEmpty())
+        reader.setScaledSize(turnsAQuarter(reader) ? scaledSize.transposed() : scaledSize);
+    reader.setAutoTransform(true);
+    return inSrgb(reader.read());
+}
+
+QImage inSrgb(QImage image) {
+    if (image.isNull() || !isProfileOtherThanSrgb(image.colorSpace())) return image;
+    // The conversion works on 32-bit pixels; grey and palette pictures are widened first.
+    switch (image.format()) {
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+        break;
+    default:
+        image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+        break;
+    }
+    image.convertToColorSpace(QColorSpace(QColorSpace::SRgb));
+    return image;
+}
+
+}  // namespace UprightPicture
