@@ -11,6 +11,8 @@
 #include "platform/base/AppPaths.h"
 #include "platform/base/QtServices.h"
 #include "platform/base/Services.h"
+#include "slideshow/project/Recovery.h"
+#include "slideshow/ui/ExportCommand.h"
 #include "slideshow/ui/ImageListUnit.h"
 #include "slideshow/ui/MainWindowBuilder.h"
 
@@ -205,6 +207,12 @@ int measureAdding(const QStringList& files) {
     for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
     const double after = residentMb();
     const int listed = w.project().vsttree.count();
+    // The recovery copy looks at the lists every second on the GUI thread.
+    RecoveryAutoSave* updates = w.exportCommand->recoveryUpdates();
+    QElapsedTimer look;
+    look.start();
+    for (int i = 0; i < 20; ++i) updates->isUpToDate();
+    std::printf("one look of the recovery copy at the lists: %.2f ms\n", look.nsecsElapsed() / 1e6 / 20);
     std::printf("adding %d photos: %.2f s wall, %.2f s processor; %d listed, %d messages\n", int(files.size()), seconds,
                 cpu, listed, prompts.shown);
     std::printf("resident: %.0f MB before, %.0f MB after: %.3f MB per photo added (%.3f MB per photo of the whole "
