@@ -111,6 +111,23 @@ void ReleaseDecodeMemory() {
 #endif
 }
 
+namespace {
+
+// A progressive JPEG of a camera keeps its whole picture as coefficients while
+// it decodes, 20 to 35 MB. The allocator's moving mmap limit soon places such
+// blocks in the loader threads' own pools, which keep them after the decode:
+// about a megabyte per photo added. A fixed limit maps every block from 4 MB up
+// and gives it back when freed. A 1080p export's frames (8 MB) are mapped too:
+// measured, that costs the export about 1 % of its processor time.
+void mapLargeBlocks() {
+#if defined(__GLIBC__)
+    static const bool done = [] { return mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024) == 1; }();
+    (void)done;
+#endif
+}
+
+}  // namespace
+
 QString ClipDurationText(const QString& file) {
     int64_t us = 0;
     if (QFileInfo(file).isFile()) {
@@ -167,6 +184,7 @@ std::optional<LoaderChunk> LoaderPlan::chunkAt(int aIndex) const {
 }
 
 ThreadPoolExecutor::ThreadPoolExecutor() : pool_(std::make_unique<QThreadPool>()) {
+    mapLargeBlocks();
     // Thumbnails are all the work of an adding: every processor takes part.
     pool_->setMaxThreadCount(std::max(MinSlots, QThread::idealThreadCount()));
 }

@@ -33,9 +33,8 @@ QSize ThumbnailShrinkSize(QSize size);
 // with its duration (clipDuration not null).
 QImage ThumbnailSquare(const QImage& picture, const QString& clipDuration = QString());
 
-// Gives the memory that decoding freed back to the system. Each loader
-// thread's allocator keeps the decodes it freed for itself otherwise, about
-// a megabyte for each picture of a batch.
+// Gives the memory that decoding freed back to the system; the allocator's
+// pools of the loader threads would keep it otherwise.
 void ReleaseDecodeMemory();
 
 // Thumbnail of a picture file, decoded upright at reduced size; its size text

@@ -6,6 +6,9 @@
 //   - the resident memory per photo once the adding is over.
 // Each measurement runs in a process of its own, so that none inherits the
 // memory of another. The machine may be shared: the load average is printed.
+// Photos of 3640 to 3836 x 2730 to 2877 pixels, every other one progressive,
+// as cameras and photo programs write them; a progressive JPEG holds its whole
+// picture while it is decoded, even at 1/8.
 //   adding_bench                       everything
 //   adding_bench adding|limit N FOLDER one measurement (used by the first form)
 #include "platform/base/AppPaths.h"
@@ -22,6 +25,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QPainter>
 #include <QProcess>
 #include <QToolButton>
@@ -40,7 +44,12 @@
 namespace {
 
 constexpr int Distinct = 48;  // different pictures; the rest are hard links to them
-constexpr QSize PhotoSize(3840, 2880);
+constexpr int Widest = 3840;
+
+QSize photoSize(int seed) {
+    const int w = Widest - 4 * (seed % Distinct);
+    return {w, w * 3 / 4};
+}
 
 // fn(i) for i in [0, n) on a thread per processor.
 void parallelFor(int n, const std::function<void(int)>& fn) {
@@ -77,11 +86,12 @@ QString loadAverage() {
 // A photo-like picture: soft shapes over a gradient with sensor-like noise,
 // about 2 MB as a JPEG of quality 92, as a camera's.
 void makePhoto(const QString& path, int seed) {
-    QImage img(PhotoSize, QImage::Format_RGB32);
+    const QSize size = photoSize(seed);
+    QImage img(size, QImage::Format_RGB32);
     QRandomGenerator rng(seed);
     {
         QPainter p(&img);
-        QLinearGradient g(0, 0, PhotoSize.width(), PhotoSize.height());
+        QLinearGradient g(0, 0, size.width(), size.height());
         g.setColorAt(0, QColor::fromHsv(rng.bounded(360), 120, 220));
         g.setColorAt(1, QColor::fromHsv(rng.bounded(360), 160, 60));
         p.fillRect(img.rect(), g);
@@ -89,7 +99,7 @@ void makePhoto(const QString& path, int seed) {
         p.setPen(Qt::NoPen);
         for (int i = 0; i < 60; ++i) {
             p.setBrush(QColor::fromHsv(rng.bounded(360), rng.bounded(255), rng.bounded(255), 140));
-            p.drawEllipse(QPointF(rng.bounded(PhotoSize.width()), rng.bounded(PhotoSize.height())),
+            p.drawEllipse(QPointF(rng.bounded(size.width()), rng.bounded(size.height())),
                           rng.bounded(40, 900), rng.bounded(40, 900));
         }
     }
@@ -102,7 +112,10 @@ void makePhoto(const QString& path, int seed) {
                            std::clamp(qBlue(c) + n, 0, 255));
         }
     }
-    img.save(path, "JPEG", 92);
+    QImageWriter writer(path, "jpeg");
+    writer.setQuality(92);
+    writer.setProgressiveScanWrite(seed % 2 == 1);
+    writer.write(img);
 }
 
 // The photos, made once and kept beside the benchmark.
@@ -113,8 +126,7 @@ QStringList photos(const QString& folder, int count) {
         if (!QFileInfo::exists(QDir(folder).filePath(QStringLiteral("photo%1.jpg").arg(i, 4, 10, QLatin1Char('0')))))
             missing << i;
     if (!missing.isEmpty()) {
-        std::printf("making %lld photos of %dx%d in %s\n", qlonglong(missing.size()), PhotoSize.width(),
-                    PhotoSize.height(), qPrintable(folder));
+        std::printf("making %lld photos in %s\n", qlonglong(missing.size()), qPrintable(folder));
         std::fflush(stdout);
         parallelFor(int(missing.size()), [&](int k) {
             const int i = missing.at(k);
@@ -271,16 +283,16 @@ int main(int argc, char** argv) {
         return args.at(0) == QLatin1String("limit") ? measureLimit(files) : measureAdding(files);
     }
 
-    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../adding-photos");
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../adding-photos-2");
     photos(folder, 720);
     int status = 0;
     qint64 bytes = 0;
     for (int i = 0; i < Distinct; ++i)
         bytes += QFileInfo(QDir(folder).filePath(QStringLiteral("photo%1.jpg").arg(i, 4, 10, QLatin1Char('0')))).size();
     for (int count : {240, 720}) {
-        std::printf("-- %d photos of %dx%d, %.1f MB each on average (load average %s, %d processors)\n", count,
-                    PhotoSize.width(), PhotoSize.height(), bytes / 1e6 / Distinct, qPrintable(loadAverage()),
-                    QThread::idealThreadCount());
+        std::printf("-- %d photos of up to %d px wide, half of them progressive, %.1f MB each on average (load "
+                    "average %s, %d processors)\n",
+                    count, Widest, bytes / 1e6 / Distinct, qPrintable(loadAverage()), QThread::idealThreadCount());
         // The page cache holds the files for both, as for a user who just browsed them.
         const QList<double> limit = runChild(QStringLiteral("limit"), count, folder);
         const QList<double> adding = runChild(QStringLiteral("adding"), count, folder);
