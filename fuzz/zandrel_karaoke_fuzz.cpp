@@ -3,7 +3,21 @@
 #include "slideshow/export/KaraokeScripts.h"
 #include "slideshow/export/LrcLyrics.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+
+namespace {
+
+// The output hook scans every table forward: a time that runs backwards
+// would show a line or mark at the wrong moment, or never.
+void requireTimeOrder(const KaraokeTables& t) {
+    for (const std::vector<int64_t>* times : {&t.CountdownTimes, &t.UpperLineTimes, &t.LowerLineTimes,
+                                              &t.SungTextTimes})
+        if (!std::is_sorted(times->begin(), times->end())) std::abort();
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The first eight bytes are the song's lyrics delay, the rest the file.
@@ -14,14 +28,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         size -= sizeof delay;
     }
     const QByteArray input = fuzzing::bytes(data, size);
-    BuildKaraokeTables(QString::fromUtf8(input).split(QLatin1Char('\n')), delay);
+    requireTimeOrder(BuildKaraokeTables(QString::fromUtf8(input).split(QLatin1Char('\n')), delay));
     InflateAksStream(input);
     DecodeLegacyAksText(input);
     for (const char* name : {"in.ksc", "in.aks"}) {
         LyricSong song;
         song.LrcFileName = fuzzing::writeFile(QLatin1String(name), input);
         song.LrcDelayTime = delay;
-        LoadKaraokeTables(song);
+        requireTimeOrder(LoadKaraokeTables(song));
     }
     return 0;
 }

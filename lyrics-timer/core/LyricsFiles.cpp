@@ -5,6 +5,7 @@
 #include <QSaveFile>
 #include <algorithm>
 
+#include "common/LrcTimeTag.h"
 #include "common/MyloadFile.h"
 #include "lyrics-timer/core/AksFile.h"
 #include "lyrics-timer/core/KaraokeScript.h"
@@ -154,7 +155,9 @@ void ExpandLrcTagLine(const QString& line, std::vector<LrcEntry>& entries)
     qsizetype from = 0;
     qsizetype close;
     while ((close = line.indexOf(QLatin1Char(']'), from)) >= 0) {
-        const auto t = TryParseTimeText(line.mid(from + 1, close - from - 1));
+        std::optional<std::int64_t> t;
+        if (line.at(from) == QLatin1Char('['))
+            t = ReadLrcTimeTag(QStringView(line).mid(from + 1, close - from - 1));
         if (!t) {
             if (tags.empty())
                 return;

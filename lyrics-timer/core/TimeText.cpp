@@ -12,11 +12,12 @@ QString three(std::int64_t v) { return QString::number(v).rightJustified(3, QLat
 // Magnitude as unsigned so the smallest value does not overflow.
 std::uint64_t magnitude(std::int64_t t) { return t < 0 ? 0 - std::uint64_t(t) : std::uint64_t(t); }
 
-QString formatPositive(std::uint8_t mode, std::uint64_t t)
+// With hoursAsMinutes, minutes go on past 59 instead of an hour field.
+QString formatPositive(std::uint8_t mode, std::uint64_t t, bool hoursAsMinutes = false)
 {
     if (mode == TimeTextMilliseconds) {
-        const std::uint64_t hours = t / Second / 3600;
-        const std::uint64_t minutes = (t / Second / 60) % 60;
+        const std::uint64_t hours = hoursAsMinutes ? 0 : t / Second / 3600;
+        const std::uint64_t minutes = hoursAsMinutes ? t / Second / 60 : (t / Second / 60) % 60;
         const std::uint64_t seconds = (t / Second) % 60;
         const std::uint64_t ms = (t % Second) * 1000 / Second;
         if (hours > 0)
@@ -26,8 +27,8 @@ QString formatPositive(std::uint8_t mode, std::uint64_t t)
     // Above 994 ms the rounding would give 100: carry into the second instead.
     if ((t % Second) * 1000 / Second > 994)
         t += 5000;
-    const std::uint64_t hours = t / Second / 3600;
-    const std::uint64_t minutes = (t / Second / 60) % 60;
+    const std::uint64_t hours = hoursAsMinutes ? 0 : t / Second / 3600;
+    const std::uint64_t minutes = hoursAsMinutes ? t / Second / 60 : (t / Second / 60) % 60;
     const std::uint64_t seconds = (t / Second) % 60;
     const std::uint64_t within = t % Second;
     std::uint64_t cs = within / 10000;
@@ -103,7 +104,9 @@ QString FormatTimeText(std::uint8_t mode, std::int64_t time)
 
 QString FormatLrcTag(std::uint8_t mode, std::int64_t time)
 {
-    return QLatin1Char('[') + FormatTimeText(mode, time) + QLatin1Char(']');
+    // Most LRC readers take no hour field; minutes past 59 they read.
+    const QString text = formatPositive(mode, magnitude(time), true);
+    return QLatin1Char('[') + (time < 0 ? QLatin1Char('-') + text : text) + QLatin1Char(']');
 }
 
 QString FormatSrtTime(std::int64_t time)

@@ -23,7 +23,8 @@ constexpr std::uint8_t TimeTextCentiseconds = 2;
 
 // Mode 3: millisecond form; any other mode: centisecond form.
 QString FormatTimeText(std::uint8_t mode, std::int64_t time);
-// The same texts in "[" and "]".
+// The same texts in "[" and "]", but minutes go on past 59 ("[75:12.34]")
+// instead of an hour field, which most LRC readers do not take.
 QString FormatLrcTag(std::uint8_t mode, std::int64_t time);
 // hh:mm:ss,mmm (milliseconds truncated; hours two digits or more).
 QString FormatSrtTime(std::int64_t time);

@@ -303,7 +303,12 @@ void KaraokePreview::DrawKaraokePreview(const PreviewEntries& e) {
         // 25 pixels above the upper line, but never above the box: with the
         // usual sizes that place lies outside it.
         const double dotsY = std::clamp(placeA.y() - 25 - size.height(), 0.0, std::max(0.0, Height - size.height()));
-        const QPainterPath dots = placedPath(e.countdown, small, placeA.x(), dotsY);
+        QPainterPath dots = placedPath(e.countdown, small, placeA.x(), dotsY);
+        // The glyphs may reach beyond their text box, and the widest outline
+        // pass 2 pixels beyond the glyphs: the whole mark stays in the box.
+        const QRectF marked = dots.boundingRect().adjusted(-2, -2, 2, 2);
+        if (marked.top() < 0) dots.translate(0, -marked.top());
+        else if (marked.bottom() > Height) dots.translate(0, Height - marked.bottom());
         strokeWidths(p, dots, QColor(0, 2, 2, 62), 1, 4);
         p.fillPath(dots, QColor(255, 255, 0));
         geometry_.countdown = dots.boundingRect();

@@ -27,6 +27,7 @@
 #include "lyrics-timer/ui/OptionsDialog.h"
 #include "lyrics-timer/ui/SaveConvert.h"
 #include "lyrics-timer/ui/TimingEditor.h"
+#include "platform/ui/WindowPlacement.h"
 
 namespace {
 
@@ -195,6 +196,8 @@ TfrmMain::TfrmMain(const Services& services, LyricsSettings settings, QString in
       settings_(std::move(settings)),
       iniPath_(std::move(iniPath)),
       player_(player ? std::move(player) : std::make_unique<AudioPlayer>()) {
+    // Every window and dialog of the program stays inside the screen.
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) WindowPlacement::install(*app);
     LyricsWizard::Deps deps;
     deps.prompts = services_.prompts;
     deps.dialogs = services_.fileDialogs;
@@ -253,10 +256,12 @@ TfrmMain::~TfrmMain() {
 std::unique_ptr<TfrmOptions> TfrmMain::makeOptionsDialog() {
     const QStringList fonts = services_.fonts ? services_.fonts->families() : QStringList();
     auto dialog = std::make_unique<TfrmOptions>(settings_, fonts, iniPath_, &missingFontTag, this);
-    // OK shows the new timing font at once; new fonts may be reported again.
+    // OK shows the new fonts and sizes at once, in the timing view and in the
+    // preview, idle or playing; new fonts may be reported again.
     connect(dialog.get(), &TfrmOptions::timingFontChanged, this, [this] {
         reportedMissingFont_.clear();
         if (wizard_->page() == LyricsWizard::TimingPage) updateTimingView();
+        if (wizard_->page() == LyricsWizard::SavePage) drawPreview();
     });
     return dialog;
 }
@@ -445,6 +450,7 @@ void TfrmMain::buildUi() {
         lbl_Step2Hint2_ = wrappedLabel(page);
         btnImportLyrics_ = new QPushButton(page);
         btnAddLyricsInfo_ = new QPushButton(page);
+        btnAddLyricsInfo_->setObjectName(QStringLiteral("btnAddLyricsInfo"));
         MemoLRCText_ = new QPlainTextEdit(page);
         MemoLRCText_->setLineWrapMode(QPlainTextEdit::NoWrap);
         MemoLRCText_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -807,8 +813,12 @@ void TfrmMain::drawPreview() {
     previewView_->update();
 }
 
-bool TfrmMain::timingKey(int key) {
+bool TfrmMain::timingKey(int key, int64_t pressedAtUs) {
     if (!keyPreview_ || wizard_->page() != LyricsWizard::TimingPage) return false;
+    // The stamp is the sample heard when the key went down, however long the
+    // key waited for this thread.
+    if (playerUse_ == PlayerUse::Timing && player_->isOpen())
+        editor_->CurrentTime = pressedAtUs < 0 ? player_->positionUs() : player_->positionAtUs(pressedAtUs);
     return editor_->FormKeyDown(key);
 }
 
@@ -824,13 +834,14 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress && keyPreview_ && wizard_->page() == LyricsWizard::TimingPage &&
         watched->isWidgetType() &&
         static_cast<QWidget*>(watched)->window() == this) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
+        const auto* keyEvent = static_cast<QKeyEvent*>(event);
+        const int key = keyEvent->key();
         const bool timing = key == Qt::Key_Space || key == Qt::Key_Left || key == Qt::Key_Up ||
                             key == Qt::Key_Right || key == Qt::Key_Down;
         // Taken whole, so a key the editor ignores is not handed on again
         // through the parents (nor clicks the focused button).
         if (timing) {
-            timingKey(key);
+            timingKey(key, keyTimes_.map(keyEvent->timestamp(), player_->nowUs()));
             return true;
         }
     }

@@ -9,6 +9,7 @@
 #include "lyrics-timer/ui/LyricsWizard.h"
 #include "platform/base/Services.h"
 #include "platform/player/AudioPlayer.h"
+#include "platform/player/EventTimeMap.h"
 
 class QAction;
 class QLabel;
@@ -76,8 +77,9 @@ public:
     void openSongForTiming();
     void toggleTimingPause();
     // Page 3: one timing key as the window's key preview hands it on; false
-    // when the key is not the editor's.
-    bool timingKey(int key);
+    // when the key is not the editor's. A key stamps the sample heard at
+    // pressedAtUs (the player's clock), or now when that is -1.
+    bool timingKey(int key, int64_t pressedAtUs = -1);
     // Page 4: preview, stop, re-time one line, save.
     void previewClick();
     void stopPreview();
@@ -162,6 +164,7 @@ private:
     bool fontDialogOpen_ = false;
     QString reportedMissingFont_;
     bool keyPreview_ = false;
+    EventTimeMap keyTimes_;
     int shownPage_ = -1;
 
     QStackedWidget* rootStack_ = nullptr;  // start panel or the wizard

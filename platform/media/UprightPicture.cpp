@@ -28,11 +28,23 @@ QSize size(QImageReader& reader) {
 }
 
 QImage read(QImageReader& reader, QSize scaledSize) {
-    // The decoder scales the picture as stored; the turn comes after.
-    if (scaledSize.isValid() && !scaledSize.isEmpty())
-        reader.setScaledSize(turnsAQuarter(reader) ? scaledSize.transposed() : scaledSize);
     reader.setAutoTransform(true);
-    return inSrgb(reader.read());
+    if (!scaledSize.isValid() || scaledSize.isEmpty()) return inSrgb(reader.read());
+    // JPEG scales as it decodes (1/2, 1/4, 1/8), the picture as stored; the
+    // turn comes after.
+    if (reader.format() == "jpeg") {
+        reader.setScaledSize(turnsAQuarter(reader) ? scaledSize.transposed() : scaledSize);
+        return inSrgb(reader.read());
+    }
+    // Other decoders only scale after decoding whole, and the PNG reader's
+    // scaling of a one-bit picture (a PNG of a single colour) loses its colours:
+    // read whole and scale here.
+    QImage image = reader.read();
+    if (image.isNull()) return image;
+    if (image.format() == QImage::Format_Mono || image.format() == QImage::Format_MonoLSB ||
+        image.format() == QImage::Format_Indexed8)
+        image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    return inSrgb(image.scaled(scaledSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
 }
 
 QImage inSrgb(QImage image) {

@@ -2,9 +2,20 @@
 
 #include <SDL.h>
 
+#include <chrono>
+
+int64_t AudioOutput::nowUs() const {
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 SdlAudioOutput::~SdlAudioOutput() { close(); }
 
-bool SdlAudioOutput::open() {
+void SdlAudioOutput::callback(void* self, uint8_t* stream, int len) {
+    static_cast<SdlAudioOutput*>(self)->source_(stream, len);
+}
+
+bool SdlAudioOutput::open(Source source) {
     if (device_ != 0) return true;
     if (!sdlStarted_) {
         // SDL would take SIGINT and SIGTERM for its own quit event, which
@@ -13,20 +24,24 @@ bool SdlAudioOutput::open() {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
         sdlStarted_ = true;
     }
+    source_ = std::move(source);
     SDL_AudioSpec want{};
     want.freq = 44100;
     want.format = AUDIO_S16LSB;
     want.channels = 2;
-    want.samples = 1024;
+    want.samples = 1024;  // 23 ms: the step of the device's pulls
+    want.callback = &SdlAudioOutput::callback;
+    want.userdata = this;
     SDL_AudioSpec have{};
-    // No changes allowed: the queue is fed in exactly this format.
+    // No changes allowed: the source fills exactly this format.
     device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (device_ == 0) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         sdlStarted_ = false;
         return false;
     }
-    SDL_PauseAudioDevice(device_, 1);
+    bufferFrames_ = have.samples;
+    SDL_PauseAudioDevice(device_, 0);
     return true;
 }
 
@@ -39,18 +54,5 @@ void SdlAudioOutput::close() {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         sdlStarted_ = false;
     }
-}
-
-bool SdlAudioOutput::queue(const uint8_t* data, int bytes) {
-    return device_ != 0 && SDL_QueueAudio(device_, data, Uint32(bytes)) == 0;
-}
-
-int64_t SdlAudioOutput::queuedBytes() { return device_ != 0 ? int64_t(SDL_GetQueuedAudioSize(device_)) : 0; }
-
-void SdlAudioOutput::clear() {
-    if (device_ != 0) SDL_ClearQueuedAudio(device_);
-}
-
-void SdlAudioOutput::setPaused(bool paused) {
-    if (device_ != 0) SDL_PauseAudioDevice(device_, paused ? 1 : 0);
+    source_ = nullptr;
 }

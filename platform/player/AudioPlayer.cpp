@@ -1,17 +1,25 @@
 #include "platform/player/AudioPlayer.h"
 
 #include <algorithm>
-#include <vector>
+#include <cstring>
 
 #include "platform/media/AudioDecoder.h"
 
 namespace {
 constexpr int BytesPerFrame = AudioDecoder::BytesPerSampleFrame;
+constexpr int Rate = AudioDecoder::SampleRate;
 constexpr int ChunkBytes = 16384;
+constexpr int64_t RingFrames = 65536;  // the 1 s ahead, what the device holds, and room for a chunk
+
+int64_t framesToUs(int64_t frames) { return frames * 1000000 / Rate; }
+int64_t usToFrames(int64_t us) { return us * Rate / 1000000; }
 }  // namespace
 
 AudioPlayer::AudioPlayer(std::unique_ptr<AudioOutput> output, QObject* parent)
-    : QObject(parent), output_(output ? std::move(output) : std::make_unique<SdlAudioOutput>()) {
+    : QObject(parent),
+      output_(output ? std::move(output) : std::make_unique<SdlAudioOutput>()),
+      ring_(size_t(RingFrames * BytesPerFrame)),
+      clock_(Rate) {
     connect(&timer_, &QTimer::timeout, this, &AudioPlayer::pump);
 }
 
@@ -28,44 +36,64 @@ bool AudioPlayer::open(const QString& path, bool paused) {
         error_ = QStringLiteral("The file has no sound");
         return false;
     }
-    if (!output_->open()) {
+    {
+        std::scoped_lock lock(decoderMutex_, ringMutex_);
+        decoder_ = std::move(decoder);
+        decodedFrames_ = 0;
+        decoderEnded_ = false;
+        ringStart_ = handed_ = ringEnd_ = 0;
+        ringComplete_ = false;
+        deviceTakes_ = false;
+        feedError_.clear();
+        clock_.reset(0);
+    }
+    if (!output_->open([this](uint8_t* data, int bytes) { fill(data, bytes); })) {
         error_ = QStringLiteral("The audio device cannot be opened");
+        std::scoped_lock lock(decoderMutex_);
+        decoder_.reset();
         return false;
     }
+    {
+        std::scoped_lock lock(ringMutex_);
+        latencyFrames_ = output_->latencyFrames();
+    }
     outputOpen_ = true;
-    decoder_ = std::move(decoder);
     duration_ = decoder_->durationUs();
-    decodedBytes_ = 0;
-    decoderEnded_ = false;
     lastReported_ = -1;
     error_.clear();
-    output_->clear();
-    output_->setPaused(true);
     state_ = State::Stop;  // no event: the first one below tells the caller
     emit opened(duration_);
     if (paused) {
         setState(State::Pause);
     } else {
-        output_->setPaused(false);
+        setDeviceTakes(true);
         setState(State::Play);
     }
+    if (pumpInterval_ > 0) {
+        startFeeder();
+        timer_.start(pumpInterval_);
+    }
     pump();
-    if (pumpInterval_ > 0) timer_.start(pumpInterval_);
     return true;
 }
 
 void AudioPlayer::close() {
     const bool wasOpen = decoder_ != nullptr;
     timer_.stop();
+    // The device first: once closed it no longer pulls from the ring.
     if (outputOpen_) {
-        output_->clear();
         output_->close();
         outputOpen_ = false;
     }
-    decoder_.reset();
+    stopFeeder();
+    {
+        std::scoped_lock lock(decoderMutex_, ringMutex_);
+        decoder_.reset();
+        deviceTakes_ = false;
+        ringStart_ = handed_ = ringEnd_ = 0;
+        clock_.reset(0);
+    }
     duration_ = 0;
-    decodedBytes_ = 0;
-    decoderEnded_ = false;
     state_ = State::Closed;
     if (wasOpen) emit closed();
 }
@@ -76,24 +104,39 @@ int64_t AudioPlayer::durationUs() const { return duration_; }
 AudioPlayer::State AudioPlayer::state() const { return state_; }
 bool AudioPlayer::isPlaying() const { return state_ == State::Play || state_ == State::Resume; }
 QString AudioPlayer::lastError() const { return error_; }
-
-int64_t AudioPlayer::bytesToUs(int64_t bytes) const {
-    return bytes / BytesPerFrame * 1000000 / AudioDecoder::SampleRate;
-}
-
-int64_t AudioPlayer::usToBytes(int64_t us) const {
-    return us * AudioDecoder::SampleRate / 1000000 * BytesPerFrame;
-}
+int64_t AudioPlayer::nowUs() const { return output_->nowUs(); }
 
 int64_t AudioPlayer::positionUs() const {
     if (!decoder_) return 0;
-    const int64_t played = std::max<int64_t>(0, decodedBytes_ - output_->queuedBytes());
-    return bytesToUs(played);
+    const int64_t now = output_->nowUs();
+    std::scoped_lock lock(ringMutex_);
+    return framesToUs(clock_.frameNow(now));
+}
+
+int64_t AudioPlayer::positionAtUs(int64_t clockUs) const {
+    if (!decoder_) return 0;
+    std::scoped_lock lock(ringMutex_);
+    return framesToUs(clock_.frameAt(clockUs));
 }
 
 void AudioPlayer::setState(State state) {
     state_ = state;
     emit stateChanged(state);
+}
+
+void AudioPlayer::setDeviceTakes(bool takes) {
+    const int64_t now = output_->nowUs();
+    {
+        std::scoped_lock lock(ringMutex_);
+        if (deviceTakes_ && !takes) {
+            // Held at the sample heard now; what the device got after it is
+            // handed over again on resuming.
+            clock_.hold(now);
+            handed_ = std::clamp(clock_.frameNow(now), ringStart_, ringEnd_);
+        }
+        deviceTakes_ = takes;
+    }
+    wakeFeeder();
 }
 
 void AudioPlayer::play() {
@@ -104,22 +147,21 @@ void AudioPlayer::play() {
     }
     if (isPlaying()) return;
     // Stop and End start over.
-    state_ = State::Play;
     seek(0);
-    output_->setPaused(false);
+    setDeviceTakes(true);
     setState(State::Play);
     pump();
 }
 
 void AudioPlayer::pause() {
     if (!isPlaying()) return;
-    output_->setPaused(true);
+    setDeviceTakes(false);
     setState(State::Pause);
 }
 
 void AudioPlayer::resume() {
     if (state_ != State::Pause) return;
-    output_->setPaused(false);
+    setDeviceTakes(true);
     setState(State::Resume);
     pump();
 }
@@ -133,31 +175,31 @@ void AudioPlayer::togglePause() {
 
 void AudioPlayer::stop() {
     if (!decoder_) return;
-    output_->setPaused(true);
-    state_ = State::Stop;  // before the rewind, so that nothing is queued again
+    setDeviceTakes(false);
+    state_ = State::Stop;
     seek(0);
     lastReported_ = -1;
     emit stateChanged(State::Stop);
     emit positionChanged(0);
 }
 
-bool AudioPlayer::skipTo(int64_t byteOffset) {
-    if (byteOffset < decodedBytes_) {
+bool AudioPlayer::skipTo(int64_t frame) {
+    if (frame < decodedFrames_) {
         if (!decoder_->seekToStart()) return false;
-        decodedBytes_ = 0;
+        decodedFrames_ = 0;
         decoderEnded_ = false;
     }
     // The decoder only rewinds, so a forward move decodes and drops the sound
     // in between: exact to the sample, and fast enough for songs.
     std::vector<uint8_t> scratch(ChunkBytes);
-    while (decodedBytes_ < byteOffset) {
-        const int want = int(std::min<int64_t>(ChunkBytes, byteOffset - decodedBytes_));
+    while (decodedFrames_ < frame) {
+        const int want = int(std::min<int64_t>(ChunkBytes, (frame - decodedFrames_) * BytesPerFrame));
         const int got = decoder_->read(scratch.data(), want);
         if (got <= 0) {
             decoderEnded_ = true;
             return got == 0;
         }
-        decodedBytes_ += got;
+        decodedFrames_ += got / BytesPerFrame;
     }
     return true;
 }
@@ -165,49 +207,160 @@ bool AudioPlayer::skipTo(int64_t byteOffset) {
 void AudioPlayer::seek(int64_t positionUs) {
     if (!decoder_) return;
     const int64_t limit = duration_ > 0 ? duration_ : positionUs;
-    const int64_t target = usToBytes(std::clamp<int64_t>(positionUs, 0, std::max<int64_t>(0, limit)));
-    output_->clear();
-    if (!skipTo(target)) error_ = decoder_->lastError();
+    const int64_t target = usToFrames(std::clamp<int64_t>(positionUs, 0, std::max<int64_t>(0, limit)));
+    {
+        std::scoped_lock lock(decoderMutex_);
+        if (!skipTo(target)) error_ = decoder_->lastError();
+        std::scoped_lock ring(ringMutex_);
+        // Past the end the ring starts where the sound ended.
+        ringStart_ = handed_ = ringEnd_ = decodedFrames_;
+        ringComplete_ = decoderEnded_;
+        clock_.reset(decodedFrames_);
+    }
     lastReported_ = -1;
+    wakeFeeder();
     pump();
+}
+
+void AudioPlayer::feed() {
+    std::scoped_lock lock(decoderMutex_);
+    if (!decoder_) return;
+    uint8_t chunk[ChunkBytes];
+    while (!decoderEnded_) {
+        int64_t room = 0;
+        {
+            std::scoped_lock ring(ringMutex_);
+            if (ringEnd_ - handed_ >= AheadFrames) break;
+            room = RingFrames - (ringEnd_ - ringStart_);
+        }
+        const int want = int(std::min<int64_t>(ChunkBytes, room * BytesPerFrame));
+        if (want < BytesPerFrame * 1024) break;  // the device frees room as it plays
+        const int got = decoder_->read(chunk, want);
+        std::scoped_lock ring(ringMutex_);
+        if (got <= 0) {
+            if (got < 0) feedError_ = decoder_->lastError();
+            decoderEnded_ = true;
+            ringComplete_ = true;
+            break;
+        }
+        const int64_t frames = got / BytesPerFrame;
+        for (int64_t done = 0; done < frames;) {
+            const int64_t at = (ringEnd_ + done) % RingFrames;
+            const int64_t n = std::min(frames - done, RingFrames - at);
+            std::memcpy(ring_.data() + at * BytesPerFrame, chunk + done * BytesPerFrame, size_t(n * BytesPerFrame));
+            done += n;
+        }
+        ringEnd_ += frames;
+        decodedFrames_ += frames;
+    }
+}
+
+void AudioPlayer::fill(uint8_t* data, int bytes) {
+    const int64_t now = output_->nowUs();
+    const int64_t wanted = bytes / BytesPerFrame;
+    int64_t given = 0;
+    {
+        std::scoped_lock lock(ringMutex_);
+        if (deviceTakes_) {
+            given = std::min(wanted, ringEnd_ - handed_);
+            const int64_t first = handed_;
+            for (int64_t done = 0; done < given;) {
+                const int64_t at = (first + done) % RingFrames;
+                const int64_t n = std::min(given - done, RingFrames - at);
+                std::memcpy(data + done * BytesPerFrame, ring_.data() + at * BytesPerFrame, size_t(n * BytesPerFrame));
+                done += n;
+            }
+            handed_ += given;
+            if (given > 0) {
+                // The song's frames lead the block, so the first of them is
+                // heard no later than the device's latency allows.
+                const int64_t heard = std::max(first, handed_ - latencyFrames_);
+                clock_.pulled(now, heard, handed_);
+                ringStart_ = std::max(ringStart_, std::min(heard, first));
+            }
+            if (given < wanted) clock_.gap();
+        }
+    }
+    // Silence (0 in signed 16-bit) after the song's frames, and while not playing.
+    std::memset(data + given * BytesPerFrame, 0, size_t(bytes) - size_t(given * BytesPerFrame));
+}
+
+void AudioPlayer::feederLoop() {
+    for (;;) {
+        {
+            std::unique_lock lock(feederMutex_);
+            // The device frees a block about every 23 ms; a wake-up every
+            // 10 ms keeps a second decoded ahead without any signal from it.
+            feederWake_.wait_for(lock, std::chrono::milliseconds(10), [this] { return feederQuit_ || feederWoken_; });
+            if (feederQuit_) return;
+            feederWoken_ = false;
+        }
+        feed();
+    }
+}
+
+void AudioPlayer::startFeeder() {
+    if (feeder_.joinable()) return;
+    {
+        std::scoped_lock lock(feederMutex_);
+        feederQuit_ = false;
+        feederWoken_ = true;
+    }
+    feeder_ = std::thread([this] { feederLoop(); });
+}
+
+void AudioPlayer::stopFeeder() {
+    if (!feeder_.joinable()) return;
+    {
+        std::scoped_lock lock(feederMutex_);
+        feederQuit_ = true;
+    }
+    feederWake_.notify_all();
+    feeder_.join();
+}
+
+void AudioPlayer::wakeFeeder() {
+    {
+        std::scoped_lock lock(feederMutex_);
+        feederWoken_ = true;
+    }
+    feederWake_.notify_all();
 }
 
 void AudioPlayer::setPumpInterval(int ms) {
     pumpInterval_ = ms;
-    if (ms <= 0)
+    if (ms <= 0) {
         timer_.stop();
-    else if (decoder_)
+        stopFeeder();
+    } else if (decoder_) {
+        startFeeder();
         timer_.start(ms);
+    }
 }
 
 void AudioPlayer::pump() {
     if (!decoder_) return;
-    if (state_ == State::Stop || state_ == State::End) {
-        // Keep the start ready so that play() is immediate.
-        return;
-    }
-    uint8_t chunk[ChunkBytes];
-    while (!decoderEnded_ && output_->queuedBytes() < QueueAheadBytes) {
-        const int got = decoder_->read(chunk, ChunkBytes);
-        if (got < 0) error_ = decoder_->lastError();
-        if (got <= 0) {
-            decoderEnded_ = true;
-            break;
+    if (!feeder_.joinable()) feed();
+    const int64_t now = output_->nowUs();
+    bool ended = false;
+    int64_t frame = 0;
+    {
+        std::scoped_lock lock(ringMutex_);
+        frame = clock_.frameNow(now);
+        ended = deviceTakes_ && ringComplete_ && handed_ == ringEnd_ && frame >= ringEnd_;
+        if (ended) {
+            deviceTakes_ = false;
+            clock_.reset(ringEnd_);
         }
-        if (!output_->queue(chunk, got)) {
-            error_ = QStringLiteral("The audio device refused the sound");
-            decoderEnded_ = true;
-            break;
+        if (!feedError_.isEmpty()) {
+            error_ = feedError_;
+            feedError_.clear();
         }
-        decodedBytes_ += got;
     }
-    const int64_t position = positionUs();
+    const int64_t position = framesToUs(frame);
     if (position != lastReported_) {
         lastReported_ = position;
         emit positionChanged(position);
     }
-    if (decoderEnded_ && output_->queuedBytes() == 0 && isPlaying()) {
-        output_->setPaused(true);
-        setState(State::End);
-    }
+    if (ended && isPlaying()) setState(State::End);
 }

@@ -3,16 +3,23 @@
 #include <QString>
 #include <QTimer>
 
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
+#include "platform/player/AudioClock.h"
 #include "platform/player/AudioOutput.h"
 
 class AudioDecoder;
 
 // Plays the sound of a song or video file: FFmpeg decodes, the output plays.
-// Everything runs on the thread that owns the player; a timer keeps the
-// output's queue filled. Positions are microseconds from the start.
+// A feeder thread decodes into a ring that the device drains from its own
+// thread, so a busy GUI thread never starves the sound; a timer on the owning
+// thread reports the position and notices the end. Positions are
+// microseconds from the start and come from one clock: the sample being heard.
 //
 // States follow what the windows react to: Play after opening unpaused or
 // play(), Pause and Resume after pausing and resuming, Stop after stop(), End
@@ -38,8 +45,8 @@ public:
     int64_t durationUs() const;
 
     void play();    // from Stop or End: starts at 0; from Pause: resumes
-    void pause();   // Play/Resume -> Pause
-    void resume();  // Pause -> Resume
+    void pause();   // Play/Resume -> Pause, held at the sample heard
+    void resume();  // Pause -> Resume, from that sample
     void togglePause();
     // Stops playing and rewinds to 0 (state Stop).
     void stop();
@@ -48,18 +55,26 @@ public:
 
     State state() const;
     bool isPlaying() const;  // Play or Resume
+    // The sample heard now.
     int64_t positionUs() const;
+    // The sample heard at an earlier moment of the output's clock (nowUs()):
+    // where a key pressed then belongs.
+    int64_t positionAtUs(int64_t clockUs) const;
+    // The output's monotonic clock.
+    int64_t nowUs() const;
 
-    // Decodes into the output until it holds enough, notices the end and
-    // reports the position; the timer calls it, tests may call it directly.
+    // Reports the position and notices the end; without the feeder thread
+    // (interval 0) it first decodes into the ring itself. The timer calls it,
+    // tests may call it directly.
     void pump();
-    // The timer's period; 0 turns the timer off (tests drive pump() themselves).
+    // The timer's period; 0 turns the timer and the feeder thread off (tests
+    // drive pump() themselves).
     void setPumpInterval(int ms);
 
     QString lastError() const;
 
-    // Bytes of sound the output is kept ahead of playback.
-    static constexpr int64_t QueueAheadBytes = 44100 * 4 / 4;  // 250 ms
+    // Sound decoded ahead of the device.
+    static constexpr int64_t AheadFrames = 44100;  // 1 s
 
 signals:
     void opened(qint64 durationUs);
@@ -70,19 +85,50 @@ signals:
 
 private:
     void setState(State state);
-    bool skipTo(int64_t byteOffset);
-    int64_t bytesToUs(int64_t bytes) const;
-    int64_t usToBytes(int64_t us) const;
+    void setDeviceTakes(bool takes);
+    bool skipTo(int64_t frame);
+    void feed();
+    void feederLoop();
+    void startFeeder();
+    void stopFeeder();
+    void wakeFeeder();
+    // The device's pull, on its own thread.
+    void fill(uint8_t* data, int bytes);
 
     std::unique_ptr<AudioOutput> output_;
-    std::unique_ptr<AudioDecoder> decoder_;
     QTimer timer_;
     int pumpInterval_ = 20;
     State state_ = State::Closed;
     QString error_;
     int64_t duration_ = 0;
-    int64_t decodedBytes_ = 0;  // position of the decoder in the sound
     int64_t lastReported_ = -1;
-    bool decoderEnded_ = false;
     bool outputOpen_ = false;
+
+    // The decoder and its place; the feeder thread decodes under this lock,
+    // seeks take it first.
+    std::mutex decoderMutex_;
+    std::unique_ptr<AudioDecoder> decoder_;
+    int64_t decodedFrames_ = 0;
+    bool decoderEnded_ = false;
+
+    // The ring and the clock, shared with the device's thread. Frames are
+    // counted from the start of the song: [ringStart_, ringEnd_) is in the
+    // ring, the device has been handed everything before handed_, and frames
+    // from ringStart_ on are kept so that a pause can go back to the one heard.
+    mutable std::mutex ringMutex_;
+    std::vector<uint8_t> ring_;
+    int64_t ringStart_ = 0;
+    int64_t handed_ = 0;
+    int64_t ringEnd_ = 0;
+    bool ringComplete_ = false;  // ringEnd_ is the end of the song
+    bool deviceTakes_ = false;   // playing: the device gets the song, else silence
+    int latencyFrames_ = 0;
+    QString feedError_;
+    mutable AudioClock clock_;
+
+    std::thread feeder_;
+    std::mutex feederMutex_;
+    std::condition_variable feederWake_;
+    bool feederQuit_ = false;
+    bool feederWoken_ = false;
 };

@@ -280,16 +280,23 @@ QPoint previewOffset(QSize picture, QSize panel) {
     return QPoint(0, (panel.height() - picture.height()) / 2);
 }
 
-std::array<QPoint, 8> handlePoints(const Edges& e) {
+std::array<QPoint, 8> handlePoints(const Edges& e, const QRect& within) {
     const int middle = e.T + (e.B - e.T) / 2;
     const int centre = e.L + (e.R - e.L) / 2;
-    return {QPoint(e.L, e.T), QPoint(e.L, middle), QPoint(e.L, e.B), QPoint(centre, e.B),
-            QPoint(e.R, e.B), QPoint(e.R, middle), QPoint(e.R, e.T), QPoint(centre, e.T)};
+    std::array<QPoint, 8> points = {QPoint(e.L, e.T), QPoint(e.L, middle), QPoint(e.L, e.B), QPoint(centre, e.B),
+                                    QPoint(e.R, e.B), QPoint(e.R, middle), QPoint(e.R, e.T), QPoint(centre, e.T)};
+    // The whole 7 x 7 square of a handle is drawn inside.
+    const QRect room = within.adjusted(3, 3, -3, -3);
+    if (room.isValid())
+        for (QPoint& h : points)
+            h = QPoint(std::clamp(h.x(), room.left(), room.right()), std::clamp(h.y(), room.top(), room.bottom()));
+    return points;
 }
 
-int handleAt(const Edges& e, QPoint p) {
-    const std::array<QPoint, 8> points = handlePoints(e);
-    for (int i = 0; i < 8; ++i) {
+int handleAt(const Edges& e, QPoint p, const QRect& within) {
+    const std::array<QPoint, 8> points = handlePoints(e, within);
+    // Corners first: moved into the preview, a side's middle handle may fall on a corner's place.
+    for (int i : {0, 2, 4, 6, 1, 3, 5, 7}) {
         const QPoint h = points[size_t(i)];
         if (p.x() >= h.x() - 3 && p.x() < h.x() + 3 && p.y() >= h.y() - 3 && p.y() < h.y() + 3) return i;
     }

@@ -120,9 +120,12 @@ struct Edges {
 // The eight handles: 0 (left, top), 1 (left, middle), 2 (left, bottom),
 // 3 (centre, bottom), 4 (right, bottom), 5 (right, middle), 6 (right, top),
 // 7 (centre, top).
-std::array<QPoint, 8> handlePoints(const Edges& e);
-// The first handle whose 6 x 6 square [x - 3, x + 3) holds p; -1 for none.
-int handleAt(const Edges& e, QPoint p);
+// With within (the visible preview, in the same pixels) each handle is moved
+// into it, so that an image larger than the preview keeps every handle in reach.
+std::array<QPoint, 8> handlePoints(const Edges& e, const QRect& within = QRect());
+// The handle whose 6 x 6 square [x - 3, x + 3) holds p, corners before the
+// middles of the sides; -1 for none.
+int handleAt(const Edges& e, QPoint p, const QRect& within = QRect());
 // The pointer shape over handle i (-1: none).
 Qt::CursorShape handleCursor(int handle);
 

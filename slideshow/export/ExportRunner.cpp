@@ -285,6 +285,7 @@ struct ExportRunner::Private final : encoder::EncoderEvents {
     FrameRelay frames;
     WaveRelay wave;
     std::shared_ptr<ExportSchedule> schedule;
+    std::shared_ptr<ReadableItems> readable;  // what the order's lists keep when unreadable files are left out
     MyRecList pictures;  // the producer's own copy of the records: it draws on its own thread
     std::unique_ptr<FrameProducer> producer;
     std::unique_ptr<FramesAhead> ahead;  // gone before the producer it drives
@@ -345,8 +346,11 @@ void ExportRunner::setEvents(encoder::EncoderEvents* events) { d->events = event
 
 encoder::Encoder& ExportRunner::encoder() { return d->enc; }
 
+QStringList ExportRunner::leftOut() const { return d->readable ? d->readable->leftOut : QStringList(); }
+
 ExportRunner::Outcome ExportRunner::prepare(ExportOrder& order) {
     if (!order.summary) order.summary = &d->ownSummary;
+    d->readable.reset();
     QString error;
     if (!MediaLayer::ensureInitialised(&error)) {
         d->log(error);
@@ -388,7 +392,14 @@ ExportRunner::Outcome ExportRunner::prepare(ExportOrder& order) {
     ExportStart::Result planned = ExportStart(std::move(services)).menuStartConverterClick(state);
     planOutcome_ = planned.outcome;
     if (planned.outcome != ExportStart::Outcome::Ready) return Outcome::PlanRefused;
-    return prepare(order, planned.plan);
+    if (!state.readable) return prepare(order, planned.plan);
+    // The rest of the export reads the readable items alone.
+    d->readable = state.readable;
+    ExportOrder readable = order;
+    readable.pictures = state.pictures;
+    readable.songs = state.songs;
+    readable.Extras = state.Extras;
+    return prepare(readable, planned.plan);
 }
 
 ExportRunner::Outcome ExportRunner::prepare(ExportOrder& order, const ExportPlan& plan) {
@@ -460,7 +471,7 @@ ExportRunner::Outcome ExportRunner::prepare(ExportOrder& order, const ExportPlan
     overlay.HeaderMusicShift = job.HeaderMusicShift;
     OverlayClock clock;
     clock.SongStartTime = [this] { return d->audio ? d->audio->SongStartTime() : int64_t(0); };
-    clock.ClosingReached = [this] { return d->producer && d->producer->ClosingReached(); };
+    clock.ClosingStart = [this] { return d->producer ? d->producer->ClosingStart() : FrameProducer::NoClosingYet; };
     d->overlays = std::make_unique<FrameOverlays>(std::move(overlay), d->lyricState, std::move(clock));
     if (extras.ImageLogoEnabled) d->overlays->LoadLogoImages(extras.ImageLogoStr);
 

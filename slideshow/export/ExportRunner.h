@@ -86,6 +86,8 @@ public:
     int64_t outputLength() const { return jobState_.TimeLength; }
     const EncoderJobState& jobState() const { return jobState_; }
     const EncoderSettings& encoderSettings() const { return encoderSettings_; }
+    // The files prepare(order) left out because they cannot be read.
+    QStringList leftOut() const;
 
 private:
     struct Private;

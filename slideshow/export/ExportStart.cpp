@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QSet>
 #include <QTemporaryFile>
 
 #include <algorithm>
@@ -74,19 +75,32 @@ bool PictureDecodes(const QString& fileName) {
     return pictureIsComplete(fileName, format);
 }
 
+bool SongDecodes(const QString& fileName) {
+    AudioDecoder decoder;
+    // A file FFmpeg guesses a format for may still hold no sound it can decode.
+    return decoder.open(fileName) && decoder.hasAudio() && decoder.available(AudioDecoder::BytesPerSampleFrame) > 0;
+}
+
+bool SourceProblems::names(const QString& file) const {
+    const QString shown = QDir::toNativeSeparators(file);
+    return !file.isEmpty() && (missing.contains(shown) || unreadable.contains(shown));
+}
+
 SourceProblems FindSourceProblems(const MyRecList& pictures, const MyRecList& songs, const OutputExtras& extras) {
     SourceProblems problems;
+    QSet<QString> checked;
     enum Kind { Picture, Clip, Song };
-    auto check = [&problems](const QString& file, Kind kind) {
-        if (file.isEmpty()) return;
+    auto check = [&](const QString& file, Kind kind) {
+        if (file.isEmpty() || checked.contains(file)) return;
+        checked.insert(file);
         const QString shown = QDir::toNativeSeparators(file);
-        if (problems.missing.contains(shown) || problems.unreadable.contains(shown)) return;
         if (!QFileInfo(file).isFile()) {
             problems.missing << shown;
         } else if (kind == Picture && !PictureDecodes(file)) {
             problems.unreadable << shown;
+        } else if (kind == Song && !SongDecodes(file)) {
+            problems.unreadable << shown;
         } else if (kind == Clip) {
-            // A clip that does not open would be left out of the video.
             const std::unique_ptr<ClipFrameSource> clip = makeVideoClipSource();
             if (!clip->open(file)) problems.unreadable << shown;
             clip->close();
@@ -98,6 +112,24 @@ SourceProblems FindSourceProblems(const MyRecList& pictures, const MyRecList& so
     if (extras.HeaderEnabled) check(extras.HeaderFileName, extras.HeaderMode == 0 ? Picture : Clip);
     if (extras.TrailerEnabled) check(extras.TrailerFileName, extras.TrailerMode == 0 ? Picture : Clip);
     return problems;
+}
+
+std::shared_ptr<ReadableItems> LeaveOutUnreadable(const MyRecList& pictures, const MyRecList& songs,
+                                                  OutputExtras& extras, const SourceProblems& problems) {
+    auto kept = std::make_shared<ReadableItems>();
+    kept->leftOut = problems.missing + problems.unreadable;
+    for (int i = 0; i < pictures.count(); ++i) {
+        const PMyRec rec = pictures.at(i);
+        if (problems.names(rec->ImageFileName)) continue;
+        *kept->pictures.append() = *rec;
+        kept->pictureOrigins.push_back(rec);
+    }
+    for (int i = 0; i < songs.count(); ++i)
+        if (!problems.names(songs.at(i)->ImageFileName)) *kept->songs.append() = *songs.at(i);
+    // An opening or closing without its picture or clip is left out whole.
+    if (extras.HeaderEnabled && problems.names(extras.HeaderFileName)) extras.HeaderEnabled = false;
+    if (extras.TrailerEnabled && problems.names(extras.TrailerFileName)) extras.TrailerEnabled = false;
+    return kept;
 }
 
 bool FolderTakesNewFiles(const QString& folder) {
@@ -157,16 +189,27 @@ ExportStart::Result ExportStart::menuStartConverterClick(ExportState& state) {
     }
     if (services_.clearLyricsPreview) services_.clearLyricsPreview();
 
-    // Files that are gone or will not decode would leave black or skipped
-    // parts in a video reported as finished: the user decides first.
+    // Files that are gone or will not decode would leave black or half-drawn
+    // parts in a video reported as finished: the user decides first, and the
+    // export goes on with the readable items alone.
     if (const SourceProblems problems = FindSourceProblems(*state.pictures, *state.songs, state.Extras);
         !problems.empty()) {
-        const QString list = QStringLiteral("\n\n") + (problems.missing + problems.unreadable).join(QLatin1Char('\n')) +
-                             QStringLiteral("\n\n");
+        OutputExtras extras = state.Extras;
+        std::shared_ptr<ReadableItems> kept = LeaveOutUnreadable(*state.pictures, *state.songs, extras, problems);
+        const QString list = QStringLiteral("\n\n") + kept->leftOut.join(QLatin1Char('\n')) + QStringLiteral("\n\n");
+        if (kept->pictures.isEmpty() && !state.pictures->isEmpty()) {
+            if (services_.prompts) services_.prompts->error(DelphiFormat::format(LangDialogNothingReadable, {list}));
+            result.outcome = Outcome::NothingReadable;
+            return result;
+        }
         if (services_.prompts && !services_.prompts->confirm(DelphiFormat::format(LangDialogSourcesMissing, {list}))) {
             result.outcome = Outcome::SourcesMissing;
             return result;
         }
+        state.Extras = extras;
+        state.readable = std::move(kept);
+        state.pictures = &state.readable->pictures;
+        state.songs = &state.readable->songs;
     }
 
     ExportSummary& summary = *state.summary;
@@ -254,6 +297,13 @@ ExportStart::Result ExportStart::menuStartConverterClick(ExportState& state) {
     };
     switch (ApplyOutputMode(plan.OutputMode, pictures, summary, plan)) {
     case ModeOutcome::Applied:
+        // Fitted times belong to the list's own records, as when nothing is left out.
+        if (state.readable) {
+            for (int i = 0; i < pictures.count(); ++i) {
+                state.readable->pictureOrigins[size_t(i)]->PictureDelay = pictures.at(i)->PictureDelay;
+                state.readable->pictureOrigins[size_t(i)]->TransitionDelay = pictures.at(i)->TransitionDelay;
+            }
+        }
         break;
     case ModeOutcome::ShortenFailed:
         error(DelphiFormat::format(LangTooManyImages, {kLineBreaks}));

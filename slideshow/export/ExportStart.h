@@ -8,10 +8,21 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <vector>
 
 class Prompts;
 class ScreenInfo;
 class SlideshowSettings;
+
+// The items an export keeps when it leaves out files it cannot read: copies of
+// the readable records, in list order.
+struct ReadableItems {
+    MyRecList pictures;
+    MyRecList songs;
+    std::vector<PMyRec> pictureOrigins;  // the list's record each kept picture was copied from
+    QStringList leftOut;                 // the files left out, as the question named them
+};
 
 // The main window's values that the export command reads and writes. The
 // pointers are owned by the main window and must be set.
@@ -32,6 +43,10 @@ struct ExportState {
     QString OutputSizeText;           // its size, for the watermark check
     OutputExtras Extras;
     bool Converting = false;          // an export runs: the command stops it instead
+    // Set by the export command when files are left out: pictures and songs
+    // then point into it, and an opening or closing it cannot read is off in
+    // Extras. The caller keeps it for as long as it uses those pointers.
+    std::shared_ptr<ReadableItems> readable;
 };
 
 // What the export command reaches outside the main window.
@@ -52,12 +67,19 @@ struct SourceProblems {
     QStringList missing;
     QStringList unreadable;
     bool empty() const { return missing.isEmpty() && unreadable.isEmpty(); }
+    bool names(const QString& file) const;
 };
 SourceProblems FindSourceProblems(const MyRecList& pictures, const MyRecList& songs, const OutputExtras& extras);
+// Copies of the items whose files are not named in problems; an opening or
+// closing whose file is named is turned off in extras.
+std::shared_ptr<ReadableItems> LeaveOutUnreadable(const MyRecList& pictures, const MyRecList& songs,
+                                                  OutputExtras& extras, const SourceProblems& problems);
 // Whether a picture file decodes: its reader knows the format and the size,
 // the picture fits the allocation limit at the size it is decoded at, and a
 // JPEG or PNG is not cut short.
 bool PictureDecodes(const QString& fileName);
+// Whether a song file opens with sound that decodes.
+bool SongDecodes(const QString& fileName);
 // Whether a new file can be made in folder.
 bool FolderTakesNewFiles(const QString& folder);
 
@@ -73,6 +95,7 @@ public:
         ModeFailed,     // the automatic fitting of mode 3 or 7 could not work
         NoLength,       // the video would last 0 s or less
         SourcesMissing,     // files of the lists are gone or unreadable and the user did not go on
+        NothingReadable,    // no picture or clip of the list can be read (the user was told)
         OutputNotWritable,  // the output folder cannot take the video (the user was told)
         Ready,          // plan holds the export
     };

@@ -84,7 +84,9 @@ void FrameOverlays::FFEncoderVideoOutputHook(QImage& frame, int64_t pts) {
     // Kept in 64 bits: a 32-bit lyric clock would wrap after about 35 minutes
     // of a song and show the wrong lines.
     apts_ = pts - songStart - settings_.HeaderDuration - settings_.HeaderMusicShift;
-    const bool closing = clock_.ClosingReached && clock_.ClosingReached();
+    // By the frame's own time: the closing's first frames are made before the
+    // last frames ahead of them are drawn over.
+    const bool closing = clock_.ClosingStart && pts >= clock_.ClosingStart();
 
     // The painter is opened only for a frame that gets something, so that a
     // frame without overlays is passed on untouched.
@@ -132,11 +134,14 @@ void DrawKaraokeLyrics(const std::function<QPainter&()>& Canvas, KaraokeTables& 
     if (!texts.SungText.isEmpty() && shown && r.width > 0 && r.height > 0) {
         // The sung colours show only inside the wipe rectangle; a clip does
         // what a copy of that part of the frame drawn back would do.
+        // At the size its line is drawn at.
+        const QString& line = texts.SungText.startsWith(QLatin1Char('1')) ? texts.LowerLine : texts.UpperLine;
+        const int size = FitKaraokeSize(line, k.Name, k.Size, k.Style, n, Width);
         QPainter& p = Canvas();
         p.save();
         p.setClipRect(QRect(r.left, r.top, r.width, r.height));
         p.translate(r.left, r.top);
-        DrawKaraokeSungText(p, texts.SungText, k.Name, k.Size, k.Style, k.ShadowMode, n, k.AfterShadowColor,
+        DrawKaraokeSungText(p, texts.SungText, k.Name, size, k.Style, k.ShadowMode, n, k.AfterShadowColor,
                             k.AfterfColor, k.AftertColor, k.Direction, k.AlphaValue);
         p.restore();
     }
@@ -160,7 +165,7 @@ void DrawLrcText(QPainter& Canvas, const QString& Text, const LrcStyle& Style, i
                 s.tColor, s.ShadowColor, s.Direction, s.AlphaValue);
 }
 
-void SeekLyrics(LyricState& State, int64_t T, bool Rewind) {
+void SeekLyrics(LyricState& State, int64_t T, bool Rewind, int Width) {
     KaraokeTables& k = State.karaoke;
     if (Rewind) {
         k.resetPositions();
@@ -174,8 +179,9 @@ void SeekLyrics(LyricState& State, int64_t T, bool Rewind) {
         return std::array<int, 5>{k.CountdownIndex, k.UpperLineIndex, k.LowerLineIndex, k.SungTextIndex,
                                   State.lines.LrcIndex};
     };
+    KaraokeTexts texts;
     for (std::array<int, 5> last = positions();;) {
-        FindKaraokeTexts(k, T);
+        texts = FindKaraokeTexts(k, T);
         FindLrcText(State.lines, T);
         const std::array<int, 5> now = positions();
         if (now == last) break;
@@ -187,11 +193,12 @@ void SeekLyrics(LyricState& State, int64_t T, bool Rewind) {
     const int i = k.SungTextIndex;
     if ((!Rewind && i - before < 2) || i < 0 || i >= k.SungTextList.size()) return;
     const KscStyle& s = State.style.Ksc;
+    // At the size the line being sung is drawn at.
+    const QString& line = k.SungTextList[i].startsWith(QLatin1Char('1')) ? texts.LowerLine : texts.UpperLine;
+    const QFont font = LyricFont(s.Name, FitKaraokeSize(line, s.Name, s.Size, s.Style, 2 * s.Shadow, Width), s.Style);
     auto width = [&](int entry) {
         if (entry < 0) return 1.0;
-        return double(LyricBounds(LyricPath(k.SungTextList[entry].mid(1), LyricFont(s.Name, s.Size, s.Style),
-                                            QPointF(0, 0)))
-                          .width());
+        return double(LyricBounds(LyricPath(k.SungTextList[entry].mid(1), font, QPointF(0, 0))).width());
     };
     State.wipe.PrevSungWidth = width(i - 1);
     State.wipe.LastSungWidth = width(i);

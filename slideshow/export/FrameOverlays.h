@@ -25,10 +25,11 @@ struct OverlaySettings {
 };
 
 // The song clock as the audio read and the frame producer keep it; both are
-// read on the encoder's worker. An empty function reads as 0 / false.
+// read on the encoder's worker. An empty function reads as 0 / no closing.
 struct OverlayClock {
     std::function<int64_t()> SongStartTime;
-    std::function<bool()> ClosingReached;
+    // The output time of the closing's first frame; INT64_MAX until it is made.
+    std::function<int64_t()> ClosingStart;
 };
 
 // The album frame picture stretched over the whole canvas.
@@ -53,8 +54,9 @@ QString FindLrcText(LrcLineTable& Lines, int64_t T);
 void DrawLrcText(QPainter& Canvas, const QString& Text, const LrcStyle& Style, int Width, int Height);
 // Puts the scan positions (and the karaoke wipe) where a song played up to T
 // would have left them, for a player that jumps. Rewind starts the scan from
-// the first entries, for a jump backwards.
-void SeekLyrics(LyricState& State, int64_t T, bool Rewind);
+// the first entries, for a jump backwards. Width: of the frame the lyrics are
+// drawn on.
+void SeekLyrics(LyricState& State, int64_t T, bool Rewind, int Width);
 
 // The output-frame hook: album frame, watermarks and the lyrics of the song
 // playing, drawn into each output frame in place. Runs on the encoder's

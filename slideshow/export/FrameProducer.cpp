@@ -528,7 +528,7 @@ int FrameProducer::FIAReadFrameCanvas(const encoder::FrameView& view, int64_t TS
     }
     // Closing.
     if (setup_.TrailerEnabled && TS >= setup_.TimeLength - setup_.TrailerDuration) {
-        closingReached_.store(true);
+        if (TS < closingStart_.load()) closingStart_.store(TS);
         if (setup_.TrailerMode == 0)
             fillFrom(canvas, setup_.TrailerBitmap);
         else

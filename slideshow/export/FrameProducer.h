@@ -128,8 +128,13 @@ public:
     // FTarget := FSource with FDestination coming in by entry EffectIndex at Percent.
     void TransitionStep(int Percent, int EffectIndex);
 
-    // Set once the closing has begun; read by the output hook on the encoder's worker.
-    bool ClosingReached() const { return closingReached_.load(); }
+    // Set once the closing has begun.
+    bool ClosingReached() const { return closingStart_.load() != NoClosingYet; }
+    // The time of the closing's first frame, once it has been made; read by the
+    // output hook on the encoder's worker. Frames are made ahead of the ones
+    // being encoded, so the hook compares its own frame's time with this.
+    static constexpr int64_t NoClosingYet = INT64_MAX;
+    int64_t ClosingStart() const { return closingStart_.load(); }
 
     const FrameProducerState& state() const { return state_; }
     const QImage& FSource() const { return source_; }
@@ -180,7 +185,7 @@ private:
     uint32_t transitionSerial_ = 0;
     bool reportsUnchanged_ = false;
     bool lastShowedDestination_ = false;  // the last frame given was FDestination as it is now
-    std::atomic<bool> closingReached_{false};
+    std::atomic<int64_t> closingStart_{NoClosingYet};
     // The next pictures, decoded on other threads while this one is shown, so
     // that the frames do not wait for a large photograph at each change. One
     // JPEG decode can take longer than a short display, so several pictures

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "common/LrcTimeTag.h"
 #include "common/MyloadFile.h"
 #include "platform/base/LegacyCodePage.h"
 
@@ -44,9 +45,14 @@ std::optional<ScriptLine> takeApart(const QString& line) {
     body.truncate(close);
     QStringList fields = body.split(kFieldSeparator);
     if (fields.size() < 3) return std::nullopt;
+    // A line whose times do not read, lie before the song or run backwards
+    // cannot be placed; the rest of the script still plays.
+    const std::optional<int64_t> start = ReadLrcTimeTag(fields[0]);
+    const std::optional<int64_t> end = ReadLrcTimeTag(fields[1]);
+    if (!start || !end || *start < 0 || *end < *start) return std::nullopt;
     ScriptLine s;
-    s.start = ParseLrcTime(fields[0]);
-    s.end = ParseLrcTime(fields[1]);
+    s.start = *start;
+    s.end = *end;
     if (fields.size() == 3) {
         s.text = fields[2];
     } else {
@@ -197,7 +203,8 @@ KaraokeTables BuildKaraokeTables(const QStringList& fileLines, int64_t delay) {
         }
         if (!line.contains(QLatin1String("karaoke.add"))) continue;
         std::optional<ScriptLine> s = takeApart(line);
-        if (!s) continue;
+        // A line that goes back in time is as broken as one that ends before it starts.
+        if (!s || (!lines.empty() && s->start < lines.back().start)) continue;
         sungChars += (s->durations.size() + 1) * (s->text.size() + 1);
         if (sungChars > MaxSungTextChars) break;
         lines.push_back(std::move(*s));
@@ -306,6 +313,12 @@ KaraokeTables BuildKaraokeTables(const QStringList& fileLines, int64_t delay) {
         }
         addSung(prev, digit);
     }
+    // The output hook scans each table forward. Lines that overlap (units
+    // sung past the next line's start, a long line before a short one on the
+    // same track) hold an entry until the one before it is due.
+    for (std::vector<int64_t>* times : {&tables.CountdownTimes, &tables.UpperLineTimes, &tables.LowerLineTimes,
+                                        &tables.SungTextTimes})
+        for (size_t k = 1; k < times->size(); ++k) (*times)[k] = std::max((*times)[k], (*times)[k - 1]);
     return tables;
 }
 

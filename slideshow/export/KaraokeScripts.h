@@ -37,7 +37,9 @@ QStringList LoadAksFile(const QString& fileName);
 
 // The karaoke tables from the lines of a script: only "karaoke.add" lines
 // count; "karaoke.TimeOffset" and delay shift every time. Lines that do not
-// take apart are skipped.
+// take apart, whose times do not read or are negative, that end before they
+// start or start before the line before them are skipped. Every table is in
+// time order.
 KaraokeTables BuildKaraokeTables(const QStringList& fileLines, int64_t delay);
 // The tables of song's lyrics; empty unless they are a .ksc or .aks file that reads.
 KaraokeTables LoadKaraokeTables(const LyricSong& song);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "common/LrcTimeTag.h"
 #include "common/MyloadFile.h"
 #include "slideshow/project/MyRec.h"
 
@@ -86,13 +87,14 @@ void ExpandLrcLine(QString line, QStringList& list) {
     qsizetype close;
     while ((close = line.indexOf(QLatin1Char(']'))) >= 0) {
         const QString tag = line.left(close + 1);
-        bool ok = false;
-        tag.mid(1, 2).toInt(&ok);
-        if (!ok) {
+        std::optional<int64_t> time;
+        if (tag.startsWith(QLatin1Char('['))) time = ReadLrcTimeTag(QStringView(tag).mid(1, tag.size() - 2));
+        if (!time) {
             if (tags.isEmpty()) return;  // "[ti:", "[offset:" and other header tags
             break;                      // the rest, this tag included, is the text
         }
-        if (ParseLrcTime(tag.mid(1, tag.size() - 2)) >= 0) tags.push_back(tag);
+        // A tag before the song's start is a time no line can have; the next tag may still count.
+        if (*time >= 0) tags.push_back(tag);
         line.remove(0, close + 1);
     }
     for (const QString& tag : std::as_const(tags)) list.push_back(tag + line);
@@ -190,7 +192,8 @@ LrcLineTable BuildLrcTable(const QStringList& fileLines, int64_t delay, int64_t 
     for (const QString& line : std::as_const(work)) {
         const qsizetype open = line.indexOf(QLatin1Char('['));
         const qsizetype close = line.indexOf(QLatin1Char(']'));
-        entries.push_back({ParseLrcTime(line.mid(open + 1, close - open - 1)), line.mid(close + 1)});
+        entries.push_back({ReadLrcTimeTag(QStringView(line).mid(open + 1, close - open - 1)).value_or(0),
+                           line.mid(close + 1)});
     }
     // The string order is time order only while every tag has the same digit
     // layout ([00:09.5] sorts after [00:09.10]); the output hook walks the

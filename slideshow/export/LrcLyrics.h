@@ -28,12 +28,14 @@ std::vector<LyricSong> LyricSongs(const MyRecList& songs);
 constexpr int MaxLyricLines = 10000;
 constexpr int MaxLyricLineLength = 4096;
 
-// Microseconds from the text inside an LRC time tag: mm:ss.xx (hundredths),
+// Microseconds from a time text of the karaoke units: mm:ss.xx (hundredths),
 // mm:ss.x or mm:ss.xxx (milliseconds), hh:mm:ss.xxx, mm:ss, or a bare number
-// of milliseconds. Parts that are no number count as 0.
+// of milliseconds. Parts that are no number count as 0. LRC tags and script
+// line times go through the stricter ReadLrcTimeTag.
 int64_t ParseLrcTime(const QString& text);
-// One entry (tag + text) per leading time tag of line, appended to list; a
-// line that starts with no time tag gives nothing.
+// One entry (tag + text) per leading time tag of line (as ReadLrcTimeTag reads
+// them; tags before 0 are left out), appended to list; a line that starts with
+// no time tag gives nothing.
 void ExpandLrcLine(QString line, QStringList& list);
 // Ascending, by ordinal string comparison.
 void SortStringList(QStringList& list);

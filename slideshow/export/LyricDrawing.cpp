@@ -76,7 +76,56 @@ void prepare(QPainter& p) {
     p.setRenderHint(QPainter::TextAntialiasing);
 }
 
+// Room left free at each side of a frame by a line drawn smaller to fit.
+int sideMargin(int width) { return std::max(4, width / 40); }
+
+// The largest size from 1 to size for which fits holds; size itself when it
+// holds there (a line that fits is measured once), 1 when it holds nowhere.
+template <class Fits>
+int largestFitting(int size, Fits fits) {
+    if (!usableSize(size) || fits(size)) return size;
+    int lo = 1, hi = size - 1;
+    while (lo < hi) {
+        const int mid = lo + (hi - lo + 1) / 2;
+        if (fits(mid))
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    return lo;
+}
+
+int textWidth(const QString& text, const QString& fontName, int size, int style) {
+    return LyricBounds(LyricPath(text, LyricFont(fontName, size, style), QPointF(0, 0))).width();
+}
+
+// The karaoke lines' distance from the side of the frame: narrow pictures get a smaller one.
+int karaokeSideRoom(int size, int width) {
+    if (30 * size < width) return 5 * size;
+    if (20 * size < width) return 3 * size;
+    return int(std::trunc(1.5 * size));
+}
+
+// The width an LRC line may take: the outline passes reach half the widest
+// pen beyond the text at each side.
+int lrcRoom(int width, int shadow) { return width - 2 * sideMargin(width) - outlinePasses(shadow); }
+
 }  // namespace
+
+int FitLrcSize(const QString& Text, const QString& FontName, int Size, int Style, int Shadow, int Width) {
+    if (Text.isEmpty()) return Size;
+    const int room = lrcRoom(Width, Shadow);
+    return largestFitting(Size, [&](int s) { return textWidth(Text, FontName, s, Style) <= room; });
+}
+
+int FitKaraokeSize(const QString& LineText, const QString& FontName, int Size, int Style, int n, int Width) {
+    if (LineText.isEmpty()) return Size;
+    // The wipe reaches the outline width past the text's end.
+    const int room = Width - sideMargin(Width) - outlinePasses(n);
+    return largestFitting(Size, [&](int s) {
+        return karaokeSideRoom(s, Width) + textWidth(LineText, FontName, s, Style) <= room;
+    });
+}
 
 bool LooksSerif(const QString& family) {
     static const char* const marks[] = {"serif", "mincho", "明朝", "times", "georgia", "song", "宋", "ming", "roman"};
@@ -127,10 +176,16 @@ void DrawLrcLine(QPainter& Canvas, const QString& Text, const QString& FontName,
                  int Style, int ShadowMode, int Shadow, int Position, int fColor, int tColor, int ShadowColor,
                  uint8_t Direction, uint8_t AlphaValue) {
     if (Text.isEmpty() || !usableSize(Size)) return;
-    const QFont font = LyricFont(FontName, Size, Style);
-    const QPainterPath probe = LyricPath(Text, font, QPointF(0, 0));
+    QFont font = LyricFont(FontName, Size, Style);
+    QPainterPath probe = LyricPath(Text, font, QPointF(0, 0));
     if (probe.isEmpty()) return;  // nothing measurable (blanks only)
-    const QRect b = LyricBounds(probe);
+    QRect b = LyricBounds(probe);
+    if (b.width() > lrcRoom(Width, Shadow)) {
+        Size = FitLrcSize(Text, FontName, Size, Style, Shadow, Width);
+        font = LyricFont(FontName, Size, Style);
+        probe = LyricPath(Text, font, QPointF(0, 0));
+        b = LyricBounds(probe);
+    }
     const int W = Width, H = Height;
 
     const int centreX = (W - b.width()) / 2 - b.left();
@@ -240,14 +295,7 @@ KaraokeTexts FindKaraokeTexts(KaraokeTables& Tables, int64_t T) {
 KaraokePlaces PlaceKaraokeLines(const QString& UpperLine, const QString& LowerLine, const QFont& Font, int Width,
                                 int Height, int Size) {
     const int S = Size, W = Width, H = Height;
-    // Narrow pictures get a smaller margin beside the lines.
-    int m;
-    if (30 * S < W)
-        m = 5 * S;
-    else if (20 * S < W)
-        m = 3 * S;
-    else
-        m = int(std::trunc(1.5 * S));
+    const int m = karaokeSideRoom(S, W);
     KaraokePlaces places;
     const QRect u0 = LyricBounds(LyricPath(UpperLine, Font, QPointF(0, 0)));
     places.Upper = QPointF(m - u0.left(), H - 2 * u0.height() - S - 10);
@@ -298,16 +346,26 @@ void DrawKaraokeFrame(QPainter& Canvas, KaraokeWipeState& Wipe, const QString& C
         return;
     }
     n = outlinePasses(n);
-    const int S = Size, W = Width, H = Height;
+    const int W = Width, H = Height;
     const int A = alphaA(AlphaValue);
+    // Each line at the size at which it fits; both at Size when they do.
+    const int S = FitKaraokeSize(UpperLine, FontName, Size, Style, n, W);
+    const int SL = FitKaraokeSize(LowerLine, FontName, Size, Style, n, W);
     const QFont font = LyricFont(FontName, S, Style);
+    const QFont lowerFont = SL == S ? font : LyricFont(FontName, SL, Style);
 
     // The first character names the line being sung: 0 upper, 1 lower.
     const QChar track = SungText.isEmpty() ? QChar() : SungText.at(0);
     const QString sung = SungText.mid(1);
 
-    const KaraokePlaces places = PlaceKaraokeLines(UpperLine, LowerLine, font, W, H, S);
+    KaraokePlaces places = PlaceKaraokeLines(UpperLine, LowerLine, font, W, H, S);
+    if (SL != S) {
+        const KaraokePlaces lowerPlaces = PlaceKaraokeLines(QString(), LowerLine, lowerFont, W, H, SL);
+        places.Lower = lowerPlaces.Lower;
+        places.LowerTop = lowerPlaces.LowerTop;
+    }
     QPointF active(0, 0);
+    const QFont* activeFont = &font;
     const QPainterPath upper = LyricPath(UpperLine, font, places.Upper);
     const QRect U = LyricBounds(upper);
     if (track == QLatin1Char('0')) active = places.Upper;
@@ -330,12 +388,15 @@ void DrawKaraokeFrame(QPainter& Canvas, KaraokeWipeState& Wipe, const QString& C
     const int eU = U.width() / 2;
     const std::optional<QBrush> upperFill = gradient(U, Direction, eU, fColor, tColor, A);
 
-    const QPainterPath lower = LyricPath(LowerLine, font, places.Lower);
+    const QPainterPath lower = LyricPath(LowerLine, lowerFont, places.Lower);
     const QRect L = LyricBounds(lower);
-    if (track == QLatin1Char('1')) active = places.Lower;
+    if (track == QLatin1Char('1')) {
+        active = places.Lower;
+        activeFont = &lowerFont;
+    }
     const std::optional<QBrush> lowerFill = gradient(L, Direction, L.width() / 2, fColor, tColor, A);
 
-    AdvanceKaraokeWipe(Wipe, active, LyricBounds(LyricPath(sung, font, active)), places.LowerTop, n,
+    AdvanceKaraokeWipe(Wipe, active, LyricBounds(LyricPath(sung, *activeFont, active)), places.LowerTop, n,
                        NextSungText.size() == 1, Duration, Elapsed);
 
     if (!UpperLine.isEmpty() || !LowerLine.isEmpty()) {

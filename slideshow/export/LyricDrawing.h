@@ -32,10 +32,21 @@ QPainterPath LyricPath(const QString& Text, const QFont& Font, QPointF Origin);
 // A path's bounds in whole pixels (each of left, top, width, height truncated).
 QRect LyricBounds(const QPainterPath& Path);
 
+// Lines wider than the frame are drawn smaller: the size at which a line fits
+// the frame's width less a margin at each side, or Size itself when the line
+// fits at that (the line is then drawn exactly as it would be otherwise).
+// Never larger than Size; at least 1.
+// An LRC line with Shadow outline passes.
+int FitLrcSize(const QString& Text, const QString& FontName, int Size, int Style, int Shadow, int Width);
+// A karaoke line with n outline passes and its wipe, from its place beside
+// the frame's edge (see PlaceKaraokeLines).
+int FitKaraokeSize(const QString& LineText, const QString& FontName, int Size, int Style, int n, int Width);
+
 // One LRC line at Position (0..9, see the table in the source) on a picture of
 // Width x Height: gradient fill from fColor to tColor by Direction (0 top to
 // bottom, 1 left to right, 2 upper left to lower right, 3 lower left to upper
-// right, other: no fill) over Shadow outline passes in ShadowColor.
+// right, other: no fill) over Shadow outline passes in ShadowColor. Drawn at
+// FitLrcSize.
 void DrawLrcLine(QPainter& Canvas, const QString& Text, const QString& FontName, int Width, int Height, int Size,
                  int Style, int ShadowMode, int Shadow, int Position, int fColor, int tColor, int ShadowColor,
                  uint8_t Direction, uint8_t AlphaValue);
@@ -75,7 +86,8 @@ void AdvanceKaraokeWipe(KaraokeWipeState& Wipe, QPointF Active, const QRect& Sun
 
 // Countdown, both lines in the unsung colours over n outline passes, and the
 // wipe: Wipe.WipeRect becomes the part of the active line that shows the sung
-// colours. n is the outline width (twice the style's Shadow).
+// colours. n is the outline width (twice the style's Shadow). Each line is
+// drawn at its own FitKaraokeSize (the countdown at the upper line's).
 void DrawKaraokeFrame(QPainter& Canvas, KaraokeWipeState& Wipe, const QString& Countdown, const QString& UpperLine,
                       const QString& LowerLine, const QString& SungText, const QString& NextSungText,
                       const QString& FontName, int Width, int Height, int Size, int Style, int ShadowMode, int n,

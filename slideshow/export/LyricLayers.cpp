@@ -50,6 +50,13 @@ std::pair<QImage, QPoint> drawnImage(int width, int height, Draw draw) {
     return {canvas.copy(used), used.topLeft()};
 }
 
+// The style with the size at which the line fits the frame (see FitKaraokeSize).
+KscStyle fittedTo(const KscStyle& k, const QString& lineText, int width) {
+    KscStyle fitted = k;
+    fitted.Size = FitKaraokeSize(lineText, k.Name, k.Size, k.Style, 2 * k.Shadow, width);
+    return fitted;
+}
+
 template <class Entry, class Match>
 Entry* findEntry(std::deque<Entry>& entries, Match match) {
     for (Entry& e : entries)
@@ -102,8 +109,9 @@ std::shared_future<LyricLayers::Line> LyricLayers::line(bool lower, const QStrin
     made.line = std::async(std::launch::async, [lower, countdown = shownCountdown, text, k, width, height] {
                     Line l;
                     const QString upper = lower ? QString() : text, lowerText = lower ? text : QString();
+                    const KscStyle f = fittedTo(k, text, width);
                     const KaraokePlaces places =
-                        PlaceKaraokeLines(upper, lowerText, LyricFont(k.Name, k.Size, k.Style), width, height, k.Size);
+                        PlaceKaraokeLines(upper, lowerText, LyricFont(f.Name, f.Size, f.Style), width, height, f.Size);
                     l.textAt = lower ? places.Lower : places.Upper;
                     l.lowerTop = places.LowerTop;
                     // The line without a sung part: the wipe the routine moves is a scratch one.
@@ -117,6 +125,19 @@ std::shared_future<LyricLayers::Line> LyricLayers::line(bool lower, const QStrin
                     return l;
                 }).share();
     return keep(lines_, std::move(made), kLinesKept).line;
+}
+
+KscStyle LyricLayers::fitted(const KscStyle& k, const QString& lineText, int width) {
+    KscStyle f = k;
+    if (const FitEntry* e = findEntry(fits_, [&](const FitEntry& x) {
+            return x.width == width && x.lineText == lineText && x.style == k;
+        })) {
+        f.Size = e->size;
+        return f;
+    }
+    f = fittedTo(k, lineText, width);
+    keep(fits_, FitEntry{lineText, k, width, f.Size}, kFitsKept);
+    return f;
 }
 
 // The whole line entry index belongs to: a line's entries grow unit by unit.
@@ -186,7 +207,8 @@ void LyricLayers::prepareFirst(const KaraokeTables& Karaoke, const KscStyle& Ksc
     if (texts.UpperLine.isEmpty() && texts.LowerLine.isEmpty()) return;
     line(false, texts.Countdown, texts.UpperLine, Ksc, Width, Height);
     line(true, QString(), texts.LowerLine, Ksc, Width, Height);
-    for (int i = 0; i < std::min<int>(kSungAhead, Karaoke.SungTextList.size()); ++i) sung(Karaoke.SungTextList, i, Ksc);
+    for (int i = 0; i < std::min<int>(kSungAhead, Karaoke.SungTextList.size()); ++i)
+        sung(Karaoke.SungTextList, i, fitted(Ksc, wholeLineOf(Karaoke.SungTextList, i).mid(1), Width));
 }
 
 void LyricLayers::drawKaraoke(const std::function<QPainter&()>& Canvas, KaraokeTables& Tables,
@@ -236,20 +258,24 @@ void LyricLayers::drawKaraoke(const std::function<QPainter&()>& Canvas, KaraokeT
     QPointF active(0, 0);
     if (track == QLatin1Char('0')) active = upper.textAt;
     if (track == QLatin1Char('1')) active = lower.textAt;
+    // The sung part at the size its line is drawn at.
+    const KscStyle activeStyle = fitted(k, track == QLatin1Char('1') ? texts.LowerLine : texts.UpperLine, Width);
     // The next units' layers, drawn meanwhile on other threads; then this
     // one's (the entries' places stay put until the next call).
     for (int i = Tables.SungTextIndex + 1, end = std::min<int>(Tables.SungTextIndex + 1 + kSungAhead,
                                                                 Tables.SungTextList.size());
          i < end; ++i)
-        sung(Tables.SungTextList, i, k);
+        sung(Tables.SungTextList, i, fitted(k, wholeLineOf(Tables.SungTextList, i).mid(1), Width));
     // The entry shown is the tables' current one.
     const int shownIndex = Tables.SungTextIndex >= 0 && Tables.SungTextIndex < Tables.SungTextList.size() &&
                                    Tables.SungTextList[Tables.SungTextIndex] == texts.SungText
                                ? Tables.SungTextIndex
                                : -1;
-    SungEntry& s = shownIndex >= 0 ? sung(Tables.SungTextList, shownIndex, k) : sung(QStringList{texts.SungText}, 0, k);
+    SungEntry& s = shownIndex >= 0 ? sung(Tables.SungTextList, shownIndex, activeStyle)
+                                   : sung(QStringList{texts.SungText}, 0, activeStyle);
     if (!s.measured || s.boundsAt != active) {
-        s.bounds = LyricBounds(LyricPath(texts.SungText.mid(1), LyricFont(k.Name, k.Size, k.Style), active));
+        const KscStyle& f = activeStyle;
+        s.bounds = LyricBounds(LyricPath(texts.SungText.mid(1), LyricFont(f.Name, f.Size, f.Style), active));
         s.boundsAt = active;
         s.measured = true;
     }

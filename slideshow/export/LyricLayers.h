@@ -95,6 +95,8 @@ private:
 
     std::shared_future<Line> line(bool lower, const QString& countdown, const QString& text, const KscStyle& style,
                                   int width, int height);
+    // The style at the size the line is drawn at; measured once per line, not per frame.
+    KscStyle fitted(const KscStyle& style, const QString& lineText, int width);
     // Entry index of the sung list; its layer is drawn from its line's outline.
     SungEntry& sung(const QStringList& sungList, int index, const KscStyle& style);
     std::shared_future<KaraokeSungOutline> sungLine(const QString& lineText, const KscStyle& style);
@@ -110,4 +112,12 @@ private:
     std::deque<SungEntry> sung_;
     static constexpr size_t kSungLinesKept = 3;  // the line sung and those its units ahead belong to
     std::deque<SungLineEntry> sungLines_;
+    struct FitEntry {
+        QString lineText;
+        KscStyle style;
+        int width = 0;
+        int size = 0;
+    };
+    static constexpr size_t kFitsKept = 8;
+    std::deque<FitEntry> fits_;
 };

@@ -72,7 +72,7 @@ QImage LyricsPreview::render(int64_t t, bool karaokeKind) {
         image = QImage(picture_, QImage::Format_RGB32);
         image.fill(DefaultBackground);
     }
-    SeekLyrics(state_, t, last_ < 0 || t < last_);
+    SeekLyrics(state_, t, last_ < 0 || t < last_, frame_.width());
     last_ = t;
 
     QPainter p(&image);

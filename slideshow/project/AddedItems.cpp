@@ -12,7 +12,9 @@ const QChar kAmp = QLatin1Char('&');
 // can form or complete a mark; itself doubled when it is part of the text.
 const QChar kBar = QChar(0xE000);
 
-QString encodeText(const QString& text) {
+}  // namespace
+
+QString encodeField(const QString& text) {
     QString out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -25,7 +27,7 @@ QString encodeText(const QString& text) {
     return out;
 }
 
-QString decodeText(const QString& stored) {
+QString decodeField(const QString& stored) {
     if (!stored.contains(kBar)) return stored;
     QString out;
     out.reserve(stored.size());
@@ -42,6 +44,8 @@ QString decodeText(const QString& stored) {
     }
     return out;
 }
+
+namespace {
 
 // Reads fields of a body one at a time, each ending at the next '&'.
 class FieldReader {
@@ -99,10 +103,10 @@ std::optional<AddedText> readText(const QString& body, bool enabled, bool strict
     const qsizetype sep = body.indexOf(kFieldMark);
     if (sep < 0) {
         if (strict) return std::nullopt;
-        t.text = body.isEmpty() ? defaults.text : decodeText(body);
+        t.text = body.isEmpty() ? defaults.text : decodeField(body);
         return t;
     }
-    t.text = decodeText(body.left(sep));
+    t.text = decodeField(body.left(sep));
     const QString rest = body.mid(sep + kFieldMark.size());
     FieldReader r(rest);
     bool ok = take(r.next(), t.left, strict);
@@ -128,10 +132,10 @@ std::optional<AddedImage> readImage(const QString& body, bool enabled, bool stri
     const qsizetype sep = body.indexOf(kFieldMark);
     if (sep < 0) {
         if (strict) return std::nullopt;
-        img.path = body;
+        img.path = decodeField(body);
         return img;
     }
-    img.path = body.left(sep);
+    img.path = decodeField(body.left(sep));
     const QString rest = body.mid(sep + kFieldMark.size());
     FieldReader r(rest);
     bool ok = take(r.next(), img.left, strict);
@@ -213,7 +217,7 @@ QString textBody(const AddedText& t) {
         QString::number(qBound(0, t.style, 9)),  // one digit each
         QString::number(qBound(0, t.direction, 9)),
     };
-    QString body = encodeText(t.text) + kFieldMark + fields.join(kAmp);
+    QString body = encodeField(t.text) + kFieldMark + fields.join(kAmp);
     if (t.alphaWritten) body += kAmp + QString::number(t.alpha);
     return body;
 }
@@ -221,7 +225,7 @@ QString textBody(const AddedText& t) {
 QString imageBody(const AddedImage& i) {
     const QStringList fields = {QString::number(i.left), QString::number(i.top), QString::number(i.widthPercent),
                                 QString::number(i.heightPercent)};
-    QString body = i.path + kFieldMark + fields.join(kAmp);
+    QString body = encodeField(i.path) + kFieldMark + fields.join(kAmp);
     if (i.alphaWritten) body += kAmp + QString::number(i.alpha);
     return body;
 }
@@ -258,8 +262,6 @@ QString cleanText(const QString& text) {
     }
     return s;
 }
-
-QString cleanPath(const QString& path) { return path.contains(QLatin1Char('|')) ? QString() : path; }
 
 QString imageCaption(const QString& path) { return QFileInfo(path).fileName(); }
 

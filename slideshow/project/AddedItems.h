@@ -9,9 +9,10 @@
 //   text:  text|&|left&top&font&size&stroke&startColour&endColour&S&D[&alpha]
 //   image: path|&|left&top&widthPercent&heightPercent[&alpha]
 // Entries stand in drawing order. Every reader and writer of these strings goes
-// through this module. A '|' of a text that is followed by '&' or '%' is
-// written as U+E000 (and a U+E000 of the text doubled), so every text reads
-// back as it was written; texts without such a pair are written as they are.
+// through this module. A '|' of a text or path that is followed by '&' or '%'
+// is written as U+E000 (and a U+E000 of it doubled), so every text and path
+// reads back as it was written; those without such a pair are written as they
+// are.
 namespace AddedItems {
 
 // The text the edit dialog offers for a new entry (a language text).
@@ -85,9 +86,12 @@ QString composeTexts(const QList<AddedText>& texts);
 QString composeImages(const QList<AddedImage>& images);
 
 // The text edit's value: line breaks removed (a space where two words would
-// join). A path with "|" cannot be stored (empty result).
+// join).
 QString cleanText(const QString& text);
-QString cleanPath(const QString& path);
+
+// A text or path as stored in a body, and back.
+QString encodeField(const QString& text);
+QString decodeField(const QString& stored);
 
 // The edit dialog's check list over one list string. Row 0 is the last entry
 // of the string (drawn on top); each row keeps its caption, its check mark

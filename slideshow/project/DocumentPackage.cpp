@@ -184,11 +184,37 @@ OpenResult OpenDocument(const QString& DocumentFile, MyRecList& pictures, MyRecL
             return result;
         }
     }
+    // Read first: the document is unpacked beside the work folder, whose files
+    // the current lists may point at, and only a document that holds items
+    // replaces them. A failure leaves the lists, the project and the work folder as they were.
+    const QDir work(workFolder);
+    const QString staging = QDir::cleanPath(workFolder) + QStringLiteral(".unpacking");
+    QDir(staging).removeRecursively();
+    std::function<void(int64_t)> progress;
+    if (options.progress)
+        progress = [&](int64_t bytes) { options.progress(bytes, documentSize); };
+    const auto failStaged = [&](const QString& error) {
+        QDir(staging).removeRecursively();
+        result.error = error;
+        return result;
+    };
+    if (!UnpackDocument(DocumentFile, staging, progress, &result.error))
+        return failStaged(result.error);
+    const QDir staged(staging);
+    const bool hasPictureList = QFileInfo::exists(staged.filePath(QLatin1String(kPictureList)));
+    const bool hasSongList = QFileInfo::exists(staged.filePath(QLatin1String(kSongList)));
+    if (!hasPictureList && !hasSongList) {
+        // Every document we write holds at least one list: this one is damaged
+        // or not ours, and must not open as an empty project.
+        return failStaged(QStringLiteral("The document holds no item list"));
+    }
+    if ((!hasPictureList || ItemSectionCount(staged.filePath(QLatin1String(kPictureList))) == 0) &&
+        (!hasSongList || ItemSectionCount(staged.filePath(QLatin1String(kSongList))) == 0))
+        return failStaged(QStringLiteral("The document's lists hold no items"));
+
     if ((!pictures.isEmpty() || !songs.isEmpty()) && options.clearLists)
         options.clearLists();
-
     const bool recovery = IsRecoveryDocument(DocumentFile, options.recoveryDocument);
-    const QDir work(workFolder);
     if (!recovery) {
         DeleteFiles(workFolder, QStringLiteral("*.*"));
     } else {
@@ -197,19 +223,12 @@ OpenResult OpenDocument(const QString& DocumentFile, MyRecList& pictures, MyRecL
         QFile::remove(work.filePath(QLatin1String(kPictureList)));
         QFile::remove(work.filePath(QLatin1String(kSongList)));
     }
-
-    std::function<void(int64_t)> progress;
-    if (options.progress)
-        progress = [&](int64_t bytes) { options.progress(bytes, documentSize); };
-    if (!UnpackDocument(DocumentFile, workFolder, progress, &result.error))
-        return result;
-    if (!QFileInfo::exists(work.filePath(QLatin1String(kPictureList))) &&
-        !QFileInfo::exists(work.filePath(QLatin1String(kSongList)))) {
-        // Every document we write holds at least one list: this one is damaged
-        // or not ours, and must not open as an empty project.
-        result.error = QStringLiteral("The document holds no item list");
-        return result;
+    for (const QString& name : staged.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        QFile::remove(work.filePath(name));
+        if (!QFile::rename(staged.filePath(name), work.filePath(name)))
+            return failStaged(QStringLiteral("Cannot move %1 into %2").arg(name, workFolder));
     }
+    staged.rmdir(staging);
     if (options.resetProject)
         options.resetProject();
 

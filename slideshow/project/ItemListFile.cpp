@@ -3,6 +3,7 @@
 #include "platform/base/DelphiFormat.h"
 #include "platform/base/IniFile.h"
 #include "platform/base/Services.h"
+#include "slideshow/project/AddedItems.h"
 #include "slideshow/project/Language.h"
 
 #include <QDir>
@@ -175,7 +176,7 @@ QString mapImagePaths(const QString& list, const std::function<QString(const QSt
             pos = next;
             continue;
         }
-        out += fn(list.mid(headEnd, pathEnd - headEnd));
+        out += AddedItems::encodeField(fn(AddedItems::decodeField(list.mid(headEnd, pathEnd - headEnd))));
         const int end = next < 0 ? list.size() : next;
         out += list.mid(pathEnd, end - pathEnd);
         pos = next;
@@ -674,6 +675,12 @@ ItemListLoadResult AutoLoadLastImage(MyRecList& Tree, const QString& FileName, i
     }
     if (context.ids == &localIds) context.ids = nullptr;
     return result;
+}
+
+int ItemSectionCount(const QString& FileName) {
+    if (!QFileInfo(FileName).isFile() || QFileInfo(FileName).size() > kMaxListFileSize) return 0;
+    const QStringList sections = IniFile(FileName).sections();
+    return int(std::count_if(sections.begin(), sections.end(), [](const QString& s) { return isSectionNumber(s); }));
 }
 
 QString ReplaceMissingFonts(const QString& Texts, FontCatalog* fonts, bool& replaced) {

@@ -124,6 +124,10 @@ struct ItemListLoadResult {
 ItemListLoadResult AutoLoadLastImage(MyRecList& Tree, const QString& FileName, int LoadMode,
                                      ItemListLoadContext& context);
 
+// How many item sections the list file holds (0 for a file that cannot be
+// read or is too large to read), without reading the items.
+int ItemSectionCount(const QString& FileName);
+
 // Font names of an added-text list string that are not installed become
 // "Tahoma"; replaced is set when one was.
 QString ReplaceMissingFonts(const QString& Texts, FontCatalog* fonts, bool& replaced);

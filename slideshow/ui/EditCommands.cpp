@@ -37,7 +37,9 @@ void EditCommands::menuEditImageClick() {
     if (index >= 0) EditImages(index);
 }
 
-void EditCommands::EditImages(int Id) {
+void EditCommands::EditImages(int Id) { EditImagesOnPage(Id, -1); }
+
+void EditCommands::EditImagesOnPage(int Id, int page) {
     SorvelLifeCycle& project = w_.project();
     const PMyRec item = project.vsttree.at(Id);
     if (!item || item->isVideo) return;  // clips have a dialog of their own
@@ -72,6 +74,7 @@ void EditCommands::EditImages(int Id) {
 
     TfrmEdit dialog(env, &w_);
     dialog.openItem(Id);
+    if (page >= 0) dialog.PageControl1->setCurrentIndex(page);
     runDialog(dialog);
 }
 

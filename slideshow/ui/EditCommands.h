@@ -28,6 +28,8 @@ public:
     // Edits the picture at position Id of the picture list; clips and
     // positions outside the list are left alone.
     void EditImages(int Id);
+    // The same, opened on one of the dialog's pages (TfrmEdit::Page; -1: the first).
+    void EditImagesOnPage(int Id, int page);
     // The Edit menu: the thumbnail under the pointer, else the first highlighted one.
     void menuEditImageClick();
 

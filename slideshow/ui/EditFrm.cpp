@@ -285,6 +285,15 @@ void TfrmEdit::buildWidgets() {
             w->hide();
         PageControl1->setTabVisible(PageTransition, false);
         PageControl1->setTabVisible(PageRotation, false);
+        static const QString* const titles[] = {&LangEditOpening, &LangEditEnding, &LangWatermarkDialogTitle};
+        setWindowTitle(*titles[qBound(0, env_.otherId, 2)]);
+        if (env_.otherId == 2) {
+            // The watermark takes texts only.
+            PageControl1->setTabText(PageText, LangWatermarkText);
+            PageControl1->setTabText(PageImage, LangWatermarkImage);
+            PageControl1->setTabVisible(PageImage, false);
+            PageControl1->setTabVisible(PageFrame, false);
+        }
         PageControl1->setCurrentIndex(PageText);
     }
 
@@ -828,17 +837,11 @@ void TfrmEdit::addImageClick() {
         if (!file.isEmpty()) {
             if (env_.settings)
                 env_.settings->setStartFolder(StartFolder::DOD, QFileInfo(file).absolutePath() + QLatin1Char('/'));
-            const QString path = AddedItems::cleanPath(file);
-            if (path.isEmpty()) {
-                // A name with '|' would break the list string.
-                if (env_.prompts) env_.prompts->error(LangDialogFileError + QLatin1Char('\n') + file);
-                return;
-            }
             isChangeList = true;
-            edtImageFile->setText(AddedItems::imageCaption(path));
-            edtImageFile->setToolTip(path);
+            edtImageFile->setText(AddedItems::imageCaption(file));
+            edtImageFile->setToolTip(file);
             isChangeList = false;
-            imageRows_.insertTop(AddedItems::imageCaption(path), AddedItems::imageBody(imageFromControls()));
+            imageRows_.insertTop(AddedItems::imageCaption(file), AddedItems::imageBody(imageFromControls()));
             selImageRow_ = 0;
             fillImageRows();
             updateImageButtons();
@@ -1120,13 +1123,18 @@ void TfrmEdit::paintPreview(QPainter& p) const {
         p.setPen(dashed);
         p.drawRect(r);
         const EditModel::Edges e = EditModel::Edges::of(r);
-        for (const QPoint& h : EditModel::handlePoints(e)) {
+        for (const QPoint& h : EditModel::handlePoints(e, ImagePreview->rect())) {
             const QRect square(h.x() - 3, h.y() - 3, 7, 7);
             p.fillRect(square, Qt::white);
             p.setPen(QPen(Qt::black, 1));
             p.drawRect(square.adjusted(0, 0, -1, -1));
         }
     }
+}
+
+QRect TfrmEdit::handleRoom() const {
+    // The preview panel in the picture's pixels: handles of a larger image stay on it.
+    return ImagePreview->rect().translated(-ImageOffset);
 }
 
 void TfrmEdit::previewPress(QPoint pos, Qt::MouseButtons buttons, Qt::KeyboardModifiers mods) {
@@ -1161,7 +1169,7 @@ void TfrmEdit::previewPress(QPoint pos, Qt::MouseButtons buttons, Qt::KeyboardMo
     if (page != PageImage || selection.SelectedImageIndex < 0) return;
 
     const EditModel::Edges edges = EditModel::Edges::of(selection.SelectedImageRect);
-    const int handle = EditModel::handleAt(edges, p);
+    const int handle = EditModel::handleAt(edges, p, handleRoom());
     if (handle >= 0) {
         HandleIndex = handle;
         ResizingImage = buttons == Qt::LeftButton && (mods == Qt::NoModifier || mods == Qt::ShiftModifier);
@@ -1212,7 +1220,7 @@ void TfrmEdit::previewMove(QPoint pos, Qt::MouseButtons buttons, Qt::KeyboardMod
     const int page = PageControl1->currentIndex();
     if (page == PageImage && selection.SelectedImageIndex >= 0) {
         const EditModel::Edges edges = EditModel::Edges::of(selection.SelectedImageRect);
-        HandleIndex = EditModel::handleAt(edges, p);
+        HandleIndex = EditModel::handleAt(edges, p, handleRoom());
         if (HandleIndex >= 0) shape = EditModel::handleCursor(HandleIndex);
         else if (edges.contains(p)) shape = Qt::SizeAllCursor;
     } else if (page == PageText && textFrameInPanel().contains(pos) && !edtAddText->text().isEmpty()) {
@@ -1452,6 +1460,7 @@ bool TfrmEdit::editOverlays(OverlayEdit& record, int id, Environment env, QWidge
     rec->EnableEdge = record.EnableEdge;
     env.list = &list;
     env.otherEdited = true;
+    env.otherId = id;
     env.renderItem = nullptr;  // these pictures get no rendered copy
     if (!env.loadSource)
         env.loadSource = [](const TMyRec& r) {

@@ -59,6 +59,8 @@ public:
         std::function<void(bool)> setMainWindowReady;
         std::function<void()> openFramePage;  // further frames on the web; null hides the button
         bool otherEdited = false;
+        // With otherEdited: 0 opening, 1 closing, 2 watermark (titles and tabs).
+        int otherId = 0;
     };
 
     explicit TfrmEdit(const Environment& env, QWidget* parent = nullptr);
@@ -178,6 +180,8 @@ public:
     void previewMove(QPoint pos, Qt::MouseButtons buttons, Qt::KeyboardModifiers mods);
     void previewRelease(QPoint pos, Qt::KeyboardModifiers mods);
     void paintPreview(QPainter& p) const;
+    // Where the selected image's handles may lie (picture coordinates).
+    QRect handleRoom() const;
 
 public slots:
     void reject() override;

@@ -165,9 +165,11 @@ void ExportCommand::menuStartConverterClick() {
     const ExportStart::Result result = command.menuStartConverterClick(state);
     if (result.outcome != ExportStart::Outcome::Ready) return;
 
+    // Without the files the user agreed to leave out, when there were any.
+    readable_ = state.readable;
     ExportOrder order;
-    order.pictures = &project.vsttree;
-    order.songs = &project.vsttree1;
+    order.pictures = state.pictures;
+    order.songs = state.songs;
     order.table = &table_;
     order.summary = &summary_;
     order.settings = settings_;

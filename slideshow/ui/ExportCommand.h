@@ -19,6 +19,7 @@ class RecoveryAutoSave;
 class SlideshowSettings;
 class TfrmSorvel;
 class TPregressFrm;
+struct ReadableItems;
 struct ProgressWindowSetup;
 namespace WebQueries {
 struct AdvertisementState;
@@ -86,6 +87,7 @@ private:
     RecoveryAutoSave* recoveryUpdates_ = nullptr;
     std::function<void(ProgressWindowSetup&)> advertisement_;
     ExportSummary summary_;
+    std::shared_ptr<ReadableItems> readable_;  // the lists of the last export when files were left out
     std::unique_ptr<ExportProgress> progress_;
     // Declared before the runner, which may still paint into it while it stops.
     std::unique_ptr<PreviewPage> preview_;

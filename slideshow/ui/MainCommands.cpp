@@ -326,10 +326,14 @@ void MainCommands::edtOutputButtonClick() {
 
 void MainCommands::popupOpenFileLocationClick() {
     const TfrmImageList* thumbs = w_.frmImageList;
+    // A turned, flipped or captioned picture shows a copy in the cache; the
+    // user's own file is the one to show.
+    QStringList originals;
+    const MyRecList& pictures = w_.project().vsttree;
+    for (int i = 0; i < pictures.count(); ++i) originals << pictures.at(i)->OriginalImageFileName;
     const QString file =
         FileLocationTarget(thumbs ? thumbs->ImageSelectedID : -1, thumbs ? thumbs->highlightedIndexes() : QList<int>(),
-                           thumbs ? thumbs->ImageFileList() : QStringList(), w_.vsttree1View->hasFocus(),
-                           w_.vsttree1View->focusedSong());
+                           originals, w_.vsttree1View->hasFocus(), w_.vsttree1View->focusedSong());
     openLocationOf(file);
 }
 

@@ -1,5 +1,7 @@
 #include "slideshow/ui/ProgressFrm.h"
 
+#include "platform/ui/WindowPlacement.h"
+
 #include "platform/base/Services.h"
 #include "slideshow/export/ExportProgress.h"
 #include "slideshow/project/Language.h"
@@ -229,6 +231,8 @@ void TPregressFrm::showEvent(QShowEvent* event) {
         else if (QScreen* screen = QGuiApplication::primaryScreen())
             area = screen->availableGeometry();
         if (area.isValid()) move(area.center() - rect().center());
+        // Centred on an owner smaller than this window, the title bar could lie above the screen.
+        WindowPlacement::keepOnScreen(this);
     }
     // Without a window manager a window may never become active; being shown
     // then counts as the first activation.

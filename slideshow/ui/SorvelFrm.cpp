@@ -1,6 +1,7 @@
 #include "slideshow/ui/SorvelFrm.h"
 
 #include "slideshow/ui/EditCommands.h"
+#include "slideshow/ui/EditFrm.h"
 #include "slideshow/ui/ExportCommand.h"
 #include "slideshow/ui/LyricsCommand.h"
 
@@ -334,14 +335,16 @@ void TfrmSorvel::refreshCommands() {
     if (commands_) commands_->refresh();
 }
 
-void TfrmSorvel::editListItem(int Id) {
+void TfrmSorvel::editListItem(int Id) { editListItemOnPage(Id, -1); }
+
+void TfrmSorvel::editListItemOnPage(int Id, int page) {
     const PMyRec item = project_.vsttree.at(Id);
     if (!item) return;
     if (item->isVideo) {
         if (TfrmEditVideo::editClip(*item, this)) project_.ProjectModified = true;
         return;
     }
-    editing->EditImages(Id);
+    editing->EditImagesOnPage(Id, page);
 }
 
 int TfrmSorvel::editablePicture() const {
@@ -367,8 +370,8 @@ void TfrmSorvel::editSelectedPicture(int action) {
     case 3: item->FlipHorizontal = !item->FlipHorizontal; break;
     case 4: item->FlipVertical = !item->FlipVertical; break;
     default:
-        // Texts and frames are placed in the edit dialog.
-        editListItem(index);
+        // Texts and frames are placed in the edit dialog, opened on their page.
+        editListItemOnPage(index, action == 5 ? TfrmEdit::PageText : TfrmEdit::PageFrame);
         return;
     }
     // The edit result and the thumbnail show the turned or mirrored picture.
@@ -738,7 +741,9 @@ void TfrmSorvel::FormCreate() {
 
     project_.Ids = ItemIdCounters{};
 
-    QGuiApplication::setApplicationDisplayName(ApplicationTitle);
+    // The title is the application's name, not a display name: Qt appends a
+    // display name to every window title that does not end with it.
+    QCoreApplication::setApplicationName(ApplicationTitle);
     setWindowTitle(ApplicationTitle);
     setWindowIcon(SorvelIcons::icon(SorvelIcons::Kind::Logo));
 

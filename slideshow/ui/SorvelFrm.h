@@ -198,6 +198,8 @@ private:
     // The picture or clip at position Id of the picture list: the edit dialog
     // for a picture, the clip dialog for a clip.
     void editListItem(int Id);
+    // A picture opens the edit dialog on that page (TfrmEdit::Page).
+    void editListItemOnPage(int Id, int page);
     void editFocusedSongLyrics();
     void startLyricsMaker();
     void chooseTemplate();

@@ -31,4 +31,16 @@ TEST(CorviskLyricsReading, ImportsAndConversionsGetTheTextOfEveryEncoding) {
     LegacyCodePage::setSystem(saved);
 }
 
+TEST(CorviskLyricsReading, TimeTagsGiveTheTimesBothProgramsGive) {
+    testing_support::TempDir dir;
+    for (const shared_lyrics::TimeTagCase& c : shared_lyrics::timeTagCases()) {
+        SCOPED_TRACE(c.name);
+        const std::optional<QStringList> source = LoadLyricsSourceLines(dir.write(QStringLiteral("song.lrc"), c.lrc));
+        ASSERT_TRUE(source);
+        std::vector<std::pair<std::int64_t, QString>> lines;
+        for (const LrcEntry& e : ReadLrcEntries(*source)) lines.emplace_back(e.time, e.text);
+        EXPECT_EQ(lines, c.lines);
+    }
+}
+
 }  // namespace

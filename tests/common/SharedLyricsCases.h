@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 #include <zlib.h>
 
@@ -115,6 +116,43 @@ inline std::vector<FileCase> fileCases() {
         }
     }
     return cases;
+}
+
+// LRC files with the time tags people's files have, and the lines (time in
+// microseconds, text) both programs must read from them, in time order.
+struct TimeTagCase {
+    std::string name;
+    QByteArray lrc;
+    std::vector<std::pair<std::int64_t, QString>> lines;
+};
+
+inline std::vector<TimeTagCase> timeTagCases() {
+    constexpr std::int64_t s = 1000000;
+    const auto line = [](std::int64_t t, const char* text) { return std::pair{t, QString::fromUtf8(text)}; };
+    return {
+        {"minutes and seconds", "[01:02]a\r\n", {line(62 * s, "a")}},
+        {"tenths as written (milliseconds)", "[01:02.3]a\r\n", {line(62 * s + 3000, "a")}},
+        {"hundredths", "[01:02.35]a\r\n", {line(62 * s + 350000, "a")}},
+        {"milliseconds", "[01:02.345]a\r\n", {line(62 * s + 345000, "a")}},
+        {"minutes past 59", "[75:12.34]a\r\n", {line(4512 * s + 340000, "a")}},
+        {"three-digit minutes", "[123:04.50]a\r\n", {line((123 * 60 + 4) * s + 500000, "a")}},
+        {"one-digit minute", "[1:02.50]a\r\n", {line(62 * s + 500000, "a")}},
+        {"older hour form", "[01:02:03.50]a\r\n", {line(3723 * s + 500000, "a")}},
+        {"one-digit hour", "[0:00:01]a\r\n", {line(1 * s, "a")}},
+        {"hour form read as hours", "[03:04:05.06]a\r\n", {line((3 * 3600 + 4 * 60 + 5) * s + 60000, "a")}},
+        {"bare seconds are no tag", "[10.00]a\r\n[00:01.00]b\r\n", {line(1 * s, "b")}},
+        {"negative tag", "[-00:05.00]a\r\n[00:01.00]b\r\n", {line(1 * s, "b")}},
+        {"negative tag before a good one", "[-00:05.00][00:07.00]a\r\n", {line(7 * s, "a")}},
+        {"letters in a tag", "[00:0x.00]a\r\n[0x:04.000]b\r\n[00:02.00]c\r\n", {line(2 * s, "c")}},
+        {"blank inside a tag", "[ 00:01.00]a\r\n[00:02.00]b\r\n", {line(2 * s, "b")}},
+        {"a typical song file",
+         "[ti:Morning Song]\r\n[ar:Someone]\r\n[al:Some Album]\r\n[by:me]\r\n[length: 03:25]\r\n\r\n"
+         "[00:12.50]First line\r\n[00:17.20][01:45.00]The chorus\r\n[00:22.05]Second line\r\n"
+         "[01:50.8]Last line\r\n[02:30.00]\r\n",
+         {line(12 * s + 500000, "First line"), line(17 * s + 200000, "The chorus"),
+          line(22 * s + 50000, "Second line"), line(105 * s, "The chorus"), line(110 * s + 8000, "Last line"),
+          line(150 * s, "")}},
+    };
 }
 
 }  // namespace shared_lyrics

@@ -39,4 +39,16 @@ TEST(ZandrelLyricsReading, TheVideoShowsTheTextOfEveryEncoding) {
     LegacyCodePage::setSystem(saved);
 }
 
+TEST(ZandrelLyricsReading, TimeTagsGiveTheTimesBothProgramsGive) {
+    testing_support::TempDir dir;
+    for (const shared_lyrics::TimeTagCase& c : shared_lyrics::timeTagCases()) {
+        SCOPED_TRACE(c.name);
+        const LrcLineTable table = LoadLrcTable({dir.write(QStringLiteral("song.lrc"), c.lrc), 0, 36'000'000'000});
+        std::vector<std::pair<int64_t, QString>> lines;
+        // Every line but the closing entry after the last.
+        for (int i = 0; i + 1 < table.LrcCount; ++i) lines.emplace_back(table.LrcTimes[size_t(i)], table.LrcTexts[i]);
+        EXPECT_EQ(lines, c.lines);
+    }
+}
+
 }  // namespace

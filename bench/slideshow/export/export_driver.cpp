@@ -141,12 +141,11 @@ int main(int argc, char** argv) {
 
     const auto started = std::chrono::steady_clock::now();
     MyRecList pictures, songs;
+    // Files that cannot be read stay in the lists: the export leaves them out
+    // as the program does, and they are named below.
     for (const QString& path : o.pictures) {
-        const QSize size = QImageReader(path).size();
-        if (!size.isValid()) {
-            err << "cannot read " << path << "\n";
-            return 1;
-        }
+        QSize size = QImageReader(path).size();
+        if (!size.isValid()) size = QSize(0, 0);
         PMyRec rec = pictures.append();
         rec->ImageIndex = 4;
         rec->Text = QFileInfo(path).fileName();
@@ -161,10 +160,7 @@ int main(int argc, char** argv) {
     }
     for (const QString& path : o.songs) {
         AudioDecoder probe;
-        if (!probe.open(path) || !probe.hasAudio()) {
-            err << "cannot read the song " << path << ": " << probe.lastError() << "\n";
-            return 1;
-        }
+        probe.open(path);
         PMyRec rec = songs.append();
         rec->ValueType = vtButton;
         rec->ImageIndex = 1;
@@ -191,9 +187,14 @@ int main(int argc, char** argv) {
 
     const encoder::TerminateInfo end = RunExportToEnd(runner, order);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    for (const QString& file : runner.leftOut()) err << "left out, cannot be read: " << file << "\n";
     if (!end.finished) {
         err << "export failed: " << QString::fromStdString(end.message) << " " << QString::fromStdString(end.detail)
             << "\n";
+        return 1;
+    }
+    if (QFileInfo(o.output).size() <= 0) {
+        err << "export failed: no file was written at " << o.output << "\n";
         return 1;
     }
     const ExportPlan& plan = runner.plan();

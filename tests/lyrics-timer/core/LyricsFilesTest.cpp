@@ -47,7 +47,7 @@ TEST_F(LyricsFiles, KaraokeLrcSrtTxtGoldenBytes)
 {
     ASSERT_TRUE(SaveToFileLRC(dir.file("k.lrc"), script, info).ok());
     const QStringList lrc = {"[ti:Song]", "[ar:Artist]", "[by:Me]", "[00:09.50]Hello world", "[00:12.50]",
-                             QStringLiteral("[59:59.40]あい"), "[01:00:04.00]"};
+                             QStringLiteral("[59:59.40]あい"), "[60:04.00]"};
     EXPECT_EQ(dir.read("k.lrc"), (lrc.join("\r\n") + "\r\n").toUtf8());
     EXPECT_EQ(dir.read("k.lrc").left(6), hexBytes("5B 74 69 3A 53 6F"));
 
@@ -76,7 +76,7 @@ TEST_F(LyricsFiles, AksGoldenAndRoundTrip)
     ASSERT_TRUE(ConvertLyricsFile(ConversionKind::AksToLrc, dir.file("song.aks"), dir.file("song.lrc")).ok());
     // Converting leaves out the information lines.
     EXPECT_EQ(readBack("song.lrc"), QStringList({"[00:09.50]Hello world", "[00:12.50]", QStringLiteral("[59:59.40]あい"),
-                                                 "[01:00:04.00]"}));
+                                                 "[60:04.00]"}));
 }
 
 TEST_F(LyricsFiles, OneLineAksToLrcSrtTxt)
@@ -103,7 +103,7 @@ TEST_F(LyricsFiles, LineModeWriters)
     const QStringList lineScript = {"[00:01.000]one", "[00:02.500]", "[59:59.999]two", "[01:00:05.000]"};
     ASSERT_TRUE(LineModeSaveToFileLRC(dir.file("l.lrc"), lineScript, info).ok());
     EXPECT_EQ(readBack("l.lrc"), QStringList({"[ti:Song]", "[ar:Artist]", "[by:Me]", "[00:01.00]one", "[00:02.50]",
-                                              "[01:00:00.00]two", "[01:00:05.00]"}));
+                                              "[60:00.00]two", "[60:05.00]"}));
     ASSERT_TRUE(LRCSaveToFileSRT(dir.file("l.srt"), lineScript).ok());
     EXPECT_EQ(readBack("l.srt"), QStringList({"1", "00:00:01,000 --> 00:00:02,500", "one", "", "2",
                                               "00:00:02,500 --> 00:59:59,999", "", "", "3",
@@ -203,7 +203,7 @@ TEST_F(LyricsFiles, LrcToSrtAndTxt)
 // Huge times are bounded and sums on them saturate; no converted file holds a negative time.
 TEST_F(LyricsFiles, ConversionsKeepTimesWithinBounds)
 {
-    dir.write("far.lrc", "[00:01.00]Near\n[999999999999999]Far\n");
+    dir.write("far.lrc", "[00:01.00]Near\n[999999999:00.00]Far\n");
     ASSERT_TRUE(ConvertLyricsFile(ConversionKind::LrcToSrt, dir.file("far.lrc"), dir.file("far.srt")).ok());
     EXPECT_EQ(readBack("far.srt"), QStringList({"1", "00:00:01,000 --> 99:00:00,000", "Near", "", "2",
                                                 "99:00:00,000 --> 99:00:00,000", "Far"}));
@@ -226,7 +226,7 @@ TEST_F(LyricsFiles, SrtReadingSkipsMalformedEntries)
     ASSERT_TRUE(r.ok());
     EXPECT_EQ(r.skippedItems, 1);
     EXPECT_EQ(readBack("s.lrc"), QStringList({"[00:01.50]First", "[00:03.00]", "[00:01.50]second line", "[00:03.00]",
-                                              "[01:00:00.00]Late", "[01:00:02.25]"}));
+                                              "[60:00.00]Late", "[60:02.25]"}));
     ASSERT_TRUE(ConvertLyricsFile(ConversionKind::SrtToTxt, dir.file("s.srt"), dir.file("s.txt")).ok());
     EXPECT_EQ(readBack("s.txt"), QStringList({"First", "second line", "Lost", "Late"}));
 }
@@ -292,6 +292,29 @@ TEST_F(LyricsFiles, FfmpegReadsOurSrtAndLrc)
     for (const QString& p : lrc)
         starts << p.section(',', 0, 0);
     EXPECT_EQ(starts, QStringList({"0.500000", "2.500000", "4.500000", "9.000000"}));
+}
+
+// Past one hour the tags count minutes on: FFmpeg's reader (and most players)
+// take no hour field. Both programs still read it in older files.
+TEST_F(LyricsFiles, LrcPastOneHourIsReadByFfmpegAtItsTime)
+{
+    ASSERT_TRUE(LineModeSaveToFileLRC(dir.file("late.lrc"), {"[59:58.000]Before", "[01:15:12.340]Late", "[02:00:00.000]"},
+                                      {}).ok());
+    const QStringList written = readBack("late.lrc");
+    EXPECT_EQ(written, QStringList({"[59:58.00]Before", "[75:12.34]Late", "[120:00.00]"}));
+    std::vector<std::int64_t> times;
+    for (const LrcEntry& e : ReadLrcEntries(written))
+        times.push_back(e.time);
+    EXPECT_EQ(times, (std::vector<std::int64_t>{3598000000, 4512340000, 7200000000}));
+
+    bool skipped = false;
+    const QStringList packets = lyrics_fixtures::probePackets(dir.file("late.lrc"), "lrc", &skipped);
+    if (skipped)
+        GTEST_SKIP() << "ffprobe is not installed";
+    QStringList starts;
+    for (const QString& p : packets)
+        starts << p.section(',', 0, 0);
+    EXPECT_EQ(starts, QStringList({"3598.000000", "4512.340000", "7200.000000"}));
 }
 
 }  // namespace

@@ -10,6 +10,8 @@ TEST(TimeText, FormatsBothFormsAcrossCarriesAndHourBoundaries)
         std::uint8_t mode;
         std::int64_t us;
         const char* text;
+        // LRC tags count minutes past 59 rather than hours; nullptr: "[" text "]".
+        const char* tag = nullptr;
     } cases[] = {
         {2, 0, "00:00.00"},
         {2, 12345000, "00:12.34"},       // half to even
@@ -18,21 +20,23 @@ TEST(TimeText, FormatsBothFormsAcrossCarriesAndHourBoundaries)
         {2, 994999, "00:00.99"},
         {2, 995000, "00:01.00"},         // carries instead of writing 100
         {2, 59996000, "01:00.00"},
-        {2, 3599996000, "01:00:00.00"},
+        {2, 3599996000, "01:00:00.00", "[60:00.00]"},
         {2, 3599994999, "59:59.99"},
-        {2, 3600000000, "01:00:00.00"},
-        {2, 360000000000, "100:00:00.00"},  // hours not wrapped
+        {2, 3600000000, "01:00:00.00", "[60:00.00]"},
+        {2, 4512340000, "01:15:12.34", "[75:12.34]"},
+        {2, 360000000000, "100:00:00.00", "[6000:00.00]"},  // hours not wrapped
         {3, 0, "00:00.000"},
-        {3, 3723004000, "01:02:03.004"},
+        {3, 3723004000, "01:02:03.004", "[62:03.004]"},
         {3, 3599999999, "59:59.999"},
-        {3, 3600000000, "01:00:00.000"},
+        {3, 3600000000, "01:00:00.000", "[60:00.000]"},
         {3, 59999999, "00:59.999"},
         {3, -1500000, "-00:01.500"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << int(c.mode) << " " << c.us);
         EXPECT_EQ(FormatTimeText(c.mode, c.us), QString::fromLatin1(c.text));
-        EXPECT_EQ(FormatLrcTag(c.mode, c.us), QStringLiteral("[%1]").arg(QString::fromLatin1(c.text)));
+        EXPECT_EQ(FormatLrcTag(c.mode, c.us),
+                  c.tag ? QString::fromLatin1(c.tag) : QStringLiteral("[%1]").arg(QString::fromLatin1(c.text)));
     }
 }
 

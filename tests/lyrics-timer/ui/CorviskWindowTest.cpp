@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QSpinBox>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QtEndian>
@@ -200,6 +201,30 @@ TEST_F(CorviskWindow, TimingPageShowsTheModesKeysTheMarkerAndTheChosenStyle) {
     }
 }
 
+// OK in the options dialog, opened from the menu, redraws the idle preview of
+// the last page with the new size at once, not only once it plays.
+TEST_F(CorviskWindow, OptionsOkRedrawsTheIdlePreview) {
+    LyricsSettings s;
+    s.TSize2 = 24;
+    make(s);
+    window->show();
+    toSavePage();
+    const double before = window->preview().geometry().trackA.height();
+    const QImage shown = window->preview().image();
+    ASSERT_GT(before, 0.0);
+    QTimer::singleShot(0, [] {
+        auto* options = qobject_cast<TfrmOptions*>(QApplication::activeModalWidget());
+        ASSERT_NE(options, nullptr);
+        options->sizeField(2)->setValue(48);
+        options->applyAndClose();
+    });
+    window->optionsItem()->trigger();
+    EXPECT_EQ(window->settings().TSize2, 48);
+    EXPECT_GT(window->preview().geometry().trackA.height(), before * 1.5);
+    EXPECT_NE(window->preview().image(), shown);
+    EXPECT_NE(window->player().state(), AudioPlayer::State::Play) << "redrawn without playing";
+}
+
 // The end of the line-mode timing shows "( End )" with nothing sung over it.
 TEST_F(CorviskWindow, LineModeEndShowsNoMarkerTextOverTheEnd) {
     make();
@@ -238,8 +263,9 @@ TEST_F(CorviskWindow, PreviewControlsResetWhenThePlayerClosesAndLineModeShowsIts
 // window, and shown whole again once the window is wide enough.
 TEST_F(CorviskWindow, LongStepBannerIsElidedInsteadOfWideningTheWindow) {
     make();
-    window->resize(900, 620);
     window->show();
+    // Wider than the test screen: set after the show, which keeps windows on the screen.
+    window->resize(900, 620);
     toSavePage();
     QApplication::processEvents();
     EXPECT_EQ(window->width(), 900);

@@ -197,8 +197,9 @@ TEST(KaraokePreviewDrawing, CountdownDotsStayInsideTheBox) {
         preview.DrawPreviewFrame();
         const QRectF dots = preview.geometry().countdown;
         ASSERT_FALSE(dots.isEmpty());
-        EXPECT_GE(dots.top(), -1.0);
-        EXPECT_LE(dots.bottom(), KaraokePreview::Height + 1.0);
+        // With the outline, which reaches 2 pixels beyond the glyphs.
+        EXPECT_GE(dots.top() - 2, 0.0);
+        EXPECT_LE(dots.bottom() + 2, double(KaraokePreview::Height));
         // Yellow pixels drawn in the box.
         int yellow = 0;
         const QImage& img = preview.image();

@@ -23,6 +23,7 @@
 #include "lyrics-timer/ui/LyricsLanguage.h"
 #include "lyrics-timer/ui/MainWindow.h"
 #include "lyrics-timer/ui/TimingEditor.h"
+#include "tests/support/ManualAudioOutput.h"
 #include "tests/support/WavFile.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/TempDir.h"
@@ -30,23 +31,6 @@
 namespace {
 
 constexpr int64_t Ms = 1000;
-constexpr int BytesPerSecond = 44100 * 4;
-
-// Plays what the test lets it play: drain() moves the playback on.
-class SteppedOutput : public AudioOutput {
-public:
-    int64_t queued = 0;
-    bool paused = true;
-    bool open() override { return true; }
-    void close() override { queued = 0; }
-    bool queue(const uint8_t*, int bytes) override {
-        queued += bytes;
-        return true;
-    }
-    int64_t queuedBytes() override { return queued; }
-    void clear() override { queued = 0; }
-    void setPaused(bool p) override { paused = p; }
-};
 
 QByteArray silentWav(int seconds) { return testing_support::silentWav(seconds * 44100); }
 
@@ -77,11 +61,13 @@ struct Step {
 struct TimingRun : ::testing::Test {
     testing_support::TempDir dir;
     testing_support::FakeServiceSet fakes;
-    SteppedOutput* output = nullptr;
+    testing_support::ManualAudioOutput* output = nullptr;
     std::unique_ptr<TfrmMain> window;
+    int deviceLatency = 0;
 
     void open(std::uint8_t mode, const QString& lyrics) {
-        auto out = std::make_unique<SteppedOutput>();
+        auto out = std::make_unique<testing_support::ManualAudioOutput>();
+        out->latency = deviceLatency;
         output = out.get();
         auto player = std::make_unique<AudioPlayer>(std::move(out));
         player->setPumpInterval(0);
@@ -100,16 +86,35 @@ struct TimingRun : ::testing::Test {
     void playTo(int ms) {
         AudioPlayer& player = window->player();
         for (int guard = 0; guard < 10000 && player.positionUs() < ms * Ms; ++guard) {
-            const int64_t want = (ms * Ms - player.positionUs()) * BytesPerSecond / 1000000;
-            output->queued -= std::min<int64_t>(output->queued, std::max<int64_t>(4, want / 4 * 4));
+            const int64_t want = (ms * Ms - player.positionUs()) * 44100 / 1000000;
+            output->pull(int(std::max<int64_t>(1, want)));
             player.pump();
         }
         player.pump();
     }
 
-    void key(int k) {
+    void key(int k, uint64_t timestampMs = 0) {
         QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier);
+        press.setTimestamp(timestampMs);
         QApplication::sendEvent(window->pauseButton(), &press);
+    }
+
+    // A device with a buffer of deviceLatency frames, pulled whenever the
+    // one before has had its time, while the clock runs on by us.
+    int64_t devicePulls = 0;
+    int64_t deviceStartUs = 0;
+    void playFor(int64_t us) {
+        const int64_t until = output->clockUs + us;
+        for (;;) {
+            const int64_t due = deviceStartUs + devicePulls * deviceLatency * 1000000 / 44100;
+            if (due > until) break;
+            output->clockUs = due;
+            output->pull(deviceLatency);
+            ++devicePulls;
+            window->player().pump();  // the decoder keeps up
+        }
+        output->clockUs = until;
+        window->player().pump();
     }
 
     void run(const std::vector<Step>& steps) {
@@ -117,6 +122,21 @@ struct TimingRun : ::testing::Test {
             playTo(s.atMs);
             if (s.key) key(s.key);
         }
+    }
+
+    // Times "one", "two" (with an end mark) and "three", then goes back from
+    // the preview at 5.5 s to time "two" again, on a device holding latency
+    // frames.
+    void timeThreeLinesThenModifyTheSecond(int latency = 0) {
+        const int R = Qt::Key_Right, D = Qt::Key_Down;
+        open(LineMode, "one\ntwo\nthree");
+        run({{4000, R}, {5000, R}, {6000, D}, {7000, R}, {8000, R}});
+        ASSERT_EQ(window->wizard().page(), LyricsWizard::SavePage);
+        window->previewButton()->click();
+        playTo(5500);
+        output->latency = deviceLatency = latency;
+        window->modifyButton()->click();
+        ASSERT_TRUE(window->wizard().Modifing);
     }
 
     // Saves through the save button with a filter; the written file.
@@ -251,17 +271,81 @@ TEST_F(TimingRun, FailedFinishRetimeAndSavesKeepEveryEndMarkInItsLine) {
     }
 }
 
+// The window system stamps a key when it goes down; the window may get it
+// much later. The stamp is the sample heard at the press.
+TEST_F(TimingRun, KeysStampTheSampleHeardWhenPressedNotWhenTheWindowGotThem) {
+    const int R = Qt::Key_Right;
+    struct Case {
+        const char* name;
+        std::uint8_t mode;
+        QString lyrics;
+        std::vector<std::pair<int, int>> cells;  // the grid cells the three presses stamp
+    };
+    const Case cases[] = {
+        {"line mode", LineMode, "one\ntwo\nthree", {{1, 0}, {1, 1}, {1, 2}}},
+        {"karaoke", KaraokeMode, QStringLiteral("あい\nうえ"), {{1, 0}, {2, 0}, {3, 0}}},
+    };
+    // Press, how long the window took to get it, and the song's time at the press.
+    const struct {
+        int64_t afterUs;
+        int64_t lateUs;
+        int64_t songUs;
+    } presses[] = {{1'000'000, 0, 1'000'000}, {500'000, 60'000, 1'500'000}, {700'000, 120'000, 2'200'000}};
+    const uint64_t windowSystemMs = 3'600'000;  // its clock runs an hour ahead of ours
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        deviceLatency = 1024;
+        open(c.mode, c.lyrics);
+        deviceStartUs = output->clockUs;
+        devicePulls = 0;
+        for (size_t i = 0; i < 3; ++i) {
+            SCOPED_TRACE(i);
+            playFor(presses[i].afterUs - (i > 0 ? presses[i - 1].lateUs : 0));
+            const uint64_t stampMs = uint64_t(output->clockUs / 1000) + windowSystemMs;
+            playFor(presses[i].lateUs);
+            key(R, stampMs);
+            const auto [col, row] = c.cells[i];
+            EXPECT_EQ(window->wizard().Grids.LyricsTimeStr.cell(col, row),
+                      FormatTimeText(TimeTextMilliseconds, presses[i].songUs));
+        }
+        window.reset();
+    }
+}
+
+// Re-timing a line from the preview stamps the press moments too.
+TEST_F(TimingRun, ReTimedKeysStampTheSampleHeardWhenPressed) {
+    const int R = Qt::Key_Right;
+    // The device that plays the re-timing holds a buffer.
+    ASSERT_NO_FATAL_FAILURE(timeThreeLinesThenModifyTheSecond(1024));
+    fakes.prompts.shown.clear();
+    const int64_t from = window->player().positionUs();
+    ASSERT_EQ(from, 0) << "five seconds before the line's stamp";
+    deviceStartUs = output->clockUs;
+    devicePulls = 0;
+    // Stamped on our own clock, as X servers on Linux do: even the first key,
+    // handled late, keeps its moment.
+    const uint64_t windowSystemMs = 0;
+    const struct {
+        int64_t songUs;
+        int64_t lateUs;
+    } presses[] = {{5'200'000, 80'000}, {6'800'000, 150'000}};
+    for (const auto& p : presses) {
+        playFor(deviceStartUs + p.songUs - output->clockUs);
+        const uint64_t stampMs = uint64_t(output->clockUs / 1000) + windowSystemMs;
+        playFor(p.lateUs);
+        key(R, stampMs);
+    }
+    EXPECT_EQ(fakes.prompts.texts(), QStringList()) << "no time error";
+    ASSERT_EQ(window->wizard().page(), LyricsWizard::SavePage);
+    EXPECT_EQ(window->timingEditor().MemoKSC,
+              (QStringList{"[00:04.000]one", "[00:05.200]two", "[00:06.000]", "[00:06.800]three", "[00:08.000]"}));
+}
+
 // A re-timed start that passes the line's end mark fails the finish: the
 // whole timing starts again as an ordinary one, with Back and Home usable.
 TEST_F(TimingRun, FailedRetimeStartsTheWholeTimingAgain) {
-    const int R = Qt::Key_Right, D = Qt::Key_Down;
-    open(LineMode, "one\ntwo\nthree");
-    run({{4000, R}, {5000, R}, {6000, D}, {7000, R}, {8000, R}});
-    ASSERT_EQ(window->wizard().page(), LyricsWizard::SavePage);
-    window->previewButton()->click();
-    playTo(5500);
-    window->modifyButton()->click();
-    ASSERT_TRUE(window->wizard().Modifing);
+    const int R = Qt::Key_Right;
+    ASSERT_NO_FATAL_FAILURE(timeThreeLinesThenModifyTheSecond());
     fakes.prompts.shown.clear();
     run({{6500, R}, {7200, R}});  // "two" now starts after its own end mark
     EXPECT_EQ(fakes.prompts.texts(), QStringList{LangDialogTimeError});

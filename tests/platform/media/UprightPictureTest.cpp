@@ -97,6 +97,36 @@ TEST(UprightPicture, GreyAndPalettePicturesWithAProfileAreWidenedAndConverted) {
     EXPECT_NEAR(qRed(p), 128, 6);
 }
 
+// A PNG of one colour is often stored with a one-bit or small palette; read at
+// a reduced size it keeps its colour.
+TEST(UprightPicture, PalettePngsReadReducedKeepTheirColours) {
+    const QRgb steelBlue = qRgb(0x46, 0x82, 0xb4);
+    const struct {
+        const char* name;
+        QImage::Format format;
+    } cases[] = {
+        {"one-bit palette", QImage::Format_Mono},
+        {"eight-bit palette", QImage::Format_Indexed8},
+        {"RGB", QImage::Format_RGB32},
+    };
+    testing_support::TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage source(640, 480, QImage::Format_RGB32);
+        source.fill(steelBlue);
+        QImage stored = c.format == QImage::Format_RGB32
+                            ? source
+                            : source.convertToFormat(c.format, QList<QRgb>{steelBlue, qRgb(0, 0, 0)});
+        const QString file = dir.file(QString::fromLatin1(c.name) + QStringLiteral(".png"));
+        ASSERT_TRUE(stored.save(file));
+        QImageReader reader(file);
+        const QImage out = UprightPicture::read(reader, QSize(128, 96));
+        ASSERT_EQ(out.size(), QSize(128, 96));
+        for (const QPoint p : {QPoint(0, 0), QPoint(64, 48), QPoint(127, 95)})
+            EXPECT_LE(channelDistance(out.pixel(p), steelBlue), 1) << p.x() << "," << p.y();
+    }
+}
+
 TEST(UprightPicture, UnreadableFileGivesANullPictureAndAReason) {
     testing_support::TempDir dir;
     QImageReader reader(dir.write(QStringLiteral("bad.jpg"), QByteArray("not a picture")));

@@ -15,6 +15,7 @@
 #include "slideshow/project/PicPram.h"
 #include "slideshow/project/Profile.h"
 #include "slideshow/project/ThumbnailLoader.h"
+#include "tests/slideshow/export/BrokenFiles.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/PictureFiles.h"
 #include "tests/support/TempDir.h"
@@ -846,6 +847,68 @@ TEST_F(ExportEndToEnd, LyricLinesFollowWithoutABlankFrame) {
     EXPECT_TRUE(dark.empty()) << "frames without a line: " << ::testing::PrintToString(dark);
 }
 
+// The closing's frames are made ahead of the frames being encoded; the lyric
+// line stays on every frame before the closing's first one.
+TEST_F(ExportEndToEnd, LyricLineStaysUpToTheClosingsFirstFrame) {
+    const QString black = writeSolidPicture(dir, QStringLiteral("black.png"), qRgb(0, 0, 0));
+    addPicture(black, 2 * kSecond, 0, 119);
+    PMyRec song = addSong(writeTone(dir, QStringLiteral("song.wav"), 440, 4.0), 4 * kSecond);
+    song->LrcFileName = dir.write(QStringLiteral("song.lrc"), QByteArray("[00:00.50]HELLO WORLD\r\n"));
+    ExportRunner runner(runnerServices());
+    ExportOrder order = orderFor(kRawAviProfile, 1, QStringLiteral("closing.avi"));
+    order.Extras.TrailerEnabled = true;
+    order.Extras.TrailerMode = 0;
+    order.Extras.TrailerFileName = black;
+    order.Extras.TrailerDuration = kSecond;
+    const encoder::TerminateInfo end = RunExportToEnd(runner, order);
+    ASSERT_TRUE(end.finished) << end.message << " / " << end.detail << "\n" << log.join('\n').toStdString();
+
+    // 2 s of picture, then the closing from frame 50.
+    std::vector<int64_t> wrong;
+    const ReadBack r = readBack(output, [&](int64_t index, const QImage& img) {
+        if (index < 20) return;
+        int n = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) n += (img.pixel(x, y) & 0xFFFFFF) != 0;
+        if ((n > 50) != (index < 50)) wrong.push_back(index);
+    });
+    ASSERT_TRUE(r.opened);
+    EXPECT_EQ(r.video.frames, 75);
+    EXPECT_TRUE(wrong.empty()) << "frames with the line where it does not belong or without it where it does: "
+                               << ::testing::PrintToString(wrong);
+}
+
+// A line wider than a VCD frame is drawn smaller, whole inside the frame (the
+// outline is white in the settings' style).
+TEST_F(ExportEndToEnd, LongLyricLineIsDrawnWithinAVcdFrame) {
+    QString vcd;
+    for (const ProfileRow& row : ReadShippedProfiles(AppPaths::programFile(QStringLiteral("KVTP.kvp"))))
+        if (row.shipped.startsWith(QLatin1String("VCD"))) vcd = row.shipped;
+    ASSERT_FALSE(vcd.isEmpty());
+    addPicture(writeSolidPicture(dir, QStringLiteral("black.png"), qRgb(0, 0, 0)), 3 * kSecond, 0, 119);
+    PMyRec song = addSong(writeTone(dir, QStringLiteral("song.wav"), 440, 3.0), 3 * kSecond);
+    song->LrcFileName = dir.write(QStringLiteral("song.lrc"), QString::fromUtf8("[00:01.00]ほのかな予感から始まりました今日の空へと\r\n").toUtf8());
+    const encoder::TerminateInfo end = exportWith(vcd, 5, QStringLiteral("vcd") + GetOutputFileExt(vcd));
+    ASSERT_TRUE(end.finished) << end.message << " / " << end.detail << "\n" << log.join('\n').toStdString();
+
+    QImage shown;
+    const ReadBack r = readBack(output, [&](int64_t index, const QImage& img) {
+        if (index == 40) shown = img;  // 1.6 s
+    });
+    ASSERT_TRUE(r.opened);
+    ASSERT_FALSE(shown.isNull());
+    QRect box;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) {
+            const QRgb p = shown.pixel(x, y);
+            if (qRed(p) + qGreen(p) + qBlue(p) > 300) box |= QRect(x, y, 1, 1);
+        }
+    ASSERT_FALSE(box.isEmpty());
+    EXPECT_GT(box.left(), 2) << "the line's start is cut";
+    EXPECT_LT(box.right(), shown.width() - 3) << "the line's end is cut";
+    EXPECT_GT(box.width(), shown.width() * 3 / 4) << "the line is smaller than it has to be";
+}
+
 // DVDs and VCD from wide pictures with a song: the disc's display shape (16:9
 // on a DVD, 4:3 on a VCD) and the targets' own audio, in files that decode
 // without a complaint.
@@ -901,6 +964,119 @@ TEST_F(ExportEndToEnd, DiscsFromWidePicturesAreDiscCompliant) {
         ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-i", output, "-f", "null", "-"});
         ffmpeg.waitForFinished(60000);
         EXPECT_EQ(QString::fromUtf8(ffmpeg.readAllStandardError()), QString());
+    }
+}
+
+// Files the export cannot read, once the user agrees to go on without them,
+// are left out of everything: each export gives the frames and the sound of
+// the same export made from its readable items alone, with no black frame
+// where an item was.
+TEST_F(ExportEndToEnd, UnreadableItemsAreLeftOutAsIfNeverListed) {
+    const QString small =
+        QStringLiteral("Raw AVI||avi&avi@160*120&rawvideo -pix_fmt bgra&25&pcm_s16le+160*120&rawvideo&25&pcm_s16le");
+    const QString red = writeSolidPicture(dir, QStringLiteral("a.png"), kRed);
+    const QString blue = writeSolidPicture(dir, QStringLiteral("c.png"), kBlue);
+    const QString clip = dir.file(QStringLiteral("clip.avi"));
+    {
+        GreyFrames frames(25);
+        Tone tone(1000, 1.0);
+        ASSERT_TRUE(encodeFixture(clip, "-f avi -c:v mpeg4 -c:a pcm_s16le", &frames, &tone));
+    }
+    const QString song = writeTone(dir, QStringLiteral("song.wav"), 440, 3.0);
+    const QString gone = dir.file(QStringLiteral("gone.png"));
+    const QString cut = broken_files::truncatedJpeg(dir);
+    const QString huge = broken_files::hugePng(dir);
+    const QString text = dir.write(QStringLiteral("notes.jpg"), QByteArray("not a picture\n"));
+    const QString goneClip = dir.file(QStringLiteral("gone.avi"));
+    const QString goneSong = dir.file(QStringLiteral("gone.wav"));
+    const QString goneOpening = dir.file(QStringLiteral("opening.png"));
+    const QStringList unreadable = {gone, cut, huge, text, goneClip, goneSong, goneOpening};
+
+    struct Case {
+        const char* what;
+        QStringList pictures;  // clip and goneClip are clips
+        QStringList songs;     // each with a stored length of 12 s, as the list shows it
+        uint8_t mode;
+        QString opening;
+        bool sound;
+    };
+    const Case cases[] = {
+        {"a deleted picture in the middle", {red, gone, blue}, {}, 1, {}, false},
+        {"a truncated JPEG", {red, cut, blue}, {}, 1, {}, false},
+        {"a 30000x30000 PNG", {red, huge, blue}, {}, 1, {}, false},
+        {"a text file named .jpg", {red, text, blue}, {}, 1, {}, false},
+        {"a deleted clip", {red, goneClip, blue}, {}, 1, {}, false},
+        {"a deleted song beside a clip with sound", {red, clip, blue}, {goneSong}, 1, {}, true},
+        {"a deleted song beside a readable song, song length", {red, blue, red}, {goneSong, song}, 2, {}, true},
+        {"a deleted opening picture", {red, blue}, {}, 1, goneOpening, false},
+    };
+    prompts.defaultAnswer = Prompts::Answer::Yes;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        struct Run {
+            ReadBack r;
+            std::vector<QImage> frames;
+            QStringList asked;
+        };
+        auto run = [&](bool withUnreadable, const QString& name) {
+            Run out;
+            pictures.clear();
+            songs.clear();
+            for (const QString& file : c.pictures) {
+                if (!withUnreadable && unreadable.contains(file)) continue;
+                PMyRec rec = addPicture(file, kSecond, 400000, 119);
+                if (file == clip || file == goneClip) {
+                    rec->isVideo = rec->hasAudio = rec->keepAudio = true;
+                    rec->Volume = rec->Volume0 = 100;
+                    rec->VideoFrameRate = 25;
+                    rec->AspectRatio = 4.0 / 3.0;
+                    rec->ImageSizeW = 160;
+                    rec->ImageSizeH = 120;
+                }
+            }
+            for (const QString& file : c.songs)
+                if (withUnreadable || !unreadable.contains(file))
+                    addSong(file, file == song ? 3 * kSecond : 12 * kSecond);
+            ExportRunner runner(runnerServices());
+            ExportOrder order = orderFor(small, c.mode, name);
+            if (!c.opening.isEmpty() && withUnreadable) {
+                order.Extras.HeaderEnabled = true;
+                order.Extras.HeaderFileName = c.opening;
+                order.Extras.HeaderDuration = kSecond;
+            }
+            prompts.shown.clear();
+            const encoder::TerminateInfo end = RunExportToEnd(runner, order);
+            EXPECT_TRUE(end.finished) << end.message << " / " << end.detail << "\n" << log.join('\n').toStdString();
+            for (const auto& shown : prompts.shown) out.asked << shown.text;
+            out.r = readBack(output, [&](int64_t, const QImage& img) { out.frames.push_back(img); });
+            return out;
+        };
+        const Run left = run(true, QStringLiteral("left.avi"));
+        const Run alone = run(false, QStringLiteral("alone.avi"));
+
+        // The bad file was named in the one question; the readable list asked nothing.
+        EXPECT_EQ(left.asked.size(), 1) << left.asked.join('\n').toStdString();
+        for (const QString& file : c.pictures + c.songs + QStringList{c.opening})
+            if (unreadable.contains(file)) EXPECT_TRUE(left.asked.value(0).contains(file)) << file.toStdString();
+        EXPECT_TRUE(alone.asked.isEmpty()) << alone.asked.join('\n').toStdString();
+        EXPECT_TRUE(left.r.opened && alone.r.opened);
+        EXPECT_EQ(left.r.video.frames, alone.r.video.frames);
+        EXPECT_DOUBLE_EQ(left.r.video.seconds, alone.r.video.seconds);
+        EXPECT_EQ(left.r.audio.present, c.sound);
+        EXPECT_EQ(alone.r.audio.present, c.sound);
+        EXPECT_TRUE(left.r.samples == alone.r.samples) << "the sound differs";
+        int differing = 0, black = 0;
+        for (size_t i = 0; i < left.frames.size(); ++i) {
+            differing += i >= alone.frames.size() || left.frames[i] != alone.frames[i];
+            // After the first picture's fade in from black.
+            if (i >= 10) {
+                QImage blackFrame(left.frames[i].size(), QImage::Format_RGB32);
+                blackFrame.fill(Qt::black);
+                black += left.frames[i] == blackFrame;
+            }
+        }
+        EXPECT_EQ(differing, 0);
+        EXPECT_EQ(black, 0);
     }
 }
 

@@ -1,11 +1,15 @@
 #include "slideshow/export/ExportStart.h"
 
 #include "platform/base/AppPaths.h"
+#include "platform/base/DelphiFormat.h"
 #include "platform/base/IniFile.h"
 #include "slideshow/project/Language.h"
+#include "slideshow/project/ListStatus.h"
 #include "slideshow/project/Settings.h"
+#include "tests/slideshow/export/BrokenFiles.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WavFile.h"
 
 #include <gtest/gtest.h>
 
@@ -71,7 +75,8 @@ protected:
     }
     PMyRec addSong(int64_t duration) {
         PMyRec s = songs.append();
-        s->ImageFileName = dir.write(QStringLiteral("%1.mp3").arg(songs.count()), QByteArray("song"));
+        // A real (short) song: the export leaves out songs that do not decode.
+        s->ImageFileName = dir.write(QStringLiteral("%1.wav").arg(songs.count()), testing_support::silentWav(441));
         s->MusicDuration = duration;
         s->LrcTextProperty = QStringLiteral("0-style");
         return s;
@@ -273,7 +278,7 @@ TEST_F(ExportStartTest, FirstClipLeavesTheFrameInputAtTheProfileRate) {
     clip->hasAudio = clip->keepAudio = true;
     clip->Volume = 100;
     clip->Volume0 = 25;
-    clip->ImageFileName = dir.write(QStringLiteral("clip.mp4"), QByteArray("not decoded here"));
+    // No file: a clip file that does not decode would be left out of the export.
     addPicture(3 * S, S);
     const ExportStart::Result r = command().menuStartConverterClick(state);
     ASSERT_EQ(r.outcome, ExportStart::Outcome::Ready);
@@ -381,47 +386,6 @@ TEST_F(ExportStartTest, SizeChecksAskBeforeGoingOn) {
     }
 }
 
-namespace {
-
-// A JPEG cut off in its picture data, which decodes half grey without a word.
-QString truncatedJpeg(const testing_support::TempDir& dir) {
-    QImage img(64, 48, QImage::Format_RGB32);
-    for (int y = 0; y < 48; ++y)
-        for (int x = 0; x < 64; ++x) img.setPixel(x, y, qRgb(x * 4, y * 5, (x * y) % 256));
-    const QString whole = dir.file(QStringLiteral("whole.jpg"));
-    img.save(whole, "JPEG", 90);
-    QFile in(whole);
-    in.open(QIODevice::ReadOnly);
-    const QByteArray bytes = in.readAll();
-    return dir.write(QStringLiteral("cut.jpg"), bytes.left(bytes.size() * 2 / 3));
-}
-
-// A PNG that says it is 30000 x 30000 (3.6 GB at 32 bits): too large to decode
-// whole, and PNG has no scaled decoding.
-QString hugePng(const testing_support::TempDir& dir) {
-    auto crc = [](const QByteArray& bytes) {
-        uint32_t c = 0xFFFFFFFFu;
-        for (char ch : bytes) {
-            c ^= uint8_t(ch);
-            for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
-        }
-        return ~c;
-    };
-    auto be32 = [](uint32_t v) {
-        QByteArray b;
-        for (int i = 3; i >= 0; --i) b.append(char((v >> (8 * i)) & 0xFF));
-        return b;
-    };
-    auto chunk = [&](const QByteArray& type, const QByteArray& data) {
-        return be32(uint32_t(data.size())) + type + data + be32(crc(type + data));
-    };
-    const QByteArray ihdr = be32(30000) + be32(30000) + QByteArray("\x08\x06\x00\x00\x00", 5);
-    return dir.write(QStringLiteral("huge.png"), QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) +
-                                                     chunk("IDAT", QByteArray("\x78\x9c\x03\x00\x00\x00\x00\x01", 8)) +
-                                                     chunk("IEND", {}));
-}
-
-}  // namespace
 
 // Files that are gone or will not decode are named before the export, and the
 // user decides; an output folder that takes no files stops it before anything runs.
@@ -430,13 +394,13 @@ TEST_F(ExportStartTest, MissingOrUnreadableSourcesAreNamedBeforeTheExport) {
     good.fill(Qt::red);
     const QString goodPath = dir.file(QStringLiteral("good.png"));
     ASSERT_TRUE(good.save(goodPath));
-    const QString cut = truncatedJpeg(dir);
+    const QString cut = broken_files::truncatedJpeg(dir);
     const QString garbage = dir.write(QStringLiteral("noise.png"), QByteArray("no picture at all"));
     QFile pngFile(goodPath);
     ASSERT_TRUE(pngFile.open(QIODevice::ReadOnly));
     const QByteArray png = pngFile.readAll();
     const QString cutPng = dir.write(QStringLiteral("cut.png"), png.left(png.size() - 20));
-    const QString huge = hugePng(dir);
+    const QString huge = broken_files::hugePng(dir);
     const QString gone = dir.file(QStringLiteral("gone.jpg"));
     const QString goneClip = dir.file(QStringLiteral("gone.mp4"));
     const QString noClip = dir.write(QStringLiteral("noise.mp4"), QByteArray(4096, 'x'));
@@ -509,4 +473,86 @@ TEST_F(ExportStartTest, MissingOrUnreadableSourcesAreNamedBeforeTheExport) {
     QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     state.OutputPath.clear();
     EXPECT_TRUE(FolderTakesNewFiles(settings.OutputPath));
+}
+
+// Going on without the named files: the plan, the dialog's totals and the
+// opening know only the readable items, while the lists keep every item; a
+// fitted mode still changes the list's own records. With no readable picture
+// or clip the export does not start.
+TEST_F(ExportStartTest, UnreadableItemsAreLeftOutOfThePlanAndTheTotals) {
+    QImage good(32, 24, QImage::Format_RGB32);
+    good.fill(Qt::blue);
+    const QString goodPath = dir.file(QStringLiteral("good.png"));
+    ASSERT_TRUE(good.save(goodPath));
+    const QString gone = dir.file(QStringLiteral("gone.jpg"));
+    const QString noSong = dir.write(QStringLiteral("noise.mp3"), QByteArray(4096, 'x'));
+    PMyRec kept = addPicture(2 * S, S);
+    kept->ImageFileName = goodPath;
+    addPicture(2 * S, S)->ImageFileName = gone;
+    addClip(4 * S, 25);  // no file to check: kept
+    const PMyRec song = addSong(30 * S);
+    addSong(50 * S)->ImageFileName = noSong;
+    state.Extras.HeaderEnabled = true;
+    state.Extras.HeaderFileName = dir.file(QStringLiteral("opening.png"));
+    state.Extras.HeaderDuration = 3 * S;
+    state.Extras.TrailerEnabled = true;
+    state.Extras.TrailerFileName = goodPath;
+    dialog.answer = {7, QStringLiteral("Movie.mp4"), 0};  // the pictures lengthened to the music
+
+    // No changes nothing.
+    fakes.prompts.queue(Prompts::Answer::No);
+    EXPECT_EQ(command().menuStartConverterClick(state).outcome, ExportStart::Outcome::SourcesMissing);
+    EXPECT_TRUE(state.Extras.HeaderEnabled);
+    EXPECT_EQ(state.pictures, &pictures);
+    EXPECT_FALSE(state.readable);
+    EXPECT_FALSE(dialog.shown);
+
+    fakes.prompts.shown.clear();
+    fakes.prompts.queue(Prompts::Answer::Yes);
+
+    const ExportStart::Result r = command().menuStartConverterClick(state);
+    ASSERT_EQ(r.outcome, ExportStart::Outcome::Ready);
+    ASSERT_EQ(fakes.prompts.shown.size(), 1u);
+    for (const QString& file : {gone, noSong, state.Extras.HeaderFileName})
+        EXPECT_TRUE(fakes.prompts.shown[0].text.contains(QDir::toNativeSeparators(file))) << file.toStdString();
+    EXPECT_FALSE(fakes.prompts.shown[0].text.contains(QDir::toNativeSeparators(goodPath)));
+
+    ASSERT_TRUE(dialog.shown);
+    EXPECT_EQ(dialog.shown->ImageTotal, DelphiFormat::format(LangSelectfrmImageTotal, {FormatDuration(1, 7 * S), 1, 1}));
+    EXPECT_EQ(dialog.shown->MusicTotal, DelphiFormat::format(LangSelectfrmMusicTotal, {FormatDuration(1, 30 * S), 1}));
+    EXPECT_EQ(dialog.shown->MusicCount, 1);
+    EXPECT_EQ(r.plan.PicCount, 2);
+    EXPECT_EQ(r.plan.MusicCount, 1);
+    EXPECT_EQ(r.plan.AudioDuration, 30 * S);
+    EXPECT_EQ(r.plan.TimeLength, 30 * S);
+    EXPECT_EQ(table.cell(PicPram::SongFileColumn, 0), song->ImageFileName);
+    EXPECT_EQ(table.cell(PicPram::SongFileColumn, 1), PicPram::EndMarker);
+    EXPECT_FALSE(state.Extras.HeaderEnabled);
+    EXPECT_TRUE(state.Extras.TrailerEnabled);
+
+    // The lists as the user left them, the readable picture with its fitted time.
+    EXPECT_EQ(pictures.count(), 3);
+    EXPECT_EQ(songs.count(), 2);
+    ASSERT_TRUE(state.readable);
+    EXPECT_EQ(state.pictures, &state.readable->pictures);
+    EXPECT_EQ(kept->PictureDelay + kept->TransitionDelay + 4 * S, 30 * S);
+    EXPECT_EQ(kept->PictureDelay, state.readable->pictures.at(0)->PictureDelay);
+    EXPECT_EQ(pictures.at(1)->PictureDelay, 2 * S);
+
+    // Nothing left to show.
+    pictures.clear();
+    songs.clear();
+    state = ExportState{};
+    SetUp();
+    addPicture(2 * S, S)->ImageFileName = gone;
+    addSong(30 * S);
+    fakes.prompts.shown.clear();
+    dialog.shown.reset();
+    recoveries = 0;
+    EXPECT_EQ(command().menuStartConverterClick(state).outcome, ExportStart::Outcome::NothingReadable);
+    EXPECT_FALSE(dialog.shown);
+    ASSERT_EQ(fakes.prompts.shown.size(), 1u);
+    EXPECT_EQ(fakes.prompts.shown[0].icon, Prompts::Icon::Error);
+    EXPECT_TRUE(fakes.prompts.shown[0].text.contains(QDir::toNativeSeparators(gone)));
+    EXPECT_EQ(recoveries, 0);
 }

@@ -1,12 +1,15 @@
 #include "slideshow/export/FrameOverlays.h"
 
 #include "slideshow/export/LyricDrawing.h"
+#include "tests/slideshow/export/LyricFitFrames.h"
 #include "tests/support/TempDir.h"
 
 #include <QPainter>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -128,13 +131,40 @@ TEST(FrameOverlays, LeavesTheFrameUntouchedWhenNothingIsToBeDrawn) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const bool closing = c.closing;
-        FrameOverlays hook(c.settings, c.lyrics, {{}, [closing] { return closing; }});
+        const int64_t closingStart = c.closing ? c.pts : INT64_MAX;
+        FrameOverlays hook(c.settings, c.lyrics, {{}, [closingStart] { return closingStart; }});
         hook.LoadLogoImages(c.settings.ImageLogoStr);
         Frame frame(64, 48);
         const std::vector<uint8_t> before = frame.bytes;
         hook.videoOutputHook(frame.view(), c.pts);
         EXPECT_EQ(frame.bytes, before);
+    }
+}
+
+TEST(FrameOverlays, LinesThatFitTheFrameAreDrawnAsTheyAlwaysWere) {
+    // Digests of these frames as drawn before wide lines were fitted to the frame.
+    const std::map<std::string, QByteArray> before = {
+        {"LRC line at the bottom", "1c8f669ae715bbede40bff3358041084"},
+        {"LRC line at the left", "5af2d059e4ea35167ef65e0a27b2f0a7"},
+        {"karaoke lines in the middle of a unit", "f116d8f7bf69816e15942c01b3c5ae8b"},
+    };
+    for (const lyric_fit::ShortLineFrame& c : lyric_fit::shortLineFrames()) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(lyric_fit::drawnFrameDigest(c), before.at(c.name));
+    }
+}
+
+TEST(FrameOverlays, LyricsStayUpToTheClosingsFirstFrame) {
+    // The producer has already made the closing's first frame at 1.5 s while
+    // the frames before it are still being drawn over.
+    for (const auto& lyrics : {lrcLines(), karaokeLines()}) {
+        FrameOverlays hook(OverlaySettings{}, lyrics, {{}, [] { return int64_t(1500000); }});
+        for (const int64_t pts : {int64_t(1420000), int64_t(1460000), int64_t(1500000), int64_t(1540000)}) {
+            SCOPED_TRACE(pts);
+            QImage frame = blackImage(200, 100);
+            hook.FFEncoderVideoOutputHook(frame, pts);
+            EXPECT_EQ(boxOf(frame, lit).isValid(), pts < 1500000);
+        }
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QStringEncoder>
 
 #include "platform/base/LegacyCodePage.h"
@@ -233,6 +235,56 @@ TEST(KaraokeTables, BadLinesAreSkipped) {
     EXPECT_TRUE(mixed.LowerLineList.isEmpty());
     EXPECT_TRUE(BuildKaraokeTables(bad, 0).empty());
     EXPECT_TRUE(BuildKaraokeTables({}, 0).empty());
+}
+
+// Lines whose times cannot be placed are skipped, and the rest still plays.
+TEST(KaraokeTables, LinesThatCannotBePlacedAreSkipped) {
+    const QStringList good = {add("00:01.000", "00:04.000", "[one]", "3000"),
+                              add("00:05.000", "00:07.000", "[tw][o]", "1000,1000"),
+                              add("00:08.000", "00:09.000", "[three]", "1000")};
+    const QStringList unplaceable = {
+        add("09:56.000", "00:03.000", "[ends before it starts]", "500"),
+        add("0x:04.000", "00:06.000", "[start is no time]", "500"),
+        add("00:04.000", "0x:06.000", "[end is no time]", "500"),
+        add("-00:01.000", "00:02.000", "[starts before the song]", "500"),
+        add("00:00.500", "00:00.900", "[goes back in time]", "500"),
+        add("4", "5", "[bare numbers]", "500"),
+    };
+    testing_support::TempDir dir;
+    const auto load = [&](const QStringList& lines) {
+        LyricSong song;
+        song.LrcFileName = dir.write(QStringLiteral("song.ksc"), lines.join(QStringLiteral("\r\n")).toUtf8());
+        return LoadKaraokeTables(song);
+    };
+    const KaraokeTables alone = load(good);
+    ASSERT_EQ(alone.UpperLineList, (QStringList{"one", "three", ""}));
+    for (const QString& bad : unplaceable) {
+        SCOPED_TRACE(bad.toStdString());
+        const KaraokeTables t = load({good[0], bad, good[1], good[2]});
+        expectTable("countdown", t.CountdownTimes, t.CountdownList, {alone.CountdownTimes, alone.CountdownList});
+        expectTable("upper", t.UpperLineTimes, t.UpperLineList, {alone.UpperLineTimes, alone.UpperLineList});
+        expectTable("lower", t.LowerLineTimes, t.LowerLineList, {alone.LowerLineTimes, alone.LowerLineList});
+        expectTable("sung", t.SungTextTimes, t.SungTextList, {alone.SungTextTimes, alone.SungTextList});
+    }
+}
+
+// Lines that overlap (units sung past the next line's start, a long line on
+// one track) still give tables in time order, which the output hook walks forward.
+TEST(KaraokeTables, EveryTableIsInTimeOrder) {
+    const QStringList lines = {
+        add("00:10.000", "00:30.000", "[long][line]", "1000,30000"),
+        add("00:12.000", "00:13.000", "[short]", "1000"),
+        add("00:12.500", "00:14.000", "[starts][early]", "5000,5000"),
+        add("00:40.000", "00:41.000", "[after a gap]", "1000"),
+    };
+    for (const int64_t delay : {int64_t(0), -11 * S, 3 * S}) {
+        SCOPED_TRACE(delay);
+        const KaraokeTables t = BuildKaraokeTables(lines, delay);
+        EXPECT_EQ(t.SungTextList.size(), 10);
+        for (const std::vector<int64_t>* times : {&t.CountdownTimes, &t.UpperLineTimes, &t.LowerLineTimes,
+                                                  &t.SungTextTimes})
+            EXPECT_TRUE(std::is_sorted(times->begin(), times->end())) << ::testing::PrintToString(*times);
+    }
 }
 
 TEST(AksFile, ScramblerMatchesTheByteRule) {

@@ -104,6 +104,79 @@ TEST(LyricsPreview, PictureIsTheExportedFrameShrunk) {
     }
 }
 
+// Lines wider than a VCD frame are drawn smaller, whole inside it, in the
+// exported frame and in the sample picture alike.
+TEST(LyricsPreview, LinesWiderThanTheFrameAreDrawnWithinIt) {
+    TempDir dir;
+    const QString lrc = dir.write(QStringLiteral("song.lrc"), "[00:01.00]ほのかな予感から始まりました今日の空へと\n");
+    const QString ksc = dir.write(
+        QStringLiteral("song.ksc"),
+        "karaoke.add('00:01.000', '00:03.000', '[ほの][かな][予感から始まりました今日の空]', '600,700,700');\n"
+        "karaoke.add('00:03.200', '00:05.000', '[やよいの空は見わたす限り][かすみか雲か]', '900,900');\n");
+    const QSize vcd(352, 240);
+    struct Case {
+        const char* name;
+        QString file;
+        QString style;
+        int64_t t;
+        bool leftEdge, rightEdge;  // the line stands at this edge of the frame
+    };
+    const Case cases[] = {
+        {"line in the middle", lrc, lineStyle(30, 0, 0x0000FF, 0xFF0000, 0), 2 * S, false, false},
+        {"line at the left", lrc, lineStyle(30, 4, 0x0000FF, 0xFF0000, 0), 2 * S, true, false},
+        {"line at the right", lrc, lineStyle(30, 5, 0x0000FF, 0xFF0000, 0), 2 * S, false, true},
+        {"karaoke, both lines, the upper one being sung", ksc, karaokeStyle(40), 2 * S + 300000, false, false},
+        {"karaoke, the lower one being sung", ksc, karaokeStyle(40), 3 * S + 800000, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LyricSong song;
+        song.LrcFileName = c.file;
+        song.MusicDuration = 20 * S;
+        const QImage exported = exportFrameAt(song, c.style, vcd, c.t);
+        const QRect box = litBox(exported);
+        ASSERT_FALSE(box.isEmpty());
+        // Cut at neither side (a line placed at an edge stands right at it),
+        // and not shrunk further than it must be.
+        if (!c.leftEdge) EXPECT_GT(box.left(), 0);
+        if (!c.rightEdge) EXPECT_LT(box.right(), vcd.width() - 1);
+        EXPECT_GT(box.width(), vcd.width() * 3 / 4);
+        if (c.file == ksc) {
+            // The sung part at the size of its line's unsung part.
+            QRect sung;
+            for (int y = 0; y < exported.height(); ++y)
+                for (int x = 0; x < exported.width(); ++x) {
+                    const QRgb p = exported.pixel(x, y);
+                    if (qRed(p) > 150 && qGreen(p) < 100 && qBlue(p) < 100) sung |= QRect(x, y, 1, 1);
+                }
+            ASSERT_FALSE(sung.isEmpty());
+            QRect unsung;
+            for (int y = sung.top(); y <= sung.bottom(); ++y)
+                for (int x = 0; x < exported.width(); ++x) {
+                    const QRgb p = exported.pixel(x, y);
+                    if (qRed(p) > 200 && qGreen(p) > 200 && qBlue(p) > 200) unsung |= QRect(x, y, 1, 1);
+                }
+            ASSERT_FALSE(unsung.isEmpty());
+            EXPECT_LE(sung.height(), unsung.height() * 13 / 10 + 2);
+        }
+
+        LyricsPreview preview(vcd);
+        preview.setBackground(blackImage(preview.pictureSize()));
+        ASSERT_TRUE(preview.load(c.file, 0, song.MusicDuration));
+        LyricStyleSettings style;
+        ASSERT_TRUE(SetLrcProperty(style, c.style));
+        preview.setStyle(style);
+        const QImage picture = preview.render(c.t, preview.isKaraoke());
+        // The sample picture is larger than a VCD frame: compared at the frame's size.
+        const QImage sample = picture.scaled(vcd, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const QRect got = litBox(sample);
+        EXPECT_LE(std::abs(box.left() - got.left()), 2) << box.left() << " " << got.left();
+        EXPECT_LE(std::abs(box.right() - got.right()), 2) << box.right() << " " << got.right();
+        EXPECT_LE(std::abs(box.top() - got.top()), 2) << box.top() << " " << got.top();
+        EXPECT_LT(meanDifference(exported, sample, box | got), 12.0);
+    }
+}
+
 // Jumping back and forth shows what playing from the start shows.
 TEST(LyricsPreview, JumpsShowWhatPlayingShows) {
     TempDir dir;

@@ -85,13 +85,14 @@ TEST(AddedItems, CorruptEntryIsSkippedWithoutLosingOthers) {
     EXPECT_TRUE(drawingImages(QStringLiteral("|%|1&a.png|&|1&2&x&4")).isEmpty());
 }
 
+// Texts and file names that formed or completed a mark used to lose the entry or split it.
+const char* const kMarkLikeTexts[] = {
+    "plain", "a|&", "x|%", "a|&|b", "a|%|b", "||%|%|x", "&", "%", "|", "a|", "|a", "&|%", "100%|&|%",
+    "line\nbreak\r\nend", "誕生日おめでとう", "Ünïcödé ✓", "\xee\x80\x80|&\xee\x80\x80", "",
+};
+
 TEST(AddedItems, EveryTypedTextRoundTripsThroughTheListString) {
-    // Texts that formed or completed a mark used to lose the entry or split it.
-    const char* const texts[] = {
-        "plain", "a|&", "x|%", "a|&|b", "a|%|b", "||%|%|x", "&", "%", "|", "a|", "|a", "&|%", "100%|&|%",
-        "line\nbreak\r\nend", "誕生日おめでとう", "Ünïcödé ✓", "\xee\x80\x80|&\xee\x80\x80", "",
-    };
-    for (const char* text : texts) {
+    for (const char* text : kMarkLikeTexts) {
         SCOPED_TRACE(text);
         AddedText t;
         t.text = QString::fromUtf8(text);
@@ -116,6 +117,31 @@ TEST(AddedItems, EveryTypedTextRoundTripsThroughTheListString) {
     EXPECT_TRUE(composeTexts({old}).startsWith(QStringLiteral("|%|1&a|b&c%d|&|")));
 }
 
+TEST(AddedItems, EveryImagePathRoundTripsThroughTheListString) {
+    for (const char* text : kMarkLikeTexts) {
+        SCOPED_TRACE(text);
+        AddedImage image;
+        image.path = QStringLiteral("/pictures/") + QString::fromUtf8(text) + QStringLiteral(".png");
+        image.left = 3;
+        AddedImage second;
+        second.path = QStringLiteral("/pictures/after.png");
+        second.top = 7;
+        const QString list = composeImages({image, second});
+        EXPECT_EQ(splitEntries(list).size(), 2) << list.toStdString();
+        EXPECT_EQ(drawingImages(list), (QList<AddedImage>{image, second}));
+        EXPECT_EQ(dialogImages(list), (QList<AddedImage>{image, second}));
+        EntryRows rows;
+        rows.readImages(list);
+        ASSERT_EQ(rows.count(), 2);
+        EXPECT_EQ(rows.at(1).caption, imageCaption(image.path));
+        EXPECT_EQ(rows.compose(), list);
+    }
+    // Older lists without such pairs are written as before, byte for byte.
+    AddedImage old;
+    old.path = QStringLiteral("/a|b&c%d.png");
+    EXPECT_TRUE(composeImages({old}).startsWith(QStringLiteral("|%|1&/a|b&c%d.png|&|")));
+}
+
 TEST(AddedItems, TheTextEditRemovesLineBreaksWithoutJoiningWords) {
     struct Case {
         const char* in;
@@ -133,8 +159,6 @@ TEST(AddedItems, TheTextEditRemovesLineBreaksWithoutJoiningWords) {
         SCOPED_TRACE(c.in);
         EXPECT_EQ(cleanText(QString::fromUtf8(c.in)), QString::fromUtf8(c.out));
     }
-    EXPECT_TRUE(cleanPath(QStringLiteral("/tmp/a|b.png")).isEmpty());
-    EXPECT_EQ(cleanPath(QStringLiteral("/tmp/a b.png")), QStringLiteral("/tmp/a b.png"));
 
     // A font name with a placeholder-like text survives the writer.
     AddedText odd;

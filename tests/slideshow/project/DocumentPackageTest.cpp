@@ -171,8 +171,8 @@ TEST_F(DocumentPackageTest, CompleteDocumentNeedsItsSizePlusFiftyMiBFree) {
             EXPECT_EQ(pictures.count(), 1) << "nothing changes without room";
         }
     }
-    EXPECT_EQ(clears, 1);
-    EXPECT_TRUE(pictures.isEmpty());
+    EXPECT_EQ(clears, 0) << "a document that cannot be unpacked changes nothing either";
+    EXPECT_EQ(pictures.count(), 1);
 }
 
 TEST_F(DocumentPackageTest, OpeningTheRecoveryCopyKeepsTheUnpackedFilesAnyOtherDocumentClearsThem) {
@@ -198,7 +198,9 @@ TEST_F(DocumentPackageTest, OpeningTheRecoveryCopyKeepsTheUnpackedFilesAnyOtherD
     }
 }
 
-TEST_F(DocumentPackageTest, DamagedOrHostileDocumentFailsWithAMessageAndLeavesTheListsEmpty) {
+// Read first: a document that cannot be read changes neither the lists nor
+// the unpacked files they may point at.
+TEST_F(DocumentPackageTest, DamagedOrHostileDocumentFailsWithAMessageAndKeepsTheLists) {
     addPicture(pictures, dir.write("a.jpg", "x"));
     const QString good = dir.file("good.pad");
     ASSERT_TRUE(DocumentPackage::SaveDocument(pictures, songs, nullptr, good, false, {dir.path() + "/save"}).ok);
@@ -223,16 +225,20 @@ TEST_F(DocumentPackageTest, DamagedOrHostileDocumentFailsWithAMessageAndLeavesTh
         {"not a document", QByteArray("[0]\r\n3=Pictrues1\r\n"), "not a compound document"},
         {"name leaving the folder", hostile, "not allowed"},
     };
+    // A medium of the complete document opened before, which the list may name.
+    const QString unpacked = dir.write("open/Pictrues1.jpg", "media of the open document");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (pictures.isEmpty())
-            addPicture(pictures, dir.file("a.jpg"));
         const QString bad = dir.write("bad.pad", c.bytes);
         const auto opened = DocumentPackage::OpenDocument(bad, pictures, songs, context, options);
         EXPECT_EQ(opened.status, DocumentPackage::OpenStatus::Failed);
         EXPECT_TRUE(opened.error.contains(c.errorPart)) << opened.error.toStdString();
-        EXPECT_TRUE(pictures.isEmpty());
+        EXPECT_EQ(clears, 0);
+        ASSERT_EQ(pictures.count(), 1);
+        EXPECT_EQ(pictures.at(0)->OriginalImageFileName, dir.file("a.jpg"));
+        EXPECT_EQ(dir.read("open/Pictrues1.jpg"), QByteArray("media of the open document")) << qPrintable(unpacked);
         EXPECT_FALSE(QFile::exists(dir.file("mage.lif")));
+        EXPECT_FALSE(QFileInfo::exists(options.workFolder + ".unpacking"));
     }
 }
 
@@ -608,6 +614,8 @@ TEST_F(DocumentCommandsTest, ProjectSettingsOfTheirOwnerTravelWithTheDocument) {
 
 TEST_F(DocumentCommandsTest, DamagedDocumentShowsTheOpenErrorWithItsReason) {
     addPicture("a.jpg");
+    project.BackgroundFileName = "/x/bg.jpg";
+    project.BackgroundEnabled = true;
     OpenDocPath = dir.write("broken.pad", "not a compound document at all");
     EXPECT_FALSE(commands->menuOpenDocClick(false));
     ASSERT_EQ(prompts.shown.size(), 1u);
@@ -615,7 +623,9 @@ TEST_F(DocumentCommandsTest, DamagedDocumentShowsTheOpenErrorWithItsReason) {
     EXPECT_TRUE(prompts.shown[0].text.startsWith(LangOpenError));
     EXPECT_TRUE(prompts.shown[0].text.contains("not a compound document"));
     EXPECT_TRUE(CurrentDocPath.isEmpty());
-    EXPECT_TRUE(pictures.isEmpty()) << "the lists were cleared before unpacking";
+    EXPECT_EQ(pictures.count(), 1) << "the lists stay as they were";
+    EXPECT_TRUE(project.BackgroundEnabled) << "so does the project";
+    EXPECT_EQ(project.BackgroundFileName, QStringLiteral("/x/bg.jpg"));
     EXPECT_EQ(windowStates, (std::vector<bool>{false, true}));
 }
 
@@ -757,6 +767,8 @@ TEST_F(DocumentPackageTest, DocumentWithoutAnyListIsRefusedNotOpenedEmpty) {
     const auto empty = DocumentPackage::OpenDocument(dir.file("garbage.pad"), pictures, songs, context, options);
     EXPECT_EQ(empty.status, DocumentPackage::OpenStatus::Failed);
     EXPECT_TRUE(empty.error.contains("no items")) << empty.error.toStdString();
+    EXPECT_EQ(clears, 0) << "the lists are kept";
+    EXPECT_EQ(pictures.count(), 1);
 }
 
 TEST_F(DocumentPackageTest, RecoveryCopyNeverReadsBackAnOlderListLeftInTheOpenFolder) {

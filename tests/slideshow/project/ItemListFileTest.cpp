@@ -3,6 +3,7 @@
 #include "platform/base/IniFile.h"
 #include "platform/base/LegacyCodePage.h"
 #include "platform/storage/CompoundFile.h"
+#include "slideshow/project/AddedItems.h"
 #include "slideshow/project/ItemListFile.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/TempDir.h"
@@ -382,6 +383,32 @@ TEST_F(ItemListFileTest, CompleteDocumentCopiesMediaAndReadsThemFromAnotherFolde
     EXPECT_EQ(project.Header.FileName, in + QStringLiteral("photo_1.jpg"));
     EXPECT_EQ(project.Header.EdgeImage, QStringLiteral("/kept/as/is.png"));
     EXPECT_EQ(project.BackgroundFileName, in + QStringLiteral("a very long picture nam.png"));
+}
+
+TEST_F(ItemListFileTest, ImageNamesHoldingMarksSurviveBothListForms) {
+    const QString photo = media(QStringLiteral("photo.jpg"));
+    const QString marked = media(QStringLiteral("logo|%|1&x.png"), "logo");
+    const QString second = media(QStringLiteral("b|&|.png"), "b");
+    TMyRec pic = freshPicture(photo);
+    pic.AddImages = AddedItems::composeImages({{true, marked, 1, 2, 50, 50, 80, true}, {false, second}});
+    for (const int mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        ItemListSaveOptions options;
+        options.SaveMode = mode;
+        const QString file = dir.file(QStringLiteral("mode%1/image.lif").arg(mode));
+        ASSERT_TRUE(AutoSaveLastImageAudio(QList<TMyRec>{pic}, ItemListKind::Pictures, file, options).written);
+        MyRecList list;
+        AutoLoadLastImage(list, file, mode, context);
+        ASSERT_EQ(list.count(), 1);
+        const QList<AddedItems::AddedImage> images = AddedItems::dialogImages(list.at(0)->AddImages);
+        ASSERT_EQ(images.size(), 2);
+        // A document keeps copies beside itself, under the same names.
+        const QString folder = mode == 0 ? dir.path() : dir.file(QStringLiteral("mode1"));
+        EXPECT_EQ(images[0].path, QDir(folder).filePath(QStringLiteral("logo|%|1&x.png")));
+        EXPECT_EQ(images[1].path, QDir(folder).filePath(QStringLiteral("b|&|.png")));
+        EXPECT_EQ(images[0].alpha, 80);
+        EXPECT_FALSE(images[1].enabled);
+    }
 }
 
 TEST_F(ItemListFileTest, StoredNamesMayNotLeaveTheirFolder) {

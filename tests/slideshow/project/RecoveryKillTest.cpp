@@ -160,6 +160,9 @@ TEST_F(RecoveryKillTest, KilledWhileSavingADocumentLeavesTheLastSavedOneWhole) {
     const QString document = root + "/album.padx";
     for (int milliseconds : {5, 40, 120, 400, 900}) {
         SCOPED_TRACE(milliseconds);
+        // Each child starts its rounds again from 0: the document an earlier
+        // child left would otherwise stand for a round this one never wrote.
+        QFile::remove(document);
         const int done = runAndKill(QStringLiteral("document"), milliseconds);
         // The child marks a round done after its document is in place: a kill
         // between the two leaves the first round's document and no mark.

@@ -268,6 +268,43 @@ TEST_F(EditFrmDrag, TextAndStickerPlacedWithTheMouseAppearInTheExportedFrame) {
     EXPECT_TRUE(prompts.shown.empty()) << prompts.texts().join('|').toStdString();
 }
 
+// A sticker far larger than its picture reaches beyond the preview; its
+// handles stay on the preview, and dragging one still resizes the sticker.
+TEST_F(EditFrmDrag, HandlesOfAStickerLargerThanThePreviewStayReachable) {
+    QImage small(40, 30, QImage::Format_RGB32);
+    small.fill(kBackdrop);
+    const QString smallPath = dir.file(QStringLiteral("small.png"));
+    small.save(smallPath);
+    list.at(0)->OriginalImageFileName = list.at(0)->ImageFileName = smallPath;
+    list.at(0)->ImageSizeW = 40;
+    list.at(0)->ImageSizeH = 30;
+    QImage big(400, 400, QImage::Format_ARGB32);
+    big.fill(kSticker);
+    const QString bigPath = dir.file(QStringLiteral("stickers/big.png"));
+    big.save(bigPath);
+
+    auto d = open(0);
+    QWidget* panel = d->ImagePreview;
+    clickTab(*d, TfrmEdit::PageImage);
+    dialogs.openFileResults.push_back(bigPath);
+    QTest::mouseClick(d->btnAddImageBrower, Qt::LeftButton);
+    ASSERT_EQ(d->chlbAddImage->count(), 1);
+    const QRect image = d->imageRectInPanel();
+    ASSERT_FALSE(panel->rect().contains(image)) << "the sticker reaches beyond the preview";
+
+    const auto handles = EditModel::handlePoints(EditModel::Edges::of(image), panel->rect());
+    for (const QPoint& h : handles) EXPECT_TRUE(panel->rect().adjusted(3, 3, -3, -3).contains(h)) << h.x() << "," << h.y();
+    // The bottom right handle, where it is drawn, dragged 200 pixels up and
+    // left: the sticker shrinks by about that (in whole percent steps).
+    const QPoint corner = handles[4];
+    drag(panel, corner, corner - QPoint(200, 200));
+    const QRect resized = d->imageRectInPanel();
+    EXPECT_LT(resized.width(), image.width() - 100);
+    EXPECT_GT(resized.width(), image.width() - 300);
+    EXPECT_LT(resized.height(), image.height() - 100);
+    EXPECT_EQ(resized.topLeft(), image.topLeft());
+}
+
 TEST_F(EditFrmDrag, PercentTrackBarsMoveWithTheirBoxesBothWays) {
     auto d = open(0);
     clickTab(*d, TfrmEdit::PageImage);

@@ -1,5 +1,6 @@
 #include "effects/view/TransView.h"
 #include "slideshow/export/EditModel.h"
+#include "slideshow/project/AddedItems.h"
 #include "slideshow/project/Language.h"
 #include "slideshow/ui/EditFrm.h"
 #include "tests/support/FakeServices.h"
@@ -128,6 +129,26 @@ TEST_F(EditFrmTest, OkStoresTheEditsAndRendersTheTurnedPicture) {
     EXPECT_EQ(rendered, QList<int>{0});
     EXPECT_EQ(a->ImageFileName, EditModel::renderedCopyPath(dir.file(QStringLiteral("Temp")), a->Id));
     EXPECT_EQ(QImage(a->ImageFileName).size(), QSize(40, 60)) << "the copy is turned";
+}
+
+TEST_F(EditFrmTest, AnAddedImageWhoseNameHoldsMarksIsKeptWhole) {
+    testing_support::FakeFileDialogs dialogs;
+    env.fileDialogs = &dialogs;
+    QImage logo(8, 8, QImage::Format_RGB32);
+    logo.fill(Qt::red);
+    const QString name = dir.file(QStringLiteral("logo|%|1&x.png"));
+    ASSERT_TRUE(logo.save(name, "PNG"));
+    dialogs.openFileResults.push_back(name);
+    auto d = open(0);
+    d->btnAddImageBrower->click();
+    ASSERT_EQ(d->chlbAddImage->count(), 1);
+    EXPECT_EQ(d->chlbAddImage->item(0)->text(), QStringLiteral("logo|%|1&x.png"));
+    d->btnOk->click();
+
+    const QList<AddedItems::AddedImage> images = AddedItems::drawingImages(list.at(0)->AddImages);
+    ASSERT_EQ(images.size(), 1);
+    EXPECT_EQ(images[0].path, name);
+    EXPECT_TRUE(prompts.shown.empty());
 }
 
 TEST_F(EditFrmTest, FlipAloneStillGivesARenderedCopy) {

@@ -12,6 +12,8 @@
 #include <functional>
 #include <QDir>
 #include <QFile>
+#include <QColor>
+#include <QImage>
 
 namespace testing_support {
 
@@ -27,6 +29,15 @@ inline QString prepareProgramFolders(const TempDir& dir) {
                 program + QStringLiteral("/Languages/Sorvel_JPN.lang"));
     AppPaths::setRoot(dir.file(QStringLiteral("user")), program);
     return program;
+}
+
+// A small plain picture pic<i>.png in dir, a shade of blue that differs by i.
+inline QString writePicture(const TempDir& dir, int i) {
+    QImage img(64, 48, QImage::Format_RGB32);
+    img.fill(QColor(40 * i, 120, 200));
+    const QString file = dir.file(QStringLiteral("pic%1.png").arg(i));
+    img.save(file);
+    return file;
 }
 
 // One key of the settings file's options, as a user left it before the start.

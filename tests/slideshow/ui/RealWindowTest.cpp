@@ -2,8 +2,12 @@
 // Every trigger must belong to a command of the table, every command must be
 // usable in the states where a user needs it and must reach its work.
 #include "platform/base/AppPaths.h"
+#include "platform/base/DelphiFormat.h"
+#include "slideshow/project/ListStatus.h"
 #include "slideshow/project/Language.h"
 #include "slideshow/ui/CommandTable.h"
+#include "slideshow/ui/EditFrm.h"
+#include "slideshow/ui/MoreSetFrm.h"
 #include "slideshow/ui/ImageListUnit.h"
 #include "slideshow/ui/MainCommands.h"
 #include "slideshow/ui/MainWindowBuilder.h"
@@ -16,9 +20,11 @@
 #include "slideshow/ui/OutputFrm.h"
 #include "slideshow/ui/SongListView.h"
 #include "tests/common/TinyHttpServer.h"
+#include "tests/slideshow/ui/ProgramWindow.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/FfmpegTool.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WavFile.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -36,7 +42,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -75,6 +83,31 @@ public:
 private:
     QTimer timer_;
     QPointer<QWidget> last_;
+};
+
+// Hands each modal window to handle once, as soon as it is up, so that a test
+// can walk through dialogs that open one another with exec().
+class ModalDriver {
+public:
+    explicit ModalDriver(std::function<void(QWidget*)> handle) : handle_(std::move(handle)) {
+        timer_.setInterval(2);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || seen_.contains(modal)) return;
+            seen_ << modal;
+            // Apart from this timer's own call, which Qt does not run again
+            // while it lasts: a handler may open the next dialog.
+            QTimer::singleShot(0, &timer_, [this, m = QPointer<QWidget>(modal)] {
+                if (m) handle_(m);
+            });
+        });
+        timer_.start();
+    }
+
+private:
+    std::function<void(QWidget*)> handle_;
+    QList<QPointer<QWidget>> seen_;
+    QTimer timer_;
 };
 
 void settle() {
@@ -163,13 +196,7 @@ protected:
         return *parts.window;
     }
 
-    QString picture(int i) {
-        QImage img(64, 48, QImage::Format_RGB32);
-        img.fill(QColor(40 * i, 120, 200));
-        const QString file = dir.file(QStringLiteral("pic%1.png").arg(i));
-        img.save(file);
-        return file;
-    }
+    QString picture(int i) { return testing_support::writePicture(dir, i); }
     // Pictures through the add button and the thumbnail window, as a user adds them.
     void addPictures(TfrmSorvel& w, int count) {
         QStringList files;
@@ -483,6 +510,126 @@ TEST_F(RealWindowTest, EditIconOpensThePictureOrTheClipDialog) {
     EXPECT_TRUE(w.project().ProjectModified);
 }
 
+// The T and frame buttons open the edit dialog on the page of what they add.
+TEST_F(RealWindowTest, TextAndFrameButtonsOpenTheEditorOnTheirPage) {
+    TfrmSorvel& w = open();
+    arrange(w, State::Pictures);
+    const struct Case {
+        const char* name;
+        QToolButton* button;
+        const QString* page;
+    } cases[] = {{"text", w.btnAddText, &LangEditfrmtab3Caption}, {"frame", w.btnAddEdge, &LangEditfrmtab5Caption}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList pages;
+        ModalDriver driver([&](QWidget* modal) {
+            if (auto* edit = qobject_cast<TfrmEdit*>(modal))
+                pages << edit->PageControl1->tabText(edit->PageControl1->currentIndex());
+            if (auto* d = qobject_cast<QDialog*>(modal)) d->reject();
+        });
+        ASSERT_TRUE(c.button->isEnabled());
+        c.button->click();
+        settle();
+        EXPECT_EQ(pages, QStringList{*c.page});
+    }
+}
+
+// Output settings, more settings: the Edit buttons of the opening and the
+// closing and the watermark button open the edit dialog reduced to what each
+// edits, with its own title and tabs.
+TEST_F(RealWindowTest, MoreSettingsOpenTheEditorReducedForWhatItEdits) {
+    TfrmSorvel& w = open();
+    addPictures(w, 1);
+    w.edtOutput->setText(dir.path() + QLatin1Char('/'));
+    const QString opening = picture(7), closing = picture(8);
+    struct Seen {
+        QString title;
+        QStringList tabs;
+        QString current;
+        bool navigation = false;
+    };
+    QList<Seen> seen;
+    bool moreShown = false;
+    ModalDriver driver([&](QWidget* modal) {
+        if (auto* output = qobject_cast<OutputFrm*>(modal)) {
+            output->btnMore->click();
+            output->reject();
+        } else if (auto* more = qobject_cast<TfrmMoreSet*>(modal)) {
+            moreShown = true;
+            for (TfrmMoreSet::SegmentPage* page : {&more->header, &more->trailer}) {
+                page->group->setChecked(true);
+                fakes.fileDialogs.openFileResults.push_back(page == &more->header ? opening : closing);
+                page->select->click();
+                EXPECT_TRUE(page->editButton->isEnabled());
+                page->editButton->click();
+            }
+            more->spSkinPageControl1->setCurrentIndex(4);
+            more->btnSetWaterMark->click();
+            more->reject();
+        } else if (auto* edit = qobject_cast<TfrmEdit*>(modal)) {
+            Seen s;
+            s.title = edit->windowTitle();
+            QTabWidget* tabs = edit->PageControl1;
+            for (int i = 0; i < tabs->count(); ++i)
+                if (tabs->isTabVisible(i)) s.tabs << tabs->tabText(i);
+            s.current = tabs->tabText(tabs->currentIndex());
+            for (QPushButton* b : {edit->btnPre, edit->btnNext, edit->btnApplyToAll, edit->btnApplication})
+                s.navigation = s.navigation || !b->isHidden();
+            seen << s;
+            edit->reject();
+        } else if (auto* d = qobject_cast<QDialog*>(modal)) {
+            d->reject();
+        }
+    });
+    fakes.prompts.defaultAnswer = Answer::Yes;
+    w.btnStartConvert->click();
+    settle();
+    ASSERT_TRUE(moreShown);
+    EXPECT_FALSE(w.exportCommand->running());
+
+    const QStringList pictureTabs = {LangEditfrmtab3Caption, LangEditfrmtab4Caption, LangEditfrmtab5Caption};
+    const struct Case {
+        const char* name;
+        QString title;
+        QStringList tabs;
+    } cases[] = {{"opening", QStringLiteral("オープニング画像を編集"), pictureTabs},
+                 {"closing", QStringLiteral("エンディング画像を編集"), pictureTabs},
+                 {"watermark", QStringLiteral("透かし"), {QStringLiteral("透かし文字")}}};
+    ASSERT_EQ(seen.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(seen[i].title, cases[i].title);
+        EXPECT_EQ(seen[i].tabs, cases[i].tabs);
+        EXPECT_EQ(seen[i].current, cases[i].tabs.first());
+        EXPECT_FALSE(seen[i].navigation);
+    }
+}
+
+// A document that cannot be read is read before anything is replaced: the
+// lists, the thumbnails and the counts stay as they were.
+TEST_F(RealWindowTest, ADocumentThatCannotBeReadLeavesTheListsAsTheyWere) {
+    TfrmSorvel& w = open();
+    addPictures(w, 2);
+    addSong(w);
+    const QStringList thumbnails = w.frmImageList->ImageFileList();
+    ASSERT_EQ(thumbnails.size(), 2);
+    QFile bad(dir.file(QStringLiteral("broken.pad")));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("not a compound document at all");
+    bad.close();
+    fakes.fileDialogs.openFileResults.push_back(bad.fileName());
+    fakes.prompts.shown.clear();
+    ASSERT_TRUE(w.commands().isEnabled(QStringLiteral("openDocument")));
+    w.menuOpenDoc->trigger();
+    settle();
+    ASSERT_FALSE(fakes.prompts.shown.empty());
+    EXPECT_TRUE(fakes.prompts.shown.back().text.startsWith(LangOpenError)) << qPrintable(fakes.prompts.shown.back().text);
+    EXPECT_EQ(w.project().vsttree.count(), 2);
+    EXPECT_EQ(w.project().vsttree1.count(), 1);
+    EXPECT_EQ(w.frmImageList->ImageFileList(), thumbnails);
+    EXPECT_TRUE(w.commands().isEnabled(QStringLiteral("startExport")));
+}
+
 // The file location shows the file selected where the desktop can, else its
 // folder; from the song list's popup it is the song, not the selected picture.
 TEST_F(RealWindowTest, FileLocationSelectsTheFileWhereTheDesktopCan) {
@@ -498,8 +645,9 @@ TEST_F(RealWindowTest, FileLocationSelectsTheFileWhereTheDesktopCan) {
     w.menuFile->popup(QPoint(0, 0));  // the File menu means the thumbnails
     w.menuFile->hide();
     w.menuOpenFileLocation->trigger();
-    EXPECT_EQ(selected, QStringList{w.project().vsttree.at(0)->ImageFileName});
+    EXPECT_EQ(selected, QStringList{w.project().vsttree.at(0)->OriginalImageFileName});
     EXPECT_TRUE(fakes.opener.folders.isEmpty());
+
 
     desktopCan = false;
     selected.clear();
@@ -507,6 +655,32 @@ TEST_F(RealWindowTest, FileLocationSelectsTheFileWhereTheDesktopCan) {
     w.listPopup->popupOpenFileLocation->trigger();
     EXPECT_EQ(selected, QStringList{w.project().vsttree1.at(0)->OriginalImageFileName});
     EXPECT_EQ(fakes.opener.folders, QStringList{dir.path()});
+
+    // A turned picture, saved in a document and opened again: its thumbnail is
+    // read from the turned copy in the cache; the location is still the user's own file.
+    desktopCan = true;
+    w.frmImageList->ImageSelectedID = 0;
+    w.refreshCommands();
+    w.btnTurnRight->click();
+    settle();
+    const QString document = dir.file(QStringLiteral("turned.pad"));
+    fakes.fileDialogs.saveFileResults.push_back(document);
+    w.menuSaveDoc->trigger();
+    settle();
+    ASSERT_TRUE(QFileInfo::exists(document));
+    fakes.fileDialogs.openFileResults.push_back(document);
+    w.menuOpenDoc->trigger();
+    while (w.frmImageList->isLoading()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    settle();
+    const TMyRec* turned = w.project().vsttree.at(0);
+    ASSERT_NE(turned->ImageFileName, turned->OriginalImageFileName);
+    ASSERT_EQ(w.frmImageList->ImageFileList().value(0), turned->ImageFileName);
+    w.frmImageList->ImageSelectedID = 0;
+    selected.clear();
+    w.menuFile->popup(QPoint(0, 0));
+    w.menuFile->hide();
+    w.menuOpenFileLocation->trigger();
+    EXPECT_EQ(selected, QStringList{turned->OriginalImageFileName});
 }
 
 // The older recovery lists, read at the first activation, show in the window
@@ -691,6 +865,55 @@ TEST_F(RealWindowTest, StartNamesMissingFilesAndRefusesAnUnwritableFolder) {
         << fakes.prompts.shown[1].text.toStdString();
     EXPECT_FALSE(w.project().Converting);
     EXPECT_FALSE(QDir(dir.file(QStringLiteral("nowhere"))).exists());
+}
+
+// Files that are gone or cannot be read are named once; on Yes the output
+// dialog's totals count only the readable items, and the lists keep them all.
+TEST_F(RealWindowTest, OutputDialogTotalsCountOnlyTheReadableItems) {
+    TfrmSorvel& w = open();
+    addPictures(w, 3);
+    for (int i = 0; i < 3; ++i) {
+        w.project().vsttree.at(i)->PictureDelay = 4 * 1000000LL;
+        w.project().vsttree.at(i)->TransitionDelay = 1000000LL;
+    }
+    const QString gone = w.project().vsttree.at(1)->ImageFileName;
+    ASSERT_TRUE(QFile::remove(gone));
+    const QString song = dir.write(QStringLiteral("song.wav"), testing_support::silentWav(44100));
+    const QString noSong = dir.write(QStringLiteral("noise.mp3"), QByteArray(4096, 'x'));
+    for (const QString& file : {song, noSong}) {
+        TMyRec* rec = w.project().vsttree1.append();
+        rec->Text = QFileInfo(file).fileName();
+        rec->OriginalImageFileName = rec->ImageFileName = file;
+        rec->MusicDuration = (file == song ? 20 : 50) * 1000000LL;
+    }
+    w.UpdateStatus(0);
+
+    QString imageTotal, musicTotal;
+    QTimer look;
+    look.setInterval(2);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (auto* frm = qobject_cast<OutputFrm*>(QApplication::activeModalWidget())) {
+            imageTotal = frm->lblImageTotal->text();
+            musicTotal = frm->lblMusicTotal->text();
+            frm->btnCancel->click();
+        }
+    });
+    fakes.prompts.shown.clear();
+    fakes.prompts.queue(Answer::Yes);
+    look.start();
+    w.btnStartConvert->click();
+    settle();
+    look.stop();
+
+    ASSERT_EQ(fakes.prompts.shown.size(), 1u);
+    EXPECT_TRUE(fakes.prompts.shown[0].text.contains(QDir::toNativeSeparators(gone)));
+    EXPECT_TRUE(fakes.prompts.shown[0].text.contains(QDir::toNativeSeparators(noSong)));
+    EXPECT_FALSE(fakes.prompts.shown[0].text.contains(QDir::toNativeSeparators(song)));
+    EXPECT_EQ(imageTotal, DelphiFormat::format(LangSelectfrmImageTotal, {FormatDuration(1, 10 * 1000000LL), 2, 0}));
+    EXPECT_EQ(musicTotal, DelphiFormat::format(LangSelectfrmMusicTotal, {FormatDuration(1, 20 * 1000000LL), 1}));
+    EXPECT_EQ(w.project().vsttree.count(), 3);
+    EXPECT_EQ(w.project().vsttree1.count(), 2);
+    EXPECT_FALSE(w.project().Converting);
 }
 
 }  // namespace

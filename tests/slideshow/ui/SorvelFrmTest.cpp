@@ -72,6 +72,10 @@ TEST_F(SorvelFrmTest, CreationReadsTheLanguageAndTheSettingsAndTakesThem) {
     EXPECT_TRUE(parts.hooks->web().TimerUpdate.isActive());
     EXPECT_EQ(w->windowTitle(), QStringLiteral("TavorinFelvora"));
     EXPECT_EQ(QGuiApplication::applicationDisplayName(), QStringLiteral("TavorinFelvora"));
+    // No display name of its own: Qt would append it to every title ("... - 出力設定 — TavorinFelvora").
+    QCoreApplication::setApplicationName(QStringLiteral("probe"));
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QStringLiteral("probe"));
+    QCoreApplication::setApplicationName(QStringLiteral("TavorinFelvora"));
     EXPECT_EQ(w->objectName(), QStringLiteral("Tavorin_QOLVIRN_JPN_Class"));
     EXPECT_EQ(w->size(), QSize(747, 578));
     EXPECT_TRUE(w->project().MainWindowReady);

@@ -1,0 +1,58 @@
+#include "common/LrcTimeTag.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr std::int64_t Second = 1000000;
+constexpr std::int64_t Bound = std::int64_t(99) * 3600 * Second;
+
+// Digits only, at least one and at most maxDigits; no sign, no blanks.
+std::optional<std::int64_t> digits(QStringView s, qsizetype maxDigits) {
+    if (s.isEmpty() || s.size() > maxDigits) return std::nullopt;
+    std::int64_t v = 0;
+    for (const QChar c : s) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return std::nullopt;
+        v = v * 10 + (c.unicode() - '0');
+    }
+    return v;
+}
+
+}  // namespace
+
+std::optional<std::int64_t> ReadLrcTimeTag(QStringView inner) {
+    const bool negative = inner.startsWith(QLatin1Char('-'));
+    if (negative) inner = inner.mid(1);
+
+    QStringView clock = inner;
+    std::int64_t fractionUs = 0;
+    if (const qsizetype dot = inner.indexOf(QLatin1Char('.')); dot >= 0) {
+        clock = inner.left(dot);
+        const QStringView all = inner.mid(dot + 1);
+        // Long fractions are accepted, but only so long.
+        if (!digits(all, 9)) return std::nullopt;
+        const QStringView fraction = all.left(3);
+        const std::int64_t f = *digits(fraction, 3);
+        fractionUs = fraction.size() == 2 ? f * 10000 : f * 1000;
+    }
+
+    const qsizetype first = clock.indexOf(QLatin1Char(':'));
+    if (first < 0) return std::nullopt;
+    const qsizetype second = clock.indexOf(QLatin1Char(':'), first + 1);
+    std::optional<std::int64_t> hours = 0, minutes, seconds;
+    // Field widths are capped so that the sum below cannot overflow; the bound
+    // takes care of the size of the result.
+    if (second < 0) {
+        minutes = digits(clock.left(first), 9);
+        seconds = digits(clock.mid(first + 1), 2);
+    } else {
+        hours = digits(clock.left(first), 6);
+        minutes = digits(clock.mid(first + 1, second - first - 1), 2);
+        seconds = digits(clock.mid(second + 1), 2);
+    }
+    if (!hours || !minutes || !seconds) return std::nullopt;
+    const std::int64_t t =
+        std::min((*hours * 3600 + *minutes * 60 + *seconds) * Second + fractionUs, Bound);
+    return negative ? -t : t;
+}
+

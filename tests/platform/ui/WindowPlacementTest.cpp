@@ -1,0 +1,47 @@
+#include "platform/ui/WindowPlacement.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QScreen>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(WindowPlacement, FitInsidePutsTheFrameInsideTheArea) {
+    const QRect area(0, 0, 1280, 720);
+    const struct Case {
+        const char* name;
+        QRect frame;
+        QSize minimum;
+        QRect expected;
+    } cases[] = {
+        {"inside stays", QRect(100, 50, 600, 400), QSize(), QRect(100, 50, 600, 400)},
+        // Centred on a smaller owner at the top left corner: the title bar was above the screen.
+        {"above and left", QRect(-20, -35, 662, 648), QSize(), QRect(0, 0, 662, 648)},
+        {"below and right", QRect(1000, 600, 400, 300), QSize(), QRect(880, 420, 400, 300)},
+        {"taller than the area shrinks", QRect(10, -30, 500, 900), QSize(200, 200), QRect(10, 0, 500, 720)},
+        // A window that cannot shrink keeps its title bar and left edge on the screen.
+        {"fixed and too large", QRect(-50, -50, 1400, 800), QSize(1400, 800), QRect(0, 0, 1400, 800)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(WindowPlacement::fitInside(c.frame, area, c.minimum), c.expected);
+    }
+    // An area on a second screen right of the first.
+    EXPECT_EQ(WindowPlacement::fitInside(QRect(1200, -10, 300, 200), QRect(1280, 0, 1366, 768), QSize()),
+              QRect(1280, 0, 300, 200));
+}
+
+// Installed, the filter moves a window that is shown above the screen into it.
+TEST(WindowPlacement, AWindowShownAboveTheScreenIsMovedInside) {
+    WindowPlacement::install(*qApp);
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    QDialog dialog;
+    dialog.resize(300, 200);
+    dialog.move(available.left() - 40, available.top() - 35);
+    dialog.show();
+    EXPECT_TRUE(available.contains(dialog.frameGeometry()));
+    EXPECT_EQ(dialog.size(), QSize(300, 200));
+}
+
+}  // namespace

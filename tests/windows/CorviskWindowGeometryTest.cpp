@@ -1,0 +1,73 @@
+// Every window and dialog of Corvisk, opened as a user opens it, on a
+// 1280x720 and on a 1366x768 screen: its frame lies inside the screen's
+// available area.
+#include "lyrics-timer/ui/MainWindow.h"
+#include "platform/player/AudioPlayer.h"
+#include "tests/common/TinyHttpServer.h"
+#include "tests/support/FakeServices.h"
+#include "tests/support/SilentAudioOutput.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/WavFile.h"
+#include "tests/windows/WindowGeometry.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QPushButton>
+
+namespace {
+
+using namespace window_geometry;
+
+class CorviskWindowGeometry : public testing::Test {
+protected:
+    void SetUp() override {
+        TinyHttpServer::Answer silent;
+        silent.silent = true;
+        web.answer("/update/newver.php", silent);
+        fakes.web.base = web.base();
+    }
+
+    testing_support::TempDir dir;
+    testing_support::FakeServiceSet fakes;
+    TinyHttpServer web;
+};
+
+TEST_F(CorviskWindowGeometry, CorvisksWindowAndDialogsLieInsideTheScreen) {
+    for (const Screen& s : kScreens) {
+        SCOPED_TRACE(s.name);
+        auto player = std::make_unique<AudioPlayer>(std::make_unique<testing_support::SilentAudioOutput>());
+        player->setPumpInterval(0);
+        TfrmMain window(fakes.services(), LyricsSettings(), dir.file(QStringLiteral("Options.rxs")),
+                        std::move(player));
+        placeAtCorner(&window, s.area);
+        window.show();
+        settle();
+        expectInside(&window, s.area, QStringLiteral("main window"));
+
+        const struct Case {
+            const char* className;
+            std::function<void()> open;
+        } cases[] = {
+            {"TfrmOptions", [&] { window.optionsItem()->trigger(); }},
+            {"QMessageBox", [&] { window.aboutItem()->trigger(); }},
+            {"TfrmConvert", [&] { window.conversionMenu()->actions().first()->trigger(); }},
+            {"TfrmLRCInfo",
+             [&] {
+                 window.chooseMode(KaraokeMode);
+                 window.wizard().AudioFilename = dir.write(QStringLiteral("song.wav"), testing_support::silentWav(44100));
+                 ASSERT_TRUE(window.wizard().next());
+                 auto* info = window.findChild<QPushButton*>(QStringLiteral("btnAddLyricsInfo"));
+                 ASSERT_NE(info, nullptr);
+                 info->click();
+             }},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.className);
+            const QStringList opened = modalsOpenedBy(s.area, c.open);
+            ASSERT_FALSE(opened.isEmpty());
+            EXPECT_TRUE(opened.first().contains(QLatin1String(c.className))) << qPrintable(opened.join(QLatin1Char(',')));
+        }
+    }
+}
+
+}  // namespace
