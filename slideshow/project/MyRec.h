@@ -67,6 +67,9 @@ struct TMyRec {
     Flag32 FlipVertical;
     int32_t Rotate = 0;             // 0, 90, 180, 270 clockwise
     Flag32 beEdited;
+
+    // Flags compare by truth, not by their stored value.
+    bool operator==(const TMyRec&) const = default;
 };
 
 using PMyRec = TMyRec*;

@@ -9,6 +9,8 @@
 #include <QSet>
 #include <QWaitCondition>
 
+#include <algorithm>
+
 namespace {
 
 void deleteFilesOf(const QString& folder) {
@@ -22,6 +24,12 @@ void deleteFilesOf(const QString& folder) {
 QMutex runningMutex;
 QWaitCondition runningDone;
 int runningCount = 0;
+uint64_t nextSequence = 1;  // under runningMutex
+
+// One worker writes at a time (they share the work folder); the newest
+// snapshot written so far wins over any older one still waiting.
+QMutex writeMutex;
+uint64_t writtenSequence = 0;  // under writeMutex
 
 }  // namespace
 
@@ -104,23 +112,87 @@ int LoadOlderLists(const Files& files, MyRecList& pictures, MyRecList& songs, It
 TAutoSaveList::TAutoSaveList(Recovery::Snapshot snapshot, Recovery::Files files, Recovery::Packer pack)
     : snapshot_(std::move(snapshot)), files_(std::move(files)), pack_(std::move(pack)) {}
 
-TAutoSaveList* TAutoSaveList::Create(Recovery::Snapshot snapshot, Recovery::Files files, Recovery::Packer pack) {
+TAutoSaveList* TAutoSaveList::Create(Recovery::Snapshot snapshot, Recovery::Files files, Recovery::Packer pack,
+                                     QObject* context, std::function<void(bool)> done) {
     auto* worker = new TAutoSaveList(std::move(snapshot), std::move(files), std::move(pack));
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    if (context && done) connect(worker, &TAutoSaveList::saved, context, std::move(done), Qt::QueuedConnection);
     {
         QMutexLocker lock(&runningMutex);
         ++runningCount;
+        worker->sequence_ = nextSequence++;
     }
     worker->start();
     return worker;
 }
 
 void TAutoSaveList::run() {
-    succeeded_ = Recovery::WriteRecoveryCopy(snapshot_, files_, pack_);
+    {
+        QMutexLocker write(&writeMutex);
+        if (sequence_ < writtenSequence) {
+            succeeded_ = true;  // a newer copy is in place already
+        } else if (snapshot_.pictures.isEmpty() && snapshot_.songs.isEmpty()) {
+            succeeded_ = snapshot_.removeWhenEmpty && (!QFile::exists(files_.lastPad) || QFile::remove(files_.lastPad));
+        } else {
+            succeeded_ = Recovery::WriteRecoveryCopy(snapshot_, files_, pack_);
+        }
+        if (succeeded_) writtenSequence = std::max(writtenSequence, sequence_);
+    }
     // Before the count goes down: whoever waited for the copies has its
     // direct receivers called by then.
     emit saved(succeeded_);
     QMutexLocker lock(&runningMutex);
     --runningCount;
     runningDone.wakeAll();
+}
+
+RecoveryAutoSave::RecoveryAutoSave(Hooks hooks, int intervalMs, int settleLooks, QObject* parent)
+    : QObject(parent), hooks_(std::move(hooks)), settleLooks_(std::max(settleLooks, 1)) {
+    timer_.setInterval(intervalMs);
+    connect(&timer_, &QTimer::timeout, this, &RecoveryAutoSave::check);
+}
+
+void RecoveryAutoSave::start() {
+    if (started_) return;
+    started_ = true;
+    // What is listed now came from the start-up restore (or is nothing): it
+    // is already what a copy would hold.
+    const Recovery::Snapshot now = hooks_.snapshot();
+    seenPictures_ = copiedPictures_ = now.pictures;
+    seenSongs_ = copiedSongs_ = now.songs;
+    timer_.start();
+}
+
+void RecoveryAutoSave::stop() {
+    timer_.stop();
+    started_ = false;
+}
+
+void RecoveryAutoSave::check() {
+    if (!started_ || (hooks_.busy && hooks_.busy())) return;
+    Recovery::Snapshot now = hooks_.snapshot();
+    if (now.pictures != seenPictures_ || now.songs != seenSongs_) {
+        seenPictures_ = now.pictures;
+        seenSongs_ = now.songs;
+        dirty_ = now.pictures != copiedPictures_ || now.songs != copiedSongs_;
+        quietLooks_ = 0;
+        return;
+    }
+    if (!dirty_ || ++quietLooks_ < settleLooks_) return;
+    dirty_ = false;
+    copiedPictures_ = now.pictures;
+    copiedSongs_ = now.songs;
+    now.removeWhenEmpty = true;
+    if (!hooks_.write) return;
+    ++writing_;
+    hooks_.write(std::move(now), this, [this](bool ok) {
+        --writing_;
+        emit copyWritten(ok);
+    });
+}
+
+bool RecoveryAutoSave::isUpToDate() const {
+    if (writing_ > 0) return false;
+    const Recovery::Snapshot now = hooks_.snapshot();
+    return now.pictures == copiedPictures_ && now.songs == copiedSongs_;
 }

@@ -3,8 +3,11 @@
 #include "slideshow/project/MyRec.h"
 
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QThread>
+#include <QTimer>
+#include <cstdint>
 #include <functional>
 
 // The recovery copy of the lists: at each export start both lists are written in
@@ -31,6 +34,8 @@ struct Snapshot {
     QList<TMyRec> songs;
     bool hasProject = false;
     ItemListProject project;
+    // Lists that have become empty take the copy away instead of writing it.
+    bool removeWhenEmpty = false;
 };
 Snapshot takeSnapshot(const MyRecList& pictures, const MyRecList& songs, const ItemListProject* project);
 
@@ -49,7 +54,9 @@ bool WriteRecoveryCopy(const Snapshot& snapshot, const Files& files, const Packe
 class TAutoSaveList : public QThread {
     Q_OBJECT
 public:
-    static TAutoSaveList* Create(Recovery::Snapshot snapshot, Recovery::Files files, Recovery::Packer pack);
+    // done, when given, is called on context's thread once the copy is written or has failed.
+    static TAutoSaveList* Create(Recovery::Snapshot snapshot, Recovery::Files files, Recovery::Packer pack,
+                                 QObject* context = nullptr, std::function<void(bool)> done = {});
 
     bool succeeded() const { return succeeded_; }
 
@@ -63,6 +70,7 @@ protected:
 private:
     TAutoSaveList(Recovery::Snapshot snapshot, Recovery::Files files, Recovery::Packer pack);
 
+    uint64_t sequence_ = 0;  // order of creation: an older snapshot never replaces a newer copy
     Recovery::Snapshot snapshot_;
     Recovery::Files files_;
     Recovery::Packer pack_;
@@ -83,3 +91,43 @@ int LoadOlderLists(const Files& files, MyRecList& pictures, MyRecList& songs, It
 // can delete the copy without a late worker writing it again.
 void WaitForRunningCopies();
 }  // namespace Recovery
+
+// Keeps the recovery copy up to date between exports, so that a crash before
+// the first export loses nothing: once the lists have stayed unchanged for a
+// few looks after a change, a worker writes them again; when they have become
+// empty, the copy goes. Lives on the GUI thread.
+class RecoveryAutoSave : public QObject {
+    Q_OBJECT
+public:
+    struct Hooks {
+        std::function<bool()> busy;                           // lists being filled or exported: look later
+        std::function<Recovery::Snapshot()> snapshot;         // the lists now
+        // Starts the worker; done is to be called with its result.
+        std::function<void(Recovery::Snapshot, QObject* context, std::function<void(bool)> done)> write;
+    };
+    // intervalMs: time between looks; settleLooks: unchanged looks before writing.
+    explicit RecoveryAutoSave(Hooks hooks, int intervalMs = 1000, int settleLooks = 2, QObject* parent = nullptr);
+
+    // Begins looking (after the start-up restore, so the lists it finds are the baseline).
+    void start();
+    void stop();
+    // One look at the lists; the timer calls it.
+    void check();
+    // The copy holds the lists as they are now and no worker is still writing.
+    bool isUpToDate() const;
+
+signals:
+    // A copy started by this object has been written (ok) or has failed.
+    void copyWritten(bool ok);
+
+private:
+    Hooks hooks_;
+    QTimer timer_;
+    int settleLooks_;
+    bool started_ = false;
+    QList<TMyRec> seenPictures_, seenSongs_;  // at the last look
+    QList<TMyRec> copiedPictures_, copiedSongs_;  // in the last copy started
+    int quietLooks_ = 0;
+    bool dirty_ = false;
+    int writing_ = 0;  // copies started and not yet reported
+};

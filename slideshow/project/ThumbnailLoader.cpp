@@ -12,12 +12,18 @@
 #include <QRunnable>
 #include <QThreadPool>
 
+#include <QThread>
+
 #include <algorithm>
 #include <atomic>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace {
 
-constexpr int MaxSlots = 4;
+constexpr int MinSlots = 4;
 constexpr int MaxChunk = 4;
 
 void allowLargePictures() {
@@ -99,6 +105,29 @@ ThumbnailResult MakePictureThumbnail(const QString& file) {
     return result;
 }
 
+void ReleaseDecodeMemory() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
+namespace {
+
+// A progressive JPEG of a camera keeps its whole picture as coefficients while
+// it decodes, 20 to 35 MB. The allocator's moving mmap limit soon places such
+// blocks in the loader threads' own pools, which keep them after the decode:
+// about a megabyte per photo added. A fixed limit maps every block from 4 MB up
+// and gives it back when freed. A 1080p export's frames (8 MB) are mapped too:
+// measured, that costs the export about 1 % of its processor time.
+void mapLargeBlocks() {
+#if defined(__GLIBC__)
+    static const bool done = [] { return mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024) == 1; }();
+    (void)done;
+#endif
+}
+
+}  // namespace
+
 QString ClipDurationText(const QString& file) {
     int64_t us = 0;
     if (QFileInfo(file).isFile()) {
@@ -125,16 +154,17 @@ ThumbnailResult MakeClipThumbnail(const QString& file) {
     return result;
 }
 
-LoaderPlan LoaderPlan::forBatch(int files, bool clips) {
+LoaderPlan LoaderPlan::forBatch(int files, bool clips, int slotCount) {
     LoaderPlan plan;
     plan.files = std::max(files, 0);
+    const int slotLimit = std::max(slotCount, 1);
     if (plan.files == 0) return plan;
     if (clips) {
         plan.threadCount = 1;
         plan.chunk = plan.files;
-    } else if (plan.files > MaxSlots) {
-        plan.threadCount = MaxSlots;
-        plan.chunk = std::min(plan.files / MaxSlots, MaxChunk);
+    } else if (plan.files > slotLimit) {
+        plan.threadCount = slotLimit;
+        plan.chunk = std::min(plan.files / slotLimit, MaxChunk);
     } else {
         plan.threadCount = plan.files;
         plan.chunk = 1;
@@ -154,8 +184,12 @@ std::optional<LoaderChunk> LoaderPlan::chunkAt(int aIndex) const {
 }
 
 ThreadPoolExecutor::ThreadPoolExecutor() : pool_(std::make_unique<QThreadPool>()) {
-    pool_->setMaxThreadCount(MaxSlots);
+    mapLargeBlocks();
+    // Thumbnails are all the work of an adding: every processor takes part.
+    pool_->setMaxThreadCount(std::max(MinSlots, QThread::idealThreadCount()));
 }
+
+int ThreadPoolExecutor::slotCount() const { return pool_->maxThreadCount(); }
 
 ThreadPoolExecutor::~ThreadPoolExecutor() { pool_->waitForDone(); }
 
@@ -206,7 +240,7 @@ uint64_t ThumbnailLoader::start(const QStringList& files, const QList<bool>& cli
     batch->files = files;
     batch->clips = clips;
     batch->clipOf = clipOf;
-    batch->plan = LoaderPlan::forBatch(int(files.size()), clips);
+    batch->plan = LoaderPlan::forBatch(int(files.size()), clips, executor_->slotCount());
     batch->running = batch->plan.threadCount;
     batch_ = batch;
     for (int c = 0; c < batch->plan.threadCount; ++c) startChunk(c);
@@ -260,5 +294,6 @@ void ThumbnailLoader::chunkDone(uint64_t batch, int aIndex) {
     if (--batch_->running > 0) return;
     const bool abandoned = batch_->cancelled;
     batch_.reset();
+    ReleaseDecodeMemory();
     emit batchFinished(batch, abandoned);
 }

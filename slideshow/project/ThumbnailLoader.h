@@ -33,6 +33,10 @@ QSize ThumbnailShrinkSize(QSize size);
 // with its duration (clipDuration not null).
 QImage ThumbnailSquare(const QImage& picture, const QString& clipDuration = QString());
 
+// Gives the memory that decoding freed back to the system; the allocator's
+// pools of the loader threads would keep it otherwise.
+void ReleaseDecodeMemory();
+
 // Thumbnail of a picture file, decoded upright at reduced size; its size text
 // is the upright size.
 ThumbnailResult MakePictureThumbnail(const QString& file);
@@ -51,25 +55,29 @@ struct LoaderChunk {
 };
 
 // How a batch is spread over the loader slots. Clips go through one slot as a
-// single chunk (their decoders are heavy); pictures through at most four slots
-// with chunks of at most four files. Slot c takes chunks c, c + slots,
-// c + 2 x slots ... one after the other.
+// single chunk (their decoders are heavy); pictures through at most slotCount
+// slots (four unless the executor has more threads) with chunks of at most
+// four files. Slot c takes chunks c, c + slots, c + 2 x slots ... one after
+// the other.
 struct LoaderPlan {
     int files = 0;
     int threadCount = 0;  // loader slots
     int chunk = 0;
 
-    static LoaderPlan forBatch(int files, bool clips);
+    static LoaderPlan forBatch(int files, bool clips, int slotCount = 4);
     // The chunk with number aIndex; none past the last file.
     std::optional<LoaderChunk> chunkAt(int aIndex) const;
 };
 
-// Runs the chunk jobs. The real one is a thread pool of four threads; tests
-// pass one that records the chunks and runs the jobs when told.
+// Runs the chunk jobs. The real one is a thread pool with a thread per
+// processor (at least four); tests pass one that records the chunks and runs
+// the jobs when told.
 class ThumbnailExecutor {
 public:
     virtual ~ThumbnailExecutor() = default;
     virtual void start(const LoaderChunk& chunk, std::function<void()> job) = 0;
+    // Chunks that may run at once.
+    virtual int slotCount() const { return 4; }
 };
 
 class ThreadPoolExecutor : public ThumbnailExecutor {
@@ -77,6 +85,7 @@ public:
     ThreadPoolExecutor();
     ~ThreadPoolExecutor() override;  // waits for the running jobs
     void start(const LoaderChunk& chunk, std::function<void()> job) override;
+    int slotCount() const override;
     void waitForDone();
 
 private:

@@ -1,5 +1,6 @@
 #include "slideshow/ui/AddingCommands.h"
 
+#include "platform/base/DelphiFormat.h"
 #include "platform/base/QtServices.h"
 #include "platform/base/Services.h"
 #include "slideshow/export/EncoderJob.h"
@@ -12,6 +13,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
@@ -24,21 +26,32 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 
 // The adding panel's side of the adding loop.
 class PanelProgress : public AddingProgress {
 public:
-    explicit PanelProgress(TfrmSorvel& w) : w_(w) {}
+    explicit PanelProgress(TfrmSorvel& w) : w_(w) { shown_.start(); }
     void processEvents() override { QCoreApplication::processEvents(); }
     void fileStarted(const QString& name) override {
-        w_.lblAdding->setText(LangMainAddCapton + QStringLiteral(" : ") + name);
-        w_.PanelFG->hide();
+        // A picture takes well under a millisecond here: redrawing the label
+        // for each would take longer than the adding. A few names a second
+        // are all anyone can read.
+        if (first_ || shown_.elapsed() >= 40) {
+            w_.lblAdding->setText(LangMainAddCapton + QStringLiteral(" : ") + name);
+            shown_.restart();
+        }
+        if (first_) w_.PanelFG->hide();
+        first_ = false;
     }
-    void advance() override { w_.addingGauge->setValue(w_.addingGauge->value() + 1); }
 
 private:
     TfrmSorvel& w_;
+    QElapsedTimer shown_;
+    bool first_ = true;
 };
 
 Clock& fallbackClock() {
@@ -72,7 +85,7 @@ TfrmImageList* AddingCommands::embedThumbnailWindow() {
 
     connect(imageList_, &TfrmImageList::addImagesToList, this, &AddingCommands::AddImagesToList);
     connect(imageList_, &TfrmImageList::loadingProgress, this,
-            [this] { w_.addingGauge->setValue(w_.addingGauge->value() + 1); });
+            [this] { w_.addingGauge->setValue(std::min(w_.addingGauge->value() + 1, w_.addingGauge->maximum())); });
     connect(imageList_, &TfrmImageList::statusText, this, [this](const QString& text) { w_.statusPanels[0]->setText(text); });
     connect(imageList_, &TfrmImageList::thumbnailShown, this, [this] { w_.PanelFG->hide(); });
     connect(imageList_, &TfrmImageList::preparePopupMenu, this,
@@ -118,6 +131,13 @@ QString AddingCommands::outputWidthText() const {
     return width;
 }
 
+void AddingCommands::btnCancelAddClick() {
+    CancelAdd = true;
+    if (!w_.project().Opening) return;
+    batchCancelled_ = true;
+    if (imageList_) imageList_->cancelLoading();
+}
+
 void AddingCommands::btnAddImageFileClick() { startBatch(false); }
 
 void AddingCommands::MenuAddVideoFileClick() { startBatch(true); }
@@ -138,7 +158,10 @@ void AddingCommands::startBatch(bool clips) {
     w_.addingPanel->repaint();
     setStartFolder(folder, QFileInfo(files.first()).absolutePath());
 
-    w_.addingGauge->setMaximum(2 * int(files.size()));
+    // The thumbnails are the work (the list half is about a millisecond a
+    // picture): one step per finished thumbnail fills the gauge.
+    batchCancelled_ = false;
+    w_.addingGauge->setMaximum(int(files.size()));
     w_.addingGauge->setValue(0);
     const bool started = clips ? imageList_->ShowVideo(files) : imageList_->ShowImage(files);
     if (!started) {
@@ -153,8 +176,10 @@ void AddingCommands::AddImagesToList(const QStringList& Files, const QStringList
     SorvelLifeCycle& project = w_.project();
     project.Opening = true;
     setAddingEnabled(false);
+    const int before = project.vsttree.count();
     if (loadLibraries(false)) {
         CancelAdd = false;
+        w_.addingGauge->setValue(w_.addingGauge->maximum());
         w_.addingPanel->show();
         w_.addingPanel->raise();
         AddingTarget target;
@@ -178,6 +203,8 @@ void AddingCommands::AddImagesToList(const QStringList& Files, const QStringList
     while (imageList_->ImageTotalCount() > project.vsttree.count())
         imageList_->RemoveThumbnail(imageList_->ImageTotalCount() - 1);
     w_.UpdateStatus(0);
+    if (std::exchange(batchCancelled_, false) || CancelAdd)
+        w_.statusPanels[0]->setText(DelphiFormat::format(LangMainAddingCancelled, {std::max(0, project.vsttree.count() - before)}));
     QTimer::singleShot(0, imageList_, [list = imageList_] { list->scrollToBottom(); });
 }
 

@@ -32,7 +32,8 @@ public:
     void btnAddImageFileClick();
     void MenuAddVideoFileClick();
     void btnAddAudioFileClick();
-    void btnCancelAddClick() { CancelAdd = true; }
+    // Stops the adding at any point: the thumbnail loading or the list half.
+    void btnCancelAddClick();
     void AddImagesToList(const QStringList& Files, const QStringList& Sizes, bool IsVideo, int FromIndex);
 
     bool CancelAdd = false;
@@ -55,4 +56,5 @@ private:
     std::unique_ptr<SlideshowSettings> ownSettings_;
     std::unique_ptr<TemplateRandom> random_;
     TfrmImageList* imageList_ = nullptr;
+    bool batchCancelled_ = false;  // the cancel came while this batch was loading or being listed
 };

@@ -46,6 +46,12 @@ private:
     EncoderControlOf encoder_;
 };
 
+namespace {
+bool packRecoveryFolder(const QString& folder, const QString& document) {
+    return DocumentPackage::PackFolder(folder, document);
+}
+}  // namespace
+
 ExportCommand::ExportCommand(TfrmSorvel& window, const Services& services, Prompts& prompts,
                              SlideshowSettings* settings)
     : QObject(&window), window_(window), services_(services), prompts_(prompts), settings_(settings) {
@@ -153,9 +159,7 @@ void ExportCommand::menuStartConverterClick() {
     startServices.startRecoveryCopy = [this, &project] {
         const ItemListProject settings = projectSettings();
         Recovery::StartRecoveryCopy(project.vsttree, project.vsttree1, &settings, Recovery::defaultFiles(),
-                                    [](const QString& folder, const QString& document) {
-                                        return DocumentPackage::PackFolder(folder, document);
-                                    });
+                                    packRecoveryFolder);
     };
     ExportStart command(startServices);
     const ExportStart::Result result = command.menuStartConverterClick(state);
@@ -230,6 +234,35 @@ void ExportCommand::attachHooks(BasicMainWindowHooks& hooks) {
         env.projectToSave = [this] { documentProject_ = projectSettings(); };
         env.projectChanged = [this] { moreSettings_.fromItemList(documentProject_); };
     }
+}
+
+void ExportCommand::startRecoveryUpdates() {
+    if (recoveryUpdates_) return;
+    SorvelLifeCycle& project = window_.project();
+    RecoveryAutoSave::Hooks hooks;
+    // While a list fills, a document is read or an export runs, the lists are
+    // in flux or already copied by the export start.
+    hooks.busy = [&project] { return project.Opening || project.Converting; };
+    hooks.snapshot = [this, &project] {
+        const ItemListProject settings = projectSettings();
+        return Recovery::takeSnapshot(project.vsttree, project.vsttree1, &settings);
+    };
+    hooks.write = [this, &project](Recovery::Snapshot snapshot, QObject* context, std::function<void(bool)> done) {
+        // The restore makes the document of the moment the current one again.
+        const bool lists = !snapshot.pictures.isEmpty() || !snapshot.songs.isEmpty();
+        if (lists && settings_ && (!settings_->NonNormalExit || settings_->LastFileName != project.CurrentDocPath)) {
+            settings_->setNonNormalExit(true);
+            settings_->setLastFileName(project.CurrentDocPath);
+        }
+        TAutoSaveList::Create(std::move(snapshot), Recovery::defaultFiles(), packRecoveryFolder, context,
+                              std::move(done));
+    };
+    recoveryUpdates_ = new RecoveryAutoSave(std::move(hooks), 1000, 2, this);
+    recoveryUpdates_->setObjectName(QStringLiteral("recoveryUpdates"));
+    project.stopRecoveryUpdates = [updates = QPointer<RecoveryAutoSave>(recoveryUpdates_)] {
+        if (updates) updates->stop();
+    };
+    recoveryUpdates_->start();
 }
 
 ItemListProject ExportCommand::projectSettings() const {

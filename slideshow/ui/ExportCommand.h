@@ -15,6 +15,7 @@ class BasicMainWindowHooks;
 class ExportProgress;
 class ExportRunner;
 class PreviewPage;
+class RecoveryAutoSave;
 class SlideshowSettings;
 class TfrmSorvel;
 class TPregressFrm;
@@ -63,6 +64,10 @@ public:
     // The extras as the item list files carry them.
     ItemListProject projectSettings() const;
 
+    // Begins keeping the recovery copy up to date (after the start-up restore).
+    void startRecoveryUpdates();
+    RecoveryAutoSave* recoveryUpdates() const { return recoveryUpdates_; }
+
     // Frame width and size texts of a profile row of the table.
     void outputSizeTexts(int row, QString& width, QString& size) const;
 
@@ -79,6 +84,7 @@ private:
     PicPram table_;
     MoreSettings moreSettings_;
     ItemListProject documentProject_;  // what documents read and write
+    RecoveryAutoSave* recoveryUpdates_ = nullptr;
     std::function<void(ProgressWindowSetup&)> advertisement_;
     ExportSummary summary_;
     std::shared_ptr<ReadableItems> readable_;  // the lists of the last export when files were left out

@@ -5,7 +5,9 @@
 #include "slideshow/project/Language.h"
 
 #include <QFileInfo>
+#include <QApplication>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -17,6 +19,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <utility>
 
 namespace G = ThumbnailGeometry;
 
@@ -26,7 +29,9 @@ namespace {
 const QRect TopBar(1, 0, 94, 20);
 const QRect EditRect(6, 2, 17, 17);
 const QRect RemoveRect(75, 2, 17, 17);
-constexpr int WheelStep = 5;
+// A scroll line is a third of a row: the desktop's usual three lines a wheel
+// notch move the grid by one row.
+constexpr int ScrollLine = G::Cell / 3;
 
 const QColor HighlightColour(0x2F, 0x8C, 0xE8);
 
@@ -61,7 +66,8 @@ public:
         QPalette pal = palette();
         pal.setColor(QPalette::Window, Qt::white);
         setPalette(pal);
-        setFocusPolicy(Qt::ClickFocus);
+        // A click or the wheel gives it the keys that scroll (Home, End, Page Up, Page Down).
+        setFocusPolicy(Qt::WheelFocus);
         setObjectName(QStringLiteral("Panel1"));
     }
 
@@ -75,6 +81,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override { owner_->panelMouseRelease(e); }
     void mouseDoubleClickEvent(QMouseEvent* e) override { owner_->panelDoubleClick(e); }
     void wheelEvent(QWheelEvent* e) override { owner_->panelWheel(e); }
+    void keyPressEvent(QKeyEvent* e) override {
+        if (!owner_->panelKey(e)) QWidget::keyPressEvent(e);
+    }
     void leaveEvent(QEvent*) override { owner_->panelLeave(); }
     bool event(QEvent* e) override {
         if (e->type() == QEvent::ToolTip) return owner_->panelToolTip(static_cast<QHelpEvent*>(e));
@@ -102,9 +111,6 @@ TfrmImageList::TfrmImageList(Prompts& prompts, QWidget* parent, ThumbnailExecuto
     panel_ = new Panel(this);
     scrollBox_->setWidget(panel_);
 
-    connect(loader_.get(), &ThumbnailLoader::fileStarted, this, [this](quint64 batch, int) {
-        if (batch == loader_->currentBatch()) emit loadingProgress();
-    });
     connect(loader_.get(), &ThumbnailLoader::thumbnailReady, this, &TfrmImageList::onThumbnailReady);
     connect(loader_.get(), &ThumbnailLoader::fileFailed, this, &TfrmImageList::onFileFailed);
     connect(loader_.get(), &ThumbnailLoader::batchFinished, this, &TfrmImageList::onBatchFinished);
@@ -135,6 +141,9 @@ void TfrmImageList::ReShowImage() {
     const int width = std::max(1, scrollBox_->width() - scrollWidth);
     const int height = G::panelHeight(items_.count(), G::columns(width), scrollBox_->viewport()->height());
     panel_->resize(width, std::max(height, 1));
+    QScrollBar* bar = scrollBox_->verticalScrollBar();
+    bar->setSingleStep(ScrollLine);
+    bar->setPageStep(std::max(ScrollLine, scrollBox_->viewport()->height()));
     panel_->update();
 }
 
@@ -174,6 +183,8 @@ bool TfrmImageList::startBatch(const QStringList& files, const QList<bool>& clip
 
 void TfrmImageList::onThumbnailReady(quint64 batch, int position, const QImage& picture, const QString& size, bool) {
     if (batch != loader_->currentBatch() || position < 0 || position >= batchSerials_.size()) return;
+    // Counted when done, not when begun: the gauge is full when the thumbnails are.
+    emit loadingProgress();
     // The thumbnail may have moved or gone since its batch started.
     const int index = items_.indexOfSerial(batchSerials_.at(position));
     if (index < 0) return;
@@ -188,7 +199,21 @@ void TfrmImageList::onFileFailed(quint64 batch, int position, const QString& fil
     prompts_.error(DelphiFormat::format(LangThumbLoadError, {file}));
 }
 
+void TfrmImageList::cancelLoading() {
+    if (!loader_->isLoading() || listRestore) return;
+    loadCancelled_ = true;
+    loader_->abandon();
+}
+
 void TfrmImageList::onBatchFinished(quint64, bool) {
+    const bool cancelled = std::exchange(loadCancelled_, false);
+    if (cancelled) {
+        // What was not finished before the cancel goes; it has no list item yet.
+        for (int position = int(batchSerials_.size()) - 1; position >= 0; --position) {
+            const int k = items_.indexOfSerial(batchSerials_.at(position));
+            if (k >= 0 && items_.at(k).picture.isNull()) RemoveThumbnail(k);
+        }
+    }
     // New thumbnails stand at the end; whatever of them is left is handed on.
     int present = 0;
     for (uint64_t serial : batchSerials_)
@@ -202,8 +227,9 @@ void TfrmImageList::onBatchFinished(quint64, bool) {
         emit restoreFinished();
         return;
     }
+    // Before the hand-over, so that what the list half reports stays.
+    if (!cancelled) emit statusText(LangThumbLoaded);
     emit addImagesToList(items_.files(), items_.sizes(), clips, items_.count() - present);
-    emit statusText(LangThumbLoaded);
     setPanelEnabled(true);
 }
 
@@ -415,11 +441,26 @@ void TfrmImageList::removeSelected() {
 }
 
 void TfrmImageList::panelWheel(QWheelEvent* event) {
-    const int notches = event->angleDelta().y() / 120;
-    const int steps = notches != 0 ? notches : (event->angleDelta().y() > 0 ? 1 : event->angleDelta().y() < 0 ? -1 : 0);
-    QScrollBar* bar = scrollBox_->verticalScrollBar();
-    bar->setValue(std::clamp(bar->value() - steps * WheelStep, 0, bar->maximum()));
+    // The scroll bar knows the desktop's lines per notch, high-resolution
+    // wheels and the page step as the most one notch may move.
+    if (!panel_->hasFocus()) panel_->setFocus(Qt::MouseFocusReason);
+    QApplication::sendEvent(scrollBox_->verticalScrollBar(), event);
     event->accept();
+}
+
+bool TfrmImageList::panelKey(QKeyEvent* event) {
+    QScrollBar* bar = scrollBox_->verticalScrollBar();
+    switch (event->key()) {
+    case Qt::Key_Home: bar->triggerAction(QAbstractSlider::SliderToMinimum); break;
+    case Qt::Key_End: bar->triggerAction(QAbstractSlider::SliderToMaximum); break;
+    case Qt::Key_PageUp: bar->triggerAction(QAbstractSlider::SliderPageStepSub); break;
+    case Qt::Key_PageDown: bar->triggerAction(QAbstractSlider::SliderPageStepAdd); break;
+    case Qt::Key_Up: bar->triggerAction(QAbstractSlider::SliderSingleStepSub); break;
+    case Qt::Key_Down: bar->triggerAction(QAbstractSlider::SliderSingleStepAdd); break;
+    default: return false;
+    }
+    event->accept();
+    return true;
 }
 
 void TfrmImageList::panelLeave() {

@@ -13,6 +13,7 @@
 class Prompts;
 class QMenu;
 class QHelpEvent;
+class QKeyEvent;
 class QMouseEvent;
 class QPainter;
 class QScrollArea;
@@ -38,6 +39,11 @@ public:
     // Pictures and clips of a list read back, each read as what it is.
     bool ShowItems(const QStringList& files, const QList<bool>& clipOf);
     bool isLoading() const { return loader_->isLoading(); }
+    // Stops the batch being loaded (not a list restore): files not begun are
+    // skipped and results still on their way are dropped. When its running
+    // files are over, the thumbnails that got their picture are handed on as
+    // usual and those still empty go.
+    void cancelLoading();
 
     // Lays the grid out again for the current size and count.
     void ReShowImage();
@@ -86,7 +92,7 @@ signals:
     void selectionTouched();
     // The popup menu is about to open for thumbnail index (-1: the empty panel).
     void preparePopupMenu(int index);
-    // One file of the batch is being loaded (the adding gauge grows).
+    // One file of the batch has its thumbnail (the adding gauge grows).
     void loadingProgress();
     // A thumbnail got its picture (the welcome panel goes).
     void thumbnailShown();
@@ -116,6 +122,8 @@ private:
     void panelMouseRelease(QMouseEvent* event);
     void panelDoubleClick(QMouseEvent* event);
     void panelWheel(QWheelEvent* event);
+    // Home, End, Page Up, Page Down and the arrows scroll the grid; false for other keys.
+    bool panelKey(QKeyEvent* event);
     void panelLeave();
     bool panelToolTip(QHelpEvent* event);
     void paintPanel(QPainter& painter);
@@ -130,6 +138,7 @@ private:
     std::unique_ptr<ThumbnailLoader> loader_;
     ThumbnailList items_;
     QList<uint64_t> batchSerials_;  // the loading batch's thumbnails by batch position
+    bool loadCancelled_ = false;    // the user stopped the loading batch
 
     int hoverIndex_ = -1;  // thumbnail showing the hover frame
     Icon iconHover_ = NoIcon;

@@ -934,6 +934,9 @@ void TfrmSorvel::FormActivate() {
     if (frmImageList) connect(frmImageList, &TfrmImageList::selectionTouched, this, &TfrmSorvel::refreshCommands);
     const int screenHeight = services_.screen ? services_.screen->availableSize().height() : 768;
     project_.activate(arguments_, screenHeight);
+    // From here on the lists are the user's work: a crash before the first
+    // export must not lose them.
+    if (exportCommand) exportCommand->startRecoveryUpdates();
 }
 
 void TfrmSorvel::resizeEvent(QResizeEvent* event) {

@@ -147,6 +147,8 @@ bool SorvelLifeCycle::closeQuery(int profileListIndex) {
 }
 
 void SorvelLifeCycle::cleanUpAtClose(int profileListIndex) {
+    // A copy written after the deletion below would bring the lists back at the next start.
+    if (stopRecoveryUpdates) stopRecoveryUpdates();
     hooks_.SaveOptionsToINI(QStringLiteral("NonNormalExit"), QStringLiteral("0"));
     hooks_.SaveOptionsToINI(QStringLiteral("LastFileName"), QString());
     // The encoder stops first: until it has, the recovery copy is all there is

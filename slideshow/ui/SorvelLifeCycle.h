@@ -56,6 +56,8 @@ public:
 
     // Called with false before a save started by closing, true after it.
     std::function<void(bool)> setWindowEnabled;
+    // Called when the close cleans up: no recovery copy may start after it.
+    std::function<void()> stopRecoveryUpdates;
 
     // The first activation after the status counts and the thumbnail window:
     // the first-run notice, recovery of the last lists or the document on the

@@ -6,6 +6,7 @@
 #include "tests/support/TempDir.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -191,3 +192,84 @@ TEST_F(RecoveryTest, OlderListsRestoreWhatExists) {
 }
 
 }  // namespace
+
+TEST_F(RecoveryTest, UpdatesFollowTheListsOnceTheyHaveSettled) {
+    MyRecList pictures, songs;
+    bool busy = false;
+    int written = 0;
+    RecoveryAutoSave::Hooks hooks;
+    hooks.busy = [&] { return busy; };
+    hooks.snapshot = [&] { return Recovery::takeSnapshot(pictures, songs, nullptr); };
+    hooks.write = [&](Recovery::Snapshot snapshot, QObject* context, std::function<void(bool)> done) {
+        ++written;
+        TAutoSaveList::Create(std::move(snapshot), files, pack, context, std::move(done));
+    };
+    RecoveryAutoSave updates(hooks, 1000, 2);
+    QList<bool> results;
+    QObject::connect(&updates, &RecoveryAutoSave::copyWritten, [&](bool ok) { results << ok; });
+    // Until every copy started has reported back.
+    const auto settle = [&] {
+        while (written > int(results.size())) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    };
+    const auto restoredTexts = [&] {
+        MyRecList restored;
+        AutoLoadLastImage(restored, packed(QStringLiteral("image.lif")), 0, context);
+        QStringList out;
+        for (int i = 0; i < restored.count(); ++i)
+            out << restored.at(i)->Text + QLatin1Char('/') + QString::number(restored.at(i)->PictureDelay);
+        return out;
+    };
+
+    addPicture(pictures, QStringLiteral("one.jpg"));
+    updates.start();
+    for (int i = 0; i < 4; ++i) updates.check();
+    EXPECT_EQ(written, 0) << "what the start finds is the baseline: nothing to copy";
+
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        int looks;             // checks after the change
+        int expectedWrites;    // in total after them
+        QStringList restored;  // the copy's pictures then ("" when no copy)
+    };
+    const Step steps[] = {
+        {"a picture added, one look: not settled yet", [&] { addPicture(pictures, QStringLiteral("two.jpg")); }, 2, 0,
+         {}},
+        {"another quiet look: written", [] {}, 1, 1, {"one.jpg/3000000", "two.jpg/3000000"}},
+        {"nothing changed: nothing written", [] {}, 5, 1, {"one.jpg/3000000", "two.jpg/3000000"}},
+        {"busy (an export): no look counts", [&] { pictures.at(0)->PictureDelay = 5000000; busy = true; }, 5, 1,
+         {"one.jpg/3000000", "two.jpg/3000000"}},
+        {"an item edited and moved", [&] { busy = false; pictures.move(0, 1); }, 3, 2,
+         {"two.jpg/3000000", "one.jpg/5000000"}},
+        {"changed and changed back before settling: nothing to write",
+         [&] {
+             pictures.at(0)->PictureDelay = 1;
+             updates.check();
+             pictures.at(0)->PictureDelay = 3000000;
+         },
+         4, 2, {"two.jpg/3000000", "one.jpg/5000000"}},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        s.change();
+        for (int i = 0; i < s.looks; ++i) updates.check();
+        settle();
+        EXPECT_EQ(written, s.expectedWrites);
+        if (!s.restored.isEmpty()) EXPECT_EQ(restoredTexts(), s.restored);
+    }
+    EXPECT_FALSE(results.contains(false));
+
+    // Cleared lists take the copy away: a crash must not bring them back.
+    pictures.clear();
+    for (int i = 0; i < 3; ++i) updates.check();
+    settle();
+    EXPECT_EQ(written, 3);
+    EXPECT_FALSE(QFileInfo::exists(files.lastPad));
+    EXPECT_TRUE(updates.isUpToDate());
+
+    // Stopped (the close cleans up): no copy any more.
+    updates.stop();
+    addPicture(pictures, QStringLiteral("three.jpg"));
+    for (int i = 0; i < 4; ++i) updates.check();
+    EXPECT_EQ(written, 3);
+}

@@ -27,7 +27,9 @@ public:
     std::vector<LoaderChunk> started;
     std::deque<std::function<void()>> queued;
     size_t mostQueued = 0;
+    int slotLimit = 4;
 
+    int slotCount() const override { return slotLimit; }
     void start(const LoaderChunk& chunk, std::function<void()> job) override {
         started.push_back(chunk);
         queued.push_back(std::move(job));
@@ -108,7 +110,7 @@ std::vector<LoaderChunk> chunks(std::initializer_list<std::array<int, 3>> list) 
 
 class ThumbnailLoaderTest : public AddingMedia {};
 
-TEST_F(ThumbnailLoaderTest, PlanSpreadsABatchOverAtMostFourSlotsAndEndsOnce) {
+TEST_F(ThumbnailLoaderTest, PlanSpreadsABatchOverTheSlotsAndEndsOnce) {
     struct Case {
         const char* name;
         int files;
@@ -118,6 +120,7 @@ TEST_F(ThumbnailLoaderTest, PlanSpreadsABatchOverAtMostFourSlotsAndEndsOnce) {
         std::vector<LoaderChunk> firstChunks;  // what starts at once, and then the rest in order
         std::vector<LoaderChunk> laterChunks;
         int totalChunks;
+        int threads = 4;  // of the executor
     };
     std::vector<LoaderChunk> hundredLater;
     for (int c = 4; c < 25; ++c) hundredLater.push_back({c * 4, c * 4 + 3, c % 4});
@@ -130,14 +133,21 @@ TEST_F(ThumbnailLoaderTest, PlanSpreadsABatchOverAtMostFourSlotsAndEndsOnce) {
          chunks({{4, 4, 0}, {5, 5, 1}}), 6},
         {"18 pictures", 18, false, 4, 4, chunks({{0, 3, 0}, {4, 7, 1}, {8, 11, 2}, {12, 15, 3}}),
          chunks({{16, 17, 0}}), 5},
+        {"40 pictures on eight threads", 40, false, 8, 4,
+         chunks({{0, 3, 0}, {4, 7, 1}, {8, 11, 2}, {12, 15, 3}, {16, 19, 4}, {20, 23, 5}, {24, 27, 6}, {28, 31, 7}}),
+         chunks({{32, 35, 0}, {36, 39, 1}}), 10, 8},
+        {"5 pictures on eight threads", 5, false, 5, 1, chunks({{0, 0, 0}, {1, 1, 1}, {2, 2, 2}, {3, 3, 3}, {4, 4, 4}}),
+         {}, 5, 8},
+        {"5 clips on eight threads", 5, true, 1, 5, chunks({{0, 4, 0}}), {}, 1, 8},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const LoaderPlan plan = LoaderPlan::forBatch(c.files, c.clips);
+        const LoaderPlan plan = LoaderPlan::forBatch(c.files, c.clips, c.threads);
         EXPECT_EQ(plan.threadCount, c.threadCount);
         EXPECT_EQ(plan.chunk, c.chunk);
 
         FakeExecutor executor;
+        executor.slotLimit = c.threads;
         ThumbnailLoader loader(&executor);
         loader.setMaker(fakeMaker);
         Recorder rec;
@@ -150,7 +160,7 @@ TEST_F(ThumbnailLoaderTest, PlanSpreadsABatchOverAtMostFourSlotsAndEndsOnce) {
         all.insert(all.end(), c.laterChunks.begin(), c.laterChunks.end());
         EXPECT_EQ(executor.started, all);
         EXPECT_EQ(int(executor.started.size()), c.totalChunks);
-        EXPECT_LE(executor.mostQueued, 4u);
+        EXPECT_LE(executor.mostQueued, size_t(c.threads));
         // Every file once, and the batch ends once, after the last of them.
         std::vector<int> sorted = rec.readyPositions;
         std::sort(sorted.begin(), sorted.end());

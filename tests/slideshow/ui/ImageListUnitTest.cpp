@@ -14,6 +14,7 @@
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 using testing_support::FakeClock;
@@ -354,9 +355,11 @@ TEST_F(LoadedList, WheelAndDragScrollTheGrid) {
                       Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(panel, &e);
     };
+    // A notch moves the desktop's lines of a third of a row, at most a page.
+    const int notch = std::min(QApplication::wheelScrollLines() * 33, bar->pageStep());
     wheel(-120);
     wheel(-120);
-    EXPECT_EQ(bar->value(), 10);
+    EXPECT_EQ(bar->value(), std::min(2 * notch, bar->maximum()));
     wheel(120);
     wheel(120);
     wheel(120);
