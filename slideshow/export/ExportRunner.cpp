@@ -75,8 +75,8 @@ public:
 // encoding the current one. Each frame is drawn straight into a slot of the
 // queue, which the encoder then borrows. A frame equal to the one before (a
 // still picture held on screen) is not drawn again when the encoder draws
-// nothing over its frames: the slot it borrowed last is lent once more and the
-// encoder reuses what it made of it.
+// nothing over its frames, or only lyrics it can redraw row by row: the slot it
+// borrowed last is lent once more and the encoder reuses what it made of it.
 class FramesAhead final : public encoder::FrameSource {
 public:
     FramesAhead(FrameProducer& source, int width, int height, int frameRate, bool reuseUnchanged)
@@ -590,7 +590,8 @@ ExportRunner::Outcome ExportRunner::prepare(ExportOrder& order, const ExportPlan
 
     if (d->services.drawAhead) {
         d->ahead = std::make_unique<FramesAhead>(*d->producer, plan.FFrameWidth, plan.FFrameHeight,
-                                                 plan.InputFrameRate, !drawsOver);
+                                                 plan.InputFrameRate,
+                                                 !drawsOver || d->overlays->reportsDrawnRows());
         d->frames.target = d->ahead.get();
     } else {
         d->frames.target = d->producer.get();
