@@ -348,7 +348,6 @@ protected:
         services.prompts = &prompts;
         services.screen = &screen;
         services.log = [this](const QString& line) { log << line; };
-        services.drawAhead = drawAhead;
         return services;
     }
 
@@ -384,7 +383,6 @@ protected:
     QStringList log;
     QString output;
     ExportPlan plan;
-    bool drawAhead = true;
 };
 
 bool fadeIsDrawn() {
@@ -735,73 +733,6 @@ TEST_F(ExportEndToEnd, SongLyricsAppearOnTheFramesFromTheirTime) {
     ASSERT_TRUE(lit.count(10) && lit.count(35));
     EXPECT_EQ(lit[10], 0) << "before its time the line is not drawn";
     EXPECT_GT(lit[35], 100) << "after its time the line is drawn";
-}
-
-namespace {
-
-// The video packets of a file as stored: for raw video, the frames' bytes.
-std::vector<QByteArray> videoPackets(const QString& path) {
-    std::vector<QByteArray> packets;
-    AVFormatContext* ic = nullptr;
-    if (avformat_open_input(&ic, path.toUtf8().constData(), nullptr, nullptr) < 0) return packets;
-    avformat_find_stream_info(ic, nullptr);
-    const int vi = av_find_best_stream(ic, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    AVPacket* pkt = av_packet_alloc();
-    while (vi >= 0 && av_read_frame(ic, pkt) >= 0) {
-        if (pkt->stream_index == vi) packets.emplace_back(reinterpret_cast<const char*>(pkt->data), pkt->size);
-        av_packet_unref(pkt);
-    }
-    av_packet_free(&pkt);
-    avformat_close_input(&ic);
-    return packets;
-}
-
-}  // namespace
-
-// Frames over a held picture redraw only the lyric rows; each must still be
-// byte for byte the frame drawn and converted whole. Lines change length and
-// place, appear and go, so old text has to be cleared.
-TEST_F(ExportEndToEnd, LyricsOverAHeldPictureGiveTheFramesOfAWholeConversion) {
-    QImage stripes(320, 240, QImage::Format_RGB32);
-    for (int y = 0; y < stripes.height(); ++y)
-        for (int x = 0; x < stripes.width(); ++x) stripes.setPixel(x, y, qRgb(x % 256, (7 * y) % 256, (x + 3 * y) % 256));
-    const QString picture = dir.file(QStringLiteral("stripes.png"));
-    ASSERT_TRUE(stripes.save(picture));
-    const QString lrc = dir.write(QStringLiteral("song.lrc"),
-                                  QByteArray("[00:00.30]A LONG FIRST LINE OF WORDS\r\n[00:00.90]SHORT\r\n"
-                                             "[00:01.40]\r\n[00:01.70]gypq under\r\n"));
-    const QString ksc = dir.write(
-        QStringLiteral("song.ksc"),
-        QByteArray("karaoke.add('00:00.300', '00:01.300', '[Up][per ][line]', '300,300,300');\r\n"
-                   "karaoke.add('00:00.800', '00:02.000', '[Low][er]', '500,500');\r\n"
-                   "karaoke.add('00:02.100', '00:02.600', '[x]', '400');\r\n"));
-    const QString raw420 = QStringLiteral("Raw AVI||avi&avi@320*240&rawvideo&25&pcm_s16le+320*240&rawvideo&25&pcm_s16le");
-    const QString song = writeTone(dir, QStringLiteral("song.wav"), 440, 3.0);
-    addPicture(picture, 2 * kSecond, 0, 119);
-    addPicture(writeSolidPicture(dir, QStringLiteral("red.png"), kRed), kSecond, kSecond / 2, 119);
-    PMyRec rec = addSong(song, 3 * kSecond);
-
-    for (const QString& lyrics : {lrc, ksc}) {
-        SCOPED_TRACE(lyrics.toStdString());
-        rec->LrcFileName = lyrics;
-        std::vector<QByteArray> frames[2];
-        for (bool ahead : {true, false}) {
-            // Only frames drawn ahead report a held picture as unchanged.
-            drawAhead = ahead;
-            const encoder::TerminateInfo end = exportWith(raw420, 1, QStringLiteral("held.avi"));
-            ASSERT_TRUE(end.finished) << end.message << " / " << end.detail;
-            frames[ahead] = videoPackets(output);
-        }
-        ASSERT_GE(frames[1].size(), 60u);
-        ASSERT_EQ(frames[1].size(), frames[0].size());
-        ASSERT_EQ(frames[1][0].size(), 320 * 240 * 3 / 2);
-        int changes = 0;
-        for (size_t i = 0; i < frames[1].size(); ++i) {
-            EXPECT_TRUE(frames[1][i] == frames[0][i]) << "frame " << i;
-            if (i > 0 && i < 50) changes += frames[1][i] != frames[1][i - 1];
-        }
-        EXPECT_GE(changes, 3) << "the lyrics change over the held picture";
-    }
 }
 
 namespace {
