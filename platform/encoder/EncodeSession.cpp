@@ -766,7 +766,7 @@ struct EncodeSession::Private {
         if (repeat && v.hookRowsKnown) {
             redrawHookRows(pts);
             if (showPreview) showPreviewOf(v.bgraOut, j, pts);
-        } else if (config.videoHook && convertsDrawnRows()) {
+        } else if (config.videoHook && !inPlace && convertsDrawnRows()) {
             makeBgraOut();
             config.videoHook->videoOutputHook(viewOf(v.bgraOut), pts);
             if (showPreview) showPreviewOf(v.bgraOut, j, pts);
@@ -855,9 +855,11 @@ struct EncodeSession::Private {
         // An unchanged input frame encodes as the frame before did, with the hook's drawing renewed.
         bool repeat = result == kSameFrame && v.convertedInput == k - 1;
         if (repeat) v.convertedInput = k;
-        // A hook that reports its rows may be followed by unchanged frames: it never draws into the source's frame.
+        // Under a hook that reports its rows an unchanged frame may follow: the
+        // hook draws into the source's frame only when the source says none does.
         const bool wholeFrames = source.fillsWholeCanvas() && outputSizeMatchesInput() &&
-                                 !(config.videoHook && config.videoHook->reportsDrawnRows());
+                                 (!config.videoHook || !config.videoHook->reportsDrawnRows() ||
+                                  result == kNextFrameDiffers);
         for (int64_t j = v.emitted; j < upTo; ++j) {
             encodeVideoFrame(j, repeat, wholeFrames && j == upTo - 1);
             repeat = true;

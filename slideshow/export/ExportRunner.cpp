@@ -150,6 +150,9 @@ private:
         if (ready_.empty()) return Slot{};  // the input has ended already
         Slot slot = std::move(ready_.front());
         ready_.pop_front();
+        // A hook may draw into a frame that no unchanged frame follows.
+        if (slot.result == 0 && ((!ready_.empty() && !ready_.front().same) || (ready_.empty() && done_)))
+            slot.result = encoder::kNextFrameDiffers;
         if (lending && !slot.same && !slot.pixels.empty()) {
             if (!lent_.empty()) spare_.push_back(std::move(lent_));
             lent_ = std::move(slot.pixels);
