@@ -214,6 +214,11 @@ struct EncodeSession::Private {
         SwsContext* bgraOutToEncoded = nullptr;
         int64_t nextInput = 0;
         int64_t convertedInput = -1;  // the input frame `encoded` was converted from
+        // bgraOut is the input frame `convertedInput` with the hook's drawing
+        // only in rows [hookTop, hookBottom), and `encoded` is bgraOut converted.
+        bool hookRowsKnown = false;
+        int hookTop = 0, hookBottom = 0;
+        bool drewIntoCurrent = false;  // the hook drew into the current input frame itself
         int64_t emitted = 0;
         int64_t limit = kNoLimit;
         bool ended = false;
@@ -655,6 +660,57 @@ struct EncodeSession::Private {
         }
     }
 
+    // The hook draws into a copy of each frame, and a frame over an unchanged
+    // picture is converted only in the rows the hook drew into then and before.
+    bool convertsDrawnRows() const {
+        const Video& v = *video;
+        return config.videoHook && config.videoHook->reportsDrawnRows() && outputSizeMatchesInput() &&
+               v.encoded->format == AV_PIX_FMT_YUV420P;
+    }
+
+    // Draws the hook over bgraOut, which holds the picture of the frame last
+    // converted with the hook's rows of then, and converts only those rows
+    // and the hook's new ones into a copy of that converted frame.
+    void redrawHookRows(int64_t pts) {
+        Video& v = *video;
+        const int height = v.current->height;
+        const int rowBytes = v.current->width * 4;
+        checkFfmpeg(av_frame_make_writable(v.bgraOut), "Could not allocate a video frame");
+        for (int y = v.hookTop; y < v.hookBottom; ++y)
+            std::memcpy(v.bgraOut->data[0] + ptrdiff_t(y) * v.bgraOut->linesize[0],
+                        v.current->data[0] + ptrdiff_t(y) * v.current->linesize[0], size_t(rowBytes));
+        config.videoHook->videoOutputHook(viewOf(v.bgraOut), pts);
+        int top = 0, bottom = height;
+        if (!config.videoHook->drawnRows(top, bottom)) top = 0, bottom = height;
+        top = std::clamp(top, 0, height);
+        bottom = std::clamp(bottom, top, height);
+        // Whole chroma rows: each covers two picture rows.
+        int from = std::min(top, v.hookTop), to = std::max(bottom, v.hookBottom);
+        if (top == bottom) from = v.hookTop, to = v.hookBottom;
+        if (v.hookTop == v.hookBottom) from = top, to = bottom;
+        from &= ~1;
+        to = std::min(height, to + (to & 1));
+        AVFrame* before = v.encoded;
+        AVFrame* into = freeEncodedFrame();
+        if (into != before && (from > 0 || to < height))
+            av_image_copy(into->data, into->linesize, const_cast<const uint8_t**>(before->data), before->linesize,
+                          AV_PIX_FMT_YUV420P, into->width, into->height);
+        if (from < to) {
+            Yuv420View planes;
+            for (int i = 0; i < 3; ++i) {
+                const int row = i == 0 ? from : from / 2;
+                planes.planes[i] = into->data[i] + ptrdiff_t(row) * into->linesize[i];
+                planes.strides[i] = into->linesize[i];
+            }
+            bgraToYuv420(v.bgraOut->data[0] + ptrdiff_t(from) * v.bgraOut->linesize[0], v.bgraOut->linesize[0],
+                         v.current->width, to - from, planes);
+        }
+        v.encoded = into;
+        v.convertedInput = v.nextInput - 1;
+        v.hookTop = top;
+        v.hookBottom = bottom;
+    }
+
     void convert(SwsContext*& context, AVFrame* from) {
         Video& v = *video;
         v.encoded = freeEncodedFrame();
@@ -685,6 +741,16 @@ struct EncodeSession::Private {
         queueFrame(videoThread, frame, kVideoQueue, v.ctx, v.st, true);
     }
 
+    void showPreviewOf(AVFrame* drawn, int64_t j, int64_t pts) {
+        lastPreviewUs = nowUs();
+        previewShown = true;
+        bool keep = false;
+        const FrameView frame = viewOf(drawn);
+        PreviewSink* sink = preview;
+        host.callOnInvoker([&] { keep = sink->paintFrame(frame, j, pts); });
+        if (!keep) preview = nullptr;
+    }
+
     bool previewDue() const {
         return preview && (!previewShown || nowUs() - lastPreviewUs >= host.previewIntervalUs());
     }
@@ -697,21 +763,30 @@ struct EncodeSession::Private {
         Video& v = *video;
         const int64_t pts = timing::frameTimeUs(j, v.outRate);
         const bool showPreview = previewDue();
-        if (config.videoHook || showPreview) {
+        if (repeat && v.hookRowsKnown) {
+            redrawHookRows(pts);
+            if (showPreview) showPreviewOf(v.bgraOut, j, pts);
+        } else if (config.videoHook && !inPlace && convertsDrawnRows()) {
+            makeBgraOut();
+            config.videoHook->videoOutputHook(viewOf(v.bgraOut), pts);
+            if (showPreview) showPreviewOf(v.bgraOut, j, pts);
+            convert(v.bgraOutToEncoded, v.bgraOut);
+            const int height = v.current->height;
+            int top = 0, bottom = height;
+            if (!config.videoHook->drawnRows(top, bottom)) top = 0, bottom = height;
+            v.hookTop = std::clamp(top, 0, height);
+            v.hookBottom = std::clamp(bottom, v.hookTop, height);
+            v.hookRowsKnown = true;
+        } else if (config.videoHook || showPreview) {
+            v.hookRowsKnown = false;
+            if (inPlace && config.videoHook) v.drewIntoCurrent = true;
             if (!inPlace) makeBgraOut();
             AVFrame* drawn = inPlace ? v.current : v.bgraOut;
             if (config.videoHook) config.videoHook->videoOutputHook(viewOf(drawn), pts);
-            if (showPreview) {
-                lastPreviewUs = nowUs();
-                previewShown = true;
-                bool keep = false;
-                const FrameView frame = viewOf(drawn);
-                PreviewSink* sink = preview;
-                host.callOnInvoker([&] { keep = sink->paintFrame(frame, j, pts); });
-                if (!keep) preview = nullptr;
-            }
+            if (showPreview) showPreviewOf(drawn, j, pts);
             convert(inPlace ? v.inToEncoded : v.bgraOutToEncoded, drawn);
         } else if (!repeat) {
+            v.hookRowsKnown = false;
             convert(v.inToEncoded, v.current);
         }
         queueVideo(j);
@@ -774,10 +849,17 @@ struct EncodeSession::Private {
         }
         ++v.nextInput;
         const int64_t upTo = std::min(timing::outputFramesThrough(k, v.inRate, v.outRate), v.limit);
-        // An unchanged input frame with nothing drawn over it encodes as the frame before did.
-        bool repeat = result == kSameFrame && !config.videoHook && v.convertedInput == k - 1;
+        if (result == kSameFrame && v.drewIntoCurrent)
+            throw std::logic_error("An unchanged frame came after the output hook drew into the frame before");
+        v.drewIntoCurrent = false;
+        // An unchanged input frame encodes as the frame before did, with the hook's drawing renewed.
+        bool repeat = result == kSameFrame && v.convertedInput == k - 1;
         if (repeat) v.convertedInput = k;
-        const bool wholeFrames = source.fillsWholeCanvas() && outputSizeMatchesInput();
+        // Under a hook that reports its rows an unchanged frame may follow: the
+        // hook draws into the source's frame only when the source says none does.
+        const bool wholeFrames = source.fillsWholeCanvas() && outputSizeMatchesInput() &&
+                                 (!config.videoHook || !config.videoHook->reportsDrawnRows() ||
+                                  result == kNextFrameDiffers);
         for (int64_t j = v.emitted; j < upTo; ++j) {
             encodeVideoFrame(j, repeat, wholeFrames && j == upTo - 1);
             repeat = true;

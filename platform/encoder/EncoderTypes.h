@@ -18,9 +18,12 @@ struct FrameView {
 // What readFrame and lendFrame may answer besides 0 (a frame) and a negative
 // value (the end): the frame shows exactly the picture of the frame given
 // before, so the canvas was left as it was and a lent frame is the one lent
-// before. Only for an encoder without an output hook, which may have drawn
-// into that frame.
+// before. With an output hook, only when the hook reports the rows it
+// draws (the encoder then draws into a copy of a frame that may be repeated).
 constexpr int kSameFrame = 1;
+// Also a frame given, with the promise that the next call does not answer
+// kSameFrame: an output hook may then draw into this frame itself.
+constexpr int kNextFrameDiffers = 2;
 
 // Gives the frames of a frame input. In the product the call is made on the
 // thread of the encoder's Invoker (the GUI thread); without an Invoker on the
@@ -83,6 +86,19 @@ class VideoHook {
 public:
     virtual ~VideoHook() = default;
     virtual void videoOutputHook(FrameView frame, int64_t pts) = 0;
+    // The rows [top, bottom) the last videoOutputHook call drew into; false
+    // when they are not known. A hook that answers draws nowhere else, so the
+    // encoder may convert just those rows of a frame whose picture below is
+    // unchanged.
+    // True when drawnRows answers. The encoder then lets the hook draw into
+    // the source's frame only when the source answered kNextFrameDiffers, so
+    // an unchanged frame still holds the picture alone.
+    virtual bool reportsDrawnRows() const { return false; }
+    virtual bool drawnRows(int& top, int& bottom) const {
+        (void)top;
+        (void)bottom;
+        return false;
+    }
 };
 
 // Shown some of the output frames (after the hook), at most one per interval of

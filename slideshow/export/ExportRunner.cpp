@@ -75,8 +75,8 @@ public:
 // encoding the current one. Each frame is drawn straight into a slot of the
 // queue, which the encoder then borrows. A frame equal to the one before (a
 // still picture held on screen) is not drawn again when the encoder draws
-// nothing over its frames: the slot it borrowed last is lent once more and the
-// encoder reuses what it made of it.
+// nothing over its frames, or only lyrics it can redraw row by row: the slot it
+// borrowed last is lent once more and the encoder reuses what it made of it.
 class FramesAhead final : public encoder::FrameSource {
 public:
     FramesAhead(FrameProducer& source, int width, int height, int frameRate, bool reuseUnchanged)
@@ -150,6 +150,9 @@ private:
         if (ready_.empty()) return Slot{};  // the input has ended already
         Slot slot = std::move(ready_.front());
         ready_.pop_front();
+        // A hook may draw into a frame that no unchanged frame follows.
+        if (slot.result == 0 && ((!ready_.empty() && !ready_.front().same) || (ready_.empty() && done_)))
+            slot.result = encoder::kNextFrameDiffers;
         if (lending && !slot.same && !slot.pixels.empty()) {
             if (!lent_.empty()) spare_.push_back(std::move(lent_));
             lent_ = std::move(slot.pixels);
@@ -590,7 +593,8 @@ ExportRunner::Outcome ExportRunner::prepare(ExportOrder& order, const ExportPlan
 
     if (d->services.drawAhead) {
         d->ahead = std::make_unique<FramesAhead>(*d->producer, plan.FFrameWidth, plan.FFrameHeight,
-                                                 plan.InputFrameRate, !drawsOver);
+                                                 plan.InputFrameRate,
+                                                 !drawsOver || d->overlays->reportsDrawnRows());
         d->frames.target = d->ahead.get();
     } else {
         d->frames.target = d->producer.get();

@@ -78,8 +78,21 @@ void FrameOverlays::videoOutputHook(encoder::FrameView frame, int64_t pts) {
     FFEncoderVideoOutputHook(image, pts);
 }
 
+bool FrameOverlays::reportsDrawnRows() const {
+    return !settings_.FrameImageEnabled && !settings_.TextLogoEnabled && !settings_.ImageLogoEnabled;
+}
+
+bool FrameOverlays::drawnRows(int& top, int& bottom) const {
+    top = drawnTop_;
+    bottom = drawnBottom_;
+    return rowsKnown_;
+}
+
 void FrameOverlays::FFEncoderVideoOutputHook(QImage& frame, int64_t pts) {
     const int W = frame.width(), H = frame.height();
+    rowsKnown_ = reportsDrawnRows();
+    drawnTop_ = drawnBottom_ = 0;
+    layers_->forgetDrawnRows();
     const int64_t songStart = clock_.SongStartTime ? clock_.SongStartTime() : 0;
     // Kept in 64 bits: a 32-bit lyric clock would wrap after about 35 minutes
     // of a song and show the wrong lines.
@@ -115,6 +128,7 @@ void FrameOverlays::FFEncoderVideoOutputHook(QImage& frame, int64_t pts) {
         const int next = lines.LrcIndex + 1;
         layers_->drawLrc(canvas(), text, lyrics_->style.Lrc, W, H, next < lines.LrcTexts.size() ? lines.LrcTexts[next] : QString());
     }
+    if (!layers_->drawnRows(drawnTop_, drawnBottom_)) rowsKnown_ = false;
 }
 
 void DrawKaraokeLyrics(const std::function<QPainter&()>& Canvas, KaraokeTables& Tables, KaraokeWipeState& Wipe,

@@ -76,6 +76,9 @@ public:
     void PrepareLyrics(int Width, int Height);
 
     void videoOutputHook(encoder::FrameView frame, int64_t pts) override;
+    // Known with lyrics alone: the album frame and the watermarks may cover any row.
+    bool reportsDrawnRows() const override;
+    bool drawnRows(int& top, int& bottom) const override;
     // The same on an RGB32 picture.
     void FFEncoderVideoOutputHook(QImage& frame, int64_t pts);
 
@@ -90,4 +93,6 @@ private:
     QList<QImage> logoImages_;
     std::unique_ptr<LyricLayers> layers_;  // the lyric lines drawn once each
     int64_t apts_ = 0;
+    bool rowsKnown_ = false;  // of the last frame drawn
+    int drawnTop_ = 0, drawnBottom_ = 0;
 };

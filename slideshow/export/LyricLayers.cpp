@@ -135,7 +135,10 @@ void LyricLayers::drawLrc(QPainter& Canvas, const QString& Text, const LrcStyle&
     const std::shared_future<Layer> layer = lrc(Text, Style, Width, Height).layer;
     if (!Next.isEmpty()) lrc(Next, Style, Width, Height);
     const Layer& l = layer.get();
-    if (!l.image.isNull()) Canvas.drawImage(l.at, l.image);
+    if (!l.image.isNull()) {
+        Canvas.drawImage(l.at, l.image);
+        noteDrawn(QRect(l.at, l.image.size()));
+    }
 }
 
 std::shared_future<LyricLayers::Line> LyricLayers::line(bool lower, const QString& countdown, const QString& text,
@@ -257,6 +260,7 @@ void LyricLayers::drawKaraoke(const std::function<QPainter&()>& Canvas, KaraokeT
     const KscStyle& k = Style;
     const int n = 2 * k.Shadow;
     if (!layeredKaraoke(k)) {
+        drawnAnywhere_ = true;
         DrawKaraokeLyrics(Canvas, Tables, Wipe, Style, Width, Height, T);
         return;
     }
@@ -324,7 +328,10 @@ void LyricLayers::drawKaraoke(const std::function<QPainter&()>& Canvas, KaraokeT
                        texts.Elapsed);
     QPainter& p = Canvas();
     for (const Line* l : {&upper, &lower})
-        if (!l->layer.image.isNull()) p.drawImage(l->layer.at, l->layer.image);
+        if (!l->layer.image.isNull()) {
+            p.drawImage(l->layer.at, l->layer.image);
+            noteDrawn(QRect(l->layer.at, l->layer.image.size()));
+        }
 
     const WipeRectangle& r = Wipe.WipeRect;
     if (texts.SungText.isEmpty() || r.width <= 0 || r.height <= 0) return;
@@ -333,5 +340,7 @@ void LyricLayers::drawKaraoke(const std::function<QPainter&()>& Canvas, KaraokeT
     // The sung colours show only inside the wipe rectangle.
     const QRect shownPart = QRect(0, 0, r.width, r.height) & QRect(layer.at, layer.image.size());
     if (shownPart.isEmpty()) return;
-    p.drawImage(QPoint(r.left + shownPart.x(), r.top + shownPart.y()), layer.image, shownPart.translated(-layer.at));
+    const QPoint at(r.left + shownPart.x(), r.top + shownPart.y());
+    p.drawImage(at, layer.image, shownPart.translated(-layer.at));
+    noteDrawn(QRect(at, shownPart.size()));
 }

@@ -5,6 +5,7 @@
 #include <QRect>
 #include <QString>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -60,7 +61,33 @@ public:
     // Layers kept, for the tests and the benchmark.
     int layerCount() const { return int(lrc_.size() + lines_.size() + sung_.size()); }
 
+    // The rows [top, bottom) the draw calls since forgetDrawnRows touched
+    // (top == bottom: none); false when one of them drew without layers,
+    // which may touch any row.
+    void forgetDrawnRows() {
+        drawnTop_ = drawnBottom_ = 0;
+        drawnAnywhere_ = false;
+    }
+    bool drawnRows(int& top, int& bottom) const {
+        top = drawnTop_;
+        bottom = drawnBottom_;
+        return !drawnAnywhere_;
+    }
+
 private:
+    void noteDrawn(const QRect& area) {
+        if (area.isEmpty()) return;
+        if (drawnTop_ == drawnBottom_) {
+            drawnTop_ = area.top();
+            drawnBottom_ = area.bottom() + 1;
+        } else {
+            drawnTop_ = std::min(drawnTop_, area.top());
+            drawnBottom_ = std::max(drawnBottom_, area.bottom() + 1);
+        }
+    }
+    int drawnTop_ = 0, drawnBottom_ = 0;
+    bool drawnAnywhere_ = false;
+
     // The helper threads, a few for the whole export. A thread of its own per
     // layer would draw into a new allocator arena each time, and the freed
     // full-frame canvases kept in those arenas made the memory grow with the

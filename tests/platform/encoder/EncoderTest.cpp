@@ -3,6 +3,8 @@
 #include <array>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <fstream>
 #include <iterator>
@@ -821,12 +823,13 @@ std::string fileBytes(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// Encodes a 96x64, 25 fps frame input with the output options into out; the file's bytes.
-std::string encodeFrames(FrameSource& frames, const char* options, VideoHook* hook, const std::string& out) {
+// Encodes a 96x64 (or `size`), 25 fps frame input with the output options into out; the file's bytes.
+std::string encodeFrames(FrameSource& frames, const char* options, VideoHook* hook, const std::string& out,
+                         const char* size = "96*64") {
     Encoder enc;
     RecordingEvents ev;
     enc.setEvents(&ev);
-    EXPECT_EQ(enc.addTask(frames, "-f frameinput -r 25/1 -s 96*64"), 0);
+    EXPECT_EQ(enc.addTask(frames, std::string("-f frameinput -r 25/1 -s ") + size), 0);
     EXPECT_EQ(enc.setOutput(0, out, {options, hook}), 0) << enc.lastError();
     EXPECT_TRUE(enc.start());
     enc.wait();
@@ -894,6 +897,69 @@ TEST_F(EncoderTest, UnchangedFramesEncodeLikeDrawnOnes) {
                 MovingFrames frames(lend, 96, 64);
                 frames.holdPictures(4, reportSame);
                 files[reportSame] = encodeFrames(frames, c.options, nullptr, path(reportSame ? "same.avi" : "drawn.avi"));
+                EXPECT_EQ(frames.same > 0, reportSame);
+            }
+            EXPECT_FALSE(files[0].empty());
+            EXPECT_TRUE(files[0] == files[1]);
+        }
+    }
+}
+
+namespace {
+
+// Draws a bar whose rows move, grow and vanish with the frame time, and
+// reports those rows.
+class BarHook : public VideoHook {
+public:
+    void videoOutputHook(FrameView frame, int64_t pts) override {
+        const int step = int(pts / 40000);
+        top_ = (step * 7) % frame.height;
+        bottom_ = step % 5 == 4 ? top_ : std::min(frame.height, top_ + 1 + (step * 3) % 9);
+        for (int y = top_; y < bottom_; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(frame.data + ptrdiff_t(y) * frame.stride);
+            for (int x = step % 11; x < frame.width - 3; ++x) row[x] ^= 0x00FFFFFFu;
+        }
+    }
+    bool reportsDrawnRows() const override { return true; }
+    bool drawnRows(int& top, int& bottom) const override {
+        top = top_;
+        bottom = bottom_;
+        return true;
+    }
+
+private:
+    int top_ = 0, bottom_ = 0;
+};
+
+}  // namespace
+
+// With a hook that reports the rows it draws, a held picture answered with
+// kSameFrame gives the file of a source that draws every frame: the rows the
+// hook drew before are cleared and only the changed rows are converted.
+TEST_F(EncoderTest, UnchangedFramesUnderAHookThatReportsItsRowsEncodeLikeDrawnOnes) {
+    struct Case {
+        const char* name;
+        const char* options;
+        const char* size;
+    };
+    const Case cases[] = {
+        {"raw 4:2:0", "-c:v rawvideo -t 1.2", "96*64"},
+        {"odd height", "-c:v rawvideo -t 1.2", "96*63"},
+        {"repeated frames", "-c:v rawvideo -r 50 -t 1.2", "96*64"},
+        {"scaled", "-c:v mpeg4 -q:v 2 -vf \"scale=128:96\" -t 1.2", "96*64"},
+        {"BGRA output", "-c:v rawvideo -pix_fmt bgra -t 1.2", "96*64"},
+    };
+    for (const Case& c : cases) {
+        const int height = std::atoi(std::strchr(c.size, '*') + 1);
+        for (const bool lend : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (lend ? ", lent" : ", copied"));
+            std::string files[2];
+            for (const bool reportSame : {false, true}) {
+                MovingFrames frames(lend, 96, height);
+                frames.holdPictures(10, reportSame);
+                BarHook hook;
+                files[reportSame] =
+                    encodeFrames(frames, c.options, &hook, path(reportSame ? "same.avi" : "drawn.avi"), c.size);
                 EXPECT_EQ(frames.same > 0, reportSame);
             }
             EXPECT_FALSE(files[0].empty());

@@ -30,6 +30,9 @@ constexpr int64_t kSecond = 1000000;
 // Lossless BGRA in AVI: each video packet is one frame as drawn.
 const QString kRawAviProfile =
     QStringLiteral("Raw AVI||avi&avi@320*240&rawvideo -pix_fmt bgra&25&pcm_s16le+320*240&rawvideo&25&pcm_s16le");
+// Raw 4:2:0 in AVI: each video packet is one frame as converted for an encoder.
+const QString kRaw420AviProfile =
+    QStringLiteral("Raw 4:2:0 AVI||avi&avi@320*240&rawvideo&25&pcm_s16le+320*240&rawvideo&25&pcm_s16le");
 // MPEG-4 in AVI: the frames converted to 4:2:0 before encoding.
 const QString kMpeg4AviProfile =
     QStringLiteral("MPEG-4 AVI||avi&avi@320*240&mpeg4&25&pcm_s16le+320*240&mpeg4&25&pcm_s16le");
@@ -137,10 +140,12 @@ void addPictures(const testing_support::TempDir& dir, MyRecList& pictures) {
     }
 }
 
+enum class Lyrics { None, Karaoke, Lrc };
+
 struct ThreadingCase {
     const char* name;
     QString profile;
-    bool karaoke;  // lyrics drawn over every frame, or nothing drawn over the frames
+    Lyrics lyrics;  // drawn over every frame, or nothing drawn over the frames
 };
 
 void PrintTo(const ThreadingCase& c, std::ostream* os) { *os << c.name; }
@@ -149,10 +154,11 @@ class ExportThreadingCases : public ExportThreading, public ::testing::WithParam
 
 }  // namespace
 
-// With lyrics the hook draws into frames drawn ahead; without anything drawn
-// over the frames a still picture is lent again and encoded as the frame
-// before, in BGRA and converted to 4:2:0. Either way the file equals the one
-// drawn on one thread, frame by frame.
+// A still picture drawn ahead is lent again and encoded as the frame before:
+// without anything drawn over the frames as it was, in BGRA and converted to
+// 4:2:0; with lyrics the hook draws into a copy, and in 4:2:0 only the rows
+// the lyrics cover now and covered before are converted again. Either way the
+// file equals the one drawn on one thread, frame by frame.
 TEST_P(ExportThreadingCases, ThreadedExportGivesTheFramesOfTheOneThreadExport) {
     addPictures(dir, pictures);
     PMyRec song = songs.append();
@@ -161,7 +167,11 @@ TEST_P(ExportThreadingCases, ThreadedExportGivesTheFramesOfTheOneThreadExport) {
     song->ImageFileName = song->OriginalImageFileName = writeWave(dir, QStringLiteral("song.wav"), 8.0);
     song->Text = QStringLiteral("song.wav");
     song->MusicDuration = 8 * kSecond;
-    if (GetParam().karaoke)
+    if (GetParam().lyrics == Lyrics::Lrc)
+        song->LrcFileName = dir.write(QStringLiteral("song.lrc"),
+                                      QByteArray("[00:00.30]A LONG FIRST LINE OF WORDS\r\n[00:01.20]SHORT\r\n"
+                                                 "[00:02.10]\r\n[00:02.60]gypq under\r\n[00:04.40]The last one\r\n"));
+    if (GetParam().lyrics == Lyrics::Karaoke)
         song->LrcFileName = dir.write(
             QStringLiteral("song.ksc"),
             QByteArray("karaoke.add('00:00.300', '00:02.000', '[Sung ][in ][parts]', '500,500,600');\r\n"
@@ -184,8 +194,11 @@ TEST_P(ExportThreadingCases, ThreadedExportGivesTheFramesOfTheOneThreadExport) {
         changes += i > 0 && want[i] != want[i - 1];
         stills += i > 0 && want[i] == want[i - 1];
     }
-    if (GetParam().karaoke) {
+    if (GetParam().lyrics == Lyrics::Karaoke) {
         EXPECT_GT(changes, 100) << "the frames change: motion, transitions and the wipe";
+    } else if (GetParam().lyrics == Lyrics::Lrc) {
+        EXPECT_GT(changes, 50) << "motion, transitions and the lines";
+        EXPECT_GT(stills, 20) << "still pictures under a line";
     } else if (GetParam().profile == kRawAviProfile) {
         EXPECT_GT(changes, 50) << "motion and transitions";
         EXPECT_GT(stills, 40) << "still pictures and the end picture";
@@ -194,7 +207,9 @@ TEST_P(ExportThreadingCases, ThreadedExportGivesTheFramesOfTheOneThreadExport) {
 
 INSTANTIATE_TEST_SUITE_P(
     , ExportThreadingCases,
-    ::testing::Values(ThreadingCase{"RawWithKaraoke", kRawAviProfile, true},
-                      ThreadingCase{"RawNothingDrawnOver", kRawAviProfile, false},
-                      ThreadingCase{"Mpeg4NothingDrawnOver", kMpeg4AviProfile, false}),
+    ::testing::Values(ThreadingCase{"RawWithKaraoke", kRawAviProfile, Lyrics::Karaoke},
+                      ThreadingCase{"Raw420WithKaraoke", kRaw420AviProfile, Lyrics::Karaoke},
+                      ThreadingCase{"Raw420WithLrc", kRaw420AviProfile, Lyrics::Lrc},
+                      ThreadingCase{"RawNothingDrawnOver", kRawAviProfile, Lyrics::None},
+                      ThreadingCase{"Mpeg4NothingDrawnOver", kMpeg4AviProfile, Lyrics::None}),
     [](const testing::TestParamInfo<ThreadingCase>& info) { return std::string(info.param.name); });
