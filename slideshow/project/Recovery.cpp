@@ -187,6 +187,14 @@ void RecoveryAutoSave::check() {
     ++writing_;
     hooks_.write(std::move(now), this, [this](bool ok) {
         --writing_;
+        // A copy that could not be written (a full disk) is tried again after
+        // the next quiet looks, not only after the next change of the lists.
+        if (!ok) {
+            copiedPictures_.clear();
+            copiedSongs_.clear();
+            dirty_ = true;
+            quietLooks_ = 0;
+        }
         emit copyWritten(ok);
     });
 }

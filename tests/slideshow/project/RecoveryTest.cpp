@@ -193,6 +193,31 @@ TEST_F(RecoveryTest, OlderListsRestoreWhatExists) {
 
 }  // namespace
 
+// A copy that fails (a full disk) is written again once the lists have been
+// quiet again, although they did not change since.
+TEST_F(RecoveryTest, AFailedUpdateIsTriedAgainWithoutAChange) {
+    MyRecList pictures, songs;
+    QList<bool> answers = {false, true};
+    int written = 0;
+    RecoveryAutoSave::Hooks hooks;
+    hooks.snapshot = [&] { return Recovery::takeSnapshot(pictures, songs, nullptr); };
+    hooks.write = [&](Recovery::Snapshot, QObject*, std::function<void(bool)> done) {
+        ++written;
+        done(answers.isEmpty() ? true : answers.takeFirst());
+    };
+    RecoveryAutoSave updates(hooks, 1000, 2);
+    updates.start();
+    addPicture(pictures, QStringLiteral("one.jpg"));
+    for (int i = 0; i < 3; ++i) updates.check();
+    EXPECT_EQ(written, 1);
+    EXPECT_FALSE(updates.isUpToDate());
+    for (int i = 0; i < 2; ++i) updates.check();
+    EXPECT_EQ(written, 2) << "the failed copy was not tried again";
+    EXPECT_TRUE(updates.isUpToDate());
+    for (int i = 0; i < 4; ++i) updates.check();
+    EXPECT_EQ(written, 2) << "a written copy is not written again";
+}
+
 TEST_F(RecoveryTest, UpdatesFollowTheListsOnceTheyHaveSettled) {
     MyRecList pictures, songs;
     bool busy = false;
