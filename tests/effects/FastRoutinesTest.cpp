@@ -230,6 +230,31 @@ TEST(FastRoutines, RotateBitmapMatchesThePlainTurnForAnyPivot) {
         }
 }
 
+TEST(FastRoutines, PivotsGiveThePlainTurnOnAFullHdFrame) {
+    // The small frames above never hold long slanted rows, nor rows whose eight
+    // neighbouring pixels come from one source row over a whole frame width.
+    constexpr int32_t w = 1920, h = 1080;
+    const TestFrame outgoing = noise(w, h, 7), incoming = noise(w, h, 99);
+    const struct {
+        int n;
+        effects::TEffectProc plain;
+    } entries[] = {{120, plain::PivotFromTopLeft},
+                   {121, plain::PivotFromBottomLeft},
+                   {122, plain::PivotFromTopRight},
+                   {123, plain::PivotFromBottomRight}};
+    for (const auto& e : entries)
+        for (const int32_t progress : {3, 37, 50, 81, 88, 93, 97, 99}) {
+            SCOPED_TRACE("entry " + std::to_string(e.n) + ", progress " + std::to_string(progress));
+            TestFrame fast = outgoing, expected = outgoing;
+            effects::LcgRandom fastRandom, plainRandom;
+            effects::TransitionEffects[size_t(e.n)].Proc(fast.view(), incoming.view(), w, h, 0, 0, progress,
+                                                         {0x5eedu, fastRandom});
+            e.plain(expected.view(), incoming.view(), w, h, 0, 0, progress, {0x5eedu, plainRandom});
+            ASSERT_TRUE(fast.samePixels(expected)) << fast.differences(expected);
+            ASSERT_TRUE(fast.guardIntact());
+        }
+}
+
 // What every entry drew before the rewrite, as one FNV-1a hash per entry over
 // the frames of every progress value on three sizes (and the generator's seed
 // after each call). Any change to any entry's pixels shows here.
