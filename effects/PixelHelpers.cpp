@@ -129,25 +129,44 @@ ColumnRun columnsWithin(int64_t base, int64_t step, int32_t count, int64_t low, 
 
 #if defined(__GNUC__) && defined(__x86_64__)
 #define ZR_ROTATE_AVX2 1
-// Eight pixels at a time with the processor's gather: the source walks a slant,
-// so the loads cannot be made contiguous. index = rowBase - (v >> 16) * stride +
-// (u >> 16), in 32-bit lanes (the caller checks that they fit).
+// Eight pixels at a time: the source walks a slant, so the loads are gathered,
+// except where the eight lie side by side in one source row (nearly level turns),
+// which one plain load reads. index = rowBase - (v >> 16) * stride + (u >> 16),
+// in 32-bit lanes (the caller checks that they fit).
+//
+// A frame row reads from many source rows, each for a short piece, and the next
+// frame row reads the pieces just below: too many streams for the processor to
+// foresee, so each load would wait for memory. The pieces that the frame row a
+// few rows further down will need are asked for ahead.
 __attribute__((target("avx2"))) void gatherTurnedAvx2(uint32_t* out, const uint32_t* base, int32_t rowBase,
                                                       int32_t stride, int32_t u, int32_t v, int32_t c, int32_t s,
                                                       int32_t n) {
+    constexpr int32_t kAhead = 4;  // frame rows
     const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     __m256i uu = _mm256_add_epi32(_mm256_set1_epi32(u), _mm256_mullo_epi32(lane, _mm256_set1_epi32(c)));
     __m256i vv = _mm256_add_epi32(_mm256_set1_epi32(v), _mm256_mullo_epi32(lane, _mm256_set1_epi32(s)));
     const __m256i du = _mm256_set1_epi32(8 * c), dv = _mm256_set1_epi32(8 * s);
     const __m256i rows = _mm256_set1_epi32(rowBase), strides = _mm256_set1_epi32(stride);
+    // One frame row down, u grows by s and v falls by c; the address is only a
+    // hint, so it is formed as a plain number and may lie outside the picture.
+    const uintptr_t origin = reinterpret_cast<uintptr_t>(base);
+    int32_t uAhead = u + kAhead * s, vAhead = v - kAhead * c;
     int32_t k = 0;
     for (; k + 8 <= n; k += 8) {
         const __m256i index = _mm256_add_epi32(
             _mm256_sub_epi32(rows, _mm256_mullo_epi32(_mm256_srai_epi32(vv, 16), strides)), _mm256_srai_epi32(uu, 16));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k),
-                            _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), index, 4));
+        __builtin_prefetch(reinterpret_cast<const void*>(
+            origin + uintptr_t((intptr_t(rowBase) - intptr_t(vAhead >> 16) * stride + (uAhead >> 16)) * 4)));
+        const int32_t first = _mm_cvtsi128_si32(_mm256_castsi256_si128(index));
+        const bool sideBySide =
+            _mm256_movemask_epi8(_mm256_cmpeq_epi32(index, _mm256_add_epi32(_mm256_set1_epi32(first), lane))) == -1;
+        const __m256i pixels = sideBySide ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + first))
+                                          : _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), index, 4);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), pixels);
         uu = _mm256_add_epi32(uu, du);
         vv = _mm256_add_epi32(vv, dv);
+        uAhead += 8 * c;
+        vAhead += 8 * s;
     }
     for (; k < n; ++k) {
         const int32_t uk = u + k * c, vk = v + k * s;
@@ -213,29 +232,22 @@ void RotateBitmap(const Frame32& Display, const ConstFrame32& Image, int32_t Piv
         for (int64_t up = 0; up < H; ++up) upward[size_t(up)] = Image.row(int32_t(H - 1 - up)) + PivotX;
     }
 
-    // At steeper turns, in strips of 64 columns: a turned row then reads along a
-    // slant through many source rows, and a narrow strip keeps the rows it reads,
-    // and their memory pages, the same from one frame row to the next. Nearly
-    // level rows read best whole, in memory order.
-    const int32_t strip = std::llabs(s) * 8 <= 65536 ? std::max(outW, 1) : 64;
-    for (int32_t left = 0; left < outW; left += strip) {
-        const int32_t right = std::min(left + strip, outW);
-        for (int32_t r = 0; r < outH; ++r) {
-            const RowRun& run = runs[size_t(r)];
-            const int32_t first = std::max(run.first, left), last = std::min(run.last, right);
-            if (first >= last) continue;
-            uint32_t* out = Display.row(r);
-            int64_t u = run.u0 + first * c, v = run.v0 + first * s;
+    // Row by row, in memory order of the frame: the source rows that a frame
+    // row reads are read again, one piece lower, by the next frame rows.
+    for (int32_t r = 0; r < outH; ++r) {
+        const RowRun& run = runs[size_t(r)];
+        if (run.first >= run.last) continue;
+        uint32_t* out = Display.row(r);
+        int64_t u = run.u0 + run.first * c, v = run.v0 + run.first * s;
 #ifdef ZR_ROTATE_AVX2
-            if (lanes32) {
-                gatherTurnedAvx2(out + first, base, int32_t(rowBase), int32_t(stride), int32_t(u), int32_t(v),
-                                 int32_t(c), int32_t(s), last - first);
-                continue;
-            }
-#endif
-            for (int32_t col = first; col < last; ++col, u += c, v += s)
-                out[col] = upward[size_t(PivotY + (v >> 16))][u >> 16];
+        if (lanes32) {
+            gatherTurnedAvx2(out + run.first, base, int32_t(rowBase), int32_t(stride), int32_t(u), int32_t(v),
+                             int32_t(c), int32_t(s), run.last - run.first);
+            continue;
         }
+#endif
+        for (int32_t col = run.first; col < run.last; ++col, u += c, v += s)
+            out[col] = upward[size_t(PivotY + (v >> 16))][u >> 16];
     }
 }
 
