@@ -61,6 +61,22 @@ bool sharesMemory(const Frame32& dst, const ConstFrame32& src) {
 
 }  // namespace
 
+namespace {
+
+constexpr int64_t kRowsAhead = 2;
+
+void prefetchRow(const uint32_t* row, int32_t pixels, bool forWriting) {
+    const char* bytes = reinterpret_cast<const char*>(row);
+    for (int64_t b = 0; b < int64_t(pixels) * 4; b += 64) {
+        if (forWriting)
+            __builtin_prefetch(bytes + b, 1);
+        else
+            __builtin_prefetch(bytes + b, 0);
+    }
+}
+
+}  // namespace
+
 void StretchRect(const Frame32& dst, Rect32 d, const ConstFrame32& src, Rect32 s) {
     if (dst.empty() || src.empty()) return;
     if (d.Width <= 0 || d.Height <= 0 || s.Width <= 0 || s.Height <= 0) return;
@@ -124,6 +140,14 @@ void StretchRect(const Frame32& dst, Rect32 d, const ConstFrame32& src, Rect32 s
         const int32_t sy = srcRowOf(y);
         uint32_t* out = dst.row(int32_t(y)) + x0;
         const uint32_t* in = sourceRow(sy);
+        // Each row starts a new stream that the processor picks up only after a
+        // few misses: the rows two lines on are asked for ahead.
+        if (k + kRowsAhead < rows.Last - rows.First) {
+            const int64_t later = bottomUp ? rows.Last - 1 - kRowsAhead - k : rows.First + kRowsAhead + k;
+            const int32_t laterSy = srcRowOf(later);
+            if (laterSy != sy) prefetchRow(sourceRow(laterSy), spanWidth, false);
+            prefetchRow(dst.row(int32_t(later)) + x0, n, true);
+        }
         if (sy == prevSy) {
             // A repeated source row: the row just drawn holds exactly what it gives.
             std::memcpy(out, prevRow, size_t(n) * 4);
