@@ -1,15 +1,14 @@
 #include "slideshow/ui/SorvelFrm.h"
 
-#include "slideshow/ui/EditCommands.h"
-#include "slideshow/ui/ExportCommand.h"
-#include "slideshow/ui/LyricsCommand.h"
-
 #include "platform/ui/MessageBoxPrompts.h"
 #include "slideshow/project/Language.h"
 #include "slideshow/ui/AddingCommands.h"
 #include "slideshow/ui/BasicMainWindowHooks.h"
 #include "slideshow/ui/DocumentWiring.h"
+#include "slideshow/ui/EditCommands.h"
+#include "slideshow/ui/ExportCommand.h"
 #include "slideshow/ui/ImageListUnit.h"
+#include "slideshow/ui/LyricsCommand.h"
 #include "slideshow/ui/MainCommands.h"
 #include "slideshow/ui/OptionsModel.h"
 #include "slideshow/ui/SongListView.h"

@@ -1,22 +1,21 @@
 #include "slideshow/ui/SorvelFrm.h"
 
-#include "slideshow/ui/EditCommands.h"
-#include "slideshow/ui/EditFrm.h"
-#include "slideshow/ui/ExportCommand.h"
-#include "slideshow/ui/LyricsCommand.h"
-
 #include "platform/base/AppPaths.h"
 #include "slideshow/ui/AddingCommands.h"
 #include "slideshow/ui/BasicMainWindowHooks.h"
-#include "slideshow/ui/DocumentWiring.h"
 #include "slideshow/ui/ClipSettingsFrm.h"
 #include "slideshow/ui/CommandTable.h"
-#include "slideshow/ui/SplashFrm.h"
-#include "slideshow/ui/TemplateChooserFrm.h"
+#include "slideshow/ui/DocumentWiring.h"
+#include "slideshow/ui/EditCommands.h"
+#include "slideshow/ui/EditFrm.h"
+#include "slideshow/ui/ExportCommand.h"
 #include "slideshow/ui/ImageListUnit.h"
+#include "slideshow/ui/LyricsCommand.h"
 #include "slideshow/ui/MainCommands.h"
 #include "slideshow/ui/OptionsCommands.h"
 #include "slideshow/ui/SongListView.h"
+#include "slideshow/ui/SplashFrm.h"
+#include "slideshow/ui/TemplateChooserFrm.h"
 
 #include <QAction>
 #include <QApplication>

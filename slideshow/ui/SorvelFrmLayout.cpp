@@ -1,11 +1,10 @@
 #include "slideshow/ui/SorvelFrm.h"
 
-
 #include "platform/base/AppPaths.h"
 #include "platform/base/DelphiFormat.h"
-#include "slideshow/project/Profile.h"
-#include "slideshow/project/Language.h"
 #include "slideshow/export/EncoderJob.h"
+#include "slideshow/project/Language.h"
+#include "slideshow/project/Profile.h"
 #include "slideshow/ui/BasicMainWindowHooks.h"
 #include "slideshow/ui/SongListView.h"
 #include "slideshow/ui/SorvelIcons.h"
@@ -16,8 +15,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFrame>
-#include <QGroupBox>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
