@@ -193,8 +193,12 @@ protected:
 
 private:
     void buildWidgets();
+    QWidget* buildPreviewPanel();
+    QWidget* buildTransitionTab();
+    QWidget* buildRotationTab();
     QWidget* buildTextTab();
     QWidget* buildImageTab();
+    QWidget* buildFrameTab();
     void buildApplyAllMenu();
     void buildFrameThumbnails();
     void readControls(const TMyRec& item);

@@ -13,7 +13,7 @@
 #include "slideshow/project/Settings.h"
 #include "slideshow/ui/BasicMainWindowHooks.h"
 #include "slideshow/ui/ImageListUnit.h"
-#include "slideshow/ui/OptionsFrm.h"
+#include "slideshow/ui/OptionsModel.h"
 #include "slideshow/ui/SongListView.h"
 #include "slideshow/ui/SorvelFrm.h"
 #include "slideshow/ui/SorvelLifeCycle.h"

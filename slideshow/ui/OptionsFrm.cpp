@@ -1,95 +1,17 @@
 #include "slideshow/ui/OptionsFrm.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
-#include <QFileInfo>
-#include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStorageInfo>
-#include <QTimer>
-#include <QToolButton>
 #include <QVBoxLayout>
 
-#include "platform/base/SafeWrite.h"
 #include "platform/base/Services.h"
 #include "slideshow/project/Language.h"
-#include "slideshow/project/Settings.h"
-#include "slideshow/ui/BasicMainWindowHooks.h"
-#include "slideshow/ui/ExportCommand.h"
-#include "slideshow/ui/SettingsFrm.h"
-#include "slideshow/ui/SorvelFrm.h"
-
-namespace {
-
-QString withSeparator(const QString& folder) {
-    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-}
-
-bool onOpticalDisc(const QString& folder) {
-    const QByteArray type = QStorageInfo(folder).fileSystemType().toLower();
-    return type == "iso9660" || type == "udf";
-}
-
-}  // namespace
-
-ProgramOptionsModel::ProgramOptionsModel(SlideshowSettings& settings, OptionsEnvironment env)
-    : settings_(settings), env_(std::move(env)) {
-    AfterDone = qBound(0, settings.AfterDoneIndex, 5);
-    PicFirst = qBound(0, settings.PicFirstIndex, 3);
-    MusicFirst = qBound(0, settings.MusicFirstIndex, 2);
-    AutoUpdate = settings.AutoUpdateChecked;
-    SaveLoadList = settings.AutoSaveLoadList;
-    Tensile = settings.Tensile;
-    AutoAddLRC = settings.AutoAddLRC;
-    OutputPath = settings.OutputPath;
-}
-
-ProgramOptionsModel::Pick ProgramOptionsModel::pickOutputFolder() {
-    if (!env_.dialogs) return Pick::Cancelled;
-    const QString chosen = env_.dialogs->chooseFolder(LangOptionsfrmSelOutPutDir, withSeparator(OutputPath));
-    if (chosen.isEmpty()) return Pick::Cancelled;
-    const QString folder = withSeparator(QDir::fromNativeSeparators(chosen));
-    if (!QFileInfo(folder).isDir()) {
-        if (env_.prompts) env_.prompts->warn(LangOptionsfrmReSelect);
-        return Pick::Missing;
-    }
-    if (env_.isOpticalDisc ? env_.isOpticalDisc(folder) : onOpticalDisc(folder)) {
-        if (env_.prompts) env_.prompts->warn(LangOptionsfrmSelCDROM);
-        return Pick::OpticalDisc;
-    }
-    OutputPath = folder;
-    if (!settings_.setOutputPath(folder) && env_.prompts) env_.prompts->error(SettingsNotWrittenText());
-    if (env_.outputFolderChanged) env_.outputFolderChanged(folder);
-    return Pick::Taken;
-}
-
-bool ProgramOptionsModel::accept() {
-    SettingsBatch batch;  // the whole dialog in one write of the file
-    bool written = true;
-    // Shutting down, hibernating or standing by is for this run only; the file
-    // keeps the last of the first three.
-    if (AfterDone <= 2) written &= settings_.setAfterDoneIndex(AfterDone);
-    settings_.AfterDoneIndex = AfterDone;
-    written &= settings_.setPicFirstIndex(PicFirst);
-    written &= settings_.setMusicFirstIndex(MusicFirst);
-    written &= settings_.setAutoUpdate(AutoUpdate);
-    written &= settings_.setAutoSaveLoadList(SaveLoadList);
-    written &= settings_.setTensile(Tensile);
-    written &= settings_.setAutoAddLRC(AutoAddLRC);
-    settings_.OutputPath = OutputPath;
-    written &= batch.commit();
-    if (env_.setUpdateTimer) env_.setUpdateTimer(AutoUpdate);
-    return written;
-}
-
-// ---------------------------------------------------------------------------
 
 TfrmOptions::TfrmOptions(SlideshowSettings& settings, OptionsEnvironment env, QWidget* parent)
     : QDialog(parent), prompts_(env.prompts), model_(settings, std::move(env)) {
@@ -181,39 +103,4 @@ void TfrmOptions::btnOKClick() {
 bool TfrmOptions::run(SlideshowSettings& settings, OptionsEnvironment env, QWidget* parent) {
     TfrmOptions dialog(settings, std::move(env), parent);
     return dialog.exec() == QDialog::Accepted;
-}
-
-void runProgramOptions(TfrmSorvel& w, BasicMainWindowHooks& hooks, Prompts& prompts, FileDialogs* dialogs) {
-    SlideshowSettings& settings = hooks.settings();
-    OptionsEnvironment env;
-    env.setUpdateTimer = [&hooks](bool on) {
-        QTimer& timer = hooks.web().TimerUpdate;
-        if (on) timer.start();
-        else timer.stop();
-    };
-    env.prompts = &prompts;
-    env.dialogs = dialogs;
-    env.outputFolderChanged = [&w](const QString& folder) { w.edtOutput->setText(folder); };
-    TfrmOptions::run(settings, env, &w);
-}
-
-QString SettingsNotWrittenText() {
-    return SafeWrite::userMessage(Language::writeFailureTexts(), SlideshowSettings::settingsFile(),
-                                  SlideshowSettings::lastWriteFailure());
-}
-
-void runEncoderSettings(TfrmSorvel& w, SlideshowSettings& settings, Prompts* prompts) {
-    const int row = qMax(0, w.cbxProfile->currentIndex());
-    TfrmSettings dialog(settings, row, &w);
-    dialog.exec();
-    if (dialog.Tag != 1 || w.cbxProfile->currentIndex() < 0) return;
-    if (dialog.writeFailed && prompts) prompts->error(SettingsNotWrittenText());
-    w.cbxProfile->setItemData(row, dialog.model().description(w.cbxProfile->itemText(row)), Qt::ToolTipRole);
-    w.cbxProfile->setToolTip(w.cbxProfile->itemData(row, Qt::ToolTipRole).toString());
-    // The window's profile follows the changed row.
-    SorvelLifeCycle& project = w.project();
-    if (row < settings.Profiles.size() && row < project.Settings.Profiles.size()) {
-        project.Settings.Profiles[row].current = settings.Profiles.at(row).current;
-        if (row == project.Settings.ProfileIndex) project.Profile = settings.Profiles.at(row).current;
-    }
 }
