@@ -33,9 +33,6 @@ QSize ThumbnailShrinkSize(QSize size);
 // with its duration (clipDuration not null).
 QImage ThumbnailSquare(const QImage& picture, const QString& clipDuration = QString());
 
-// Gives the memory that decoding freed back to the system; the allocator's
-// pools of the loader threads would keep it otherwise.
-void ReleaseDecodeMemory();
 
 // Thumbnail of a picture file, decoded upright at reduced size; its size text
 // is the upright size.
@@ -78,6 +75,10 @@ public:
     virtual void start(const LoaderChunk& chunk, std::function<void()> job) = 0;
     // Chunks that may run at once.
     virtual int slotCount() const { return 4; }
+    // Around a batch: the decoders' large blocks are kept for the next file
+    // while it loads, and given back to the system once it is over.
+    virtual void batchStarting() {}
+    virtual void batchOver() {}
 };
 
 class ThreadPoolExecutor : public ThumbnailExecutor {
@@ -86,6 +87,8 @@ public:
     ~ThreadPoolExecutor() override;  // waits for the running jobs
     void start(const LoaderChunk& chunk, std::function<void()> job) override;
     int slotCount() const override;
+    void batchStarting() override;
+    void batchOver() override;
     void waitForDone();
 
 private:
