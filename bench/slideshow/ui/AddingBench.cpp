@@ -32,6 +32,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -176,8 +177,13 @@ public:
     }
 };
 
+// Sleeps between events as the program's own event loop does (processEvents
+// with a time limit drops WaitForMoreEvents and would keep a processor busy);
+// the timer makes sure the condition is looked at now and then.
 void waitWhile(const std::function<bool()>& condition) {
-    while (condition()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    QTimer wake;
+    wake.start(20);
+    while (condition()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 int measureAdding(const QStringList& files) {
