@@ -28,8 +28,15 @@ public:
     std::deque<std::function<void()>> queued;
     size_t mostQueued = 0;
     int slotLimit = 4;
+    int batchesStarting = 0;
+    int batchesOver = 0;
 
     int slotCount() const override { return slotLimit; }
+    void batchStarting() override { ++batchesStarting; }
+    void batchOver() override {
+        ++batchesOver;
+        EXPECT_TRUE(queued.empty()) << "the decoders' memory is given back only once no chunk is left";
+    }
     void start(const LoaderChunk& chunk, std::function<void()> job) override {
         started.push_back(chunk);
         queued.push_back(std::move(job));
@@ -154,7 +161,9 @@ TEST_F(ThumbnailLoaderTest, PlanSpreadsABatchOverTheSlotsAndEndsOnce) {
         rec.attach(loader);
         ASSERT_NE(loader.start(names(c.files), c.clips), 0u);
         EXPECT_EQ(executor.started, c.firstChunks);
+        EXPECT_EQ(executor.batchesStarting, 1);
         executor.runAll();
+        EXPECT_EQ(executor.batchesOver, 1);
 
         std::vector<LoaderChunk> all = c.firstChunks;
         all.insert(all.end(), c.laterChunks.begin(), c.laterChunks.end());
@@ -218,8 +227,10 @@ TEST_F(ThumbnailLoaderTest, AnAbandonedBatchDropsItsResultsAndEndsOnce) {
     EXPECT_EQ(executor.started.size(), 5u) << "no chunk starts after the batch was abandoned";
     EXPECT_EQ(rec.finished, 1);
     EXPECT_TRUE(rec.abandoned);
+    EXPECT_EQ(executor.batchesOver, 1);
     EXPECT_FALSE(loader.isLoading());
     EXPECT_NE(loader.start(names(3), false), 0u);
+    EXPECT_EQ(executor.batchesStarting, 2);
 }
 
 TEST(ThumbnailMaking, ShrinkSizes) {
