@@ -273,6 +273,7 @@ struct ThumbnailLoader::Batch {
     QList<bool> clipOf;  // per file, when the batch mixes pictures and clips
     LoaderPlan plan;
     int running = 0;  // chains still going; changed on the GUI thread only
+    int nextChunk = 0;  // the first chunk not yet begun; GUI thread only
     std::atomic<bool> cancelled{false};
 };
 
@@ -313,9 +314,10 @@ uint64_t ThumbnailLoader::start(const QStringList& files, const QList<bool>& cli
     batch->clipOf = clipOf;
     batch->plan = LoaderPlan::forBatch(int(files.size()), clips, executor_->slotCount());
     batch->running = batch->plan.threadCount;
+    batch->nextChunk = batch->plan.threadCount;
     batch_ = batch;
     executor_->batchStarting();
-    for (int c = 0; c < batch->plan.threadCount; ++c) startChunk(c);
+    for (int c = 0; c < batch->plan.threadCount; ++c) startChunk(c, c);
     return batch->id;
 }
 
@@ -323,12 +325,13 @@ void ThumbnailLoader::abandon() {
     if (batch_) batch_->cancelled = true;
 }
 
-void ThumbnailLoader::startChunk(int aIndex) {
-    const std::optional<LoaderChunk> chunk = batch_->plan.chunkAt(aIndex);
+void ThumbnailLoader::startChunk(int aIndex, int slot) {
+    std::optional<LoaderChunk> chunk = batch_->plan.chunkAt(aIndex);
     if (!chunk) return;
+    chunk->index = slot;
     std::shared_ptr<Batch> batch = batch_;
     Maker maker = maker_;
-    executor_->start(*chunk, [this, batch, maker, chunk = *chunk, aIndex] {
+    executor_->start(*chunk, [this, batch, maker, chunk = *chunk] {
         for (int i = chunk.fromID; i <= chunk.toID; ++i) {
             if (batch->cancelled) break;
             const uint64_t id = batch->id;
@@ -346,7 +349,7 @@ void ThumbnailLoader::startChunk(int aIndex) {
                 this, [this, id, i, result] { deliver(id, i, result); }, Qt::QueuedConnection);
         }
         const uint64_t id = batch->id;
-        QMetaObject::invokeMethod(this, [this, id, aIndex] { chunkDone(id, aIndex); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this, id, slot = chunk.index] { chunkDone(id, slot); }, Qt::QueuedConnection);
     });
 }
 
@@ -356,11 +359,14 @@ void ThumbnailLoader::deliver(uint64_t batch, int position, const ThumbnailResul
     if (!result.ok) emit fileFailed(batch, position, batch_->files.at(position));
 }
 
-void ThumbnailLoader::chunkDone(uint64_t batch, int aIndex) {
+void ThumbnailLoader::chunkDone(uint64_t batch, int slot) {
     if (!batch_ || batch_->id != batch) return;
-    const int next = aIndex + batch_->plan.threadCount;
+    // The chain that ends first takes the next chunk not yet begun: on a busy
+    // machine one slow thread does not hold the whole batch back at its end.
+    const int next = batch_->nextChunk;
     if (!batch_->cancelled && batch_->plan.chunkAt(next)) {
-        startChunk(next);
+        ++batch_->nextChunk;
+        startChunk(next, slot);
         return;
     }
     if (--batch_->running > 0) return;

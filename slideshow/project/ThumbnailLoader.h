@@ -54,8 +54,9 @@ struct LoaderChunk {
 // How a batch is spread over the loader slots. Clips go through one slot as a
 // single chunk (their decoders are heavy); pictures through at most slotCount
 // slots (four unless the executor has more threads) with chunks of at most
-// four files. Slot c takes chunks c, c + slots, c + 2 x slots ... one after
-// the other.
+// four files. Chunks 0 .. slots - 1 start at once; the slot whose chunk ends
+// goes on with the first chunk not yet begun, so in a steady run slot c takes
+// chunks c, c + slots, c + 2 x slots ... one after the other.
 struct LoaderPlan {
     int files = 0;
     int threadCount = 0;  // loader slots
@@ -135,8 +136,8 @@ signals:
 
 private:
     struct Batch;
-    void startChunk(int aIndex);
-    void chunkDone(uint64_t batch, int aIndex);
+    void startChunk(int aIndex, int slot);
+    void chunkDone(uint64_t batch, int slot);
     void deliver(uint64_t batch, int position, const ThumbnailResult& result);
 
     std::unique_ptr<ThreadPoolExecutor> ownExecutor_;
