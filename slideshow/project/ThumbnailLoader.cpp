@@ -16,6 +16,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -105,25 +109,49 @@ ThumbnailResult MakePictureThumbnail(const QString& file) {
     return result;
 }
 
-void ReleaseDecodeMemory() {
-#if defined(__GLIBC__)
-    malloc_trim(0);
-#endif
-}
-
 namespace {
 
 // A progressive JPEG of a camera keeps its whole picture as coefficients while
-// it decodes, 20 to 35 MB. The allocator's moving mmap limit soon places such
-// blocks in the loader threads' own pools, which keep them after the decode:
-// about a megabyte per photo added. A fixed limit maps every block from 4 MB up
-// and gives it back when freed. A 1080p export's frames (8 MB) are mapped too:
-// measured, that costs the export about 1 % of its processor time.
-void mapLargeBlocks() {
+// it decodes, 20 to 35 MB. Outside an adding, every block from 4 MB up is
+// mapped and given back when freed, so that no thread's pool keeps such blocks
+// (a 1080p export's 8 MB frames are mapped too: measured, that costs the export
+// about 1 % of its processor time). While a batch loads, mapping, faulting in
+// and unmapping those blocks for every photo was a quarter of the adding's
+// processor time: they stay in the loader threads' pools for the next photo
+// and are given back when the batch is over.
+constexpr int MappedFrom = 4 * 1024 * 1024;
+constexpr int MappedFromWhileLoading = 32 * 1024 * 1024;  // the allocator's highest
+constexpr int KeptOnTopWhileLoading = 512 * 1024 * 1024;
+constexpr int KeptOnTop = 128 * 1024;  // the allocator's own default
+
+std::mutex loadingLock;
+int loadingBatches = 0;  // guarded by loadingLock
+
+void setLargeBlocks(int mappedFrom, int keptOnTop) {
 #if defined(__GLIBC__)
-    static const bool done = [] { return mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024) == 1; }();
-    (void)done;
+    mallopt(M_MMAP_THRESHOLD, mappedFrom);
+    mallopt(M_TRIM_THRESHOLD, keptOnTop);
+#else
+    (void)mappedFrom;
+    (void)keptOnTop;
 #endif
+}
+
+void mapLargeBlocks() {
+    static const bool done = [] {
+        const std::lock_guard lock(loadingLock);
+        if (loadingBatches == 0) setLargeBlocks(MappedFrom, KeptOnTop);
+        return true;
+    }();
+    (void)done;
+}
+
+// A thread's pool gives back its free top only when a block of its own is freed.
+void trimOwnPool() {
+    volatile char* block = static_cast<char*>(std::malloc(256 * 1024));
+    if (!block) return;
+    block[0] = 0;
+    std::free(const_cast<char*>(block));
 }
 
 }  // namespace
@@ -197,6 +225,47 @@ void ThreadPoolExecutor::start(const LoaderChunk&, std::function<void()> job) { 
 
 void ThreadPoolExecutor::waitForDone() { pool_->waitForDone(); }
 
+void ThreadPoolExecutor::batchStarting() {
+    const std::lock_guard lock(loadingLock);
+    if (loadingBatches++ == 0) setLargeBlocks(MappedFromWhileLoading, KeptOnTopWhileLoading);
+}
+
+void ThreadPoolExecutor::batchOver() {
+    {
+        const std::lock_guard lock(loadingLock);
+        if (loadingBatches > 0 && --loadingBatches == 0) setLargeBlocks(MappedFrom, KeptOnTop);
+    }
+    // One job on each of the pool's threads at once, so that every loader
+    // thread trims its own pool; a thread that does not come in time is skipped.
+    struct Gate {
+        std::mutex lock;
+        std::condition_variable changed;
+        int arrived = 0;
+        int done = 0;
+    };
+    const int threads = pool_->maxThreadCount();
+    auto gate = std::make_shared<Gate>();
+    for (int i = 0; i < threads; ++i)
+        pool_->start([gate, threads] {
+            std::unique_lock lock(gate->lock);
+            ++gate->arrived;
+            gate->changed.notify_all();
+            gate->changed.wait_for(lock, std::chrono::milliseconds(200), [&] { return gate->arrived >= threads; });
+            lock.unlock();
+            trimOwnPool();
+            lock.lock();
+            ++gate->done;
+            gate->changed.notify_all();
+        });
+    {
+        std::unique_lock lock(gate->lock);
+        gate->changed.wait(lock, [&] { return gate->done >= threads; });
+    }
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
 struct ThumbnailLoader::Batch {
     uint64_t id = 0;
     QStringList files;
@@ -204,6 +273,7 @@ struct ThumbnailLoader::Batch {
     QList<bool> clipOf;  // per file, when the batch mixes pictures and clips
     LoaderPlan plan;
     int running = 0;  // chains still going; changed on the GUI thread only
+    int nextChunk = 0;  // the first chunk not yet begun; GUI thread only
     std::atomic<bool> cancelled{false};
 };
 
@@ -219,7 +289,9 @@ ThumbnailLoader::ThumbnailLoader(ThumbnailExecutor* executor, QObject* parent)
 ThumbnailLoader::~ThumbnailLoader() {
     // Workers post back to this object: let them finish first.
     if (batch_) batch_->cancelled = true;
-    if (ownExecutor_) ownExecutor_->waitForDone();
+    if (!ownExecutor_) return;
+    ownExecutor_->waitForDone();
+    if (batch_) ownExecutor_->batchOver();
 }
 
 void ThumbnailLoader::setMaker(Maker maker) { maker_ = std::move(maker); }
@@ -242,8 +314,10 @@ uint64_t ThumbnailLoader::start(const QStringList& files, const QList<bool>& cli
     batch->clipOf = clipOf;
     batch->plan = LoaderPlan::forBatch(int(files.size()), clips, executor_->slotCount());
     batch->running = batch->plan.threadCount;
+    batch->nextChunk = batch->plan.threadCount;
     batch_ = batch;
-    for (int c = 0; c < batch->plan.threadCount; ++c) startChunk(c);
+    executor_->batchStarting();
+    for (int c = 0; c < batch->plan.threadCount; ++c) startChunk(c, c);
     return batch->id;
 }
 
@@ -251,12 +325,13 @@ void ThumbnailLoader::abandon() {
     if (batch_) batch_->cancelled = true;
 }
 
-void ThumbnailLoader::startChunk(int aIndex) {
-    const std::optional<LoaderChunk> chunk = batch_->plan.chunkAt(aIndex);
+void ThumbnailLoader::startChunk(int aIndex, int slot) {
+    std::optional<LoaderChunk> chunk = batch_->plan.chunkAt(aIndex);
     if (!chunk) return;
+    chunk->index = slot;
     std::shared_ptr<Batch> batch = batch_;
     Maker maker = maker_;
-    executor_->start(*chunk, [this, batch, maker, chunk = *chunk, aIndex] {
+    executor_->start(*chunk, [this, batch, maker, chunk = *chunk] {
         for (int i = chunk.fromID; i <= chunk.toID; ++i) {
             if (batch->cancelled) break;
             const uint64_t id = batch->id;
@@ -274,7 +349,7 @@ void ThumbnailLoader::startChunk(int aIndex) {
                 this, [this, id, i, result] { deliver(id, i, result); }, Qt::QueuedConnection);
         }
         const uint64_t id = batch->id;
-        QMetaObject::invokeMethod(this, [this, id, aIndex] { chunkDone(id, aIndex); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this, id, slot = chunk.index] { chunkDone(id, slot); }, Qt::QueuedConnection);
     });
 }
 
@@ -284,16 +359,19 @@ void ThumbnailLoader::deliver(uint64_t batch, int position, const ThumbnailResul
     if (!result.ok) emit fileFailed(batch, position, batch_->files.at(position));
 }
 
-void ThumbnailLoader::chunkDone(uint64_t batch, int aIndex) {
+void ThumbnailLoader::chunkDone(uint64_t batch, int slot) {
     if (!batch_ || batch_->id != batch) return;
-    const int next = aIndex + batch_->plan.threadCount;
+    // The chain that ends first takes the next chunk not yet begun: on a busy
+    // machine one slow thread does not hold the whole batch back at its end.
+    const int next = batch_->nextChunk;
     if (!batch_->cancelled && batch_->plan.chunkAt(next)) {
-        startChunk(next);
+        ++batch_->nextChunk;
+        startChunk(next, slot);
         return;
     }
     if (--batch_->running > 0) return;
     const bool abandoned = batch_->cancelled;
     batch_.reset();
-    ReleaseDecodeMemory();
+    executor_->batchOver();
     emit batchFinished(batch, abandoned);
 }

@@ -33,9 +33,6 @@ QSize ThumbnailShrinkSize(QSize size);
 // with its duration (clipDuration not null).
 QImage ThumbnailSquare(const QImage& picture, const QString& clipDuration = QString());
 
-// Gives the memory that decoding freed back to the system; the allocator's
-// pools of the loader threads would keep it otherwise.
-void ReleaseDecodeMemory();
 
 // Thumbnail of a picture file, decoded upright at reduced size; its size text
 // is the upright size.
@@ -57,8 +54,9 @@ struct LoaderChunk {
 // How a batch is spread over the loader slots. Clips go through one slot as a
 // single chunk (their decoders are heavy); pictures through at most slotCount
 // slots (four unless the executor has more threads) with chunks of at most
-// four files. Slot c takes chunks c, c + slots, c + 2 x slots ... one after
-// the other.
+// four files. Chunks 0 .. slots - 1 start at once; the slot whose chunk ends
+// goes on with the first chunk not yet begun, so in a steady run slot c takes
+// chunks c, c + slots, c + 2 x slots ... one after the other.
 struct LoaderPlan {
     int files = 0;
     int threadCount = 0;  // loader slots
@@ -78,6 +76,10 @@ public:
     virtual void start(const LoaderChunk& chunk, std::function<void()> job) = 0;
     // Chunks that may run at once.
     virtual int slotCount() const { return 4; }
+    // Around a batch: the decoders' large blocks are kept for the next file
+    // while it loads, and given back to the system once it is over.
+    virtual void batchStarting() {}
+    virtual void batchOver() {}
 };
 
 class ThreadPoolExecutor : public ThumbnailExecutor {
@@ -86,6 +88,8 @@ public:
     ~ThreadPoolExecutor() override;  // waits for the running jobs
     void start(const LoaderChunk& chunk, std::function<void()> job) override;
     int slotCount() const override;
+    void batchStarting() override;
+    void batchOver() override;
     void waitForDone();
 
 private:
@@ -132,8 +136,8 @@ signals:
 
 private:
     struct Batch;
-    void startChunk(int aIndex);
-    void chunkDone(uint64_t batch, int aIndex);
+    void startChunk(int aIndex, int slot);
+    void chunkDone(uint64_t batch, int slot);
     void deliver(uint64_t batch, int position, const ThumbnailResult& result);
 
     std::unique_ptr<ThreadPoolExecutor> ownExecutor_;

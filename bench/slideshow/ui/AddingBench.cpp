@@ -15,6 +15,7 @@
 #include "platform/base/QtServices.h"
 #include "platform/base/Services.h"
 #include "slideshow/project/Recovery.h"
+#include "slideshow/project/ThumbnailLoader.h"
 #include "slideshow/ui/ExportCommand.h"
 #include "slideshow/ui/ImageListUnit.h"
 #include "slideshow/ui/MainWindowBuilder.h"
@@ -32,6 +33,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -62,11 +64,18 @@ void parallelFor(int n, const std::function<void(int)>& fn) {
     for (std::thread& t : threads) t.join();
 }
 
-double processorSeconds() {
+// The process's processor time so far: user and system.
+struct ProcessorTime {
+    double user = 0;
+    double system = 0;
+    ProcessorTime operator-(const ProcessorTime& o) const { return {user - o.user, system - o.system}; }
+};
+
+ProcessorTime processorTime() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return {double(usage.ru_utime.tv_sec) + double(usage.ru_utime.tv_usec) / 1e6,
+            double(usage.ru_stime.tv_sec) + double(usage.ru_stime.tv_usec) / 1e6};
 }
 
 double residentMb() {
@@ -176,8 +185,13 @@ public:
     }
 };
 
+// Sleeps between events as the program's own event loop does (processEvents
+// with a time limit drops WaitForMoreEvents and would keep a processor busy);
+// the timer makes sure the condition is looked at now and then.
 void waitWhile(const std::function<bool()>& condition) {
-    while (condition()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    QTimer wake;
+    wake.start(20);
+    while (condition()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 int measureAdding(const QStringList& files) {
@@ -209,12 +223,15 @@ int measureAdding(const QStringList& files) {
     const double before = residentMb();
 
     QElapsedTimer wall;
-    const double cpu0 = processorSeconds();
+    double thumbnailsDone = 0;
+    QObject::connect(&w.frmImageList->loader(), &ThumbnailLoader::thumbnailReady,
+                     [&] { thumbnailsDone = wall.nsecsElapsed() / 1e9; });
+    const ProcessorTime cpu0 = processorTime();
     wall.start();
     w.btnAddImageFile->click();
     waitWhile([&] { return w.frmImageList->isLoading() || w.project().Opening; });
     const double seconds = wall.nsecsElapsed() / 1e9;
-    const double cpu = processorSeconds() - cpu0;
+    const ProcessorTime cpu = processorTime() - cpu0;
     // What stays once the window has shown the result.
     for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
     const double after = residentMb();
@@ -225,8 +242,10 @@ int measureAdding(const QStringList& files) {
     look.start();
     for (int i = 0; i < 20; ++i) updates->isUpToDate();
     std::printf("one look of the recovery copy at the lists: %.2f ms\n", look.nsecsElapsed() / 1e6 / 20);
-    std::printf("adding %d photos: %.2f s wall, %.2f s processor; %d listed, %d messages\n", int(files.size()), seconds,
-                cpu, listed, prompts.shown);
+    std::printf("adding %d photos: %.2f s wall (last thumbnail at %.2f s), %.2f s processor (%.2f user, %.2f "
+                "system); %d listed, %d messages\n",
+                int(files.size()), seconds, thumbnailsDone, cpu.user + cpu.system, cpu.user, cpu.system, listed,
+                prompts.shown);
     std::printf("resident: %.0f MB before, %.0f MB after: %.3f MB per photo added (%.3f MB per photo of the whole "
                 "process)\n",
                 before, after, (after - before) / files.size(), after / files.size());
@@ -237,7 +256,7 @@ int measureAdding(const QStringList& files) {
 int measureLimit(const QStringList& files) {
     std::atomic<int> made{0};
     QElapsedTimer wall;
-    const double cpu0 = processorSeconds();
+    const ProcessorTime cpu0 = processorTime();
     wall.start();
     parallelFor(int(files.size()), [&](int i) {
         QImageReader reader(files.at(i));
@@ -248,8 +267,10 @@ int measureLimit(const QStringList& files) {
         if (!thumb.isNull()) ++made;
     });
     const double seconds = wall.nsecsElapsed() / 1e9;
-    std::printf("limit, %d photos decoded at 1/8 and scaled to 96 px on %d threads: %.2f s wall, %.2f s processor\n",
-                int(files.size()), QThread::idealThreadCount(), seconds, processorSeconds() - cpu0);
+    const ProcessorTime cpu = processorTime() - cpu0;
+    std::printf("limit, %d photos decoded at 1/8 and scaled to 96 px on %d threads: %.2f s wall, %.2f s processor "
+                "(%.2f user, %.2f system)\n",
+                int(files.size()), QThread::idealThreadCount(), seconds, cpu.user + cpu.system, cpu.user, cpu.system);
     std::printf("RESULT limit %.4f\n", seconds);
     return made == files.size() ? 0 : 1;
 }

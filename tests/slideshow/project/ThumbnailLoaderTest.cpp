@@ -28,8 +28,15 @@ public:
     std::deque<std::function<void()>> queued;
     size_t mostQueued = 0;
     int slotLimit = 4;
+    int batchesStarting = 0;
+    int batchesOver = 0;
 
     int slotCount() const override { return slotLimit; }
+    void batchStarting() override { ++batchesStarting; }
+    void batchOver() override {
+        ++batchesOver;
+        EXPECT_TRUE(queued.empty()) << "the decoders' memory is given back only once no chunk is left";
+    }
     void start(const LoaderChunk& chunk, std::function<void()> job) override {
         started.push_back(chunk);
         queued.push_back(std::move(job));
@@ -47,6 +54,19 @@ public:
     void runAll() {
         while (runOne()) {
         }
+    }
+    // Runs the job of the chunk that began with file from, wherever it waits.
+    void runChunkFrom(int from) {
+        for (size_t k = 0; k < queued.size(); ++k) {
+            const size_t startedAt = started.size() - queued.size() + k;
+            if (started[startedAt].fromID != from) continue;
+            auto job = std::move(queued[k]);
+            queued.erase(queued.begin() + std::ptrdiff_t(k));
+            job();
+            QCoreApplication::sendPostedEvents();
+            return;
+        }
+        ADD_FAILURE() << "no chunk from " << from << " waits";
     }
 };
 
@@ -154,7 +174,9 @@ TEST_F(ThumbnailLoaderTest, PlanSpreadsABatchOverTheSlotsAndEndsOnce) {
         rec.attach(loader);
         ASSERT_NE(loader.start(names(c.files), c.clips), 0u);
         EXPECT_EQ(executor.started, c.firstChunks);
+        EXPECT_EQ(executor.batchesStarting, 1);
         executor.runAll();
+        EXPECT_EQ(executor.batchesOver, 1);
 
         std::vector<LoaderChunk> all = c.firstChunks;
         all.insert(all.end(), c.laterChunks.begin(), c.laterChunks.end());
@@ -173,6 +195,25 @@ TEST_F(ThumbnailLoaderTest, PlanSpreadsABatchOverTheSlotsAndEndsOnce) {
         EXPECT_FALSE(rec.abandoned);
         EXPECT_FALSE(loader.isLoading());
     }
+}
+
+TEST_F(ThumbnailLoaderTest, ASlotThatEndsEarlyTakesTheFirstChunkNotYetBegun) {
+    // 24 pictures on four slots: six chunks of four. Slot 2 is quick, slot 0 slow.
+    FakeExecutor executor;
+    ThumbnailLoader loader(&executor);
+    loader.setMaker(fakeMaker);
+    Recorder rec;
+    rec.attach(loader);
+    ASSERT_NE(loader.start(names(24), false), 0u);
+    executor.runChunkFrom(8);
+    executor.runChunkFrom(16);
+    EXPECT_EQ(executor.started, chunks({{0, 3, 0}, {4, 7, 1}, {8, 11, 2}, {12, 15, 3}, {16, 19, 2}, {20, 23, 2}}));
+    EXPECT_EQ(executor.queued.size(), 4u) << "never more chunks at once than slots";
+    executor.runAll();
+    EXPECT_EQ(executor.started.size(), 6u);
+    EXPECT_EQ(rec.readyPositions.size(), 24u);
+    EXPECT_EQ(rec.finished, 1);
+    EXPECT_EQ(executor.batchesOver, 1);
 }
 
 TEST_F(ThumbnailLoaderTest, FailedFilesAreReportedAndTheBatchStillEnds) {
@@ -218,8 +259,10 @@ TEST_F(ThumbnailLoaderTest, AnAbandonedBatchDropsItsResultsAndEndsOnce) {
     EXPECT_EQ(executor.started.size(), 5u) << "no chunk starts after the batch was abandoned";
     EXPECT_EQ(rec.finished, 1);
     EXPECT_TRUE(rec.abandoned);
+    EXPECT_EQ(executor.batchesOver, 1);
     EXPECT_FALSE(loader.isLoading());
     EXPECT_NE(loader.start(names(3), false), 0u);
+    EXPECT_EQ(executor.batchesStarting, 2);
 }
 
 TEST(ThumbnailMaking, ShrinkSizes) {
