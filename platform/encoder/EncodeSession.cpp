@@ -668,6 +668,18 @@ struct EncodeSession::Private {
                v.encoded->format == AV_PIX_FMT_YUV420P;
     }
 
+    // Picture rows [top, bottom) of a 4:2:0 frame and their chroma rows (top even).
+    static void copyYuv420Rows(const AVFrame* from, AVFrame* to, int top, int bottom) {
+        if (top >= bottom) return;
+        for (int i = 0; i < 3; ++i) {
+            const int first = i == 0 ? top : top / 2, end = i == 0 ? bottom : (bottom + 1) / 2;
+            const size_t bytes = size_t(i == 0 ? to->width : (to->width + 1) / 2);
+            for (int y = first; y < end; ++y)
+                std::memcpy(to->data[i] + ptrdiff_t(y) * to->linesize[i],
+                            from->data[i] + ptrdiff_t(y) * from->linesize[i], bytes);
+        }
+    }
+
     // Draws the hook over bgraOut, which holds the picture of the frame last
     // converted with the hook's rows of then, and converts only those rows
     // and the hook's new ones into a copy of that converted frame.
@@ -692,9 +704,11 @@ struct EncodeSession::Private {
         to = std::min(height, to + (to & 1));
         AVFrame* before = v.encoded;
         AVFrame* into = freeEncodedFrame();
-        if (into != before && (from > 0 || to < height))
-            av_image_copy(into->data, into->linesize, const_cast<const uint8_t**>(before->data), before->linesize,
-                          AV_PIX_FMT_YUV420P, into->width, into->height);
+        // Only the rows outside those converted below come from the frame before.
+        if (into != before) {
+            copyYuv420Rows(before, into, 0, from);
+            copyYuv420Rows(before, into, std::max(from, to), height);
+        }
         if (from < to) {
             Yuv420View planes;
             for (int i = 0; i < 3; ++i) {
