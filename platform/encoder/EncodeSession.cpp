@@ -219,6 +219,7 @@ struct EncodeSession::Private {
         bool hookRowsKnown = false;
         int hookTop = 0, hookBottom = 0;
         bool drewIntoCurrent = false;  // the hook drew into the current input frame itself
+        bool inputFilled = false;      // input was filled with opaque black
         int64_t emitted = 0;
         int64_t limit = kNoLimit;
         bool ended = false;
@@ -356,8 +357,9 @@ struct EncodeSession::Private {
         v->st->avg_frame_rate = c->framerate;
         v->st->sample_aspect_ratio = c->sample_aspect_ratio;
 
+        // Filled before the first frame is drawn into it: a source that lends
+        // its frames never touches it, and its pages stay unused.
         v->input = allocVideoFrame(AV_PIX_FMT_BGRA, in.width, in.height);
-        fillOpaqueBlack(v->input);
         v->current = v->input;
         v->encoded = allocVideoFrame(c->pix_fmt, width, height);
         v->pool.push_back(v->encoded);
@@ -850,6 +852,10 @@ struct EncodeSession::Private {
             }
         } else {
             checkFfmpeg(av_frame_make_writable(v.input), "Could not allocate a video frame");
+            if (!v.inputFilled) {
+                fillOpaqueBlack(v.input);
+                v.inputFilled = true;
+            }
             const FrameView canvas = viewOf(v.input);
             v.current = v.input;
             if (source.readsOnAnyThread())

@@ -145,7 +145,8 @@ FrameProducer::FrameProducer(FrameProducerSetup setup, std::shared_ptr<ExportSch
     setup_.VRTimes = std::max(setup_.VRTimes, 1);
 
     // The work bitmaps live for the whole export; every frame draws into them in place.
-    for (QImage* image : {&source_, &destination_, &target_}) {
+    // FTarget only when a transition is drawn into it (see transitionStepInto).
+    for (QImage* image : {&source_, &destination_}) {
         *image = QImage(setup_.FFrameWidth, setup_.FFrameHeight, QImage::Format_RGB32);
         image->fill(Qt::black);
     }
@@ -408,6 +409,9 @@ void FrameProducer::readPicturesAhead(qsizetype pictureBytes) {
 void FrameProducer::TransitionStep(int Percent, int EffectIndex) { transitionStepInto(target_, Percent, EffectIndex); }
 
 void FrameProducer::transitionStepInto(QImage& into, int Percent, int EffectIndex) {
+    // Every pixel of it is drawn below.
+    if (into.isNull() && &into == &target_)
+        target_ = QImage(setup_.FFrameWidth, setup_.FFrameHeight, QImage::Format_RGB32);
     const effects::Frame32 target = viewOf(into);
     effects::CopyFrame(target, constViewOf(source_));
     effects::TEffectProc proc = nullptr;
@@ -589,7 +593,7 @@ int FrameProducer::FIAReadFrameCanvas(const encoder::FrameView& view, int64_t TS
             // Where the frames of the same percent after this one are answered
             // as unchanged, FTarget is not needed: drawn straight into the
             // canvas, without a copy of the frame.
-            if (reportsUnchanged_ && canvas.size() == target_.size() && canvas.format() == target_.format()) {
+            if (reportsUnchanged_ && canvas.width() == setup_.FFrameWidth && canvas.height() == setup_.FFrameHeight) {
                 transitionStepInto(canvas, P, entry);
                 transitionDrawn = true;
                 targetBehind_ = true;
