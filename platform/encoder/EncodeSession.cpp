@@ -219,6 +219,7 @@ struct EncodeSession::Private {
         bool hookRowsKnown = false;
         int hookTop = 0, hookBottom = 0;
         bool drewIntoCurrent = false;  // the hook drew into the current input frame itself
+        bool inputFilled = false;      // input was filled with opaque black
         int64_t emitted = 0;
         int64_t limit = kNoLimit;
         bool ended = false;
@@ -356,8 +357,9 @@ struct EncodeSession::Private {
         v->st->avg_frame_rate = c->framerate;
         v->st->sample_aspect_ratio = c->sample_aspect_ratio;
 
+        // Filled before the first frame is drawn into it: a source that lends
+        // its frames never touches it, and its pages stay unused.
         v->input = allocVideoFrame(AV_PIX_FMT_BGRA, in.width, in.height);
-        fillOpaqueBlack(v->input);
         v->current = v->input;
         v->encoded = allocVideoFrame(c->pix_fmt, width, height);
         v->pool.push_back(v->encoded);
@@ -668,6 +670,18 @@ struct EncodeSession::Private {
                v.encoded->format == AV_PIX_FMT_YUV420P;
     }
 
+    // Picture rows [top, bottom) of a 4:2:0 frame and their chroma rows (top even).
+    static void copyYuv420Rows(const AVFrame* from, AVFrame* to, int top, int bottom) {
+        if (top >= bottom) return;
+        for (int i = 0; i < 3; ++i) {
+            const int first = i == 0 ? top : top / 2, end = i == 0 ? bottom : (bottom + 1) / 2;
+            const size_t bytes = size_t(i == 0 ? to->width : (to->width + 1) / 2);
+            for (int y = first; y < end; ++y)
+                std::memcpy(to->data[i] + ptrdiff_t(y) * to->linesize[i],
+                            from->data[i] + ptrdiff_t(y) * from->linesize[i], bytes);
+        }
+    }
+
     // Draws the hook over bgraOut, which holds the picture of the frame last
     // converted with the hook's rows of then, and converts only those rows
     // and the hook's new ones into a copy of that converted frame.
@@ -692,9 +706,11 @@ struct EncodeSession::Private {
         to = std::min(height, to + (to & 1));
         AVFrame* before = v.encoded;
         AVFrame* into = freeEncodedFrame();
-        if (into != before && (from > 0 || to < height))
-            av_image_copy(into->data, into->linesize, const_cast<const uint8_t**>(before->data), before->linesize,
-                          AV_PIX_FMT_YUV420P, into->width, into->height);
+        // Only the rows outside those converted below come from the frame before.
+        if (into != before) {
+            copyYuv420Rows(before, into, 0, from);
+            copyYuv420Rows(before, into, std::max(from, to), height);
+        }
         if (from < to) {
             Yuv420View planes;
             for (int i = 0; i < 3; ++i) {
@@ -836,6 +852,10 @@ struct EncodeSession::Private {
             }
         } else {
             checkFfmpeg(av_frame_make_writable(v.input), "Could not allocate a video frame");
+            if (!v.inputFilled) {
+                fillOpaqueBlack(v.input);
+                v.inputFilled = true;
+            }
             const FrameView canvas = viewOf(v.input);
             v.current = v.input;
             if (source.readsOnAnyThread())

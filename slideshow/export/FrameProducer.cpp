@@ -145,7 +145,8 @@ FrameProducer::FrameProducer(FrameProducerSetup setup, std::shared_ptr<ExportSch
     setup_.VRTimes = std::max(setup_.VRTimes, 1);
 
     // The work bitmaps live for the whole export; every frame draws into them in place.
-    for (QImage* image : {&source_, &destination_, &target_}) {
+    // FTarget only when a transition is drawn into it (see transitionStepInto).
+    for (QImage* image : {&source_, &destination_}) {
         *image = QImage(setup_.FFrameWidth, setup_.FFrameHeight, QImage::Format_RGB32);
         image->fill(Qt::black);
     }
@@ -405,8 +406,13 @@ void FrameProducer::readPicturesAhead(qsizetype pictureBytes) {
     }
 }
 
-void FrameProducer::TransitionStep(int Percent, int EffectIndex) {
-    const effects::Frame32 target = viewOf(target_);
+void FrameProducer::TransitionStep(int Percent, int EffectIndex) { transitionStepInto(target_, Percent, EffectIndex); }
+
+void FrameProducer::transitionStepInto(QImage& into, int Percent, int EffectIndex) {
+    // Every pixel of it is drawn below.
+    if (into.isNull() && &into == &target_)
+        target_ = QImage(setup_.FFrameWidth, setup_.FFrameHeight, QImage::Format_RGB32);
+    const effects::Frame32 target = viewOf(into);
     effects::CopyFrame(target, constViewOf(source_));
     effects::TEffectProc proc = nullptr;
     if (EffectIndex >= 1 && size_t(EffectIndex) < services_.effects.size()) proc = services_.effects[size_t(EffectIndex)].Proc;
@@ -534,6 +540,8 @@ int FrameProducer::FIAReadFrameCanvas(const encoder::FrameView& view, int64_t TS
     // Only the branches that end by showing FDestination unchanged set it again.
     const bool showedDestination = lastShowedDestination_;
     lastShowedDestination_ = false;
+    const bool showedTransition = lastShowedTransition_;
+    lastShowedTransition_ = false;
     // The adapter's frame, drawn into where it lies.
     QImage canvas(view.data, view.width, view.height, view.stride, QImage::Format_RGB32);
 
@@ -572,14 +580,32 @@ int FrameProducer::FIAReadFrameCanvas(const encoder::FrameView& view, int64_t TS
     if (state_.FDoTransition && state_.FEffectProgress == 0) chooseTransitionSource();
 
     const QImage* LFrame = nullptr;
+    // The transition frame is in the canvas already / the same as the frame before.
+    bool transitionDrawn = false, transitionUnchanged = false;
     if (state_.FDoTransition) {
         LFrame = &target_;
         const int P = int(int64_t(state_.FEffectProgress) * 100 / state_.FEffectRepeats);
+        const int entry = state_.isTheLastImage ? FadeEntry : item->TransitionID;
         // A long transition keeps one percent for several frames: drawn once.
         if (P != state_.FLastEffectProgress) {
             state_.FLastEffectProgress = P;
             if (!state_.isTheLastImage) drawIncomingMotion();
-            TransitionStep(P, state_.isTheLastImage ? FadeEntry : item->TransitionID);
+            // Where the frames of the same percent after this one are answered
+            // as unchanged, FTarget is not needed: drawn straight into the
+            // canvas, without a copy of the frame.
+            if (reportsUnchanged_ && canvas.width() == setup_.FFrameWidth && canvas.height() == setup_.FFrameHeight) {
+                transitionStepInto(canvas, P, entry);
+                transitionDrawn = true;
+                targetBehind_ = true;
+            } else {
+                TransitionStep(P, entry);
+                targetBehind_ = false;
+            }
+        } else if (reportsUnchanged_ && showedTransition) {
+            transitionUnchanged = true;
+        } else if (targetBehind_) {
+            TransitionStep(P, entry);
+            targetBehind_ = false;
         }
         if (++state_.FEffectProgress >= state_.FEffectRepeats) {
             ++state_.FPictureIndex;
@@ -633,6 +659,11 @@ int FrameProducer::FIAReadFrameCanvas(const encoder::FrameView& view, int64_t TS
         lastShowedDestination_ = true;
         if (reportsUnchanged_ && showedDestination && !moved) return encoder::kSameFrame;
         catchUpDestination();
+    }
+    if (LFrame == &target_) {
+        lastShowedTransition_ = true;
+        if (transitionUnchanged) return encoder::kSameFrame;
+        if (transitionDrawn) return 0;
     }
     fillFrom(canvas, *LFrame);
     return 0;

@@ -156,6 +156,8 @@ private:
     void advanceItem();
     void setRepeatsFrom(PMyRec item);
     int64_t frameInterval() const;
+    // TransitionStep drawing into `into`, a frame of FTarget's size and format.
+    void transitionStepInto(QImage& into, int Percent, int EffectIndex);
 
     bool stepClip(ClipPlayback& clip, int64_t TS, int64_t end);
     void drawClip(QImage& canvas, const ClipPlayback& clip, double aspect);
@@ -203,6 +205,8 @@ private:
     bool reportsUnchanged_ = false;
     bool lastShowedDestination_ = false;  // the last frame given was FDestination as it is now
     bool destinationBehind_ = false;      // the frame of lastMotion_ is not in FDestination yet
+    bool lastShowedTransition_ = false;   // the last frame given was the transition at FLastEffectProgress
+    bool targetBehind_ = false;           // that frame was drawn into the canvas only, not into FTarget
     DisplayMotion lastMotion_;
     std::atomic<int64_t> closingStart_{NoClosingYet};
     // The next pictures, decoded on other threads while this one is shown, so

@@ -4,6 +4,7 @@
 #include "slideshow/export/LyricDrawing.h"
 
 #include <QPainter>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cstdint>
@@ -73,30 +74,44 @@ Entry& keep(std::deque<Entry>& entries, Entry entry, size_t kept) {
 
 }  // namespace
 
-LyricLayers::Workers::Workers(int count) {
+// The helpers run on threads of Qt's global pool: the raster engine hands the
+// spans of a large fill out to that pool, and waits for them, unless it is
+// called on one of the pool's own threads. The layers are drawn side by side
+// already, and handing out every fill of every outline pass cost more
+// processor time in wake-ups than it saved. The pool grows by the helpers, so
+// that they take none of the threads others wait on.
+LyricLayers::Workers::Workers(int count) : count_(count) {
+    QThreadPool* pool = QThreadPool::globalInstance();
+    pool->setMaxThreadCount(pool->maxThreadCount() + count);
+    running_ = count;
     for (int i = 0; i < count; ++i)
-        threads_.emplace_back([this] {
+        pool->start([this] {
             for (;;) {
                 std::function<void()> task;
                 {
                     std::unique_lock lock(mutex_);
                     wake_.wait(lock, [this] { return stop_ || !tasks_.empty(); });
-                    if (stop_) return;
+                    if (stop_) break;
                     task = std::move(tasks_.front());
                     tasks_.pop_front();
                 }
                 task();
             }
+            std::lock_guard lock(mutex_);
+            --running_;
+            wake_.notify_all();
         });
 }
 
 LyricLayers::Workers::~Workers() {
     {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
         stop_ = true;
+        wake_.notify_all();
+        wake_.wait(lock, [this] { return running_ == 0; });
     }
-    wake_.notify_all();
-    for (std::thread& t : threads_) t.join();
+    QThreadPool* pool = QThreadPool::globalInstance();
+    pool->setMaxThreadCount(pool->maxThreadCount() - count_);
     // Tasks never started leave their futures broken; nobody reads them any more.
 }
 

@@ -111,7 +111,8 @@ private:
         std::condition_variable wake_;
         std::deque<std::function<void()>> tasks_;
         bool stop_ = false;
-        std::vector<std::thread> threads_;
+        const int count_;
+        int running_ = 0;  // helpers not yet returned to the pool
     };
 
     struct Layer {

@@ -116,8 +116,9 @@ protected:
     QString profile = kRawAviProfile;
 };
 
-// Pictures with motion of every kind and several transitions; each picture
-// also stays still for a while, and the end picture closes the video.
+// Pictures with motion of every kind and several transitions, the first so
+// long that frames in a row show the same percent of it; each picture also
+// stays still for a while, and the end picture closes the video.
 void addPictures(const testing_support::TempDir& dir, MyRecList& pictures) {
     struct Item {
         uint8_t motion, direction;
@@ -131,7 +132,7 @@ void addPictures(const testing_support::TempDir& dir, MyRecList& pictures) {
         rec->ImageFileName = rec->OriginalImageFileName = path;
         rec->Text = QFileInfo(path).fileName();
         rec->PictureDelay = kSecond;
-        rec->TransitionDelay = kSecond / 2;
+        rec->TransitionDelay = i == 0 ? 5 * kSecond : kSecond / 2;
         rec->TransitionID = items[i].transition;
         rec->PushPullLen = items[i].motion;
         rec->LenDirection = items[i].direction;

@@ -318,8 +318,10 @@ TEST_F(ProducerFixture, PicturesArePreparedOnceAndTheWorkBitmapsStayInPlace) {
     picture("pull.jpg", kGreen, 6, kSecond, 2 * kSecond, 1);
     picture("pan.jpg", kBlue, 7, kSecond, 2 * kSecond, 3);
     FrameProducer& p = producer();
+    frame();  // the fade in from black: FTarget is made for the first transition drawn into it
     const uchar* bits[] = {p.FSource().constBits(), p.FDestination().constBits(), p.FTarget().constBits()};
-    for (int i = 0; i < 300; ++i) {
+    ASSERT_NE(bits[2], nullptr);
+    for (int i = 1; i < 300; ++i) {
         frame();
         ASSERT_EQ(p.FSource().constBits(), bits[0]);
         ASSERT_EQ(p.FDestination().constBits(), bits[1]);
