@@ -47,12 +47,16 @@ function(zr_bench name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bench)
 endfunction()
 
-# zr_folder_library(<name> [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
+# zr_folder_library(<name> [EXCLUDE files...] [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
 # For folders that several people fill at once: every .cpp and .h of the folder
-# (not of its sub-folders) belongs to the library.
+# (not of its sub-folders) belongs to the library, but for the EXCLUDE'd ones
+# (a window's display-free model, which is a library of its own beside it).
 function(zr_folder_library name)
-  cmake_parse_arguments(A "" "" "PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "" "EXCLUDE;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  foreach(excluded ${A_EXCLUDE})
+    list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${excluded})
+  endforeach()
   if(NOT sources)
     return()
   endif()

@@ -1,7 +1,7 @@
 // Zandrel's karaoke lyrics: .ksc scripts and both .aks forms, read for the export.
 #include "fuzz/FuzzSupport.h"
-#include "slideshow/export/KaraokeScripts.h"
-#include "slideshow/export/LrcLyrics.h"
+#include "slideshow/lyrics/KaraokeScripts.h"
+#include "slideshow/lyrics/LrcLyrics.h"
 
 #include <algorithm>
 #include <cstdlib>

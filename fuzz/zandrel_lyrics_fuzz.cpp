@@ -1,6 +1,6 @@
 // Zandrel's line lyrics (.lrc) read for the export.
 #include "fuzz/FuzzSupport.h"
-#include "slideshow/export/LrcLyrics.h"
+#include "slideshow/lyrics/LrcLyrics.h"
 
 #include <cstdlib>
 #include <cstring>

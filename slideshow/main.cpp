@@ -8,9 +8,9 @@
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/MessageBoxPrompts.h"
 #include "platform/ui/Skin.h"
-#include "slideshow/ui/MainWindowBuilder.h"
-#include "slideshow/ui/SorvelIcons.h"
-#include "slideshow/ui/StartupSplash.h"
+#include "slideshow/ui/dialogs/StartupSplash.h"
+#include "slideshow/ui/main/MainWindowBuilder.h"
+#include "slideshow/ui/main/SorvelIcons.h"
 
 int main(int argc, char** argv) {
     AppPaths::setApplication(QStringLiteral("zandrel"));

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/encoder/EncoderTypes.h"
-#include "slideshow/export/LyricHooks.h"
+#include "slideshow/lyrics/LyricHooks.h"
 
 class AudioDecoder;
 class PicPram;

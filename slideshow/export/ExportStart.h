@@ -1,6 +1,6 @@
 #pragma once
 #include "slideshow/export/ExportPlan.h"
-#include "slideshow/export/OutputDialogModel.h"
+#include "slideshow/export/OutputRequest.h"
 #include "slideshow/project/MyRec.h"
 #include "slideshow/project/PicPram.h"
 

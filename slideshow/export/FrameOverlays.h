@@ -1,6 +1,6 @@
 #pragma once
 #include "platform/encoder/EncoderTypes.h"
-#include "slideshow/export/LyricTables.h"
+#include "slideshow/lyrics/LyricTables.h"
 
 #include <QImage>
 #include <QList>
@@ -40,23 +40,6 @@ void DrawFrameImage(QPainter& Canvas, const QImage& Image, int Width, int Height
 // text watermarks as added texts at scale 1.
 void DrawLogos(QPainter& Canvas, bool TextEnabled, bool ImageEnabled, const QString& TextList,
                const QString& ImageList, const QList<QImage>& Logoimages);
-
-// The lyrics of lyric time T (microseconds on the song's time line) as the
-// output hook draws them onto a frame of Width x Height. The lookups move the
-// tables' scan positions forward as a playing song does; Canvas is asked for
-// only when something is drawn. The lyrics dialog's preview draws with these
-// too, through a scaled painter.
-void DrawKaraokeLyrics(const std::function<QPainter&()>& Canvas, KaraokeTables& Tables, KaraokeWipeState& Wipe,
-                       const KscStyle& Style, int Width, int Height, int64_t T);
-// The LRC line shown at T, or nothing; at the first frame past a line's span
-// the position moves on.
-QString FindLrcText(LrcLineTable& Lines, int64_t T);
-void DrawLrcText(QPainter& Canvas, const QString& Text, const LrcStyle& Style, int Width, int Height);
-// Puts the scan positions (and the karaoke wipe) where a song played up to T
-// would have left them, for a player that jumps. Rewind starts the scan from
-// the first entries, for a jump backwards. Width: of the frame the lyrics are
-// drawn on.
-void SeekLyrics(LyricState& State, int64_t T, bool Rewind, int Width);
 
 // The output-frame hook: album frame, watermarks and the lyrics of the song
 // playing, drawn into each output frame in place. Runs on the encoder's

@@ -1,8 +1,8 @@
 #include "slideshow/export/PicturePrep.h"
 
 #include "platform/media/UprightPicture.h"
-#include "slideshow/export/Colours.h"
 #include "slideshow/project/AddedItems.h"
+#include "slideshow/project/Colours.h"
 
 #include <QFileInfo>
 #include <QImageReader>

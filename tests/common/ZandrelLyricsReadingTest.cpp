@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/base/LegacyCodePage.h"
-#include "slideshow/export/KaraokeScripts.h"
-#include "slideshow/export/LrcLyrics.h"
+#include "slideshow/lyrics/KaraokeScripts.h"
+#include "slideshow/lyrics/LrcLyrics.h"
 #include "tests/common/SharedLyricsCases.h"
 #include "tests/support/TempDir.h"
 

@@ -2,15 +2,15 @@
 // 1280x720 and on a 1366x768 screen: its frame (title bar included) lies
 // inside the screen's available area. The program sits at the screen's top
 // left corner, where dialogs centred on it reach furthest up and left.
-#include "slideshow/ui/ExportCommand.h"
-#include "slideshow/ui/ImageListUnit.h"
-#include "slideshow/ui/MainWindowBuilder.h"
-#include "slideshow/ui/OutputFrm.h"
-#include "slideshow/ui/SongListView.h"
-#include "slideshow/ui/SorvelFrm.h"
-#include "slideshow/ui/SorvelLifeCycle.h"
+#include "slideshow/ui/main/ExportCommand.h"
+#include "slideshow/ui/main/ImageListUnit.h"
+#include "slideshow/ui/main/MainWindowBuilder.h"
+#include "slideshow/ui/main/SongListView.h"
+#include "slideshow/ui/main/SorvelFrm.h"
+#include "slideshow/ui/main/SorvelLifeCycle.h"
+#include "slideshow/ui/output/OutputFrm.h"
 #include "tests/common/TinyHttpServer.h"
-#include "tests/slideshow/ui/ProgramWindow.h"
+#include "tests/slideshow/ui/main/ProgramWindow.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WavFile.h"

@@ -2,8 +2,9 @@
 // pair with its wipe, drawn directly (paths and outline passes every frame) and
 // from the layers the export's output hook keeps (drawn once per line).
 #include "slideshow/export/FrameOverlays.h"
-#include "slideshow/export/KaraokeScripts.h"
-#include "slideshow/export/LyricLayers.h"
+#include "slideshow/lyrics/KaraokeScripts.h"
+#include "slideshow/lyrics/LyricLayers.h"
+#include "slideshow/lyrics/LyricsAtTime.h"
 
 #include <QGuiApplication>
 #include <QImage>

@@ -16,9 +16,9 @@
 #include "platform/base/Services.h"
 #include "slideshow/project/Recovery.h"
 #include "slideshow/project/ThumbnailLoader.h"
-#include "slideshow/ui/ExportCommand.h"
-#include "slideshow/ui/ImageListUnit.h"
-#include "slideshow/ui/MainWindowBuilder.h"
+#include "slideshow/ui/main/ExportCommand.h"
+#include "slideshow/ui/main/ImageListUnit.h"
+#include "slideshow/ui/main/MainWindowBuilder.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "slideshow/export/FrameOverlays.h"
 
-#include "slideshow/export/LyricDrawing.h"
+#include "slideshow/lyrics/LyricDrawing.h"
 #include "tests/slideshow/export/LyricFitFrames.h"
 #include "tests/support/TempDir.h"
 

@@ -9,11 +9,11 @@
 
 #include "platform/base/AppPaths.h"
 #include "platform/base/LegacyCodePage.h"
-#include "slideshow/export/EditModel.h"
 #include "slideshow/project/DocumentPackage.h"
 #include "slideshow/project/ItemListFile.h"
 #include "slideshow/project/Language.h"
 #include "slideshow/project/Settings.h"
+#include "slideshow/ui/edit/EditModel.h"
 #include "tests/support/FullDisk.h"
 #include "tests/support/TempDir.h"
 

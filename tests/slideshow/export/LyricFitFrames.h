@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "slideshow/export/FrameOverlays.h"
-#include "slideshow/export/LyricTables.h"
+#include "slideshow/lyrics/LyricTables.h"
 
 namespace lyric_fit {
 

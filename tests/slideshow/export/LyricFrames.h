@@ -2,7 +2,7 @@
 // Exported lyric frames for tests: what the output hook draws for one song
 // over a black frame, the song played from its start.
 #include "slideshow/export/FrameOverlays.h"
-#include "slideshow/export/LyricHooks.h"
+#include "slideshow/lyrics/LyricHooks.h"
 
 #include <QImage>
 #include <QSize>

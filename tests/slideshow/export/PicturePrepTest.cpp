@@ -1,5 +1,5 @@
-#include "slideshow/export/Colours.h"
 #include "slideshow/export/PicturePrep.h"
+#include "slideshow/project/Colours.h"
 #include "tests/support/PictureFiles.h"
 #include "tests/support/TempDir.h"
 

@@ -1,0 +1,51 @@
+#include "slideshow/ui/edit/ApplyAll.h"
+
+#include <vector>
+
+TApplyToAll::TApplyToAll(MyRecList& list, ApplyAllSource source, unsigned groups, bool closeWindow, Hooks hooks,
+                         QObject* parent)
+    : QObject(parent), list_(list), source_(std::move(source)), groups_(groups), closeWindow_(closeWindow),
+      hooks_(std::move(hooks))
+{
+    connect(this, &TApplyToAll::targetReady, this, &TApplyToAll::writeBack, Qt::QueuedConnection);
+}
+
+TApplyToAll::~TApplyToAll()
+{
+    if (thread_)
+        thread_->wait();
+}
+
+void TApplyToAll::start()
+{
+    if (thread_)
+        return;
+    // The worker sees only copies; the list itself is touched on this thread alone.
+    std::vector<TMyRec> snapshot;
+    snapshot.reserve(size_t(list_.count()));
+    for (int i = 0; i < list_.count(); ++i)
+        snapshot.push_back(*list_.at(i));
+    thread_.reset(QThread::create([this, snapshot = std::move(snapshot), source = source_, groups = groups_] {
+        for (const ApplyAllResult& r : ComputeApplyAll(snapshot, source, groups))
+            emit targetReady(r.index, r.rec);
+    }));
+    // Queued after every targetReady, so it arrives when all are written.
+    connect(thread_.get(), &QThread::finished, this, [this] { emit finished(closeWindow_); },
+            Qt::QueuedConnection);
+    thread_->start();
+}
+
+void TApplyToAll::writeBack(int index, const TMyRec& rec)
+{
+    PMyRec live = list_.at(index);
+    // The list is blocked by the modal dialog meanwhile; should it have
+    // changed anyway, a record that moved is not overwritten.
+    if (!live || live->Id != rec.Id)
+        return;
+    *live = rec;
+    ++gauge_;
+    if (hooks_.progress)
+        hooks_.progress(gauge_, list_.count() - 1);
+    if (!ApplyAllNoRedraw(groups_) && hooks_.redraw)
+        hooks_.redraw(index, live);
+}

@@ -1,0 +1,77 @@
+#include "slideshow/ui/edit/ApplyAll.h"
+
+#include <QEventLoop>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ApplyAllFixture : ::testing::Test {
+    MyRecList list;
+    std::vector<int> redrawn;
+    std::vector<std::pair<int, int>> progress;
+    std::vector<Qt::HANDLE> writerThreads;
+
+    void SetUp() override
+    {
+        for (int i = 1; i <= 4; ++i) {
+            PMyRec r = list.append();
+            r->Id = QStringLiteral("Pictrues%1").arg(i);
+            r->TransitionDelay = 1000;
+        }
+        list.at(2)->isVideo = true;
+    }
+
+    bool run(unsigned groups, bool closeWindow)
+    {
+        ApplyAllSource src;
+        src.rec = *list.at(0);
+        src.rec.TransitionDelay = 5000;
+        src.rec.Rotate = 180;
+        *list.at(0) = src.rec;
+        TApplyToAll::Hooks hooks;
+        hooks.redraw = [this](int index, PMyRec rec) {
+            EXPECT_EQ(list.at(index), rec);
+            redrawn.push_back(index);
+            writerThreads.push_back(QThread::currentThreadId());
+        };
+        hooks.progress = [this](int v, int m) { progress.emplace_back(v, m); };
+        TApplyToAll worker(list, src, groups, closeWindow, hooks);
+        bool closed = !closeWindow;
+        QEventLoop loop;
+        QObject::connect(&worker, &TApplyToAll::finished, &loop, [&](bool c) {
+            closed = c;
+            loop.quit();
+        });
+        worker.start();
+        loop.exec();
+        return closed;
+    }
+};
+
+}  // namespace
+
+TEST_F(ApplyAllFixture, AllGroupsReachEveryOtherPictureOnTheGuiThreadInOrder)
+{
+    EXPECT_TRUE(run(ApplyAllGroups, true));
+    EXPECT_EQ(list.at(1)->TransitionDelay, 5000);
+    EXPECT_EQ(list.at(3)->Rotate, 180);
+    // The clip is left alone.
+    EXPECT_EQ(list.at(2)->TransitionDelay, 1000);
+    EXPECT_EQ(list.at(2)->Rotate, 0);
+    // The edited picture is not rendered again.
+    EXPECT_EQ(redrawn, (std::vector<int>{1, 3}));
+    EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{1, 3}, {2, 3}}));
+    for (Qt::HANDLE h : writerThreads)
+        EXPECT_EQ(h, QThread::currentThreadId());
+}
+
+TEST_F(ApplyAllFixture, TransitionTimeAloneRendersNothing)
+{
+    EXPECT_FALSE(run(ApplyTransitionDelay, false));
+    EXPECT_EQ(list.at(1)->TransitionDelay, 5000);
+    EXPECT_EQ(list.at(3)->TransitionDelay, 5000);
+    EXPECT_EQ(list.at(3)->Rotate, 0);
+    EXPECT_TRUE(redrawn.empty());
+    EXPECT_EQ(progress.size(), 2u);
+}

@@ -1,0 +1,282 @@
+#include "platform/base/AppPaths.h"
+#include "platform/media/MediaLayer.h"
+#include "slideshow/project/Language.h"
+#include "slideshow/ui/main/AddingCommands.h"
+#include "slideshow/ui/main/ImageListUnit.h"
+#include "slideshow/ui/main/SorvelFrm.h"
+#include "tests/slideshow/ui/main/ProgramWindow.h"
+#include "tests/support/FakeServices.h"
+#include "tests/support/TempDir.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QToolButton>
+#include <QWheelEvent>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "platform/base/DelphiFormat.h"
+
+namespace {
+
+class AddingCommandsTest : public testing::Test {
+protected:
+    void SetUp() override {
+        testing_support::prepareProgramFolders(dir);
+        parts = buildMainWindow(fakes.services(), {});
+        w = parts.window.get();
+        w->show();
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        ASSERT_NE(w->frmImageList, nullptr) << "the thumbnail window is there after the first activation";
+    }
+    void TearDown() override {
+        parts = MainWindowParts();
+        AppPaths::reset();
+    }
+    QStringList pictures(int n) {
+        QStringList files;
+        for (int i = 0; i < n; ++i) {
+            QImage img(120 + i, 90, QImage::Format_RGB32);
+            img.fill(QColor(20 * i, 80, 160));
+            files << dir.file(QStringLiteral("pic%1.png").arg(i));
+            EXPECT_TRUE(img.save(files.last()));
+        }
+        return files;
+    }
+    void waitForBatch() {
+        while (w->frmImageList->isLoading()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QCoreApplication::processEvents();
+    }
+
+    testing_support::TempDir dir;
+    testing_support::FakeServiceSet fakes;
+    MainWindowParts parts;
+    TfrmSorvel* w = nullptr;
+};
+
+}  // namespace
+
+TEST_F(AddingCommandsTest, PicturesGoThroughTheThumbnailWindowIntoTheList) {
+    EXPECT_EQ(w->frmImageList->parentWidget(), w->pnlThumbnail);
+    const QStringList files = pictures(5);
+    fakes.fileDialogs.openFilesResults.push_back(files);
+    w->btnAddImageFile->click();
+
+    ASSERT_EQ(fakes.fileDialogs.calls.size(), 1u);
+    EXPECT_EQ(fakes.fileDialogs.calls[0].title, w->btnAddImageFile->text());
+    EXPECT_TRUE(fakes.fileDialogs.calls[0].filter.contains(QStringLiteral("*.PNG")));
+    EXPECT_TRUE(w->project().Opening);
+    EXPECT_FALSE(w->btnAddImageFile->isEnabled());
+    EXPECT_FALSE(w->menuAddVideoFile->isEnabled());
+    EXPECT_FALSE(w->menuClearAll->isEnabled());
+    waitForBatch();
+
+    ASSERT_EQ(w->project().vsttree.count(), 5);
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(w->project().vsttree.at(i)->ImageFileName, files[i]);
+        EXPECT_EQ(w->project().vsttree.at(i)->ImageSizeW, 120 + i);
+    }
+    EXPECT_EQ(w->frmImageList->ImageTotalCount(), 5);
+    EXPECT_TRUE(w->project().ProjectModified);
+    EXPECT_FALSE(w->project().Opening);
+    EXPECT_TRUE(w->btnAddImageFile->isEnabled());
+    EXPECT_TRUE(w->btnStartConvert->isEnabled());
+    EXPECT_TRUE(w->addingPanel->isHidden());
+    EXPECT_TRUE(w->PanelFG->isHidden());
+    EXPECT_EQ(w->addingGauge->maximum(), 5);
+    EXPECT_EQ(w->addingGauge->value(), 5) << "one step per finished thumbnail";
+    EXPECT_EQ(w->statusPanels[4]->text().trimmed(), QStringLiteral("5"));
+
+    // The next dialog starts in the folder of the first file.
+    fakes.fileDialogs.openFilesResults.push_back({});
+    w->menuAddImageFile->trigger();
+    ASSERT_EQ(fakes.fileDialogs.calls.size(), 2u);
+    EXPECT_EQ(fakes.fileDialogs.calls[1].folder, dir.path());
+    EXPECT_FALSE(w->project().Opening) << "cancelling the dialog changes nothing";
+}
+
+TEST_F(AddingCommandsTest, WithoutTheMediaLibrariesNoDialogOpens) {
+    MediaLayer::setFailureForTesting(QStringLiteral("libavformat missing"));
+    w->btnAddImageFile->click();
+    w->btnAddVideoFiles->click();
+    w->btnAddAudioFile->click();
+    MediaLayer::setFailureForTesting(QString());
+
+    EXPECT_TRUE(fakes.fileDialogs.calls.empty());
+    EXPECT_EQ(fakes.prompts.texts(), QStringList(3, LangDialogLoadLibErr));
+    EXPECT_EQ(w->memoLog->toPlainText().count(QStringLiteral("libavformat missing")), 3);
+    EXPECT_EQ(w->project().vsttree.count(), 0);
+    EXPECT_TRUE(w->btnAddImageFile->isEnabled());
+}
+
+TEST_F(AddingCommandsTest, TheGaugeRisesWithTheThumbnailsAndIsFullBeforeThePanelGoes) {
+    const QStringList files = pictures(9);
+    struct Step {
+        int value;
+        bool panelShown;
+        int listed;
+    };
+    std::vector<Step> steps;
+    QObject::connect(w->addingGauge, &QProgressBar::valueChanged, [&](int value) {
+        steps.push_back({value, w->addingPanel->isVisible(), w->project().vsttree.count()});
+    });
+    fakes.fileDialogs.openFilesResults.push_back(files);
+    w->btnAddImageFile->click();
+    waitForBatch();
+
+    ASSERT_EQ(w->project().vsttree.count(), 9);
+    EXPECT_EQ(w->addingGauge->maximum(), 9);
+    ASSERT_FALSE(steps.empty());
+    for (size_t i = 1; i < steps.size(); ++i) EXPECT_GE(steps[i].value, steps[i - 1].value) << "never back";
+    EXPECT_EQ(steps.back().value, 9);
+    // Full while the panel is still up, and before the list half has begun.
+    const auto full = std::find_if(steps.begin(), steps.end(), [](const Step& s) { return s.value == 9; });
+    EXPECT_TRUE(full->panelShown);
+    EXPECT_EQ(full->listed, 0);
+    EXPECT_TRUE(w->addingPanel->isHidden());
+}
+
+TEST_F(AddingCommandsTest, CancelStopsTheAddingAtEitherHalfAndKeepsWhatWasFinished) {
+    // Large pictures: their thumbnails are the slow half.
+    QImage big(4096, 4096, QImage::Format_RGB32);
+    for (int y = 0; y < big.height(); ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(big.scanLine(y));
+        for (int x = 0; x < big.width(); ++x) line[x] = qRgb((x * 7 + y) & 255, (x ^ y) & 255, (y * 3) & 255);
+    }
+    const QString first = dir.file(QStringLiteral("big0.jpg"));
+    ASSERT_TRUE(big.save(first, "JPEG", 90));
+    QStringList files{first};
+    for (int i = 1; i < 12; ++i) {
+        files << dir.file(QStringLiteral("big%1.jpg").arg(i));
+        ASSERT_TRUE(QFile::copy(first, files.last()));
+    }
+
+    struct Case {
+        const char* name;
+        bool whileListing;  // else while the thumbnails load
+    };
+    const Case cases[] = {{"while the thumbnails load", false}, {"while the list items are made", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!w->project().vsttree.isEmpty()) {
+            fakes.prompts.queue(Prompts::Answer::Yes);
+            w->menuClearAll->trigger();
+            QCoreApplication::processEvents();
+        }
+        ASSERT_EQ(w->project().vsttree.count(), 0);
+        ASSERT_EQ(w->frmImageList->ImageTotalCount(), 0);
+
+        int thumbnailsAtCancel = -1;
+        int listedAtCancel = -1;
+        bool clicked = false;
+        QMetaObject::Connection watch;
+        const auto press = [&] {
+            if (clicked) return;
+            clicked = true;
+            thumbnailsAtCancel = w->addingGauge->value();
+            listedAtCancel = w->project().vsttree.count();
+            ASSERT_TRUE(w->btnCancelAdd->isEnabled());
+            w->btnCancelAdd->click();
+        };
+        // The list half lets events in before each file: there the cancel comes after the third.
+        QTimer listing;
+        listing.setInterval(0);
+        QObject::connect(&listing, &QTimer::timeout, [&] {
+            if (w->project().vsttree.count() >= 3 && w->project().Opening) {
+                listing.stop();
+                press();
+            }
+        });
+        if (c.whileListing)
+            listing.start();
+        else
+            watch = QObject::connect(w->addingGauge, &QProgressBar::valueChanged, [&](int value) {
+                if (value == 2) QTimer::singleShot(0, w, press);
+            });
+        fakes.fileDialogs.openFilesResults.push_back(files);
+        w->btnAddImageFile->click();
+        waitForBatch();
+        while (w->project().Opening) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QObject::disconnect(watch);
+
+        ASSERT_TRUE(clicked);
+        const int listed = w->project().vsttree.count();
+        // Exactly what was finished when the cancel came: every thumbnail
+        // that had its picture, or every list item already made.
+        EXPECT_EQ(listed, c.whileListing ? listedAtCancel : thumbnailsAtCancel);
+        EXPECT_GT(listed, 0);
+        EXPECT_LT(listed, 12);
+        ASSERT_EQ(w->frmImageList->ImageTotalCount(), listed);
+        for (int i = 0; i < listed; ++i) {
+            EXPECT_EQ(w->frmImageList->ImageFileList().at(i), w->project().vsttree.at(i)->ImageFileName) << i;
+            EXPECT_FALSE(w->frmImageList->items().at(i).picture.isNull()) << i;
+            EXPECT_EQ(w->project().vsttree.at(i)->ImageSizeW, 4096) << i;
+        }
+        EXPECT_EQ(w->statusPanels[0]->text(), DelphiFormat::format(LangMainAddingCancelled, {listed}));
+        EXPECT_TRUE(w->addingPanel->isHidden());
+        EXPECT_FALSE(w->frmImageList->isLoading());
+        EXPECT_TRUE(w->btnAddImageFile->isEnabled()) << "the next adding can start";
+    }
+}
+
+TEST_F(AddingCommandsTest, WheelAndKeysScrollTheThumbnailsByRowsAndPages) {
+    w->resize(900, 600);
+    fakes.fileDialogs.openFilesResults.push_back(pictures(60));
+    w->btnAddImageFile->click();
+    waitForBatch();
+    ASSERT_EQ(w->project().vsttree.count(), 60);
+    QCoreApplication::processEvents();
+    QScrollBar* bar = w->frmImageList->scrollBox()->verticalScrollBar();
+    QWidget* panel = w->frmImageList->panel();
+    ASSERT_GT(bar->maximum(), 2 * bar->pageStep()) << "the grid is several pages high";
+    const int notch = std::min(QApplication::wheelScrollLines() * (100 / 3), bar->pageStep());
+    ASSERT_GE(notch, 33) << "a notch moves at least a third of a row";
+
+    const auto wheel = [&](int delta) {
+        QWheelEvent e(QPointF(50, 50), QPointF(panel->mapToGlobal(QPoint(50, 50))), QPoint(), QPoint(0, delta),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(panel, &e);
+    };
+    const auto key = [&](int k) {
+        QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier);
+        QApplication::sendEvent(panel, &press);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        std::function<int()> expected;
+    };
+    EXPECT_EQ(bar->value(), bar->maximum()) << "the adding shows the new pictures at the foot";
+    const Case cases[] = {
+        {"Home", [&] { key(Qt::Key_Home); }, [] { return 0; }},
+        {"two notches down", [&] { wheel(-120); wheel(-120); }, [&] { return 2 * notch; }},
+        {"one notch up", [&] { wheel(120); }, [&] { return notch; }},
+        {"past the top stays at the top", [&] { for (int i = 0; i < 5; ++i) wheel(120); }, [] { return 0; }},
+        {"End", [&] { key(Qt::Key_End); }, [&] { return bar->maximum(); }},
+        {"past the bottom stays at the bottom", [&] { wheel(-120); }, [&] { return bar->maximum(); }},
+        {"Home again", [&] { key(Qt::Key_Home); }, [] { return 0; }},
+        {"Page Down", [&] { key(Qt::Key_PageDown); }, [&] { return bar->pageStep(); }},
+        {"Page Down again", [&] { key(Qt::Key_PageDown); }, [&] { return 2 * bar->pageStep(); }},
+        {"Page Up", [&] { key(Qt::Key_PageUp); }, [&] { return bar->pageStep(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.act();
+        EXPECT_EQ(bar->value(), c.expected());
+    }
+    EXPECT_EQ(w->focusWidget(), panel) << "the wheel gives the grid the keys";
+    // 140 notches get from the foot of the list to its top.
+    key(Qt::Key_End);
+    for (int i = 0; i < 140 && bar->value() > 0; ++i) wheel(120);
+    EXPECT_EQ(bar->value(), 0);
+}
