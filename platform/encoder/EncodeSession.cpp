@@ -209,6 +209,16 @@ struct EncodeSession::Private {
         // Frames in the encoder's format; one is free to convert into when no
         // other thread holds a reference to it.
         std::vector<AVFrame*> pool;
+        // What each pool frame holds, beside it: the picture it was converted
+        // from (a number renewed by every whole conversion; -1: unknown) and the
+        // even-bounded rows [top, bottom) that may hold the hook's drawing of
+        // then. Its other rows are that picture converted without the hook.
+        struct Held {
+            int64_t picture = -1;
+            int top = 0, bottom = 0;
+        };
+        std::vector<Held> held;
+        int64_t pictures = 0;  // whole conversions so far
         SwsContext* inToEncoded = nullptr;
         SwsContext* inToBgraOut = nullptr;
         SwsContext* bgraOutToEncoded = nullptr;
@@ -363,6 +373,7 @@ struct EncodeSession::Private {
         v->current = v->input;
         v->encoded = allocVideoFrame(c->pix_fmt, width, height);
         v->pool.push_back(v->encoded);
+        v->held.emplace_back();
         if (out.durationUs >= 0) v->limit = timing::framesBefore(out.durationUs, v->outRate);
         video = std::move(v);
     }
@@ -658,6 +669,7 @@ struct EncodeSession::Private {
             }
             rethrowError(videoThread);
             v.pool.push_back(allocVideoFrame(AVPixelFormat(v.encoded->format), v.encoded->width, v.encoded->height));
+            v.held.emplace_back();
             return v.pool.back();
         }
     }
@@ -668,6 +680,13 @@ struct EncodeSession::Private {
         const Video& v = *video;
         return config.videoHook && config.videoHook->reportsDrawnRows() && outputSizeMatchesInput() &&
                v.encoded->format == AV_PIX_FMT_YUV420P;
+    }
+
+    Video::Held& heldBy(const AVFrame* frame) {
+        Video& v = *video;
+        const auto at = std::find(v.pool.begin(), v.pool.end(), frame);
+        if (at == v.pool.end()) throw std::logic_error("A frame outside the pool was converted into");
+        return v.held[size_t(at - v.pool.begin())];
     }
 
     // Picture rows [top, bottom) of a 4:2:0 frame and their chroma rows (top even).
@@ -706,11 +725,18 @@ struct EncodeSession::Private {
         to = std::min(height, to + (to & 1));
         AVFrame* before = v.encoded;
         AVFrame* into = freeEncodedFrame();
-        // Only the rows outside those converted below come from the frame before.
+        const Video::Held was = heldBy(before);
+        Video::Held& now = heldBy(into);
+        // Only the rows outside those converted below come from the frame before,
+        // and of them only those the frame converted into does not hold already:
+        // a frame of the same picture differs from it only in its hook's rows.
         if (into != before) {
-            copyYuv420Rows(before, into, 0, from);
-            copyYuv420Rows(before, into, std::max(from, to), height);
+            int copyTop = 0, copyBottom = height;
+            if (was.picture >= 0 && now.picture == was.picture) copyTop = now.top, copyBottom = now.bottom;
+            copyYuv420Rows(before, into, copyTop, std::min(from, copyBottom));
+            copyYuv420Rows(before, into, std::max({from, to, copyTop}), copyBottom);
         }
+        now = {was.picture, from, to};
         if (from < to) {
             Yuv420View planes;
             for (int i = 0; i < 3; ++i) {
@@ -730,6 +756,7 @@ struct EncodeSession::Private {
     void convert(SwsContext*& context, AVFrame* from) {
         Video& v = *video;
         v.encoded = freeEncodedFrame();
+        heldBy(v.encoded) = {};
         v.convertedInput = v.nextInput - 1;
         AVFrame* to = v.encoded;
         if (from->format == AV_PIX_FMT_BGRA && to->format == AV_PIX_FMT_YUV420P && from->width == to->width &&
@@ -793,6 +820,7 @@ struct EncodeSession::Private {
             v.hookTop = std::clamp(top, 0, height);
             v.hookBottom = std::clamp(bottom, v.hookTop, height);
             v.hookRowsKnown = true;
+            heldBy(v.encoded) = {v.pictures++, v.hookTop & ~1, std::min(height, v.hookBottom + (v.hookBottom & 1))};
         } else if (config.videoHook || showPreview) {
             v.hookRowsKnown = false;
             if (inPlace && config.videoHook) v.drewIntoCurrent = true;
