@@ -2,7 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
+#include <utility>
 #include <vector>
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#define ZR_STRETCH_AVX2 1
+#endif
 
 namespace effects {
 namespace {
@@ -75,6 +82,94 @@ void prefetchRow(const uint32_t* row, int32_t pixels, bool forWriting) {
     }
 }
 
+bool hasAvx2() {
+#ifdef ZR_STRETCH_AVX2
+    static const bool yes = __builtin_cpu_supports("avx2");
+    return yes;
+#else
+    return false;
+#endif
+}
+
+// How a destination row takes its pixels from a source row, worked out once
+// per call. Eight destination pixels at a time: a stretch (or a shrink to no
+// less than half) takes them from a window of at most sixteen side-by-side
+// source pixels, which one or two loads and lane shuffles give; steeper
+// shrinks gather.
+class RowGather {
+public:
+    // map: the source column of each destination pixel, counted from the
+    // source row's start, ascending; the row holds map.back() + 1 pixels.
+    explicit RowGather(std::vector<int32_t> map) : map_(std::move(map)) {
+        if (!hasAvx2()) return;
+        const int32_t n = int32_t(map_.size());
+        const int32_t rowPixels = map_.back() + 1;
+        groups_ = n / 8;
+        starts_.resize(size_t(groups_));
+        kinds_.resize(size_t(groups_));
+        for (int32_t g = 0; g < groups_; ++g) {
+            const int32_t first = map_[size_t(8 * g)], last = map_[size_t(8 * g + 7)];
+            starts_[size_t(g)] = first;
+            // A window is read whole, so it must end inside the row.
+            if (last - first < 8 && first + 8 <= rowPixels)
+                kinds_[size_t(g)] = kOneWindow;
+            else if (last - first < 16 && first + 16 <= rowPixels)
+                kinds_[size_t(g)] = kTwoWindows;
+            else
+                kinds_[size_t(g)] = kGather;
+        }
+    }
+
+    int32_t width() const { return int32_t(map_.size()); }
+    int32_t rowPixels() const { return map_.back() + 1; }
+
+    void draw(uint32_t* out, const uint32_t* in) const {
+#ifdef ZR_STRETCH_AVX2
+        if (groups_ > 0) {
+            drawAvx2(out, in);
+            return;
+        }
+#endif
+        const int32_t n = width();
+        for (int32_t i = 0; i < n; ++i) out[i] = in[map_[size_t(i)]];
+    }
+
+private:
+    enum : uint8_t { kOneWindow, kTwoWindows, kGather };
+
+#ifdef ZR_STRETCH_AVX2
+    __attribute__((target("avx2"))) void drawAvx2(uint32_t* out, const uint32_t* in) const {
+        const int32_t* map = map_.data();
+        const __m256i seven = _mm256_set1_epi32(7);
+        for (int32_t g = 0; g < groups_; ++g) {
+            const uint32_t* window = in + starts_[size_t(g)];
+            const __m256i at = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(map + 8 * g));
+            __m256i pixels;
+            if (kinds_[size_t(g)] == kGather) {
+                pixels = _mm256_i32gather_epi32(reinterpret_cast<const int*>(in), at, 4);
+            } else {
+                // The lane shuffle looks only at the low three bits of each pick.
+                const __m256i pick = _mm256_sub_epi32(at, _mm256_set1_epi32(starts_[size_t(g)]));
+                pixels = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(window)),
+                                                     pick);
+                if (kinds_[size_t(g)] == kTwoWindows) {
+                    const __m256i upper = _mm256_permutevar8x32_epi32(
+                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(window + 8)), pick);
+                    pixels = _mm256_blendv_epi8(pixels, upper, _mm256_cmpgt_epi32(pick, seven));
+                }
+            }
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8 * g), pixels);
+        }
+        for (int32_t i = 8 * groups_; i < width(); ++i) out[i] = in[map[i]];
+    }
+#endif
+
+    std::vector<int32_t> map_;
+    int32_t groups_ = 0;  // of eight destination pixels, drawn in vector lanes
+    std::vector<int32_t> starts_;
+    std::vector<uint8_t> kinds_;
+};
+
 }  // namespace
 
 void StretchRect(const Frame32& dst, Rect32 d, const ConstFrame32& src, Rect32 s) {
@@ -92,13 +187,14 @@ void StretchRect(const Frame32& dst, Rect32 d, const ConstFrame32& src, Rect32 s
     const int32_t sx0 = int32_t(sourceIndex(s.Left, x0 - d.Left, s.Width, d.Width));
 
     // Source columns, counted from sx0.
-    std::vector<int32_t> colMap;
+    std::optional<RowGather> gather;
     if (!sameColumns) {
-        colMap.resize(size_t(n));
+        std::vector<int32_t> colMap(static_cast<size_t>(n));
         for (int32_t i = 0; i < n; ++i)
             colMap[size_t(i)] = int32_t(sourceIndex(s.Left, x0 + i - d.Left, s.Width, d.Width)) - sx0;
+        gather.emplace(std::move(colMap));
     }
-    const int32_t spanWidth = sameColumns ? n : colMap.back() + 1;
+    const int32_t spanWidth = sameColumns ? n : gather->rowPixels();
 
     // Where source row sy begins (at column sx0).
     std::vector<uint32_t> block;  // the source read aside, when no row order is safe
@@ -154,10 +250,10 @@ void StretchRect(const Frame32& dst, Rect32 d, const ConstFrame32& src, Rect32 s
         } else if (sameColumns) {
             std::memmove(out, in, size_t(n) * 4);
         } else if (!line.empty()) {
-            for (int32_t i = 0; i < n; ++i) line[size_t(i)] = in[colMap[size_t(i)]];
+            gather->draw(line.data(), in);
             std::memcpy(out, line.data(), size_t(n) * 4);
         } else {
-            for (int32_t i = 0; i < n; ++i) out[i] = in[colMap[size_t(i)]];
+            gather->draw(out, in);
         }
         prevSy = sy;
         prevRow = out;
