@@ -205,20 +205,43 @@ void StretchRect(const Frame32& dst, Rect32 d, const ConstFrame32& src, Rect32 s
     };
 
     std::vector<uint32_t> line;  // one gathered row, when a row may read itself
-    bool bottomUp = false;
+    // The rows are walked in passes (first row, count, direction).
+    struct Pass {
+        int64_t First = 0;
+        int64_t Count = 0;
+        int64_t Step = 1;
+    };
+    std::vector<Pass> passes{{rows.First, rows.Last - rows.First, 1}};
     if (sharesMemory(dst, src)) {
         const bool sameFrame = dst.Bits == src.Bits && dst.Stride == src.Stride;
-        bool readsAbove = sameFrame;  // every row reads a row at or above itself
-        bool readsBelow = sameFrame;
+        // Within one frame the rows that read a row below themselves form one
+        // run and those that read a row above another, each at one end (the
+        // map is monotone, and its slope stays on one side of 1). Each run
+        // walked away from the other reads every row before it is written;
+        // rows that read themselves come last.
+        Span below{rows.Last, rows.First}, above{rows.Last, rows.First}, self{rows.Last, rows.First};
+        bool rises = false, falls = false;
+        int previous = 0;
         for (int64_t y = rows.First; y < rows.Last && sameFrame; ++y) {
             const int32_t sy = srcRowOf(y);
-            if (sy > y) readsAbove = false;
-            if (sy < y) readsBelow = false;
+            const int sign = sy > y ? 1 : sy < y ? -1 : 0;
+            Span& run = sign > 0 ? below : sign < 0 ? above : self;
+            run.First = std::min(run.First, y);
+            run.Last = y + 1;
+            if (y > rows.First) {
+                rises = rises || sign > previous;
+                falls = falls || sign < previous;
+            }
+            previous = sign;
         }
-        if (readsAbove || readsBelow) {
-            // Walk the rows so that no row is written before it has been read.
-            bottomUp = !readsBelow;
-            if (!sameColumns) line.resize(size_t(n));
+        if (sameFrame && !(rises && falls)) {
+            passes.clear();
+            if (below.First < below.Last) passes.push_back({below.First, below.Last - below.First, 1});
+            if (above.First < above.Last) passes.push_back({above.Last - 1, above.Last - above.First, -1});
+            if (self.First < self.Last) {
+                passes.push_back({self.First, self.Last - self.First, 1});
+                if (!sameColumns) line.resize(size_t(n));
+            }
         } else {
             blockTop = srcRowOf(rows.First);
             const int32_t blockRows = srcRowOf(rows.Last - 1) + 1 - blockTop;
@@ -229,34 +252,36 @@ void StretchRect(const Frame32& dst, Rect32 d, const ConstFrame32& src, Rect32 s
         }
     }
 
-    int32_t prevSy = -1;
-    const uint32_t* prevRow = nullptr;
-    for (int64_t k = 0; k < rows.Last - rows.First; ++k) {
-        const int64_t y = bottomUp ? rows.Last - 1 - k : rows.First + k;
-        const int32_t sy = srcRowOf(y);
-        uint32_t* out = dst.row(int32_t(y)) + x0;
-        const uint32_t* in = sourceRow(sy);
-        // Each row starts a new stream that the processor picks up only after a
-        // few misses: the rows two lines on are asked for ahead.
-        if (k + kRowsAhead < rows.Last - rows.First) {
-            const int64_t later = bottomUp ? rows.Last - 1 - kRowsAhead - k : rows.First + kRowsAhead + k;
-            const int32_t laterSy = srcRowOf(later);
-            if (laterSy != sy) prefetchRow(sourceRow(laterSy), spanWidth, false);
-            prefetchRow(dst.row(int32_t(later)) + x0, n, true);
+    for (const Pass& pass : passes) {
+        int32_t prevSy = -1;
+        const uint32_t* prevRow = nullptr;
+        for (int64_t k = 0; k < pass.Count; ++k) {
+            const int64_t y = pass.First + k * pass.Step;
+            const int32_t sy = srcRowOf(y);
+            uint32_t* out = dst.row(int32_t(y)) + x0;
+            const uint32_t* in = sourceRow(sy);
+            // Each row starts a new stream that the processor picks up only after a
+            // few misses: the rows two lines on are asked for ahead.
+            if (k + kRowsAhead < pass.Count) {
+                const int64_t later = y + kRowsAhead * pass.Step;
+                const int32_t laterSy = srcRowOf(later);
+                if (laterSy != sy) prefetchRow(sourceRow(laterSy), spanWidth, false);
+                prefetchRow(dst.row(int32_t(later)) + x0, n, true);
+            }
+            if (sy == prevSy) {
+                // A repeated source row: the row just drawn holds exactly what it gives.
+                std::memcpy(out, prevRow, size_t(n) * 4);
+            } else if (sameColumns) {
+                std::memmove(out, in, size_t(n) * 4);
+            } else if (!line.empty() && sy == y) {
+                gather->draw(line.data(), in);
+                std::memcpy(out, line.data(), size_t(n) * 4);
+            } else {
+                gather->draw(out, in);
+            }
+            prevSy = sy;
+            prevRow = out;
         }
-        if (sy == prevSy) {
-            // A repeated source row: the row just drawn holds exactly what it gives.
-            std::memcpy(out, prevRow, size_t(n) * 4);
-        } else if (sameColumns) {
-            std::memmove(out, in, size_t(n) * 4);
-        } else if (!line.empty()) {
-            gather->draw(line.data(), in);
-            std::memcpy(out, line.data(), size_t(n) * 4);
-        } else {
-            gather->draw(out, in);
-        }
-        prevSy = sy;
-        prevRow = out;
     }
 }
 
