@@ -95,7 +95,7 @@ bool hasAvx2() {
 // per call. Eight destination pixels at a time: a stretch (or a shrink to no
 // less than half) takes them from a window of at most sixteen side-by-side
 // source pixels, which one or two loads and lane shuffles give; steeper
-// shrinks gather.
+// shrinks pick them one by one (a vector gather was slower).
 class RowGather {
 public:
     // map: the source column of each destination pixel, counted from the
@@ -116,7 +116,7 @@ public:
             else if (last - first < 16 && first + 16 <= rowPixels)
                 kinds_[size_t(g)] = kTwoWindows;
             else
-                kinds_[size_t(g)] = kGather;
+                kinds_[size_t(g)] = kPickOneByOne;
         }
     }
 
@@ -135,28 +135,27 @@ public:
     }
 
 private:
-    enum : uint8_t { kOneWindow, kTwoWindows, kGather };
+    enum : uint8_t { kOneWindow, kTwoWindows, kPickOneByOne };
 
 #ifdef ZR_STRETCH_AVX2
     __attribute__((target("avx2"))) void drawAvx2(uint32_t* out, const uint32_t* in) const {
         const int32_t* map = map_.data();
         const __m256i seven = _mm256_set1_epi32(7);
         for (int32_t g = 0; g < groups_; ++g) {
+            if (kinds_[size_t(g)] == kPickOneByOne) {
+                for (int32_t i = 8 * g; i < 8 * g + 8; ++i) out[i] = in[map[i]];
+                continue;
+            }
             const uint32_t* window = in + starts_[size_t(g)];
             const __m256i at = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(map + 8 * g));
-            __m256i pixels;
-            if (kinds_[size_t(g)] == kGather) {
-                pixels = _mm256_i32gather_epi32(reinterpret_cast<const int*>(in), at, 4);
-            } else {
-                // The lane shuffle looks only at the low three bits of each pick.
-                const __m256i pick = _mm256_sub_epi32(at, _mm256_set1_epi32(starts_[size_t(g)]));
-                pixels = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(window)),
-                                                     pick);
-                if (kinds_[size_t(g)] == kTwoWindows) {
-                    const __m256i upper = _mm256_permutevar8x32_epi32(
-                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(window + 8)), pick);
-                    pixels = _mm256_blendv_epi8(pixels, upper, _mm256_cmpgt_epi32(pick, seven));
-                }
+            // The lane shuffle looks only at the low three bits of each pick.
+            const __m256i pick = _mm256_sub_epi32(at, _mm256_set1_epi32(starts_[size_t(g)]));
+            __m256i pixels =
+                _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(window)), pick);
+            if (kinds_[size_t(g)] == kTwoWindows) {
+                const __m256i upper = _mm256_permutevar8x32_epi32(
+                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(window + 8)), pick);
+                pixels = _mm256_blendv_epi8(pixels, upper, _mm256_cmpgt_epi32(pick, seven));
             }
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8 * g), pixels);
         }
