@@ -2,7 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
+#include <utility>
 #include <vector>
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#define ZR_STRETCH_AVX2 1
+#endif
 
 namespace effects {
 namespace {
@@ -75,6 +82,93 @@ void prefetchRow(const uint32_t* row, int32_t pixels, bool forWriting) {
     }
 }
 
+bool hasAvx2() {
+#ifdef ZR_STRETCH_AVX2
+    static const bool yes = __builtin_cpu_supports("avx2");
+    return yes;
+#else
+    return false;
+#endif
+}
+
+// How a destination row takes its pixels from a source row, worked out once
+// per call. Eight destination pixels at a time: a stretch (or a shrink to no
+// less than half) takes them from a window of at most sixteen side-by-side
+// source pixels, which one or two loads and lane shuffles give; steeper
+// shrinks pick them one by one (a vector gather was slower).
+class RowGather {
+public:
+    // map: the source column of each destination pixel, counted from the
+    // source row's start, ascending; the row holds map.back() + 1 pixels.
+    explicit RowGather(std::vector<int32_t> map) : map_(std::move(map)) {
+        if (!hasAvx2()) return;
+        const int32_t n = int32_t(map_.size());
+        const int32_t rowPixels = map_.back() + 1;
+        groups_ = n / 8;
+        starts_.resize(size_t(groups_));
+        kinds_.resize(size_t(groups_));
+        for (int32_t g = 0; g < groups_; ++g) {
+            const int32_t first = map_[size_t(8 * g)], last = map_[size_t(8 * g + 7)];
+            starts_[size_t(g)] = first;
+            // A window is read whole, so it must end inside the row.
+            if (last - first < 8 && first + 8 <= rowPixels)
+                kinds_[size_t(g)] = kOneWindow;
+            else if (last - first < 16 && first + 16 <= rowPixels)
+                kinds_[size_t(g)] = kTwoWindows;
+            else
+                kinds_[size_t(g)] = kPickOneByOne;
+        }
+    }
+
+    int32_t width() const { return int32_t(map_.size()); }
+    int32_t rowPixels() const { return map_.back() + 1; }
+
+    void draw(uint32_t* out, const uint32_t* in) const {
+#ifdef ZR_STRETCH_AVX2
+        if (groups_ > 0) {
+            drawAvx2(out, in);
+            return;
+        }
+#endif
+        const int32_t n = width();
+        for (int32_t i = 0; i < n; ++i) out[i] = in[map_[size_t(i)]];
+    }
+
+private:
+    enum : uint8_t { kOneWindow, kTwoWindows, kPickOneByOne };
+
+#ifdef ZR_STRETCH_AVX2
+    __attribute__((target("avx2"))) void drawAvx2(uint32_t* out, const uint32_t* in) const {
+        const int32_t* map = map_.data();
+        const __m256i seven = _mm256_set1_epi32(7);
+        for (int32_t g = 0; g < groups_; ++g) {
+            if (kinds_[size_t(g)] == kPickOneByOne) {
+                for (int32_t i = 8 * g; i < 8 * g + 8; ++i) out[i] = in[map[i]];
+                continue;
+            }
+            const uint32_t* window = in + starts_[size_t(g)];
+            const __m256i at = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(map + 8 * g));
+            // The lane shuffle looks only at the low three bits of each pick.
+            const __m256i pick = _mm256_sub_epi32(at, _mm256_set1_epi32(starts_[size_t(g)]));
+            __m256i pixels =
+                _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(window)), pick);
+            if (kinds_[size_t(g)] == kTwoWindows) {
+                const __m256i upper = _mm256_permutevar8x32_epi32(
+                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(window + 8)), pick);
+                pixels = _mm256_blendv_epi8(pixels, upper, _mm256_cmpgt_epi32(pick, seven));
+            }
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8 * g), pixels);
+        }
+        for (int32_t i = 8 * groups_; i < width(); ++i) out[i] = in[map[i]];
+    }
+#endif
+
+    std::vector<int32_t> map_;
+    int32_t groups_ = 0;  // of eight destination pixels, drawn in vector lanes
+    std::vector<int32_t> starts_;
+    std::vector<uint8_t> kinds_;
+};
+
 }  // namespace
 
 void StretchRect(const Frame32& dst, Rect32 d, const ConstFrame32& src, Rect32 s) {
@@ -92,13 +186,14 @@ void StretchRect(const Frame32& dst, Rect32 d, const ConstFrame32& src, Rect32 s
     const int32_t sx0 = int32_t(sourceIndex(s.Left, x0 - d.Left, s.Width, d.Width));
 
     // Source columns, counted from sx0.
-    std::vector<int32_t> colMap;
+    std::optional<RowGather> gather;
     if (!sameColumns) {
-        colMap.resize(size_t(n));
+        std::vector<int32_t> colMap(static_cast<size_t>(n));
         for (int32_t i = 0; i < n; ++i)
             colMap[size_t(i)] = int32_t(sourceIndex(s.Left, x0 + i - d.Left, s.Width, d.Width)) - sx0;
+        gather.emplace(std::move(colMap));
     }
-    const int32_t spanWidth = sameColumns ? n : colMap.back() + 1;
+    const int32_t spanWidth = sameColumns ? n : gather->rowPixels();
 
     // Where source row sy begins (at column sx0).
     std::vector<uint32_t> block;  // the source read aside, when no row order is safe
@@ -109,20 +204,43 @@ void StretchRect(const Frame32& dst, Rect32 d, const ConstFrame32& src, Rect32 s
     };
 
     std::vector<uint32_t> line;  // one gathered row, when a row may read itself
-    bool bottomUp = false;
+    // The rows are walked in passes (first row, count, direction).
+    struct Pass {
+        int64_t First = 0;
+        int64_t Count = 0;
+        int64_t Step = 1;
+    };
+    std::vector<Pass> passes{{rows.First, rows.Last - rows.First, 1}};
     if (sharesMemory(dst, src)) {
         const bool sameFrame = dst.Bits == src.Bits && dst.Stride == src.Stride;
-        bool readsAbove = sameFrame;  // every row reads a row at or above itself
-        bool readsBelow = sameFrame;
+        // Within one frame the rows that read a row below themselves form one
+        // run and those that read a row above another, each at one end (the
+        // map is monotone, and its slope stays on one side of 1). Each run
+        // walked away from the other reads every row before it is written;
+        // rows that read themselves come last.
+        Span below{rows.Last, rows.First}, above{rows.Last, rows.First}, self{rows.Last, rows.First};
+        bool rises = false, falls = false;
+        int previous = 0;
         for (int64_t y = rows.First; y < rows.Last && sameFrame; ++y) {
             const int32_t sy = srcRowOf(y);
-            if (sy > y) readsAbove = false;
-            if (sy < y) readsBelow = false;
+            const int sign = sy > y ? 1 : sy < y ? -1 : 0;
+            Span& run = sign > 0 ? below : sign < 0 ? above : self;
+            run.First = std::min(run.First, y);
+            run.Last = y + 1;
+            if (y > rows.First) {
+                rises = rises || sign > previous;
+                falls = falls || sign < previous;
+            }
+            previous = sign;
         }
-        if (readsAbove || readsBelow) {
-            // Walk the rows so that no row is written before it has been read.
-            bottomUp = !readsBelow;
-            if (!sameColumns) line.resize(size_t(n));
+        if (sameFrame && !(rises && falls)) {
+            passes.clear();
+            if (below.First < below.Last) passes.push_back({below.First, below.Last - below.First, 1});
+            if (above.First < above.Last) passes.push_back({above.Last - 1, above.Last - above.First, -1});
+            if (self.First < self.Last) {
+                passes.push_back({self.First, self.Last - self.First, 1});
+                if (!sameColumns) line.resize(size_t(n));
+            }
         } else {
             blockTop = srcRowOf(rows.First);
             const int32_t blockRows = srcRowOf(rows.Last - 1) + 1 - blockTop;
@@ -133,34 +251,36 @@ void StretchRect(const Frame32& dst, Rect32 d, const ConstFrame32& src, Rect32 s
         }
     }
 
-    int32_t prevSy = -1;
-    const uint32_t* prevRow = nullptr;
-    for (int64_t k = 0; k < rows.Last - rows.First; ++k) {
-        const int64_t y = bottomUp ? rows.Last - 1 - k : rows.First + k;
-        const int32_t sy = srcRowOf(y);
-        uint32_t* out = dst.row(int32_t(y)) + x0;
-        const uint32_t* in = sourceRow(sy);
-        // Each row starts a new stream that the processor picks up only after a
-        // few misses: the rows two lines on are asked for ahead.
-        if (k + kRowsAhead < rows.Last - rows.First) {
-            const int64_t later = bottomUp ? rows.Last - 1 - kRowsAhead - k : rows.First + kRowsAhead + k;
-            const int32_t laterSy = srcRowOf(later);
-            if (laterSy != sy) prefetchRow(sourceRow(laterSy), spanWidth, false);
-            prefetchRow(dst.row(int32_t(later)) + x0, n, true);
+    for (const Pass& pass : passes) {
+        int32_t prevSy = -1;
+        const uint32_t* prevRow = nullptr;
+        for (int64_t k = 0; k < pass.Count; ++k) {
+            const int64_t y = pass.First + k * pass.Step;
+            const int32_t sy = srcRowOf(y);
+            uint32_t* out = dst.row(int32_t(y)) + x0;
+            const uint32_t* in = sourceRow(sy);
+            // Each row starts a new stream that the processor picks up only after a
+            // few misses: the rows two lines on are asked for ahead.
+            if (k + kRowsAhead < pass.Count) {
+                const int64_t later = y + kRowsAhead * pass.Step;
+                const int32_t laterSy = srcRowOf(later);
+                if (laterSy != sy) prefetchRow(sourceRow(laterSy), spanWidth, false);
+                prefetchRow(dst.row(int32_t(later)) + x0, n, true);
+            }
+            if (sy == prevSy) {
+                // A repeated source row: the row just drawn holds exactly what it gives.
+                std::memcpy(out, prevRow, size_t(n) * 4);
+            } else if (sameColumns) {
+                std::memmove(out, in, size_t(n) * 4);
+            } else if (!line.empty() && sy == y) {
+                gather->draw(line.data(), in);
+                std::memcpy(out, line.data(), size_t(n) * 4);
+            } else {
+                gather->draw(out, in);
+            }
+            prevSy = sy;
+            prevRow = out;
         }
-        if (sy == prevSy) {
-            // A repeated source row: the row just drawn holds exactly what it gives.
-            std::memcpy(out, prevRow, size_t(n) * 4);
-        } else if (sameColumns) {
-            std::memmove(out, in, size_t(n) * 4);
-        } else if (!line.empty()) {
-            for (int32_t i = 0; i < n; ++i) line[size_t(i)] = in[colMap[size_t(i)]];
-            std::memcpy(out, line.data(), size_t(n) * 4);
-        } else {
-            for (int32_t i = 0; i < n; ++i) out[i] = in[colMap[size_t(i)]];
-        }
-        prevSy = sy;
-        prevRow = out;
     }
 }
 

@@ -83,10 +83,35 @@ void ShadeColumns(const Frame32& Bitmap, uint8_t Amplitude, int32_t FirstCol, in
     // Columns outside the bitmap are skipped, not wrapped into the next row.
     const int64_t first = std::max<int64_t>(FirstCol, 0);
     const int64_t last = std::min<int64_t>(int64_t(FirstCol) + Count, Bitmap.Width);
+    if (first >= last) return;
+#if defined(__GNUC__) && defined(__x86_64__)
+    // Adding an offset and clamping to 0..255 is a saturating add of the
+    // brightening part and a saturating subtract of the darkening one, four
+    // pixels at a time; the fourth byte gets neither.
+    const int64_t n = last - first;
+    std::vector<uint32_t> brighten(static_cast<size_t>(n)), darken(static_cast<size_t>(n));
+    for (int64_t i = 0; i < n; ++i) {
+        const int32_t offset = offsets[size_t(first + i - FirstCol)];
+        brighten[size_t(i)] = uint32_t(std::clamp(offset, 0, 255)) * 0x010101u;
+        darken[size_t(i)] = uint32_t(std::clamp(-offset, 0, 255)) * 0x010101u;
+    }
+    for (int32_t y = 0; y < Bitmap.Height; ++y) {
+        uint32_t* row = Bitmap.row(y) + first;
+        int64_t i = 0;
+        for (; i + 4 <= n; i += 4) {
+            __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+            p = _mm_adds_epu8(p, _mm_loadu_si128(reinterpret_cast<const __m128i*>(brighten.data() + i)));
+            p = _mm_subs_epu8(p, _mm_loadu_si128(reinterpret_cast<const __m128i*>(darken.data() + i)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), p);
+        }
+        for (; i < n; ++i) addClamped(row[i], offsets[size_t(first + i - FirstCol)]);
+    }
+#else
     for (int32_t y = 0; y < Bitmap.Height; ++y) {
         uint32_t* row = Bitmap.row(y);
         for (int64_t x = first; x < last; ++x) addClamped(row[x], offsets[size_t(x - FirstCol)]);
     }
+#endif
 }
 
 void ShadeRows(const Frame32& Bitmap, uint8_t Amplitude, int32_t FirstRow, int32_t Count) {

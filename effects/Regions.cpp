@@ -119,7 +119,10 @@ void Region::spansOnRow(int32_t y, std::vector<RegionSpan>& out) const {
         double X;
         int Direction;
     };
-    std::vector<Crossing> crossings;
+    // Called for every row of every polygon of a frame: the list is kept, not
+    // allocated anew each time.
+    thread_local std::vector<Crossing> crossings;
+    crossings.clear();
     const double ys = double(y) + 0.5;
     for (const Edge& e : edges_) {
         const double lo = std::min(e.Y0, e.Y1), hi = std::max(e.Y0, e.Y1);

@@ -6,7 +6,7 @@
 // (best of a few calls each, on a display freshly filled with the outgoing
 // picture, as the callers hand it over) and the slowest entries are printed; --scan-only
 // prints just that, --no-scan leaves it out. ZR_SCAN_ALL=1 lists every entry,
-// ZR_SCAN_ENTRY=n every progress value of entry n.
+// ZR_SCAN_ENTRY=n scans only entry n and prints every progress value.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -116,7 +116,9 @@ std::vector<EntryTime> scanEveryProgress(int repeats) {
     const effects::Frame32 display = Pictures::view(p.display);
     const effects::ConstFrame32 image = Pictures::view(std::as_const(p.incoming));
     std::vector<EntryTime> times;
+    const char* one = std::getenv("ZR_SCAN_ENTRY");
     for (int n = 1; n <= effects::TransitionCount; ++n) {
+        if (one && std::atoi(one) != n) continue;
         const effects::TEffectProc proc = effects::TransitionEffects[size_t(n)].Proc;
         EntryTime worst{n, 0, 0};
         for (int32_t progress = 1; progress <= 99; ++progress) {
@@ -133,8 +135,7 @@ std::vector<EntryTime> scanEveryProgress(int repeats) {
                 if (r > 0) best = std::min(best, end - start);
             }
             if (best > worst.ms) worst = {n, progress, best};
-            if (const char* one = std::getenv("ZR_SCAN_ENTRY"); one && std::atoi(one) == n)
-                std::printf("  entry %03d progress %2d: %.3f ms\n", n, progress, best);
+            if (one) std::printf("  entry %03d progress %2d: %.3f ms\n", n, progress, best);
         }
         times.push_back(worst);
     }
@@ -144,6 +145,7 @@ std::vector<EntryTime> scanEveryProgress(int repeats) {
 
 void printScan() {
     const std::vector<EntryTime> times = scanEveryProgress(3);
+    if (times.empty()) return;
     std::vector<double> all;
     for (const EntryTime& t : times) all.push_back(t.ms);
     std::sort(all.begin(), all.end());

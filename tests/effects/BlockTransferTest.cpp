@@ -131,6 +131,51 @@ TEST(BlockTransfer, StretchesByNearestNeighbourAndCutsOffWhatLiesOutside) {
     EXPECT_TRUE(big.guardIntact());
 }
 
+// Long rows are drawn eight pixels at a time from windows of the source row:
+// every ratio, near the row's ends too, must still pick the pixel under each
+// destination pixel's centre, reading a copy or the frame itself.
+TEST(BlockTransfer, LongRowsOfEveryRatioPickThePixelUnderEachCentre) {
+    constexpr int32_t w = 301, h = 7;
+    const TestFrame src = codedFrame(w, h, Picture::Incoming);
+    const TestFrame background = codedFrame(w, h, Picture::Outgoing);
+    const struct Case {
+        const char* what;
+        Rect32 dest, source;
+    } cases[] = {
+        {"a few pixels over the row", {0, 0, w, h}, {150, 0, 3, h}},
+        {"grown by a little", {-9, 0, 320, h}, {0, 0, 299, h}},
+        {"grown past both ends", {-40, 0, 390, h}, {5, 0, 290, h}},
+        {"a strip over the rest", {60, 0, 241, h}, {60, 0, 30, h}},
+        {"shrunk by a little", {1, 0, 290, h}, {0, 0, w, h}},
+        {"shrunk to just over half", {0, 0, 151, h}, {0, 0, w, h}},
+        {"shrunk to half", {3, 0, 150, h}, {1, 0, 300, h}},
+        {"shrunk to a third", {200, 0, 100, h}, {0, 0, w, h}},
+        {"shrunk to a seventh", {10, 0, 43, h}, {0, 0, w, h}},
+        {"halves side by side", {150, 0, 151, h}, {150, 0, 151, h}},
+        {"ending at the source's last pixel", {0, 0, 290, h}, {17, 0, 284, h}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestFrame separate = background;
+        StretchRect(separate.view(), c.dest, src.view(), c.source);
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x) {
+                const int64_t rel = x - c.dest.Left;
+                const int64_t sx = c.source.Left + (2 * rel + 1) * c.source.Width / (2 * int64_t(c.dest.Width));
+                const bool drawn = rel >= 0 && rel < c.dest.Width && sx >= 0 && sx < w;
+                ASSERT_EQ(separate.at(x, y), drawn ? src.at(int32_t(sx), y) : background.at(x, y)) << x << ", " << y;
+            }
+        EXPECT_TRUE(separate.guardIntact());
+
+        TestFrame inPlace = src;
+        StretchRect(inPlace.view(), c.dest, inPlace.view(), c.source);
+        TestFrame fromCopy = src;
+        StretchRect(fromCopy.view(), c.dest, src.view(), c.source);
+        EXPECT_EQ(inPlace.differences(fromCopy), "");
+        EXPECT_TRUE(inPlace.guardIntact());
+    }
+}
+
 TEST(BlockTransfer, ExtremeRectanglesStayWithinTheFrame) {
     const TestFrame src = codedFrame(20, 16, Picture::Incoming);
     const struct Case {

@@ -341,4 +341,49 @@ TEST(FastRoutines, EveryEntryDrawsWhatItDrewBefore) {
     }
 }
 
+// The stretching entries on a full HD frame: the small frames above never
+// hold rows long enough for the vector paths, nor their ends. One hash per
+// entry over a few progress values, of what they drew before the vector paths.
+uint64_t hashFullHdEntry(int n) {
+    constexpr int32_t w = 1920, h = 1080;
+    static const TestFrame outgoing = noise(w, h, 7), incoming = noise(w, h, 99);
+    uint64_t hash = 1469598103934665603ull;
+    for (const int32_t progress : {1, 9, 27, 44, 50, 58, 73, 94, 99}) {
+        TestFrame display = outgoing;
+        effects::LcgRandom random(12345);
+        const effects::TransitionSpan s = effects::SpanForProgress(w, h, progress);
+        effects::TransitionEffects[size_t(n)].Proc(display.view(), incoming.view(), w, h, s.X, s.Y, progress,
+                                                   {0x5eedu, random});
+        EXPECT_TRUE(display.guardIntact()) << "progress " << progress;
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x) hash = (hash ^ display.at(x, y)) * 1099511628211ull;
+    }
+    return hash;
+}
+
+TEST(FastRoutines, StretchingEntriesDrawWhatTheyDrewBeforeOnAFullHdFrame) {
+    const struct {
+        int n;
+        uint64_t hash;
+    } entries[] = {
+        {1, 0xb9f1df4a716ab523ull}, {2, 0x6212960766516993ull}, {7, 0x4458c4f2dc741943ull},
+        {8, 0x58251dfc520518a3ull}, {9, 0x223d7be1e951e7d3ull}, {10, 0x40a91980c808ef23ull},
+        {13, 0x9e38ef71aea90443ull}, {14, 0x3733457980bb3b63ull}, {15, 0x740b4e5d1973d55bull},
+        {16, 0x34e71303d792be93ull}, {17, 0x6277ae27341077c3ull}, {18, 0x89aa27941df14483ull},
+        {19, 0x8f0a3a4c928a7a83ull}, {24, 0x88f344580566f783ull}, {25, 0x36f474fc24241983ull},
+        {26, 0xa61d95885fdc7783ull}, {27, 0x8380cc5e7e95f583ull}, {30, 0x038e36e10a2fa283ull},
+        {33, 0xf47f2099ff122483ull}, {34, 0x1c750fa09f32e683ull}, {35, 0xd08fdf1009b5438bull},
+        {36, 0xf7186a69b525270bull}, {37, 0x0c11178c2ca871e6ull}, {38, 0x2d2191afc0cb8c66ull},
+        {47, 0xac6d0cc28ab52643ull}, {48, 0x8490e34fee100943ull}, {49, 0x1aeccfd84444f7a3ull},
+        {50, 0x438f13286ee753a3ull}, {51, 0x391666534cbd9ad3ull}, {52, 0xebb93d2248b64566ull},
+        {56, 0x9b0ed5a4641ccd53ull}, {131, 0xc38bf7a324ba6e53ull}, {132, 0x29d35b0c55b06743ull},
+        {135, 0xa90c5dfdad332283ull}, {136, 0x9efeea09c19e7883ull}, {164, 0x01986fc57df54303ull},
+        {168, 0x71b57be6234a018bull},
+    };
+    for (const auto& e : entries) {
+        SCOPED_TRACE(e.n);
+        EXPECT_EQ(hashFullHdEntry(e.n), e.hash);
+    }
+}
+
 }  // namespace
