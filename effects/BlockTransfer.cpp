@@ -1,5 +1,7 @@
 #include "effects/BlockTransfer.h"
 
+#include "effects/PixelHelpers.h"
+
 #include <algorithm>
 #include <cstring>
 #include <optional>
@@ -82,15 +84,6 @@ void prefetchRow(const uint32_t* row, int32_t pixels, bool forWriting) {
     }
 }
 
-bool hasAvx2() {
-#ifdef ZR_STRETCH_AVX2
-    static const bool yes = __builtin_cpu_supports("avx2");
-    return yes;
-#else
-    return false;
-#endif
-}
-
 // How a destination row takes its pixels from a source row, worked out once
 // per call. Eight destination pixels at a time: a stretch (or a shrink to no
 // less than half) takes them from a window of at most sixteen side-by-side
@@ -101,7 +94,7 @@ public:
     // map: the source column of each destination pixel, counted from the
     // source row's start, ascending; the row holds map.back() + 1 pixels.
     explicit RowGather(std::vector<int32_t> map) : map_(std::move(map)) {
-        if (!hasAvx2()) return;
+        if (!CpuHasAvx2()) return;
         const int32_t n = int32_t(map_.size());
         const int32_t rowPixels = map_.back() + 1;
         groups_ = n / 8;

@@ -200,16 +200,16 @@ __attribute__((target("avx2"))) void gatherTurnedAvx2(uint32_t* out, const uint3
 }
 #endif
 
-bool hasAvx2() {
-#ifdef ZR_ROTATE_AVX2
+}  // namespace
+
+bool CpuHasAvx2() {
+#if defined(__GNUC__) && defined(__x86_64__)
     static const bool yes = __builtin_cpu_supports("avx2");
     return yes;
 #else
     return false;
 #endif
 }
-
-}  // namespace
 
 void RotateBitmap(const Frame32& Display, const ConstFrame32& Image, int32_t PivotX, int32_t PivotY,
                   long double Angle) {
@@ -243,7 +243,7 @@ void RotateBitmap(const Frame32& Display, const ConstFrame32& Image, int32_t Piv
     // picture of sensible size.
     const int64_t stride = Image.Stride / 4;
     const int64_t limit = int64_t(1) << 30;
-    const bool lanes32 = hasAvx2() && Image.Stride > 0 && Image.Stride % 4 == 0 &&
+    const bool lanes32 = CpuHasAvx2() && Image.Stride > 0 && Image.Stride % 4 == 0 &&
                          (W + std::llabs(PivotX) + 2) * 65536 < limit && (H + std::llabs(PivotY) + 2) * 65536 < limit &&
                          (H + std::llabs(PivotY) + 2) * stride < limit;
     const uint32_t* base = reinterpret_cast<const uint32_t*>(Image.Bits);

@@ -46,4 +46,8 @@ struct IntPoint {
 // clockwise on screen), rounding to the nearest pixel, halves to even.
 void RotatePoints(IntPoint* Points, int32_t HighIndex, int32_t CX, int32_t CY, long double Angle);
 
+// Whether this processor runs AVX2, asked once; the vector paths of the
+// effects are built for x86-64 only and take their plain paths elsewhere.
+bool CpuHasAvx2();
+
 }  // namespace effects

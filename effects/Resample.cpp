@@ -1,5 +1,7 @@
 #include "effects/Resample.h"
 
+#include "effects/PixelHelpers.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -129,11 +131,6 @@ __attribute__((target("avx2"))) void filterRowAvx2(uint32_t* out, const int16_t*
     }
     filterRowPlain(out + x, mixed, offsets + x, weights + x, n - x);
 }
-
-bool hasAvx2() {
-    static const bool yes = __builtin_cpu_supports("avx2");
-    return yes;
-}
 #endif
 
 }  // namespace
@@ -176,7 +173,7 @@ void ResampleBilinear(const Frame32& Display, const ConstFrame32& Source, const 
     std::vector<int16_t> mixed(size_t(span) * 4, 0);
 
 #ifdef ZR_RESAMPLE_AVX2
-    const bool vectors = Way == ResampleWay::Best && hasAvx2();
+    const bool vectors = Way == ResampleWay::Best && CpuHasAvx2();
 #else
     (void)Way;
 #endif

@@ -236,7 +236,8 @@ void ThreadPoolExecutor::batchOver() {
         if (loadingBatches > 0 && --loadingBatches == 0) setLargeBlocks(MappedFrom, KeptOnTop);
     }
     // One job on each of the pool's threads at once, so that every loader
-    // thread trims its own pool; a thread that does not come in time is skipped.
+    // thread trims its own pool. The jobs hold the gate themselves: a thread
+    // that is late trims on its own, and the window waits a quarter second at most.
     struct Gate {
         std::mutex lock;
         std::condition_variable changed;
@@ -259,7 +260,7 @@ void ThreadPoolExecutor::batchOver() {
         });
     {
         std::unique_lock lock(gate->lock);
-        gate->changed.wait(lock, [&] { return gate->done >= threads; });
+        gate->changed.wait_for(lock, std::chrono::milliseconds(250), [&] { return gate->done >= threads; });
     }
 #if defined(__GLIBC__)
     malloc_trim(0);

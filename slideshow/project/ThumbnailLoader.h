@@ -33,7 +33,6 @@ QSize ThumbnailShrinkSize(QSize size);
 // with its duration (clipDuration not null).
 QImage ThumbnailSquare(const QImage& picture, const QString& clipDuration = QString());
 
-
 // Thumbnail of a picture file, decoded upright at reduced size; its size text
 // is the upright size.
 ThumbnailResult MakePictureThumbnail(const QString& file);
