@@ -74,14 +74,9 @@ namespace {
 
 constexpr int64_t kRowsAhead = 2;
 
-void prefetchRow(const uint32_t* row, int32_t pixels, bool forWriting) {
+void prefetchRow(const uint32_t* row, int32_t pixels) {
     const char* bytes = reinterpret_cast<const char*>(row);
-    for (int64_t b = 0; b < int64_t(pixels) * 4; b += 64) {
-        if (forWriting)
-            __builtin_prefetch(bytes + b, 1);
-        else
-            __builtin_prefetch(bytes + b, 0);
-    }
+    for (int64_t b = 0; b < int64_t(pixels) * 4; b += 64) __builtin_prefetch(bytes + b, 0);
 }
 
 // How a destination row takes its pixels from a source row, worked out once
@@ -187,6 +182,7 @@ void StretchRect(const Frame32& dst, Rect32 d, const ConstFrame32& src, Rect32 s
         gather.emplace(std::move(colMap));
     }
     const int32_t spanWidth = sameColumns ? n : gather->rowPixels();
+    const int64_t srcStride = src.Stride < 0 ? -int64_t(src.Stride) : int64_t(src.Stride);
 
     // Where source row sy begins (at column sx0).
     std::vector<uint32_t> block;  // the source read aside, when no row order is safe
@@ -252,13 +248,15 @@ void StretchRect(const Frame32& dst, Rect32 d, const ConstFrame32& src, Rect32 s
             const int32_t sy = srcRowOf(y);
             uint32_t* out = dst.row(int32_t(y)) + x0;
             const uint32_t* in = sourceRow(sy);
-            // Each row starts a new stream that the processor picks up only after a
-            // few misses: the rows two lines on are asked for ahead.
-            if (k + kRowsAhead < pass.Count) {
-                const int64_t later = y + kRowsAhead * pass.Step;
-                const int32_t laterSy = srcRowOf(later);
-                if (laterSy != sy) prefetchRow(sourceRow(laterSy), spanWidth, false);
-                prefetchRow(dst.row(int32_t(later)) + x0, n, true);
+            // A gathered row keeps the processor busy, and each source row that does not
+            // follow on from the last starts a new stream it picks up only after a few
+            // misses: such rows two lines on are asked for ahead. Rows that follow on
+            // in memory, plain row copies and the destination are left to the
+            // processor's own prefetching, which asking ahead only slowed down.
+            if (!sameColumns && k + kRowsAhead < pass.Count) {
+                const int32_t laterSy = srcRowOf(y + kRowsAhead * pass.Step);
+                const bool followsOn = laterSy == sy + kRowsAhead * pass.Step && spanWidth * 4 + 1024 >= srcStride;
+                if (laterSy != sy && !followsOn) prefetchRow(sourceRow(laterSy), spanWidth);
             }
             if (sy == prevSy) {
                 // A repeated source row: the row just drawn holds exactly what it gives.
