@@ -112,18 +112,16 @@ struct RoundRect {
 // runs of one row; the result of a row is copied from the incoming picture.
 class Shape {
 public:
+    // Adds the runs of row y to the list, in any order.
     using RowFn = std::function<void(int32_t, Spans&)>;
 
     Shape& add(Op op, RowFn fn) {
-        layers_.push_back({op, std::move(fn), INT32_MIN, INT32_MAX});
+        layers_.push_back({op, std::move(fn), std::nullopt, INT32_MIN, INT32_MAX});
         return *this;
     }
     Shape& add(Op op, Region region) {
-        // Each layer starts from an empty row, so the region may fill it directly.
         const int32_t top = region.top(), bottom = region.bottom();
-        add(op, [r = std::move(region)](int32_t y, Spans& out) { r.spansOnRow(y, out); });
-        layers_.back().Top = top;
-        layers_.back().Bottom = bottom;
+        layers_.push_back({op, nullptr, std::move(region), top, bottom});
         return *this;
     }
     // No region stands for nothing: every builder that may give none is one
@@ -147,13 +145,17 @@ public:
             acc.clear();
             for (size_t i = 0; i < layers_.size(); ++i) {
                 const Layer& layer = layers_[i];
-                next.clear();
+                // A union's runs all go to one list, merged once at the end.
+                Spans& row = unionOnly ? acc : next;
+                if (!unionOnly) next.clear();
                 // A layer has no runs outside its rows.
-                if (y >= layer.Top && y < layer.Bottom) layer.Fn(y, next);
-                if (unionOnly) {
-                    acc.insert(acc.end(), next.begin(), next.end());
-                    continue;
+                if (y >= layer.Top && y < layer.Bottom) {
+                    if (layer.Area)
+                        layer.Area->appendSpansOnRow(y, row);
+                    else
+                        layer.Fn(y, row);
                 }
+                if (unionOnly) continue;
                 mergeSorted(next);
                 if (i == 0) {
                     acc.swap(next);
@@ -175,8 +177,9 @@ public:
 private:
     struct Layer {
         Op Operation;
-        RowFn Fn;
-        int32_t Top, Bottom;  // the only rows that may hold runs
+        RowFn Fn;                  // the runs of a row, when the layer is no region
+        std::optional<Region> Area;
+        int32_t Top, Bottom;       // the only rows that may hold runs
     };
     std::vector<Layer> layers_;
 };

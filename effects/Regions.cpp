@@ -97,7 +97,10 @@ Region Region::fromPolygon(const std::vector<int32_t>& points) {
         minY = std::min(minY, y0);
         maxY = std::max(maxY, y0);
         if (y0 == y1) continue;  // a level edge crosses no row centre
-        r.edges_.push_back(Edge{x0, y0, x1, y1, y1 > y0 ? 1 : -1});
+        // Row y is sampled at y + 0.5, which lies in [min(y0, y1), max(y0, y1))
+        // exactly for the whole rows from the lower end up to the upper one.
+        const int32_t top = int32_t(std::min(y0, y1)), bottom = int32_t(std::max(y0, y1));
+        r.edges_.push_back(Edge{x0, y0, x1 - x0, y1 - y0, top, bottom, y1 > y0 ? 1 : -1});
     }
     if (r.edges_.empty()) return r;
     // Row y is sampled at y + 0.5.
@@ -108,31 +111,57 @@ Region Region::fromPolygon(const std::vector<int32_t>& points) {
 
 void Region::spansOnRow(int32_t y, std::vector<RegionSpan>& out) const {
     out.clear();
+    appendSpansOnRow(y, out);
+    if (bands_.empty()) mergeSpans(out);
+}
+
+void Region::appendSpansOnRow(int32_t y, std::vector<RegionSpan>& out) const {
     if (y < top_ || y >= bottom_) return;
     if (!bands_.empty()) {
         auto band = std::upper_bound(bands_.begin(), bands_.end(), y,
                                      [](int32_t row, const Band& b) { return row < b.Top; });
-        if (band != bands_.begin() && y < (--band)->Bottom) out = band->Spans;
+        if (band != bands_.begin() && y < (--band)->Bottom)
+            out.insert(out.end(), band->Spans.begin(), band->Spans.end());
         return;
     }
     struct Crossing {
         double X;
         int Direction;
     };
-    // Called for every row of every polygon of a frame: the list is kept, not
-    // allocated anew each time.
-    thread_local std::vector<Crossing> crossings;
-    crossings.clear();
-    const double ys = double(y) + 0.5;
-    for (const Edge& e : edges_) {
-        const double lo = std::min(e.Y0, e.Y1), hi = std::max(e.Y0, e.Y1);
-        if (ys < lo || ys >= hi) continue;
-        crossings.push_back({e.X0 + (ys - e.Y0) * (e.X1 - e.X0) / (e.Y1 - e.Y0), e.Direction});
+    // Called for every row of every polygon of a frame, most of which cross a
+    // row twice: a few crossings stay on the stack, more go to a list kept
+    // for the thread.
+    constexpr size_t kOnStack = 16;
+    Crossing local[kOnStack];
+    thread_local std::vector<Crossing> more;
+    size_t count = 0;
+    for (const Edge& e : edges_) count += y >= e.Top && y < e.Bottom;
+    Crossing* crossings = local;
+    if (count > kOnStack) {
+        more.resize(count);
+        crossings = more.data();
     }
-    std::sort(crossings.begin(), crossings.end(), [](const Crossing& a, const Crossing& b) { return a.X < b.X; });
+    count = 0;
+    const double ys = double(y) + 0.5;
+    for (const Edge& e : edges_)
+        if (y >= e.Top && y < e.Bottom) crossings[count++] = {e.X0 + (ys - e.Y0) * e.DX / e.DY, e.Direction};
+    // Crossings at the same place cover no pixel between them, so their order
+    // among themselves does not change which pixels are inside.
+    const auto byX = [](const Crossing& a, const Crossing& b) { return a.X < b.X; };
+    if (count > kOnStack) {
+        std::sort(crossings, crossings + count, byX);
+    } else {
+        for (size_t i = 1; i < count; ++i) {
+            const Crossing c = crossings[i];
+            size_t j = i;
+            for (; j > 0 && byX(c, crossings[j - 1]); --j) crossings[j] = crossings[j - 1];
+            crossings[j] = c;
+        }
+    }
     int winding = 0;
     double start = 0;
-    for (const Crossing& c : crossings) {
+    for (size_t i = 0; i < count; ++i) {
+        const Crossing& c = crossings[i];
         const int before = winding;
         winding += c.Direction;
         if (before == 0 && winding != 0) {
@@ -144,7 +173,6 @@ void Region::spansOnRow(int32_t y, std::vector<RegionSpan>& out) const {
             if (first < last) out.push_back({first, last});
         }
     }
-    mergeSpans(out);
 }
 
 bool Region::isEmpty() const {

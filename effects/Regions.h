@@ -36,6 +36,9 @@ public:
 
     // Sorted, non-overlapping runs of row y (merged where they touch).
     void spansOnRow(int32_t y, std::vector<RegionSpan>& out) const;
+    // The same pixels of row y added to out, in no order and not merged, for a
+    // caller that merges the runs of many regions at once.
+    void appendSpansOnRow(int32_t y, std::vector<RegionSpan>& out) const;
     // Rows Top .. Bottom - 1 are the only ones that may hold pixels.
     int32_t top() const { return top_; }
     int32_t bottom() const { return bottom_; }
@@ -44,7 +47,8 @@ public:
 
 private:
     struct Edge {
-        double X0, Y0, X1, Y1;
+        double X0, Y0, DX, DY;  // DX, DY: from the first point to the second
+        int32_t Top, Bottom;    // the rows whose centre line it crosses
         int Direction;
     };
     // A rectangle region as runs of rows with the same spans, sorted by Top.
