@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #if defined(__GNUC__) && defined(__x86_64__)
 #include <immintrin.h>
@@ -209,6 +210,40 @@ bool CpuHasAvx2() {
 #else
     return false;
 #endif
+}
+
+namespace {
+
+#if defined(__GNUC__) && defined(__x86_64__)
+__attribute__((target("avx2"))) void copyPixelsAvx2(uint32_t* out, const uint32_t* in, int64_t n) {
+    int64_t i = 0;
+    for (; i + 8 <= n; i += 8)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i)));
+    // The last eight again, overlapping what is already there.
+    if (i < n)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + n - 8),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + n - 8)));
+}
+#endif
+
+}  // namespace
+
+void CopyPixels(uint32_t* out, const uint32_t* in, int64_t n) {
+    if (n < 16) {
+        // A call to memcpy for each of a few pixels cost more than the copy itself.
+        int64_t i = 0;
+        for (; i + 4 <= n; i += 4) std::memcpy(out + i, in + i, 16);
+        for (; i < n; ++i) std::memcpy(out + i, in + i, 4);
+        return;
+    }
+#if defined(__GNUC__) && defined(__x86_64__)
+    if (n < 512 && CpuHasAvx2()) {
+        copyPixelsAvx2(out, in, n);
+        return;
+    }
+#endif
+    std::memcpy(out, in, size_t(n) * 4);
 }
 
 void RotateBitmap(const Frame32& Display, const ConstFrame32& Image, int32_t PivotX, int32_t PivotY,

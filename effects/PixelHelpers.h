@@ -46,6 +46,11 @@ struct IntPoint {
 // clockwise on screen), rounding to the nearest pixel, halves to even.
 void RotatePoints(IntPoint* Points, int32_t HighIndex, int32_t CX, int32_t CY, long double Angle);
 
+// Copies n pixels between two places that do not overlap. Runs of a few
+// hundred pixels, which the shapes copy by the thousand, go through plain
+// 32-byte moves: the C library's copy took up to twice as long for them.
+void CopyPixels(uint32_t* out, const uint32_t* in, int64_t n);
+
 // Whether this processor runs AVX2, asked once; the vector paths of the
 // effects are built for x86-64 only and take their plain paths elsewhere.
 bool CpuHasAvx2();

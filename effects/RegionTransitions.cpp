@@ -37,18 +37,6 @@ void mergeSorted(Spans& spans) {
 
 enum class Op { Or, And, Xor };
 
-// Shapes cut into thin strips have hundreds of runs of a few pixels per row: a
-// call to memcpy for each cost more than the copy itself.
-inline void copyPixels(uint32_t* out, const uint32_t* in, int32_t n) {
-    if (n >= 16) {
-        std::memcpy(out, in, size_t(n) * 4);
-        return;
-    }
-    int32_t i = 0;
-    for (; i + 4 <= n; i += 4) std::memcpy(out + i, in + i, 16);
-    for (; i < n; ++i) std::memcpy(out + i, in + i, 4);
-}
-
 // a op b for two sorted lists of disjoint, non-touching runs, by sweeping
 // their edges: each edge flips whether we are inside that list.
 void combineSpans(const Spans& a, const Spans& b, Op op, Spans& out) {
@@ -169,7 +157,7 @@ public:
             const uint32_t* in = Image.row(y);
             for (const RegionSpan& s : acc) {
                 const int32_t first = std::max(s.First, 0), last = std::min(s.Last, w);
-                if (first < last) copyPixels(out + first, in + first, last - first);
+                if (first < last) CopyPixels(out + first, in + first, last - first);
             }
         }
     }

@@ -1,6 +1,7 @@
 #include "effects/Regions.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -38,6 +39,110 @@ Region Region::fromRects(std::vector<RegionRect> rects) {
     Region r;
     std::erase_if(rects, [](const RegionRect& q) { return q.Right <= q.Left || q.Bottom <= q.Top; });
     if (rects.empty()) return r;
+    if (!r.countRects(rects)) r.sweepRects(rects);
+    r.top_ = r.bands_.front().Top;
+    r.bottom_ = r.bands_.back().Bottom;
+    return r;
+}
+
+// Bands are the longest runs of rows with the same runs, so any way of finding
+// each row's runs gives the same region.
+void Region::addBand(int32_t top, int32_t bottom, const std::vector<RegionSpan>& spans) {
+    if (spans.empty()) return;
+    if (!bands_.empty() && bands_.back().Bottom == top && bands_.back().Spans == spans)
+        bands_.back().Bottom = bottom;
+    else
+        bands_.push_back({top, bottom, spans});
+}
+
+// A list within a box of moderate size (the shapes of a frame): rectangles are
+// put in buckets by their top and bottom rows, and at each row where one starts
+// or ends, a count of starts minus ends per column gives the runs. No sorting,
+// which for the speckled shapes' thousands of rectangles cost more than the
+// copying. Returns false, doing nothing, for a box too large for that.
+bool Region::countRects(const std::vector<RegionRect>& rects) {
+    int64_t left = INT64_MAX, right = INT64_MIN, top = INT64_MAX, bottom = INT64_MIN;
+    for (const RegionRect& q : rects) {
+        left = std::min<int64_t>(left, q.Left);
+        right = std::max<int64_t>(right, q.Right);
+        top = std::min<int64_t>(top, q.Top);
+        bottom = std::max<int64_t>(bottom, q.Bottom);
+    }
+    constexpr int64_t kMaxSide = 1 << 16;
+    const int64_t width = right - left, height = bottom - top;
+    if (width > kMaxSide || height > kMaxSide) return false;
+    // Rows where something starts or ends, and the rectangles doing so, by row.
+    std::vector<int32_t> starts(size_t(height) + 2, 0), ends(size_t(height) + 2, 0);
+    for (const RegionRect& q : rects) {
+        ++starts[size_t(q.Top - top) + 1];
+        ++ends[size_t(q.Bottom - top) + 1];
+    }
+    int64_t edgeRows = 0;
+    for (size_t i = 1; i < starts.size(); ++i) edgeRows += starts[i] != 0 || ends[i] != 0;
+    // Each such row scans the box's width once, 64 columns at a time.
+    if (edgeRows * (width / 64 + 1) > int64_t(4) * 1024 * 1024) return false;
+    for (size_t i = 1; i < starts.size(); ++i) {
+        starts[i] += starts[i - 1];
+        ends[i] += ends[i - 1];
+    }
+    std::vector<int32_t> byTop(rects.size()), byBottom(rects.size());
+    {
+        std::vector<int32_t> nextTop(starts.begin(), starts.end() - 1), nextBottom(ends.begin(), ends.end() - 1);
+        for (size_t i = 0; i < rects.size(); ++i) {
+            byTop[size_t(nextTop[size_t(rects[i].Top - top)]++)] = int32_t(i);
+            byBottom[size_t(nextBottom[size_t(rects[i].Bottom - top)]++)] = int32_t(i);
+        }
+    }
+    // Starts minus ends of the rectangles at each column edge, and a bit for
+    // each edge where that is not zero, so a row skips the empty stretches
+    // 64 columns at a time.
+    std::vector<int32_t> delta(size_t(width) + 1, 0);
+    std::vector<uint64_t> live(size_t(width) / 64 + 1, 0);
+    const auto change = [&](int64_t x, int32_t by) {
+        int32_t& d = delta[size_t(x)];
+        d += by;
+        const uint64_t bit = uint64_t(1) << (x % 64);
+        if (d != 0) live[size_t(x / 64)] |= bit;
+        else live[size_t(x / 64)] &= ~bit;
+    };
+    std::vector<RegionSpan> spans;
+    int32_t bandTop = 0;
+    bool open = false;
+    for (int64_t row = 0; row <= height; ++row) {
+        const int32_t s0 = starts[size_t(row)], s1 = starts[size_t(row) + 1];
+        const int32_t e0 = ends[size_t(row)], e1 = ends[size_t(row) + 1];
+        if (s0 == s1 && e0 == e1) continue;
+        const int32_t y = int32_t(top + row);
+        if (open) addBand(bandTop, y, spans);
+        for (int32_t k = e0; k < e1; ++k) {
+            const RegionRect& q = rects[size_t(byBottom[size_t(k)])];
+            change(q.Left - left, -1);
+            change(q.Right - left, 1);
+        }
+        for (int32_t k = s0; k < s1; ++k) {
+            const RegionRect& q = rects[size_t(byTop[size_t(k)])];
+            change(q.Left - left, 1);
+            change(q.Right - left, -1);
+        }
+        spans.clear();
+        int32_t depth = 0, first = 0;
+        for (size_t word = 0; word < live.size(); ++word) {
+            for (uint64_t bits = live[word]; bits != 0; bits &= bits - 1) {
+                const int64_t x = int64_t(word) * 64 + std::countr_zero(bits);
+                const int32_t before = depth;
+                depth += delta[size_t(x)];
+                if (before == 0 && depth > 0) first = int32_t(left + x);
+                else if (before > 0 && depth == 0) spans.push_back({first, int32_t(left + x)});
+            }
+        }
+        bandTop = y;
+        open = true;
+    }
+    return true;
+}
+
+// Any list: a sweep down the sorted edges.
+void Region::sweepRects(std::vector<RegionRect>& rects) {
     // Sweep down the edges once, so each row later finds its spans directly
     // instead of testing every rectangle.
     std::sort(rects.begin(), rects.end(), [](const RegionRect& a, const RegionRect& b) { return a.Top < b.Top; });
@@ -73,16 +178,8 @@ Region Region::fromRects(std::vector<RegionRect> rects) {
         spans.clear();
         for (const RegionRect& q : active) spans.push_back({q.Left, q.Right});
         mergeSpans(spans);
-        if (spans.empty()) continue;
-        if (!r.bands_.empty() && r.bands_.back().Bottom == top && r.bands_.back().Spans == spans) {
-            r.bands_.back().Bottom = bottom;
-        } else {
-            r.bands_.push_back({top, bottom, spans});
-        }
+        addBand(top, bottom, spans);
     }
-    r.top_ = r.bands_.front().Top;
-    r.bottom_ = r.bands_.back().Bottom;
-    return r;
 }
 
 Region Region::fromPolygon(const std::vector<int32_t>& points) {

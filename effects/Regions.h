@@ -56,6 +56,10 @@ private:
         int32_t Top, Bottom;
         std::vector<RegionSpan> Spans;
     };
+    bool countRects(const std::vector<RegionRect>& rects);
+    void sweepRects(std::vector<RegionRect>& rects);
+    void addBand(int32_t top, int32_t bottom, const std::vector<RegionSpan>& spans);
+
     std::vector<Band> bands_;
     std::vector<Edge> edges_;
     int32_t top_ = 0;

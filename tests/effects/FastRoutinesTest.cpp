@@ -386,4 +386,25 @@ TEST(FastRoutines, StretchingEntriesDrawWhatTheyDrewBeforeOnAFullHdFrame) {
     }
 }
 
+// The shape entries on a full HD frame, whose rows hold hundreds of runs of
+// every length (speckles, shreds, grids of polygons, pies, stars, cut-outs):
+// what they drew before their runs were found by counting and copied in
+// vector moves.
+TEST(FastRoutines, ShapeEntriesDrawWhatTheyDrewBeforeOnAFullHdFrame) {
+    const struct {
+        int n;
+        uint64_t hash;
+    } entries[] = {
+        {65, 0xb7fbfbb8594dce33ull},  {98, 0xe698d5d1845e0bafull},  {116, 0xd066aae0685022a3ull},
+        {118, 0x1197d78c7ec067afull}, {124, 0x591e2b21a8212393ull}, {126, 0x8eb3f94e6fe90ecbull},
+        {127, 0xb51fa5e88d7e678bull}, {128, 0x615316367d245903ull}, {140, 0xd9cbfbab84c54d03ull},
+        {143, 0x49f1bbb649973a83ull}, {144, 0x4ff013b87b866697ull}, {151, 0xc830bd80ad3e7c27ull},
+        {153, 0x8bfeaee8cdc9f4d3ull}, {161, 0x7fb134d556d1df43ull}, {166, 0xf73193176549b2e3ull},
+    };
+    for (const auto& e : entries) {
+        SCOPED_TRACE(e.n);
+        EXPECT_EQ(hashFullHdEntry(e.n), e.hash);
+    }
+}
+
 }  // namespace

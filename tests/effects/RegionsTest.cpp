@@ -84,23 +84,33 @@ TEST(TComplexRegion, NoRegionUntilSomethingIsAddedAndEmptyRectanglesAddNothing) 
 }
 
 TEST(TComplexRegion, RegionIsTheUnionOfManyScatteredRectangles) {
-    // Overlapping, touching, nested, empty and half-outside rectangles.
-    effects::LcgRandom random(2024);
-    for (int round = 0; round < 5; ++round) {
-        SCOPED_TRACE(round);
-        TComplexRegion list;
-        for (int i = 0; i < 60; ++i) {
-            const int32_t l = random.next(70) - 5, t = random.next(50) - 5;
-            list.AddRect(l, t, l + random.next(20) - 2, t + random.next(12) - 2);
-        }
-        const auto region = list.CreateRegion();
-        ASSERT_TRUE(region.has_value());
-        const auto inside = [&](int32_t x, int32_t y) {
+    // Overlapping, touching, nested, empty and half-outside rectangles. A
+    // rectangle far below makes the box too tall to count row by row, so the
+    // runs are found both ways.
+    for (const bool farBelow : {false, true}) {
+        effects::LcgRandom random(2024);
+        for (int round = 0; round < 5; ++round) {
+            SCOPED_TRACE(std::string(farBelow ? "far below, " : "") + "round " + std::to_string(round));
+            TComplexRegion list;
+            for (int i = 0; i < 60; ++i) {
+                const int32_t l = random.next(70) - 5, t = random.next(50) - 5;
+                list.AddRect(l, t, l + random.next(20) - 2, t + random.next(12) - 2);
+            }
+            if (farBelow) list.AddRect(10, 1000000, 20, 1000001);
+            const auto region = list.CreateRegion();
+            ASSERT_TRUE(region.has_value());
+            const auto inside = [&](int32_t x, int32_t y) {
+                for (const RegionRect& q : list.Rects())
+                    if (x >= q.Left && x < q.Right && y >= q.Top && y < q.Bottom) return true;
+                return false;
+            };
+            EXPECT_EQ(coverage(*region, 60, 40), expectedCoverage(60, 40, inside));
+            int32_t top = INT32_MAX, bottom = INT32_MIN;
             for (const RegionRect& q : list.Rects())
-                if (x >= q.Left && x < q.Right && y >= q.Top && y < q.Bottom) return true;
-            return false;
-        };
-        EXPECT_EQ(coverage(*region, 60, 40), expectedCoverage(60, 40, inside));
+                if (q.Left < q.Right && q.Top < q.Bottom) top = std::min(top, q.Top), bottom = std::max(bottom, q.Bottom);
+            EXPECT_EQ(region->top(), top);
+            EXPECT_EQ(region->bottom(), bottom);
+        }
     }
 }
 
