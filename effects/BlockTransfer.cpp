@@ -159,49 +159,134 @@ private:
 
 }  // namespace
 
-void StretchRect(const Frame32& dst, Rect32 d, const ConstFrame32& src, Rect32 s) {
-    if (dst.empty() || src.empty()) return;
-    if (d.Width <= 0 || d.Height <= 0 || s.Width <= 0 || s.Height <= 0) return;
+namespace {
 
-    const Span cols = usableRange(d.Left, d.Width, dst.Width, s.Left, s.Width, src.Width);
-    const Span rows = usableRange(d.Top, d.Height, dst.Height, s.Top, s.Height, src.Height);
-    if (cols.First >= cols.Last || rows.First >= rows.Last) return;
-
-    auto srcRowOf = [&](int64_t y) { return int32_t(sourceIndex(s.Top, y - d.Top, s.Height, d.Height)); };
-    const int32_t x0 = int32_t(cols.First);
-    const int32_t n = int32_t(cols.Last - cols.First);
-    const bool sameColumns = s.Width == d.Width;  // a plain copy along each row
-    const int32_t sx0 = int32_t(sourceIndex(s.Left, x0 - d.Left, s.Width, d.Width));
-
-    // Source columns, counted from sx0.
-    std::optional<RowGather> gather;
-    if (!sameColumns) {
-        std::vector<int32_t> colMap(static_cast<size_t>(n));
-        for (int32_t i = 0; i < n; ++i)
-            colMap[size_t(i)] = int32_t(sourceIndex(s.Left, x0 + i - d.Left, s.Width, d.Width)) - sx0;
-        gather.emplace(std::move(colMap));
+// One stretch worked out once: the rows and columns it draws, where each row
+// reads and how it takes its pixels. Rows are drawn in passes.
+class RowStretch {
+public:
+    RowStretch(const Frame32& dst, Rect32 d, const ConstFrame32& src, Rect32 s) : dst_(dst), src_(src), d_(d), s_(s) {
+        if (dst.empty() || src.empty()) return;
+        if (d.Width <= 0 || d.Height <= 0 || s.Width <= 0 || s.Height <= 0) return;
+        const Span cols = usableRange(d.Left, d.Width, dst.Width, s.Left, s.Width, src.Width);
+        rows_ = usableRange(d.Top, d.Height, dst.Height, s.Top, s.Height, src.Height);
+        if (cols.First >= cols.Last || rows_.First >= rows_.Last) {
+            rows_ = {0, 0};
+            return;
+        }
+        x0_ = int32_t(cols.First);
+        n_ = int32_t(cols.Last - cols.First);
+        sx0_ = int32_t(sourceIndex(s.Left, x0_ - d.Left, s.Width, d.Width));
+        // Source columns, counted from sx0; none when each row is a plain copy.
+        if (s.Width != d.Width) {
+            std::vector<int32_t> colMap(static_cast<size_t>(n_));
+            for (int32_t i = 0; i < n_; ++i)
+                colMap[size_t(i)] = int32_t(sourceIndex(s.Left, x0_ + i - d.Left, s.Width, d.Width)) - sx0_;
+            gather_.emplace(std::move(colMap));
+        }
+        spanWidth_ = gather_ ? gather_->rowPixels() : n_;
+        srcStride_ = src.Stride < 0 ? -int64_t(src.Stride) : int64_t(src.Stride);
+        shared_ = sharesMemory(dst, src);
     }
-    const int32_t spanWidth = sameColumns ? n : gather->rowPixels();
-    const int64_t srcStride = src.Stride < 0 ? -int64_t(src.Stride) : int64_t(src.Stride);
 
+    bool empty() const { return rows_.First >= rows_.Last; }
+    Span rows() const { return rows_; }
+    Span columns() const { return {x0_, int64_t(x0_) + n_}; }
+    // Whether the source lies in the destination's memory, so that the order
+    // of the rows matters.
+    bool shared() const { return shared_; }
+    int32_t sourceRowOf(int64_t y) const { return int32_t(sourceIndex(s_.Top, y - d_.Top, s_.Height, d_.Height)); }
+
+    // Reads the source rows the stretch takes aside first: for a source in the
+    // destination's memory that no order of the rows reads before writing.
+    void readSourceAside() {
+        blockTop_ = sourceRowOf(rows_.First);
+        const int32_t blockRows = sourceRowOf(rows_.Last - 1) + 1 - blockTop_;
+        block_.resize(size_t(spanWidth_) * size_t(blockRows));
+        for (int32_t r = 0; r < blockRows; ++r)
+            std::memcpy(block_.data() + size_t(r) * size_t(spanWidth_), src_.row(blockTop_ + r) + sx0_,
+                        size_t(spanWidth_) * 4);
+    }
+    // For rows that read themselves: gathered rows go through a line aside.
+    void gatherThroughLine() {
+        if (gather_) line_.resize(size_t(n_));
+    }
+
+    // A pass draws rows one after another in one direction (step 1 or -1).
+    void startPass() { prevSy_ = -1; }
+    // Row y of a pass, with rowsLeft rows (this one included) still to come in it.
+    void drawRow(int64_t y, int64_t step, int64_t rowsLeft) {
+        const int32_t sy = sourceRowOf(y);
+        uint32_t* out = dst_.row(int32_t(y)) + x0_;
+        const uint32_t* in = sourceRow(sy);
+        // A gathered row keeps the processor busy, and each source row that does not
+        // follow on from the last starts a new stream it picks up only after a few
+        // misses: such rows two lines on are asked for ahead. Rows that follow on
+        // in memory, plain row copies and the destination are left to the
+        // processor's own prefetching, which asking ahead only slowed down.
+        if (gather_ && rowsLeft > kRowsAhead) {
+            const int32_t laterSy = sourceRowOf(y + kRowsAhead * step);
+            const bool followsOn = laterSy == sy + kRowsAhead * step && spanWidth_ * 4 + 1024 >= srcStride_;
+            if (laterSy != sy && !followsOn) prefetchRow(sourceRow(laterSy), spanWidth_);
+        }
+        if (sy == prevSy_) {
+            // A repeated source row: the row just drawn holds exactly what it gives.
+            CopyPixels(out, prevRow_, n_);
+        } else if (!gather_) {
+            if (shared_)
+                std::memmove(out, in, size_t(n_) * 4);
+            else
+                CopyPixels(out, in, n_);
+        } else if (!line_.empty() && sy == y) {
+            gather_->draw(line_.data(), in);
+            std::memcpy(out, line_.data(), size_t(n_) * 4);
+        } else {
+            gather_->draw(out, in);
+        }
+        prevSy_ = sy;
+        prevRow_ = out;
+    }
+
+private:
     // Where source row sy begins (at column sx0).
-    std::vector<uint32_t> block;  // the source read aside, when no row order is safe
-    int32_t blockTop = 0;
-    auto sourceRow = [&](int32_t sy) -> const uint32_t* {
-        if (!block.empty()) return block.data() + size_t(sy - blockTop) * size_t(spanWidth);
-        return src.row(sy) + sx0;
-    };
+    const uint32_t* sourceRow(int32_t sy) const {
+        if (!block_.empty()) return block_.data() + size_t(sy - blockTop_) * size_t(spanWidth_);
+        return src_.row(sy) + sx0_;
+    }
 
-    std::vector<uint32_t> line;  // one gathered row, when a row may read itself
-    // The rows are walked in passes (first row, count, direction).
-    struct Pass {
-        int64_t First = 0;
-        int64_t Count = 0;
-        int64_t Step = 1;
-    };
-    std::vector<Pass> passes{{rows.First, rows.Last - rows.First, 1}};
-    if (sharesMemory(dst, src)) {
-        const bool sameFrame = dst.Bits == src.Bits && dst.Stride == src.Stride;
+    Frame32 dst_;
+    ConstFrame32 src_;
+    Rect32 d_, s_;
+    Span rows_;
+    int32_t x0_ = 0, n_ = 0, sx0_ = 0, spanWidth_ = 0;
+    int64_t srcStride_ = 0;
+    bool shared_ = false;
+    std::optional<RowGather> gather_;
+    std::vector<uint32_t> block_;  // the source read aside
+    int32_t blockTop_ = 0;
+    std::vector<uint32_t> line_;  // one gathered row, when a row may read itself
+    int32_t prevSy_ = -1;
+    const uint32_t* prevRow_ = nullptr;
+};
+
+void drawPass(RowStretch& stretch, int64_t first, int64_t count, int64_t step) {
+    stretch.startPass();
+    for (int64_t k = 0; k < count; ++k) stretch.drawRow(first + k * step, step, count - k);
+}
+
+bool overlaps(Span a, Span b) { return a.First < b.Last && b.First < a.Last; }
+
+}  // namespace
+
+void StretchRect(const Frame32& dst, Rect32 d, const ConstFrame32& src, Rect32 s) {
+    RowStretch stretch(dst, d, src, s);
+    if (stretch.empty()) return;
+    const Span rows = stretch.rows();
+    if (!stretch.shared()) {
+        drawPass(stretch, rows.First, rows.Last - rows.First, 1);
+        return;
+    }
+    if (dst.Bits == src.Bits && dst.Stride == src.Stride) {
         // Within one frame the rows that read a row below themselves form one
         // run and those that read a row above another, each at one end (the
         // map is monotone, and its slope stays on one side of 1). Each run
@@ -210,8 +295,8 @@ void StretchRect(const Frame32& dst, Rect32 d, const ConstFrame32& src, Rect32 s
         Span below{rows.Last, rows.First}, above{rows.Last, rows.First}, self{rows.Last, rows.First};
         bool rises = false, falls = false;
         int previous = 0;
-        for (int64_t y = rows.First; y < rows.Last && sameFrame; ++y) {
-            const int32_t sy = srcRowOf(y);
+        for (int64_t y = rows.First; y < rows.Last; ++y) {
+            const int32_t sy = stretch.sourceRowOf(y);
             const int sign = sy > y ? 1 : sy < y ? -1 : 0;
             Span& run = sign > 0 ? below : sign < 0 ? above : self;
             run.First = std::min(run.First, y);
@@ -222,57 +307,51 @@ void StretchRect(const Frame32& dst, Rect32 d, const ConstFrame32& src, Rect32 s
             }
             previous = sign;
         }
-        if (sameFrame && !(rises && falls)) {
-            passes.clear();
-            if (below.First < below.Last) passes.push_back({below.First, below.Last - below.First, 1});
-            if (above.First < above.Last) passes.push_back({above.Last - 1, above.Last - above.First, -1});
+        if (!(rises && falls)) {
+            if (below.First < below.Last) drawPass(stretch, below.First, below.Last - below.First, 1);
+            if (above.First < above.Last) drawPass(stretch, above.Last - 1, above.Last - above.First, -1);
             if (self.First < self.Last) {
-                passes.push_back({self.First, self.Last - self.First, 1});
-                if (!sameColumns) line.resize(size_t(n));
+                stretch.gatherThroughLine();
+                drawPass(stretch, self.First, self.Last - self.First, 1);
             }
-        } else {
-            blockTop = srcRowOf(rows.First);
-            const int32_t blockRows = srcRowOf(rows.Last - 1) + 1 - blockTop;
-            block.resize(size_t(spanWidth) * size_t(blockRows));
-            for (int32_t r = 0; r < blockRows; ++r)
-                std::memcpy(block.data() + size_t(r) * size_t(spanWidth), src.row(blockTop + r) + sx0,
-                            size_t(spanWidth) * 4);
+            return;
         }
     }
+    stretch.readSourceAside();
+    drawPass(stretch, rows.First, rows.Last - rows.First, 1);
+}
 
-    for (const Pass& pass : passes) {
-        int32_t prevSy = -1;
-        const uint32_t* prevRow = nullptr;
-        for (int64_t k = 0; k < pass.Count; ++k) {
-            const int64_t y = pass.First + k * pass.Step;
-            const int32_t sy = srcRowOf(y);
-            uint32_t* out = dst.row(int32_t(y)) + x0;
-            const uint32_t* in = sourceRow(sy);
-            // A gathered row keeps the processor busy, and each source row that does not
-            // follow on from the last starts a new stream it picks up only after a few
-            // misses: such rows two lines on are asked for ahead. Rows that follow on
-            // in memory, plain row copies and the destination are left to the
-            // processor's own prefetching, which asking ahead only slowed down.
-            if (!sameColumns && k + kRowsAhead < pass.Count) {
-                const int32_t laterSy = srcRowOf(y + kRowsAhead * pass.Step);
-                const bool followsOn = laterSy == sy + kRowsAhead * pass.Step && spanWidth * 4 + 1024 >= srcStride;
-                if (laterSy != sy && !followsOn) prefetchRow(sourceRow(laterSy), spanWidth);
-            }
-            if (sy == prevSy) {
-                // A repeated source row: the row just drawn holds exactly what it gives.
-                std::memcpy(out, prevRow, size_t(n) * 4);
-            } else if (sameColumns) {
-                std::memmove(out, in, size_t(n) * 4);
-            } else if (!line.empty() && sy == y) {
-                gather->draw(line.data(), in);
-                std::memcpy(out, line.data(), size_t(n) * 4);
-            } else {
-                gather->draw(out, in);
-            }
-            prevSy = sy;
-            prevRow = out;
-        }
+void StretchRects(const Frame32& dst, std::initializer_list<StretchJob> jobs) {
+    std::vector<RowStretch> stretches;
+    stretches.reserve(jobs.size());
+    for (const StretchJob& job : jobs) {
+        stretches.emplace_back(dst, job.Dest, job.Source, job.From);
+        if (stretches.back().empty()) stretches.pop_back();
     }
+    // Row by row together only when no stretch reads the destination and none
+    // draws where another does (a repeated row is copied from the row above);
+    // otherwise one after another.
+    bool together = true;
+    for (size_t i = 0; i < stretches.size() && together; ++i) {
+        together = !stretches[i].shared();
+        for (size_t j = 0; j < i && together; ++j)
+            together = !(overlaps(stretches[i].rows(), stretches[j].rows()) &&
+                         overlaps(stretches[i].columns(), stretches[j].columns()));
+    }
+    if (!together) {
+        for (const StretchJob& job : jobs) StretchRect(dst, job.Dest, job.Source, job.From);
+        return;
+    }
+    int64_t first = INT64_MAX, last = INT64_MIN;
+    for (RowStretch& stretch : stretches) {
+        first = std::min(first, stretch.rows().First);
+        last = std::max(last, stretch.rows().Last);
+        stretch.startPass();
+    }
+    for (int64_t y = first; y < last; ++y)
+        for (RowStretch& stretch : stretches)
+            if (y >= stretch.rows().First && y < stretch.rows().Last)
+                stretch.drawRow(y, 1, stretch.rows().Last - y);
 }
 
 void Blit(const Frame32& dst, int32_t dx, int32_t dy, const ConstFrame32& src, int32_t sx, int32_t sy, int32_t w,

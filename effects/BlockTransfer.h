@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <initializer_list>
 
 #include "effects/Frame32.h"
 
@@ -39,6 +40,18 @@ inline void PlaceAt(const Frame32& dst, const ConstFrame32& src, int32_t x, int3
 // the one under its centre. d may reach beyond dst: the part outside is cut
 // off, the mapping is that of the whole rectangle.
 void StretchRect(const Frame32& dst, Rect32 d, const ConstFrame32& src, Rect32 s);
+
+// Several stretches, drawn as one after another. When none of them reads dst
+// and no two draw on the same pixels, they are drawn a row at a time all
+// together: rows shared by pieces side by side are then written in one
+// stream, which takes the memory half the time that each piece's column of
+// part rows does.
+struct StretchJob {
+    Rect32 Dest;
+    ConstFrame32 Source;
+    Rect32 From;
+};
+void StretchRects(const Frame32& dst, std::initializer_list<StretchJob> jobs);
 
 // The whole of src into the whole of dst; sizes must match.
 void CopyFrame(const Frame32& dst, const ConstFrame32& src);

@@ -32,6 +32,15 @@ struct Ops {
     }
     // The whole outgoing picture squeezed into d.
     void ownSqueeze(Rect32 d) const { StretchRect(t, d, out, all()); }
+
+    // Pieces of the incoming picture that lie side by side, drawn a row at a
+    // time together: shown in place, stretched, or moved as above.
+    StretchJob shown(int32_t x, int32_t y, int32_t w, int32_t h) const { return {{x, y, w, h}, img, {x, y, w, h}}; }
+    StretchJob stretched(Rect32 d, Rect32 s) const { return {d, img, s}; }
+    StretchJob moved(int32_t sx, int32_t sy, int32_t w, int32_t h, int32_t dx, int32_t dy) const {
+        return {{dx, dy, w, h}, img, {sx, sy, w, h}};
+    }
+    void together(std::initializer_list<StretchJob> pieces) const { StretchRects(t, pieces); }
 };
 
 }  // namespace
@@ -60,23 +69,17 @@ bool DrawBlockTransition(int n, const Frame32& target, const ConstFrame32& outgo
         case 9: o.stretch({X - W, 0, 3 * W - 2 * X, H}, {(W - X) / 2, 0, X, H}); break;
         case 10: o.stretch({(W - X) / 2, 0, X, H}, o.all()); break;
         case 11: o.copy((W - X) / 2, 0, X, H); break;
-        case 12:
-            o.copy(0, 0, hx, H);
-            o.copy(W - hx, 0, hx, H);
-            break;
+        case 12: o.together({o.shown(0, 0, hx, H), o.shown(W - hx, 0, hx, H)}); break;
         case 13:
-            o.stretch({0, 0, hx, H}, {0, 0, hw, H});
-            o.stretch({W - hx, 0, hx, H}, {hw, 0, hw, H});
+            o.together({o.stretched({0, 0, hx, H}, {0, 0, hw, H}), o.stretched({W - hx, 0, hx, H}, {hw, 0, hw, H})});
             break;
         case 16:
             // Revealed in place, the rest filled by a thin strip next to the edge.
-            o.copy(0, 0, X, H);
-            o.stretch({X, 0, W - X, H}, {X, 0, std::min(W - X, W / 10), H});
+            o.together({o.shown(0, 0, X, H), o.stretched({X, 0, W - X, H}, {X, 0, std::min(W - X, W / 10), H})});
             break;
         case 17: {
             const int32_t s = std::max(0, W - X - W / 10);
-            o.copy(W - X, 0, X, H);
-            o.stretch({0, 0, W - X, H}, {s, 0, W - X - s, H});
+            o.together({o.shown(W - X, 0, X, H), o.stretched({0, 0, W - X, H}, {s, 0, W - X - s, H})});
             break;
         }
 
@@ -136,29 +139,22 @@ bool DrawBlockTransition(int n, const Frame32& target, const ConstFrame32& outgo
         case 54:
             // Everything but the rectangle from (hx, hy) to (W - hx, H - hy):
             // four bands instead of a clipping region with a hole.
-            o.copy(0, 0, W, hy);
-            o.copy(0, H - hy, W, hy);
-            o.copy(0, hy, hx, H - 2 * hy);
-            o.copy(W - hx, hy, hx, H - 2 * hy);
+            o.together({o.shown(0, 0, W, hy), o.shown(0, H - hy, W, hy), o.shown(0, hy, hx, H - 2 * hy),
+                        o.shown(W - hx, hy, hx, H - 2 * hy)});
             break;
         case 55:
-            o.copy(0, 0, hx, hy);
-            o.copy(0, H - hy, hx, hy);
-            o.copy(W - hx, H - hy, hx, hy);
-            o.copy(W - hx, 0, hx, hy);
+            o.together({o.shown(0, 0, hx, hy), o.shown(0, H - hy, hx, hy), o.shown(W - hx, H - hy, hx, hy),
+                        o.shown(W - hx, 0, hx, hy)});
             break;
         case 56:
-            o.stretch({0, 0, hx, hy}, {0, 0, hw, hh});
-            o.stretch({0, H - hy, hx, hy}, {0, hh, hw, hh});
-            o.stretch({W - hx, H - hy, hx, hy}, {hw, hh, hw, hh});
-            o.stretch({W - hx, 0, hx, hy}, {hw, 0, hw, hh});
+            o.together({o.stretched({0, 0, hx, hy}, {0, 0, hw, hh}), o.stretched({0, H - hy, hx, hy}, {0, hh, hw, hh}),
+                        o.stretched({W - hx, H - hy, hx, hy}, {hw, hh, hw, hh}),
+                        o.stretched({W - hx, 0, hx, hy}, {hw, 0, hw, hh})});
             break;
         case 57:
             // Each quarter slides in from its own side.
-            o.move(0, 0, hw, hh, hx - hw, 0);
-            o.move(hw, 0, hw, hh, hw, hy - hh);
-            o.move(hw, hh, hw, hh, W - hx, hh);
-            o.move(0, hh, hw, hh, 0, H - hy);
+            o.together({o.moved(0, 0, hw, hh, hx - hw, 0), o.moved(hw, 0, hw, hh, hw, hy - hh),
+                        o.moved(hw, hh, hw, hh, W - hx, hh), o.moved(0, hh, hw, hh, 0, H - hy)});
             break;
 
         // Pushes: the outgoing picture moves (or is squeezed) out as the

@@ -44,6 +44,44 @@ TEST(BlockTransfer, TransfersWithinOneFrameReadBeforeTheyWrite) {
     }
 }
 
+// Several stretches at once give what the same stretches give one after
+// another: drawn row by row together when they are apart, and in turn when
+// they draw on the same pixels (a repeated row copies the row above, which a
+// later piece may have drawn on) or read the frame they draw on.
+TEST(BlockTransfer, StretchesTogetherDrawWhatTheyDrawInTurn) {
+    const TestFrame outgoing = codedFrame(300, 60, Picture::Outgoing);
+    const TestFrame incoming = codedFrame(300, 60, Picture::Incoming);
+    const ConstFrame32 in = incoming.view();
+    const struct Case {
+        const char* what;
+        bool fromDisplay;  // the second piece reads the frame drawn on
+        StretchJob first, second;
+    } cases[] = {
+        {"grown and shrunk side by side", false, {{0, 0, 140, 50}, in, {0, 0, 90, 20}},
+         {{150, 10, 150, 40}, in, {150, 0, 150, 60}}},
+        {"in place beside a piece cut off at the top", false, {{0, 0, 120, 60}, in, {0, 0, 120, 60}},
+         {{130, -20, 170, 70}, in, {100, 0, 200, 60}}},
+        // Row 44 of the first piece repeats row 43, the second piece's last.
+        {"overlapping, the later on top", false, {{0, 0, 200, 60}, in, {0, 0, 100, 20}},
+         {{100, 5, 200, 39}, in, {0, 0, 300, 60}}},
+        // Each row reads one the first piece draws ten rows further on.
+        {"the second reading the frame", true, {{0, 0, 140, 60}, in, {0, 0, 140, 30}},
+         {{150, 0, 150, 50}, {}, {0, 10, 150, 50}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestFrame together = outgoing, inTurn = outgoing;
+        StretchJob second = c.second;
+        if (c.fromDisplay) second.Source = together.view();
+        StretchRects(together.view(), {c.first, second});
+        if (c.fromDisplay) second.Source = inTurn.view();
+        StretchRect(inTurn.view(), c.first.Dest, c.first.Source, c.first.From);
+        StretchRect(inTurn.view(), second.Dest, second.Source, second.From);
+        EXPECT_EQ(together.differences(inTurn), "");
+        EXPECT_TRUE(together.guardIntact());
+    }
+}
+
 TEST(BlockTransfer, ASourceViewOverlappingDifferentlyIsReadAsItWas) {
     // The source is the same memory seen one row and two columns further on.
     const TestFrame original = codedFrame(40, 30, Picture::Outgoing);

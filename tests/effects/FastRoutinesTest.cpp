@@ -376,7 +376,8 @@ TEST(FastRoutines, StretchingEntriesDrawWhatTheyDrewBeforeOnAFullHdFrame) {
         {36, 0xf7186a69b525270bull}, {37, 0x0c11178c2ca871e6ull}, {38, 0x2d2191afc0cb8c66ull},
         {47, 0xac6d0cc28ab52643ull}, {48, 0x8490e34fee100943ull}, {49, 0x1aeccfd84444f7a3ull},
         {50, 0x438f13286ee753a3ull}, {51, 0x391666534cbd9ad3ull}, {52, 0xebb93d2248b64566ull},
-        {56, 0x9b0ed5a4641ccd53ull}, {131, 0xc38bf7a324ba6e53ull}, {132, 0x29d35b0c55b06743ull},
+        {56, 0x9b0ed5a4641ccd53ull}, {12, 0xd754c44e1f5aa703ull}, {54, 0xa012b25055680743ull},
+        {55, 0x7ebe175683534343ull}, {57, 0x19c8198afb6f4be3ull}, {131, 0xc38bf7a324ba6e53ull}, {132, 0x29d35b0c55b06743ull},
         {135, 0xa90c5dfdad332283ull}, {136, 0x9efeea09c19e7883ull}, {164, 0x01986fc57df54303ull},
         {168, 0x71b57be6234a018bull},
     };
