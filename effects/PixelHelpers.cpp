@@ -77,42 +77,60 @@ inline void addClamped(uint32_t& pixel, int32_t offset) {
 
 }  // namespace
 
-void ShadeColumns(const Frame32& Bitmap, uint8_t Amplitude, int32_t FirstCol, int32_t Count) {
-    if (Bitmap.empty()) return;
+ColumnShade::ColumnShade(uint8_t Amplitude, int32_t FirstCol, int32_t Count, int32_t Width) {
     const std::vector<int32_t> offsets = ShadeRamp(Amplitude, Count);
     if (offsets.empty()) return;
     // Columns outside the bitmap are skipped, not wrapped into the next row.
-    const int64_t first = std::max<int64_t>(FirstCol, 0);
-    const int64_t last = std::min<int64_t>(int64_t(FirstCol) + Count, Bitmap.Width);
-    if (first >= last) return;
-#if defined(__GNUC__) && defined(__x86_64__)
+    first_ = std::max<int64_t>(FirstCol, 0);
+    const int64_t last = std::min<int64_t>(int64_t(FirstCol) + Count, Width);
+    if (first_ >= last) return;
+    const int64_t n = last - first_;
+    offsets_.assign(offsets.begin() + (first_ - FirstCol), offsets.begin() + (last - FirstCol));
     // Adding an offset and clamping to 0..255 is a saturating add of the
-    // brightening part and a saturating subtract of the darkening one, four
-    // pixels at a time; the fourth byte gets neither.
-    const int64_t n = last - first;
-    std::vector<uint32_t> brighten(static_cast<size_t>(n)), darken(static_cast<size_t>(n));
+    // brightening part and a saturating subtract of the darkening one; the
+    // fourth byte gets neither.
+    brighten_.resize(size_t(n));
+    darken_.resize(size_t(n));
     for (int64_t i = 0; i < n; ++i) {
-        const int32_t offset = offsets[size_t(first + i - FirstCol)];
-        brighten[size_t(i)] = uint32_t(std::clamp(offset, 0, 255)) * 0x010101u;
-        darken[size_t(i)] = uint32_t(std::clamp(-offset, 0, 255)) * 0x010101u;
+        brighten_[size_t(i)] = uint32_t(std::clamp(offsets_[size_t(i)], 0, 255)) * 0x010101u;
+        darken_[size_t(i)] = uint32_t(std::clamp(-offsets_[size_t(i)], 0, 255)) * 0x010101u;
     }
-    for (int32_t y = 0; y < Bitmap.Height; ++y) {
-        uint32_t* row = Bitmap.row(y) + first;
-        int64_t i = 0;
-        for (; i + 4 <= n; i += 4) {
-            __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
-            p = _mm_adds_epu8(p, _mm_loadu_si128(reinterpret_cast<const __m128i*>(brighten.data() + i)));
-            p = _mm_subs_epu8(p, _mm_loadu_si128(reinterpret_cast<const __m128i*>(darken.data() + i)));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), p);
-        }
-        for (; i < n; ++i) addClamped(row[i], offsets[size_t(first + i - FirstCol)]);
-    }
-#else
-    for (int32_t y = 0; y < Bitmap.Height; ++y) {
-        uint32_t* row = Bitmap.row(y);
-        for (int64_t x = first; x < last; ++x) addClamped(row[x], offsets[size_t(x - FirstCol)]);
+}
+
+void ColumnShade::apply(uint32_t* row) const {
+    const int64_t n = int64_t(offsets_.size());
+    row += first_;
+    int64_t i = 0;
+#if defined(__GNUC__) && defined(__x86_64__)
+    // Four pixels at a time.
+    for (; i + 4 <= n; i += 4) {
+        __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+        p = _mm_adds_epu8(p, _mm_loadu_si128(reinterpret_cast<const __m128i*>(brighten_.data() + i)));
+        p = _mm_subs_epu8(p, _mm_loadu_si128(reinterpret_cast<const __m128i*>(darken_.data() + i)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), p);
     }
 #endif
+    for (; i < n; ++i) addClamped(row[i], offsets_[size_t(i)]);
+}
+
+void ShadeRow(uint32_t* row, int32_t Pixels, int32_t Offset) {
+    int32_t x = 0;
+#if defined(__GNUC__) && defined(__x86_64__)
+    const __m128i brighten = _mm_set1_epi32(int32_t(uint32_t(std::clamp(Offset, 0, 255)) * 0x010101u));
+    const __m128i darken = _mm_set1_epi32(int32_t(uint32_t(std::clamp(-Offset, 0, 255)) * 0x010101u));
+    for (; x + 4 <= Pixels; x += 4) {
+        __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+        p = _mm_subs_epu8(_mm_adds_epu8(p, brighten), darken);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), p);
+    }
+#endif
+    for (; x < Pixels; ++x) addClamped(row[x], Offset);
+}
+
+void ShadeColumns(const Frame32& Bitmap, uint8_t Amplitude, int32_t FirstCol, int32_t Count) {
+    if (Bitmap.empty()) return;
+    const ColumnShade shade(Amplitude, FirstCol, Count, Bitmap.Width);
+    for (int32_t y = 0; y < Bitmap.Height; ++y) shade.apply(Bitmap.row(y));
 }
 
 void ShadeRows(const Frame32& Bitmap, uint8_t Amplitude, int32_t FirstRow, int32_t Count) {
@@ -123,8 +141,7 @@ void ShadeRows(const Frame32& Bitmap, uint8_t Amplitude, int32_t FirstRow, int32
         // The ramp starts at the band's lowest row.
         const int64_t y = int64_t(FirstRow) + Count - 1 - i;
         if (y < 0 || y >= Bitmap.Height) continue;
-        uint32_t* row = Bitmap.row(int32_t(y));
-        for (int32_t x = 0; x < Bitmap.Width; ++x) addClamped(row[x], offsets[size_t(i)]);
+        ShadeRow(Bitmap.row(int32_t(y)), Bitmap.Width, offsets[size_t(i)]);
     }
 }
 

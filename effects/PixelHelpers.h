@@ -28,6 +28,25 @@ void ShadeRows(const Frame32& Bitmap, uint8_t Amplitude, int32_t FirstRow, int32
 // The offsets ShadeColumns adds, column by column (ShadeRows: lowest row first).
 std::vector<int32_t> ShadeRamp(uint8_t Amplitude, int32_t Count);
 
+// ShadeColumns worked out once, for a caller that shades a row at a time
+// right after drawing it, while the row is at hand.
+class ColumnShade {
+public:
+    // Width: the bitmap's; columns outside it are left out.
+    ColumnShade(uint8_t Amplitude, int32_t FirstCol, int32_t Count, int32_t Width);
+    // row: the first pixel of a bitmap row.
+    void apply(uint32_t* row) const;
+
+private:
+    int64_t first_ = 0;
+    std::vector<int32_t> offsets_;            // of the columns from first_ on
+    std::vector<uint32_t> brighten_, darken_;  // the same, split for saturating adds
+};
+
+// One row of ShadeRows: Offset added to the colour bytes of Pixels pixels,
+// each clamped to 0..255.
+void ShadeRow(uint32_t* row, int32_t Pixels, int32_t Offset);
+
 // Draws Image turned by Angle (radians, counter-clockwise on screen) about the
 // pivot into Display, in 16.16 fixed point. The pivot is in upward
 // coordinates: (-1, -1) is the bottom-left corner, (W, H) the top-right one.

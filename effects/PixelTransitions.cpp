@@ -14,19 +14,6 @@ namespace {
 
 constexpr uint8_t RollShade = 64;
 
-// Display's columns first + k take Image's columns source(k), for k < count, on
-// every row. Row by row: a column at a time would touch every row's memory
-// page once per column.
-template <typename Source>
-void copyColumns(const Frame32& Display, const ConstFrame32& Image, int32_t first, int32_t count, int32_t H,
-                 Source source) {
-    for (int32_t y = 0; y < H; ++y) {
-        uint32_t* out = Display.row(y) + first;
-        const uint32_t* in = Image.row(y);
-        for (int32_t k = 0; k < count; ++k) out[k] = in[source(k)];
-    }
-}
-
 // Where mask holds ~0 Display takes Image's pixel, where it holds 0 it keeps its own.
 void selectPixels(uint32_t* out, const uint32_t* in, const uint32_t* mask, int32_t n) {
     for (int32_t x = 0; x < n; ++x) out[x] = (in[x] & mask[x]) | (out[x] & ~mask[x]);
@@ -81,12 +68,52 @@ int32_t UnrollWidth(int32_t size, int32_t span) {
     return std::max(r, 0);
 }
 
+namespace {
+
+// An unroll across the width, a row at a time: the roll's strip (columns
+// first + k from source(k)), its shading while it is at hand, and the part
+// already unrolled (columns [shownLeft, shownLeft + shownWidth) in place).
+// Three passes over the frame took the memory half as long again.
+template <typename Source>
+void unrollColumns(const Frame32& Display, const ConstFrame32& Image, int32_t H, int32_t first, int32_t count,
+                   Source source, int32_t shownLeft, int32_t shownWidth) {
+    const ColumnShade shade(RollShade, first, count, Display.Width);
+    // The part shown in place, cut to both pictures as a block copy cuts it.
+    const int32_t left = std::max(shownLeft, 0);
+    const int32_t right = int32_t(std::min<int64_t>({int64_t(shownLeft) + shownWidth, Display.Width, Image.Width}));
+    const int32_t shownRows = std::min({H, Display.Height, Image.Height});
+    for (int32_t y = 0; y < std::max(H, Display.Height); ++y) {
+        uint32_t* out = Display.row(y);
+        if (y < H) {
+            const uint32_t* in = Image.row(y);
+            for (int32_t k = 0; k < count; ++k) out[first + k] = in[source(k)];
+            if (y < shownRows && left < right) CopyPixels(out + left, in + left, right - left);
+        }
+        if (y < Display.Height) shade.apply(out);
+    }
+}
+
+// The same down the height: row first + k from row source(k) of Image, then
+// shaded with offset ramp[k].
+template <typename Source>
+void unrollRows(const Frame32& Display, const ConstFrame32& Image, int32_t W, int32_t first, int32_t count,
+                Source source) {
+    const std::vector<int32_t> ramp = ShadeRamp(RollShade, count);
+    for (int32_t k = 0; k < count; ++k) {
+        const int32_t y = first + k;
+        copyRow(Display, Image, y, source(k), W);
+        // The ramp starts at the band's lowest row.
+        if (!ramp.empty() && y >= 0 && y < Display.Height)
+            ShadeRow(Display.row(y), Display.Width, ramp[size_t(count - 1 - k)]);
+    }
+}
+
+}  // namespace
+
 void UnrollFromLeft(const Frame32& Display, const ConstFrame32& Image, int32_t W, int32_t H, int32_t X, int32_t,
                     int32_t, const EffectContext&) {
     const int32_t r = UnrollWidth(W, X);
-    copyColumns(Display, Image, X, r, H, [&](int32_t k) { return X + 2 * r - 1 - k; });
-    CopyRect(Display, Image, {0, 0, X, H});
-    ShadeColumns(Display, RollShade, X, r);
+    unrollColumns(Display, Image, H, X, r, [&](int32_t k) { return X + 2 * r - 1 - k; }, 0, X);
 }
 
 void UnrollFromRight(const Frame32& Display, const ConstFrame32& Image, int32_t W, int32_t H, int32_t X, int32_t,
@@ -96,17 +123,14 @@ void UnrollFromRight(const Frame32& Display, const ConstFrame32& Image, int32_t 
     // The strip's outermost column would read one column left of the picture
     // when the roll takes exactly half of what is left; it repeats column 0.
     // Column edge - r + j is column edge - 1 - k for k = r - 1 - j.
-    copyColumns(Display, Image, edge - r, r, H, [&](int32_t j) { return std::max(edge - r - 2 - j, 0); });
-    CopyRect(Display, Image, {edge, 0, X, H});
-    ShadeColumns(Display, RollShade, edge - r, r);
+    unrollColumns(Display, Image, H, edge - r, r, [&](int32_t j) { return std::max(edge - r - 2 - j, 0); }, edge, X);
 }
 
 void UnrollFromTop(const Frame32& Display, const ConstFrame32& Image, int32_t W, int32_t H, int32_t, int32_t Y,
                    int32_t, const EffectContext&) {
     const int32_t r = UnrollWidth(H, Y);
-    for (int32_t k = 0; k < r; ++k) copyRow(Display, Image, Y + k, Y + 2 * r - 1 - k, W);
+    unrollRows(Display, Image, W, Y, r, [&](int32_t k) { return Y + 2 * r - 1 - k; });
     CopyRect(Display, Image, {0, 0, W, Y});
-    ShadeRows(Display, RollShade, Y, r);
 }
 
 void UnrollFromBottom(const Frame32& Display, const ConstFrame32& Image, int32_t W, int32_t H, int32_t, int32_t Y,
@@ -114,9 +138,9 @@ void UnrollFromBottom(const Frame32& Display, const ConstFrame32& Image, int32_t
     const int32_t r = UnrollWidth(H, Y);
     const int32_t edge = H - Y;
     // As from the right: the top row stands in for the row above the picture.
-    for (int32_t k = 0; k < r; ++k) copyRow(Display, Image, edge - 1 - k, std::max(edge - 2 * r - 1 + k, 0), W);
+    // Row edge - r + k is row edge - 1 - j for j = r - 1 - k.
+    unrollRows(Display, Image, W, edge - r, r, [&](int32_t k) { return std::max(edge - r - 2 - k, 0); });
     CopyRect(Display, Image, {0, edge, W, Y});
-    ShadeRows(Display, RollShade, edge - r, r);
 }
 
 void PivotFromTopLeft(const Frame32& Display, const ConstFrame32& Image, int32_t, int32_t, int32_t, int32_t,

@@ -341,9 +341,11 @@ TEST(FastRoutines, EveryEntryDrawsWhatItDrewBefore) {
     }
 }
 
-// The stretching entries on a full HD frame: the small frames above never
-// hold rows long enough for the vector paths, nor their ends. One hash per
-// entry over a few progress values, of what they drew before the vector paths.
+// The stretching, block and unroll entries on a full HD frame: the small
+// frames above never hold rows long enough for the vector paths, nor their
+// ends. One hash per entry over a few progress values, of what they drew
+// before the vector paths (and before pieces side by side were drawn a row at
+// a time together).
 uint64_t hashFullHdEntry(int n) {
     constexpr int32_t w = 1920, h = 1080;
     static const TestFrame outgoing = noise(w, h, 7), incoming = noise(w, h, 99);
@@ -377,7 +379,8 @@ TEST(FastRoutines, StretchingEntriesDrawWhatTheyDrewBeforeOnAFullHdFrame) {
         {47, 0xac6d0cc28ab52643ull}, {48, 0x8490e34fee100943ull}, {49, 0x1aeccfd84444f7a3ull},
         {50, 0x438f13286ee753a3ull}, {51, 0x391666534cbd9ad3ull}, {52, 0xebb93d2248b64566ull},
         {56, 0x9b0ed5a4641ccd53ull}, {12, 0xd754c44e1f5aa703ull}, {54, 0xa012b25055680743ull},
-        {55, 0x7ebe175683534343ull}, {57, 0x19c8198afb6f4be3ull}, {131, 0xc38bf7a324ba6e53ull}, {132, 0x29d35b0c55b06743ull},
+        {55, 0x7ebe175683534343ull}, {57, 0x19c8198afb6f4be3ull}, {31, 0x557d3b3790bde12full},
+        {32, 0x1305976cd5c2bd84ull}, {131, 0xc38bf7a324ba6e53ull}, {132, 0x29d35b0c55b06743ull},
         {135, 0xa90c5dfdad332283ull}, {136, 0x9efeea09c19e7883ull}, {164, 0x01986fc57df54303ull},
         {168, 0x71b57be6234a018bull},
     };
