@@ -88,20 +88,26 @@ class RowGather {
 public:
     // map: the source column of each destination pixel, counted from the
     // source row's start, ascending; the row holds map.back() + 1 pixels.
-    explicit RowGather(std::vector<int32_t> map) : map_(std::move(map)) {
+    // The pixels from before - 1 down to -before and from map.back() + 1 up to
+    // after - 1 may be read as well (and left unused): a window of side-by-side
+    // pixels that reaches past the ones the row takes stays inside the
+    // picture's row, which a steep stretch of a few pixels needs.
+    RowGather(std::vector<int32_t> map, int32_t before, int32_t after) : map_(std::move(map)) {
         if (!CpuHasAvx2()) return;
         const int32_t n = int32_t(map_.size());
-        const int32_t rowPixels = map_.back() + 1;
         groups_ = n / 8;
         starts_.resize(size_t(groups_));
         kinds_.resize(size_t(groups_));
         for (int32_t g = 0; g < groups_; ++g) {
             const int32_t first = map_[size_t(8 * g)], last = map_[size_t(8 * g + 7)];
-            starts_[size_t(g)] = first;
-            // A window is read whole, so it must end inside the row.
-            if (last - first < 8 && first + 8 <= rowPixels)
+            // A window is read whole, so it must lie inside what may be read.
+            const auto fits = [&](int32_t pixels) {
+                starts_[size_t(g)] = std::min(first, after - pixels);
+                return last - first < pixels && starts_[size_t(g)] >= -before;
+            };
+            if (fits(8))
                 kinds_[size_t(g)] = kOneWindow;
-            else if (last - first < 16 && first + 16 <= rowPixels)
+            else if (fits(16))
                 kinds_[size_t(g)] = kTwoWindows;
             else
                 kinds_[size_t(g)] = kPickOneByOne;
@@ -177,16 +183,19 @@ public:
         x0_ = int32_t(cols.First);
         n_ = int32_t(cols.Last - cols.First);
         sx0_ = int32_t(sourceIndex(s.Left, x0_ - d.Left, s.Width, d.Width));
+        shared_ = sharesMemory(dst, src);
         // Source columns, counted from sx0; none when each row is a plain copy.
         if (s.Width != d.Width) {
             std::vector<int32_t> colMap(static_cast<size_t>(n_));
             for (int32_t i = 0; i < n_; ++i)
                 colMap[size_t(i)] = int32_t(sourceIndex(s.Left, x0_ + i - d.Left, s.Width, d.Width)) - sx0_;
-            gather_.emplace(std::move(colMap));
+            // A source in the destination's memory may be read aside, row by
+            // row, just the pixels taken.
+            const int32_t taken = colMap.back() + 1;
+            gather_.emplace(std::move(colMap), shared_ ? 0 : sx0_, shared_ ? taken : src.Width - sx0_);
         }
         spanWidth_ = gather_ ? gather_->rowPixels() : n_;
         srcStride_ = src.Stride < 0 ? -int64_t(src.Stride) : int64_t(src.Stride);
-        shared_ = sharesMemory(dst, src);
     }
 
     bool empty() const { return rows_.First >= rows_.Last; }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
+#include <vector>
 
 #include "effects/BlockTransfer.h"
 #include "tests/effects/FrameFixture.h"
@@ -211,6 +213,41 @@ TEST(BlockTransfer, LongRowsOfEveryRatioPickThePixelUnderEachCentre) {
         StretchRect(fromCopy.view(), c.dest, src.view(), c.source);
         EXPECT_EQ(inPlace.differences(fromCopy), "");
         EXPECT_TRUE(inPlace.guardIntact());
+    }
+}
+
+// A steep stretch of a few pixels reads windows of side-by-side pixels that
+// reach past the ones it takes, but never past its source's row: the source
+// here ends where its memory does, so the address checker sees any read
+// beyond the last row.
+TEST(BlockTransfer, StretchesOfAFewPixelsReadOnlyInsideTheSourceRows) {
+    constexpr int32_t w = 301, h = 5;
+    std::vector<uint32_t> pixels(size_t(w) * h);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = 0xFF000000u | uint32_t(i * 2654435761u >> 8);
+    const ConstFrame32 src(reinterpret_cast<const uint8_t*>(pixels.data()), w * 4, w, h);
+    const TestFrame background = codedFrame(w, h, Picture::Outgoing);
+    const struct Case {
+        const char* what;
+        Rect32 dest, source;
+    } cases[] = {
+        {"the last pixels over the row", {0, 0, w, h}, {w - 4, 0, 4, h}},
+        {"the first pixels over the row", {0, 0, w, h}, {0, 0, 3, h}},
+        {"the last pixels grown past both ends", {-700, 0, 1500, h}, {w - 6, 0, 6, h}},
+        {"one pixel over part of the row", {40, 0, 200, h}, {w - 1, 0, 1, h}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestFrame drawn = background;
+        StretchRect(drawn.view(), c.dest, src, c.source);
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x) {
+                const int64_t rel = x - c.dest.Left;
+                const int64_t sx = c.source.Left + (2 * rel + 1) * c.source.Width / (2 * int64_t(c.dest.Width));
+                const bool inside = rel >= 0 && rel < c.dest.Width && sx >= 0 && sx < w;
+                ASSERT_EQ(drawn.at(x, y), inside ? pixels[size_t(y) * w + size_t(sx)] : background.at(x, y))
+                    << x << ", " << y;
+            }
+        EXPECT_TRUE(drawn.guardIntact());
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <numbers>
 #include <string>
 #include <utility>
@@ -363,31 +364,36 @@ uint64_t hashFullHdEntry(int n) {
     return hash;
 }
 
+struct EntryHash {
+    int n;
+    uint64_t hash;
+};
+
+void expectFullHdHashes(std::initializer_list<EntryHash> entries) {
+    for (const EntryHash& e : entries) {
+        SCOPED_TRACE(e.n);
+        EXPECT_EQ(hashFullHdEntry(e.n), e.hash);
+    }
+}
+
 TEST(FastRoutines, StretchingEntriesDrawWhatTheyDrewBeforeOnAFullHdFrame) {
-    const struct {
-        int n;
-        uint64_t hash;
-    } entries[] = {
+    expectFullHdHashes({
         {1, 0xb9f1df4a716ab523ull}, {2, 0x6212960766516993ull}, {7, 0x4458c4f2dc741943ull},
         {8, 0x58251dfc520518a3ull}, {9, 0x223d7be1e951e7d3ull}, {10, 0x40a91980c808ef23ull},
-        {13, 0x9e38ef71aea90443ull}, {14, 0x3733457980bb3b63ull}, {15, 0x740b4e5d1973d55bull},
-        {16, 0x34e71303d792be93ull}, {17, 0x6277ae27341077c3ull}, {18, 0x89aa27941df14483ull},
-        {19, 0x8f0a3a4c928a7a83ull}, {24, 0x88f344580566f783ull}, {25, 0x36f474fc24241983ull},
-        {26, 0xa61d95885fdc7783ull}, {27, 0x8380cc5e7e95f583ull}, {30, 0x038e36e10a2fa283ull},
+        {12, 0xd754c44e1f5aa703ull}, {13, 0x9e38ef71aea90443ull}, {14, 0x3733457980bb3b63ull},
+        {15, 0x740b4e5d1973d55bull}, {16, 0x34e71303d792be93ull}, {17, 0x6277ae27341077c3ull},
+        {18, 0x89aa27941df14483ull}, {19, 0x8f0a3a4c928a7a83ull}, {24, 0x88f344580566f783ull},
+        {25, 0x36f474fc24241983ull}, {26, 0xa61d95885fdc7783ull}, {27, 0x8380cc5e7e95f583ull},
+        {30, 0x038e36e10a2fa283ull}, {31, 0x557d3b3790bde12full}, {32, 0x1305976cd5c2bd84ull},
         {33, 0xf47f2099ff122483ull}, {34, 0x1c750fa09f32e683ull}, {35, 0xd08fdf1009b5438bull},
         {36, 0xf7186a69b525270bull}, {37, 0x0c11178c2ca871e6ull}, {38, 0x2d2191afc0cb8c66ull},
         {47, 0xac6d0cc28ab52643ull}, {48, 0x8490e34fee100943ull}, {49, 0x1aeccfd84444f7a3ull},
         {50, 0x438f13286ee753a3ull}, {51, 0x391666534cbd9ad3ull}, {52, 0xebb93d2248b64566ull},
-        {56, 0x9b0ed5a4641ccd53ull}, {12, 0xd754c44e1f5aa703ull}, {54, 0xa012b25055680743ull},
-        {55, 0x7ebe175683534343ull}, {57, 0x19c8198afb6f4be3ull}, {31, 0x557d3b3790bde12full},
-        {32, 0x1305976cd5c2bd84ull}, {131, 0xc38bf7a324ba6e53ull}, {132, 0x29d35b0c55b06743ull},
+        {54, 0xa012b25055680743ull}, {55, 0x7ebe175683534343ull}, {56, 0x9b0ed5a4641ccd53ull},
+        {57, 0x19c8198afb6f4be3ull}, {131, 0xc38bf7a324ba6e53ull}, {132, 0x29d35b0c55b06743ull},
         {135, 0xa90c5dfdad332283ull}, {136, 0x9efeea09c19e7883ull}, {164, 0x01986fc57df54303ull},
         {168, 0x71b57be6234a018bull},
-    };
-    for (const auto& e : entries) {
-        SCOPED_TRACE(e.n);
-        EXPECT_EQ(hashFullHdEntry(e.n), e.hash);
-    }
+    });
 }
 
 // The shape entries on a full HD frame, whose rows hold hundreds of runs of
@@ -395,20 +401,13 @@ TEST(FastRoutines, StretchingEntriesDrawWhatTheyDrewBeforeOnAFullHdFrame) {
 // what they drew before their runs were found by counting and copied in
 // vector moves.
 TEST(FastRoutines, ShapeEntriesDrawWhatTheyDrewBeforeOnAFullHdFrame) {
-    const struct {
-        int n;
-        uint64_t hash;
-    } entries[] = {
-        {65, 0xb7fbfbb8594dce33ull},  {98, 0xe698d5d1845e0bafull},  {116, 0xd066aae0685022a3ull},
+    expectFullHdHashes({
+        {65, 0xb7fbfbb8594dce33ull}, {98, 0xe698d5d1845e0bafull}, {116, 0xd066aae0685022a3ull},
         {118, 0x1197d78c7ec067afull}, {124, 0x591e2b21a8212393ull}, {126, 0x8eb3f94e6fe90ecbull},
         {127, 0xb51fa5e88d7e678bull}, {128, 0x615316367d245903ull}, {140, 0xd9cbfbab84c54d03ull},
         {143, 0x49f1bbb649973a83ull}, {144, 0x4ff013b87b866697ull}, {151, 0xc830bd80ad3e7c27ull},
         {153, 0x8bfeaee8cdc9f4d3ull}, {161, 0x7fb134d556d1df43ull}, {166, 0xf73193176549b2e3ull},
-    };
-    for (const auto& e : entries) {
-        SCOPED_TRACE(e.n);
-        EXPECT_EQ(hashFullHdEntry(e.n), e.hash);
-    }
+    });
 }
 
 }  // namespace
