@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <initializer_list>
 #include <numbers>
 #include <string>
 #include <utility>
@@ -342,11 +341,12 @@ TEST(FastRoutines, EveryEntryDrawsWhatItDrewBefore) {
     }
 }
 
-// The stretching, block and unroll entries on a full HD frame: the small
-// frames above never hold rows long enough for the vector paths, nor their
-// ends. One hash per entry over a few progress values, of what they drew
-// before the vector paths (and before pieces side by side were drawn a row at
-// a time together).
+// The stretching, block, unroll and shape entries on a full HD frame: the
+// small frames above never hold rows long enough for the vector paths, nor
+// their ends, nor the hundreds of runs of every length that speckles, shreds
+// and grids of polygons give a row. One hash per entry over a few progress
+// values, of what they drew before the vector paths (and before pieces side by
+// side were drawn together, and shapes found their runs by counting).
 uint64_t hashFullHdEntry(int n) {
     constexpr int32_t w = 1920, h = 1080;
     static const TestFrame outgoing = noise(w, h, 7), incoming = noise(w, h, 99);
@@ -364,20 +364,11 @@ uint64_t hashFullHdEntry(int n) {
     return hash;
 }
 
-struct EntryHash {
-    int n;
-    uint64_t hash;
-};
-
-void expectFullHdHashes(std::initializer_list<EntryHash> entries) {
-    for (const EntryHash& e : entries) {
-        SCOPED_TRACE(e.n);
-        EXPECT_EQ(hashFullHdEntry(e.n), e.hash);
-    }
-}
-
-TEST(FastRoutines, StretchingEntriesDrawWhatTheyDrewBeforeOnAFullHdFrame) {
-    expectFullHdHashes({
+TEST(FastRoutines, EntriesDrawWhatTheyDrewBeforeOnAFullHdFrame) {
+    const struct {
+        int n;
+        uint64_t hash;
+    } entries[] = {
         {1, 0xb9f1df4a716ab523ull}, {2, 0x6212960766516993ull}, {7, 0x4458c4f2dc741943ull},
         {8, 0x58251dfc520518a3ull}, {9, 0x223d7be1e951e7d3ull}, {10, 0x40a91980c808ef23ull},
         {12, 0xd754c44e1f5aa703ull}, {13, 0x9e38ef71aea90443ull}, {14, 0x3733457980bb3b63ull},
@@ -390,24 +381,19 @@ TEST(FastRoutines, StretchingEntriesDrawWhatTheyDrewBeforeOnAFullHdFrame) {
         {47, 0xac6d0cc28ab52643ull}, {48, 0x8490e34fee100943ull}, {49, 0x1aeccfd84444f7a3ull},
         {50, 0x438f13286ee753a3ull}, {51, 0x391666534cbd9ad3ull}, {52, 0xebb93d2248b64566ull},
         {54, 0xa012b25055680743ull}, {55, 0x7ebe175683534343ull}, {56, 0x9b0ed5a4641ccd53ull},
-        {57, 0x19c8198afb6f4be3ull}, {131, 0xc38bf7a324ba6e53ull}, {132, 0x29d35b0c55b06743ull},
-        {135, 0xa90c5dfdad332283ull}, {136, 0x9efeea09c19e7883ull}, {164, 0x01986fc57df54303ull},
+        {57, 0x19c8198afb6f4be3ull}, {65, 0xb7fbfbb8594dce33ull}, {98, 0xe698d5d1845e0bafull},
+        {116, 0xd066aae0685022a3ull}, {118, 0x1197d78c7ec067afull}, {124, 0x591e2b21a8212393ull},
+        {126, 0x8eb3f94e6fe90ecbull}, {127, 0xb51fa5e88d7e678bull}, {128, 0x615316367d245903ull},
+        {131, 0xc38bf7a324ba6e53ull}, {132, 0x29d35b0c55b06743ull}, {135, 0xa90c5dfdad332283ull},
+        {136, 0x9efeea09c19e7883ull}, {140, 0xd9cbfbab84c54d03ull}, {143, 0x49f1bbb649973a83ull},
+        {144, 0x4ff013b87b866697ull}, {151, 0xc830bd80ad3e7c27ull}, {153, 0x8bfeaee8cdc9f4d3ull},
+        {161, 0x7fb134d556d1df43ull}, {164, 0x01986fc57df54303ull}, {166, 0xf73193176549b2e3ull},
         {168, 0x71b57be6234a018bull},
-    });
-}
-
-// The shape entries on a full HD frame, whose rows hold hundreds of runs of
-// every length (speckles, shreds, grids of polygons, pies, stars, cut-outs):
-// what they drew before their runs were found by counting and copied in
-// vector moves.
-TEST(FastRoutines, ShapeEntriesDrawWhatTheyDrewBeforeOnAFullHdFrame) {
-    expectFullHdHashes({
-        {65, 0xb7fbfbb8594dce33ull}, {98, 0xe698d5d1845e0bafull}, {116, 0xd066aae0685022a3ull},
-        {118, 0x1197d78c7ec067afull}, {124, 0x591e2b21a8212393ull}, {126, 0x8eb3f94e6fe90ecbull},
-        {127, 0xb51fa5e88d7e678bull}, {128, 0x615316367d245903ull}, {140, 0xd9cbfbab84c54d03ull},
-        {143, 0x49f1bbb649973a83ull}, {144, 0x4ff013b87b866697ull}, {151, 0xc830bd80ad3e7c27ull},
-        {153, 0x8bfeaee8cdc9f4d3ull}, {161, 0x7fb134d556d1df43ull}, {166, 0xf73193176549b2e3ull},
-    });
+    };
+    for (const auto& e : entries) {
+        SCOPED_TRACE(e.n);
+        EXPECT_EQ(hashFullHdEntry(e.n), e.hash);
+    }
 }
 
 }  // namespace
