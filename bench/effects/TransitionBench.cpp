@@ -4,7 +4,8 @@
 //
 // After the benchmarks, every entry is timed at every progress value 1..99
 // (best of a few calls each, on a display freshly filled with the outgoing
-// picture, as the callers hand it over) and the slowest entries are printed; --scan-only
+// picture, as the callers hand it over) and the slowest entries are printed, with
+// the load average and the scan's processor time; --scan-only
 // prints just that, --no-scan leaves it out. ZR_SCAN_ALL=1 lists every entry,
 // ZR_SCAN_ENTRY=n scans only entry n and prints every progress value.
 #include <benchmark/benchmark.h>
@@ -143,8 +144,23 @@ std::vector<EntryTime> scanEveryProgress(int repeats) {
     return times;
 }
 
+// The machine's load average over the last minute; the scan's times are
+// those of one thread, but a busy machine still slows its memory.
+std::string loadAverage() {
+    std::FILE* f = std::fopen("/proc/loadavg", "r");
+    if (!f) return "?";
+    char text[64] = {};
+    const bool read = std::fgets(text, sizeof text, f) != nullptr;
+    std::fclose(f);
+    if (!read) return "?";
+    return std::string(text, std::strcspn(text, " "));
+}
+
 void printScan() {
+    const std::string loadBefore = loadAverage();
+    const double start = threadCpuMs();
     const std::vector<EntryTime> times = scanEveryProgress(3);
+    const double scanSeconds = (threadCpuMs() - start) / 1000;
     if (times.empty()) return;
     std::vector<double> all;
     for (const EntryTime& t : times) all.push_back(t.ms);
@@ -154,6 +170,8 @@ void printScan() {
                 std::string(effects::TransitionEffects[size_t(times.front().n)].Name).c_str(), times.front().ms,
                 times.front().progress);
     std::printf("  median entry's slowest progress: %.2f ms\n", all[all.size() / 2]);
+    std::printf("  load average %s at the start, %s at the end; the scan took %.1f s of processor time\n",
+                loadBefore.c_str(), loadAverage().c_str(), scanSeconds);
     std::printf("  entry  worst ms  at progress  name\n");
     for (size_t k = 0; k < times.size() && k < 15; ++k)
         std::printf("  %03d    %7.2f   %3d          %s\n", times[k].n, times[k].ms, times[k].progress,
