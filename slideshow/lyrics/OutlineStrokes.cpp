@@ -215,6 +215,12 @@ std::optional<QPoint> wholeOffset(const QPainterPath& path, const QPainterPath& 
     return QPoint(int(dx), int(dy));
 }
 
+// The same pen but for its colour.
+bool samePen(const QPen& a, const QPen& b) {
+    return a.widthF() == b.widthF() && a.capStyle() == b.capStyle() && a.joinStyle() == b.joinStyle() &&
+           a.miterLimit() == b.miterLimit() && a.style() == b.style() && a.isCosmetic() == b.isCosmetic();
+}
+
 }  // namespace
 
 // Round joins and caps reach half the width beyond the path, square caps and
@@ -270,6 +276,14 @@ OutlineCoverage MeasureOutlines(std::span<const OutlinePass> Passes) {
             out.masks.emplace_back();
             continue;
         }
+        // A solid outline's passes are alike: measured once.
+        const size_t i = out.pens.size() - 1;
+        size_t same = 0;
+        while (same < i && (out.masks[same].isNull() || !samePen(out.pens[same], pass.pen))) ++same;
+        if (same < i) {
+            out.masks.push_back(out.masks[same]);
+            continue;
+        }
         if (canvas.isNull()) canvas = QImage(out.area.size(), QImage::Format_ARGB32_Premultiplied);
         canvas.fill(Qt::transparent);
         // The pen in opaque white leaves each pixel its coverage.
@@ -284,11 +298,6 @@ OutlineCoverage MeasureOutlines(std::span<const OutlinePass> Passes) {
     return out;
 }
 
-// The same pen but for its colour.
-static bool samePen(const QPen& a, const QPen& b) {
-    return a.widthF() == b.widthF() && a.capStyle() == b.capStyle() && a.joinStyle() == b.joinStyle() &&
-           a.miterLimit() == b.miterLimit() && a.style() == b.style() && a.isCosmetic() == b.isCosmetic();
-}
 
 bool StrokeOutlinesFrom(QPainter& Canvas, std::span<const OutlinePass> Passes, const OutlineCoverage& Coverage) {
     if (Coverage.masks.empty() || Passes.size() != Coverage.masks.size() || !stripsApply(Canvas, Passes)) return false;
