@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdlib>
 #include <functional>
+#include <span>
 #include <vector>
 
 namespace {
@@ -176,6 +177,25 @@ std::vector<OutlinePass> passesOf(const QPainterPath& path, const QColor& colour
     return passes;
 }
 
+// The passes over base stroked, and laid down from the coverage.
+struct BothWays {
+    QImage want, got;
+    bool laid = false;
+};
+
+BothWays strokedBothWays(const QImage& base, std::span<const OutlinePass> passes, const OutlineCoverage& coverage) {
+    BothWays r{base, base};
+    {
+        QPainter p(&r.want);
+        p.setRenderHint(QPainter::Antialiasing);
+        StrokeOutlines(p, passes);
+    }
+    QPainter p(&r.got);
+    p.setRenderHint(QPainter::Antialiasing);
+    r.laid = StrokeOutlinesFrom(p, passes, coverage);
+    return r;
+}
+
 }  // namespace
 
 // The outline laid down from its measured coverage, in colours other than
@@ -207,19 +227,10 @@ TEST(StrokeOutlinesFrom, GivesThePixelsOfStrokingAtTheMeasuredPlace) {
             SCOPED_TRACE(colour.name(QColor::HexArgb).toStdString());
             const std::vector<OutlinePass> passes = passesOf(path, colour, c.soft);
             const QImage base = c.onPicture ? busyPremultiplied(w, h) : transparent(w, h);
-            QImage want = base, got = base;
-            {
-                QPainter p(&want);
-                p.setRenderHint(QPainter::Antialiasing);
-                StrokeOutlines(p, passes);
-            }
-            {
-                QPainter p(&got);
-                p.setRenderHint(QPainter::Antialiasing);
-                ASSERT_TRUE(StrokeOutlinesFrom(p, passes, coverage));
-            }
-            EXPECT_TRUE(want == got) << differing(want, got) << " pixels differ";
-            EXPECT_GT(differing(want, base), 1000) << "the outline was drawn";
+            const BothWays r = strokedBothWays(base, passes, coverage);
+            ASSERT_TRUE(r.laid);
+            EXPECT_TRUE(r.want == r.got) << differing(r.want, r.got) << " pixels differ";
+            EXPECT_GT(differing(r.want, base), 1000) << "the outline was drawn";
         }
     }
 }
@@ -239,19 +250,10 @@ TEST(StrokeOutlinesFrom, MovedByWholePixelsGivesThePixelsUpToRounding) {
         const QPainterPath moved = measured.translated(offset);
         const std::vector<OutlinePass> passes = passesOf(moved, QColor(0, 0, 0, 158), true);
         const QImage base = busy(1280, 720).convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        QImage want = base, got = base;
-        {
-            QPainter p(&want);
-            p.setRenderHint(QPainter::Antialiasing);
-            StrokeOutlines(p, passes);
-        }
-        {
-            QPainter p(&got);
-            p.setRenderHint(QPainter::Antialiasing);
-            ASSERT_TRUE(StrokeOutlinesFrom(p, passes, coverage));
-        }
-        expectSameUpToRounding(want, got, base, 2);
-        EXPECT_GT(differing(want, base), 1000) << "the outline was drawn";
+        const BothWays r = strokedBothWays(base, passes, coverage);
+        ASSERT_TRUE(r.laid);
+        expectSameUpToRounding(r.want, r.got, base, 2);
+        EXPECT_GT(differing(r.want, base), 1000) << "the outline was drawn";
     }
 }
 
