@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <climits>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -13,6 +14,8 @@
 namespace {
 
 constexpr int kStripWidth = 64;
+// The most pixels the passes of one outline are measured in at once.
+constexpr int64_t kMeasuredPixels = 8'000'000;
 
 struct Subpath {
     int from = 0, to = 0;  // element range
@@ -132,10 +135,10 @@ Drawing drawingOf(const QPainter& p) { return {p.renderHints(), p.compositionMod
 
 // Strokes the passes for which `drawn` holds, strip by strip, onto a 32-bit
 // image whose corner lies at `origin` in the paths' coordinates. penOf gives
-// the pen a pass is drawn with.
+// the pen a pass is drawn with; with a band height, pass i goes i bands lower.
 template <class Drawn, class PenOf>
 void strokeStrips(const Drawing& like, QImage& image, QPoint origin, StripPlan& plan,
-                  std::span<const OutlinePass> passes, Drawn drawn, PenOf penOf) {
+                  std::span<const OutlinePass> passes, Drawn drawn, PenOf penOf, int band = 0) {
     uchar* bits = image.bits();
     for (int x0 = plan.from; x0 < plan.to; x0 += kStripWidth) {
         const int width = std::min(kStripWidth, plan.to - x0);
@@ -151,10 +154,11 @@ void strokeStrips(const Drawing& like, QImage& image, QPoint origin, StripPlan& 
         p.setRenderHints(like.hints);
         p.setCompositionMode(like.mode);
         p.setOpacity(like.opacity);
-        p.translate(-x0, -origin.y());
         for (size_t i = 0; i < passes.size(); ++i) {
             const QPainterPath& part = plan.sources[plan.sourceOf[i]].part;
-            if (!part.isEmpty() && drawn(i)) p.strokePath(part, penOf(i));
+            if (part.isEmpty() || !drawn(i)) continue;
+            p.setTransform(QTransform::fromTranslate(-x0, int(i) * band - origin.y()));
+            p.strokePath(part, penOf(i));
         }
     }
 }
@@ -265,36 +269,46 @@ OutlineCoverage MeasureOutlines(std::span<const OutlinePass> Passes) {
     OutlineCoverage out;
     out.path = path;
     out.area = QRect(QPoint(int(left), int(top)), QPoint(int(right), int(bottom)));
-    Drawing like;
-    like.hints = QPainter::Antialiasing;
-    // Drawn on a 32-bit picture, which the raster engine blends faster than an
-    // 8-bit one, and kept as 8 bits.
-    QImage canvas;
-    for (const OutlinePass& pass : Passes) {
-        out.pens.push_back(pass.pen);
-        if (hairline(pass.pen)) {
-            out.masks.emplace_back();
-            continue;
-        }
+    // The passes to measure, each drawn in opaque white (which leaves each
+    // pixel its coverage) into a band of its own of one 32-bit picture, which
+    // the raster engine blends faster than an 8-bit one, and one painter per
+    // strip draws them all; then kept as 8 bits.
+    std::vector<QPen> whites;
+    std::vector<size_t> bandOf(Passes.size(), SIZE_MAX);
+    for (size_t i = 0; i < Passes.size(); ++i) {
+        out.pens.push_back(Passes[i].pen);
+        if (hairline(Passes[i].pen)) continue;
         // A solid outline's passes are alike: measured once.
-        const size_t i = out.pens.size() - 1;
         size_t same = 0;
-        while (same < i && (out.masks[same].isNull() || !samePen(out.pens[same], pass.pen))) ++same;
+        while (same < i && (bandOf[same] == SIZE_MAX || !samePen(Passes[same].pen, Passes[i].pen))) ++same;
         if (same < i) {
-            out.masks.push_back(out.masks[same]);
+            bandOf[i] = bandOf[same];
             continue;
         }
-        if (canvas.isNull()) canvas = QImage(out.area.size(), QImage::Format_ARGB32_Premultiplied);
-        canvas.fill(Qt::transparent);
-        // The pen in opaque white leaves each pixel its coverage.
-        QPen white = pass.pen;
-        white.setColor(Qt::white);
-        const OutlinePass one{&path, white};
-        StripPlan plan = planStrips(std::span(&one, 1), out.area.left(), out.area.right() + 1, INT_MIN, INT_MAX);
-        strokeStrips(like, canvas, out.area.topLeft(), plan, std::span(&one, 1), [](size_t) { return true; },
-                     [&](size_t) -> const QPen& { return white; });
-        out.masks.push_back(canvas.convertToFormat(QImage::Format_Alpha8));
+        bandOf[i] = whites.size();
+        whites.push_back(Passes[i].pen);
+        whites.back().setColor(Qt::white);
     }
+    const int h = out.area.height();
+    // A style at the drawing routines' bounds (a hundred passes of a line a
+    // thousand pixels high) would take gigabytes: stroked pass by pass instead.
+    if (int64_t(out.area.width()) * h * int64_t(whites.size()) > kMeasuredPixels) return {};
+    std::vector<QImage> bands(whites.size());
+    if (!whites.empty()) {
+        QImage canvas(out.area.width(), h * int(whites.size()), QImage::Format_ARGB32_Premultiplied);
+        canvas.fill(Qt::transparent);
+        std::vector<OutlinePass> drawn;
+        for (const QPen& white : whites) drawn.push_back({&path, white});
+        StripPlan plan = planStrips(drawn, out.area.left(), out.area.right() + 1, INT_MIN, INT_MAX);
+        Drawing like;
+        like.hints = QPainter::Antialiasing;
+        strokeStrips(like, canvas, out.area.topLeft(), plan, drawn, [](size_t) { return true; },
+                     [&](size_t j) -> const QPen& { return whites[j]; }, h);
+        for (size_t b = 0; b < whites.size(); ++b)
+            bands[b] = canvas.copy(0, int(b) * h, out.area.width(), h).convertToFormat(QImage::Format_Alpha8);
+    }
+    for (size_t i = 0; i < Passes.size(); ++i)
+        out.masks.push_back(bandOf[i] == SIZE_MAX ? QImage() : bands[bandOf[i]]);
     return out;
 }
 

@@ -294,6 +294,11 @@ TEST(StrokeOutlinesFrom, RefusesWhatTheMeasureDoesNotHold) {
         p.end();
         EXPECT_EQ(differing(canvas, transparent(400, 80)), 0);
     }
+    // Nor is an outline measured whose passes would take more memory than the
+    // outline itself is worth: a hundred passes of a line a thousand pixels high.
+    const QPainterPath huge = LyricPath(QStringLiteral("Huge"), LyricFont(QStringLiteral("DejaVu Sans"), 1000, 0), {});
+    EXPECT_TRUE(MeasureOutlines(passesOf(huge, Qt::white, true, 100)).isNull());
+    EXPECT_FALSE(MeasureOutlines(passesOf(huge, Qt::white, true, 3)).isNull());
     // Nor onto a picture that is not premultiplied.
     QImage opaque(400, 80, QImage::Format_RGB32);
     opaque.fill(Qt::black);
