@@ -10,6 +10,7 @@
 #include <cstdint>
 
 class QPainter;
+struct KaraokeSungOutline;
 
 // Drawing of lyrics onto a picture: one LRC line, and the two-line karaoke
 // display whose sung part changes colour as the song goes on. Colours are
@@ -91,8 +92,8 @@ void AdvanceKaraokeWipe(KaraokeWipeState& Wipe, QPointF Active, const QRect& Sun
 // drawn at its own FitKaraokeSize (the countdown at the upper line's).
 // LineOutline: the sung outline of the one line drawn (see
 // DrawKaraokeSungOutline), whose measured coverage then gives that line's
-// outline in the unsung colour without stroking it again; the same pixels.
-struct KaraokeSungOutline;
+// outline in the unsung colour without stroking it again (the pixels of
+// stroking it, up to a level of the stroker's rounding on a few of them).
 void DrawKaraokeFrame(QPainter& Canvas, KaraokeWipeState& Wipe, const QString& Countdown, const QString& UpperLine,
                       const QString& LowerLine, const QString& SungText, const QString& NextSungText,
                       const QString& FontName, int Width, int Height, int Size, int Style, int ShadowMode, int n,

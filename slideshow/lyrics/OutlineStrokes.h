@@ -53,6 +53,7 @@ OutlineCoverage MeasureOutlines(std::span<const OutlinePass> Passes);
 // As StrokeOutlines, from Coverage: Passes stroke the measured path moved by
 // whole pixels, with the measured pens in any solid colours, onto a
 // premultiplied picture painted antialiased, without a transform, clip or
-// opacity. Gives the pixels StrokeOutlines gives; false (nothing drawn) where
-// it does not apply.
+// opacity. Gives the pixels StrokeOutlines gives, where the path was measured;
+// moved, Qt's stroker itself rounds a level apart on a few pixels. False
+// (nothing drawn) where it does not apply.
 bool StrokeOutlinesFrom(QPainter& Canvas, std::span<const OutlinePass> Passes, const OutlineCoverage& Coverage);
