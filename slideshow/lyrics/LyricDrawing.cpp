@@ -338,7 +338,7 @@ void DrawKaraokeFrame(QPainter& Canvas, KaraokeWipeState& Wipe, const QString& C
                       const QString& LowerLine, const QString& SungText, const QString& NextSungText,
                       const QString& FontName, int Width, int Height, int Size, int Style, int ShadowMode, int n,
                       int ShadowColor, int fColor, int tColor, int AfterfColor, int AftertColor, uint8_t Direction,
-                      uint8_t AlphaValue, int64_t Duration, int64_t Elapsed) {
+                      uint8_t AlphaValue, int64_t Duration, int64_t Elapsed, const KaraokeSungOutline* LineOutline) {
     (void)AfterfColor;  // the sung colours are drawn by DrawKaraokeSungText
     (void)AftertColor;
     if (!usableSize(Size)) {
@@ -407,7 +407,12 @@ void DrawKaraokeFrame(QPainter& Canvas, KaraokeWipeState& Wipe, const QString& C
             passes.push_back({&upper, pen});
             passes.push_back({&lower, pen});
         }
-        StrokeOutlines(Canvas, passes);
+        // One line alone: its passes are those of the measured outline.
+        const bool alone = UpperLine.isEmpty() != LowerLine.isEmpty();
+        if (!alone || !LineOutline ||
+            !StrokeOutlinesFrom(Canvas, passList(UpperLine.isEmpty() ? lower : upper, n, ShadowMode, rim),
+                                LineOutline->coverage))
+            StrokeOutlines(Canvas, passes);
         if (upperFill) Canvas.fillPath(upper, *upperFill);
         if (lowerFill) Canvas.fillPath(lower, *lowerFill);
     }
@@ -473,7 +478,8 @@ KaraokeSungOutline DrawKaraokeSungOutline(const QString& LineText, const QString
     QPainter p(&out.image);
     prepare(p);
     const std::vector<OutlinePass> passes = passList(out.path, n, ShadowMode, sungRim(AfterShadowColor, AlphaValue));
-    StrokeOutlines(p, passes);
+    out.coverage = MeasureOutlines(passes);
+    if (!StrokeOutlinesFrom(p, passes, out.coverage)) StrokeOutlines(p, passes);
     return out;
 }
 

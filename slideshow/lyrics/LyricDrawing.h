@@ -1,5 +1,6 @@
 #pragma once
 #include "slideshow/lyrics/LyricTables.h"
+#include "slideshow/lyrics/OutlineStrokes.h"
 
 #include <QFont>
 #include <QImage>
@@ -9,6 +10,7 @@
 #include <cstdint>
 
 class QPainter;
+struct KaraokeSungOutline;
 
 // Drawing of lyrics onto a picture: one LRC line, and the two-line karaoke
 // display whose sung part changes colour as the song goes on. Colours are
@@ -88,11 +90,16 @@ void AdvanceKaraokeWipe(KaraokeWipeState& Wipe, QPointF Active, const QRect& Sun
 // wipe: Wipe.WipeRect becomes the part of the active line that shows the sung
 // colours. n is the outline width (twice the style's Shadow). Each line is
 // drawn at its own FitKaraokeSize (the countdown at the upper line's).
+// LineOutline: the sung outline of the one line drawn (see
+// DrawKaraokeSungOutline), whose measured coverage then gives that line's
+// outline in the unsung colour without stroking it again (the pixels of
+// stroking it, up to a level of the stroker's rounding on a few of them).
 void DrawKaraokeFrame(QPainter& Canvas, KaraokeWipeState& Wipe, const QString& Countdown, const QString& UpperLine,
                       const QString& LowerLine, const QString& SungText, const QString& NextSungText,
                       const QString& FontName, int Width, int Height, int Size, int Style, int ShadowMode, int n,
                       int ShadowColor, int fColor, int tColor, int AfterfColor, int AftertColor, uint8_t Direction,
-                      uint8_t AlphaValue, int64_t Duration, int64_t Elapsed);
+                      uint8_t AlphaValue, int64_t Duration, int64_t Elapsed,
+                      const KaraokeSungOutline* LineOutline = nullptr);
 
 // The sung text (its track digit removed) in the sung colours, drawn at (n, n)
 // of the canvas, whose origin is meant to lie at the wipe rectangle's corner.
@@ -105,8 +112,9 @@ QRect DrawKaraokeSungText(QPainter& Canvas, const QString& SungText, const QStri
 // fill, as DrawKaraokeSungText draws them: a line's sung parts grow unit by
 // unit, and each takes most of its outline from this picture.
 struct KaraokeSungOutline {
-    QImage image;       // premultiplied, transparent where nothing is drawn
-    QPainterPath path;  // the line's text at (n, n)
+    QImage image;              // premultiplied, transparent where nothing is drawn
+    QPainterPath path;         // the line's text at (n, n)
+    OutlineCoverage coverage;  // of the outline passes, for the line's other colours
 };
 KaraokeSungOutline DrawKaraokeSungOutline(const QString& LineText, const QString& FontName, int Size, int Style,
                                           int ShadowMode, int n, int AfterShadowColor, uint8_t AlphaValue);

@@ -165,7 +165,12 @@ std::shared_future<LyricLayers::Line> LyricLayers::line(bool lower, const QStrin
         }))
         return e->line;
     LineEntry made{lower, shownCountdown, text, k, width, height, {}};
-    made.line = workers_.run([lower, countdown = shownCountdown, text, k, width, height] {
+    // The line's outline is measured once, for its sung colours; the line in
+    // its unsung colours is laid down from that measure. Given first, as the
+    // helpers take their tasks in order.
+    std::shared_future<KaraokeSungOutline> outline;
+    if (!text.isEmpty()) outline = sungLine(QChar(lower ? u'1' : u'0') + text, fitted(k, text, width));
+    made.line = workers_.run([lower, countdown = shownCountdown, text, k, width, height, outline] {
                     Line l;
                     const QString upper = lower ? QString() : text, lowerText = lower ? text : QString();
                     const KscStyle f = fittedTo(k, text, width);
@@ -178,7 +183,8 @@ std::shared_future<LyricLayers::Line> LyricLayers::line(bool lower, const QStrin
                         KaraokeWipeState scratch;
                         DrawKaraokeFrame(p, scratch, countdown, upper, lowerText, QString(), QString(), k.Name, width,
                                          height, k.Size, k.Style, k.ShadowMode, 2 * k.Shadow, k.ShadowColor, k.fColor,
-                                         k.tColor, k.AfterfColor, k.AftertColor, k.Direction, k.AlphaValue, 0, 0);
+                                         k.tColor, k.AfterfColor, k.AftertColor, k.Direction, k.AlphaValue, 0, 0,
+                                         outline.valid() ? &outline.get() : nullptr);
                     });
                     l.layer = {std::move(image), at};
                     return l;

@@ -174,7 +174,9 @@ private:
     std::deque<LrcEntry> lrc_;
     std::deque<LineEntry> lines_;
     std::deque<SungEntry> sung_;
-    static constexpr size_t kSungLinesKept = 3;  // the line sung and those its units ahead belong to
+    // The lines shown, those drawn ahead on both tracks and those the units
+    // ahead belong to (the end of a line counts as one).
+    static constexpr size_t kSungLinesKept = 6;
     std::deque<SungLineEntry> sungLines_;
     struct FitEntry {
         QString lineText;

@@ -1,11 +1,14 @@
 #pragma once
+#include <QImage>
+#include <QPainterPath>
 #include <QPen>
+#include <QRect>
 
 #include <climits>
 #include <span>
+#include <vector>
 
 class QPainter;
-class QPainterPath;
 
 // One pass of a lyric outline: a path stroked with a pen.
 struct OutlinePass {
@@ -30,3 +33,27 @@ void StrokeOutlines(QPainter& Canvas, std::span<const OutlinePass> Passes, int F
 
 // How far beyond its path a pass's stroke can change a pixel.
 double OutlineReach(const QPen& Pen);
+
+// The coverage of one path's outline passes, measured once so that the same
+// outline can be laid down in other colours and places without stroking it
+// again: a karaoke line's outline in its unsung and its sung colours.
+struct OutlineCoverage {
+    QPainterPath path;          // as measured
+    QRect area;                 // what the passes can reach, in the path's coordinates
+    std::vector<QPen> pens;     // of the passes (their colours aside)
+    std::vector<QImage> masks;  // 8-bit coverage over area, one per pass; null for a pass of a pixel or
+                                // less, which Qt draws line by line and strokes anew each time
+    bool isNull() const { return masks.empty(); }
+};
+
+// The coverage of Passes, which all stroke one path; null where the strips
+// cannot draw them.
+OutlineCoverage MeasureOutlines(std::span<const OutlinePass> Passes);
+
+// As StrokeOutlines, from Coverage: Passes stroke the measured path moved by
+// whole pixels, with the measured pens in any solid colours, onto a
+// premultiplied picture painted antialiased, without a transform, clip or
+// opacity. Gives the pixels StrokeOutlines gives, where the path was measured;
+// moved, Qt's stroker itself rounds a level apart on a few pixels. False
+// (nothing drawn) where it does not apply.
+bool StrokeOutlinesFrom(QPainter& Canvas, std::span<const OutlinePass> Passes, const OutlineCoverage& Coverage);

@@ -1,14 +1,17 @@
 // Cost of the lyrics on one 1920x1080 output frame: an LRC line and a karaoke
 // pair with its wipe, drawn directly (paths and outline passes every frame) and
-// from the layers the export's output hook keeps (drawn once per line).
+// from the layers the export's output hook keeps (drawn once per line); and
+// the cost of a karaoke line's outlines in its two colours.
 #include "slideshow/export/FrameOverlays.h"
 #include "slideshow/lyrics/KaraokeScripts.h"
+#include "slideshow/lyrics/LyricDrawing.h"
 #include "slideshow/lyrics/LyricLayers.h"
 #include "slideshow/lyrics/LyricsAtTime.h"
 
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QThreadPool>
 #include <benchmark/benchmark.h>
 
 #include <optional>
@@ -118,6 +121,31 @@ BENCHMARK(BM_KaraokeLayersWholeSong)->Unit(benchmark::kMillisecond);
 // The pair once laid out: the lines' layer and a clipped copy of the sung one.
 void BM_KaraokeLayersLaidOut(benchmark::State& state) { karaokeFrames<true>(state, true); }
 BENCHMARK(BM_KaraokeLayersLaidOut)->Unit(benchmark::kMillisecond);
+
+// One karaoke line's outlines at 720p in the default style (six soft passes):
+// its sung outline, then the line in its unsung colours on a frame-sized
+// layer, stroked again (0) or laid down from the sung outline's measure (1).
+// Drawn on a thread of Qt's pool, as the export's helpers draw them.
+void BM_KaraokeLineOutlines(benchmark::State& state) {
+    const KscStyle k;
+    const QString text = QStringLiteral("Line0 sung over the pictures ");
+    QImage layer(1280, 720, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        QThreadPool::globalInstance()->start([&] {
+            const KaraokeSungOutline outline =
+                DrawKaraokeSungOutline(QLatin1Char('0') + text, k.Name, k.Size, k.Style, k.ShadowMode, 2 * k.Shadow,
+                                       k.AfterShadowColor, k.AlphaValue);
+            layer.fill(Qt::transparent);
+            QPainter p(&layer);
+            KaraokeWipeState wipe;
+            DrawKaraokeFrame(p, wipe, QString(), text, QString(), QString(), QString(), k.Name, 1280, 720, k.Size,
+                             k.Style, k.ShadowMode, 2 * k.Shadow, k.ShadowColor, k.fColor, k.tColor, k.AfterfColor,
+                             k.AftertColor, k.Direction, k.AlphaValue, 0, 0, state.range(0) ? &outline : nullptr);
+        });
+        QThreadPool::globalInstance()->waitForDone();
+    }
+}
+BENCHMARK(BM_KaraokeLineOutlines)->Arg(0)->Arg(1)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

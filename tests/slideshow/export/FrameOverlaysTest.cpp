@@ -142,11 +142,14 @@ TEST(FrameOverlays, LeavesTheFrameUntouchedWhenNothingIsToBeDrawn) {
 }
 
 TEST(FrameOverlays, LinesThatFitTheFrameAreDrawnAsTheyAlwaysWere) {
-    // Digests of these frames as drawn before wide lines were fitted to the frame.
+    // Digests of these frames as drawn before wide lines were fitted to the
+    // frame. The karaoke lines' outlines have since been laid down from the
+    // coverage measured for their sung colours, which Qt's stroker rounds a
+    // level apart on a few pixels (see StrokeOutlinesFrom's tests).
     const std::map<std::string, QByteArray> before = {
         {"LRC line at the bottom", "1c8f669ae715bbede40bff3358041084"},
         {"LRC line at the left", "5af2d059e4ea35167ef65e0a27b2f0a7"},
-        {"karaoke lines in the middle of a unit", "f116d8f7bf69816e15942c01b3c5ae8b"},
+        {"karaoke lines in the middle of a unit", "83a16ed8b1f64c096f26a4b7d4440863"},
     };
     for (const lyric_fit::ShortLineFrame& c : lyric_fit::shortLineFrames()) {
         SCOPED_TRACE(c.name);

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <functional>
+#include <span>
 #include <vector>
 
 namespace {
@@ -155,4 +157,201 @@ TEST(DrawKaraokeSungTextFrom, EveryPartOfALineGivesThePixelsOfDrawingItAlone) {
             if (HasFailure()) return;
         }
     }
+}
+
+namespace {
+
+// A premultiplied picture with see-through and opaque parts, so that laying a
+// pass over what lies there shows every rounding.
+QImage busyPremultiplied(int w, int h) {
+    QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            img.setPixelColor(x, y, QColor((x * 7 + y) % 256, (y * 5) % 256, (x ^ y) % 256, (x * 3 + y * 11) % 256));
+    return img;
+}
+
+std::vector<OutlinePass> passesOf(const QPainterPath& path, const QColor& colour, bool soft, int n = 6) {
+    std::vector<OutlinePass> passes;
+    for (int i = 1; i <= n; ++i) passes.push_back({&path, pen(colour, soft ? i : n)});
+    return passes;
+}
+
+// The passes over base stroked, and laid down from the coverage.
+struct BothWays {
+    QImage want, got;
+    bool laid = false;
+};
+
+BothWays strokedBothWays(const QImage& base, std::span<const OutlinePass> passes, const OutlineCoverage& coverage) {
+    BothWays r{base, base};
+    {
+        QPainter p(&r.want);
+        p.setRenderHint(QPainter::Antialiasing);
+        StrokeOutlines(p, passes);
+    }
+    QPainter p(&r.got);
+    p.setRenderHint(QPainter::Antialiasing);
+    r.laid = StrokeOutlinesFrom(p, passes, coverage);
+    return r;
+}
+
+}  // namespace
+
+// The outline laid down from its measured coverage, in colours other than
+// the one it was measured with, gives the very pixels of stroking it.
+TEST(StrokeOutlinesFrom, GivesThePixelsOfStrokingAtTheMeasuredPlace) {
+    struct Case {
+        const char* name;
+        QString family, text;
+        int style;
+        bool soft, onPicture;
+    };
+    const Case cases[] = {
+        {"soft outline, transparent layer", QStringLiteral("Noto Serif CJK JP"), QStringLiteral("Line0 sung over the pictures "),
+         1, true, false},
+        {"solid outline over a picture", QStringLiteral("DejaVu Sans"), QStringLiteral("日本語の歌詞 and words"), 0, false,
+         true},
+        {"italic, soft, over a picture", QStringLiteral("DejaVu Sans"), QStringLiteral("Wavy fjord, VAVA office"), 2, true,
+         true},
+    };
+    // The karaoke rims (see-through black and white), an opaque colour and a faint one.
+    const QColor colours[] = {QColor(0, 0, 0, 158), QColor(255, 255, 255, 200), QColor(10, 200, 90), QColor(250, 20, 90, 57)};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QPainterPath path = LyricPath(c.text, LyricFont(c.family, 40, c.style), QPointF(6, 6));
+        const OutlineCoverage coverage = MeasureOutlines(passesOf(path, Qt::white, c.soft));
+        ASSERT_FALSE(coverage.isNull());
+        const int w = int(path.boundingRect().right()) + 20, h = int(path.boundingRect().bottom()) + 20;
+        for (const QColor& colour : colours) {
+            SCOPED_TRACE(colour.name(QColor::HexArgb).toStdString());
+            const std::vector<OutlinePass> passes = passesOf(path, colour, c.soft);
+            const QImage base = c.onPicture ? busyPremultiplied(w, h) : transparent(w, h);
+            const BothWays r = strokedBothWays(base, passes, coverage);
+            ASSERT_TRUE(r.laid);
+            EXPECT_TRUE(r.want == r.got) << differing(r.want, r.got) << " pixels differ";
+            EXPECT_GT(differing(r.want, base), 1000) << "the outline was drawn";
+        }
+    }
+}
+
+// Elsewhere on the picture by whole pixels (a line's unsung colours on the
+// frame, measured for its sung colours at the corner of their layer), Qt's
+// stroker rounds its own arithmetic a level apart on a few pixels; a part of
+// the outline beyond the picture's edge is left out.
+TEST(StrokeOutlinesFrom, MovedByWholePixelsGivesThePixelsUpToRounding) {
+    const QPainterPath measured =
+        LyricPath(QStringLiteral("Line1 sung over the pictures 歌詞"), LyricFont(QStringLiteral("DejaVu Sans"), 40, 1),
+                  QPointF(6, 6));
+    const OutlineCoverage coverage = MeasureOutlines(passesOf(measured, Qt::white, true));
+    ASSERT_FALSE(coverage.isNull());
+    for (const QPoint offset : {QPoint(1, 1), QPoint(193, 588), QPoint(-40, 35), QPoint(700, 10)}) {
+        SCOPED_TRACE(testing::Message() << offset.x() << "," << offset.y());
+        const QPainterPath moved = measured.translated(offset);
+        const std::vector<OutlinePass> passes = passesOf(moved, QColor(0, 0, 0, 158), true);
+        const QImage base = busy(1280, 720).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const BothWays r = strokedBothWays(base, passes, coverage);
+        ASSERT_TRUE(r.laid);
+        expectSameUpToRounding(r.want, r.got, base, 2);
+        EXPECT_GT(differing(r.want, base), 1000) << "the outline was drawn";
+    }
+}
+
+// Anything the measure does not hold is refused, and nothing is drawn.
+TEST(StrokeOutlinesFrom, RefusesWhatTheMeasureDoesNotHold) {
+    const QFont font = LyricFont(QStringLiteral("DejaVu Sans"), 40, 0);
+    const QPainterPath measured = LyricPath(QStringLiteral("Some words"), font, QPointF(6, 6));
+    const OutlineCoverage coverage = MeasureOutlines(passesOf(measured, Qt::white, true));
+    ASSERT_FALSE(coverage.isNull());
+    const QPainterPath otherText = LyricPath(QStringLiteral("Some wards"), font, QPointF(6, 6));
+    const QPainterPath halfPixel = measured.translated(0.5, 0);
+    struct Case {
+        const char* name;
+        const QPainterPath* path;
+        std::function<void(QPainter&)> set;
+        int passes;
+        bool soft;
+    };
+    const Case cases[] = {
+        {"another text", &otherText, [](QPainter&) {}, 6, true},
+        {"moved by half a pixel", &halfPixel, [](QPainter&) {}, 6, true},
+        {"other pens", &measured, [](QPainter&) {}, 6, false},
+        {"fewer passes", &measured, [](QPainter&) {}, 5, true},
+        {"a transform", &measured, [](QPainter& p) { p.translate(10, 0); }, 6, true},
+        {"a clip", &measured, [](QPainter& p) { p.setClipRect(0, 0, 100, 100); }, 6, true},
+        {"half opacity", &measured, [](QPainter& p) { p.setOpacity(0.5); }, 6, true},
+        {"another composition", &measured, [](QPainter& p) { p.setCompositionMode(QPainter::CompositionMode_Plus); }, 6,
+         true},
+        {"not antialiased", &measured, [](QPainter& p) { p.setRenderHint(QPainter::Antialiasing, false); }, 6, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage canvas = transparent(400, 80);
+        QPainter p(&canvas);
+        p.setRenderHint(QPainter::Antialiasing);
+        c.set(p);
+        EXPECT_FALSE(StrokeOutlinesFrom(p, passesOf(*c.path, QColor(0, 0, 0, 158), c.soft, c.passes), coverage));
+        p.end();
+        EXPECT_EQ(differing(canvas, transparent(400, 80)), 0);
+    }
+    // Nor is an outline measured whose passes would take more memory than the
+    // outline itself is worth: a hundred passes of a line a thousand pixels high.
+    const QPainterPath huge = LyricPath(QStringLiteral("Huge"), LyricFont(QStringLiteral("DejaVu Sans"), 1000, 0), {});
+    EXPECT_TRUE(MeasureOutlines(passesOf(huge, Qt::white, true, 100)).isNull());
+    EXPECT_FALSE(MeasureOutlines(passesOf(huge, Qt::white, true, 3)).isNull());
+    // Nor onto a picture that is not premultiplied.
+    QImage opaque(400, 80, QImage::Format_RGB32);
+    opaque.fill(Qt::black);
+    QPainter p(&opaque);
+    p.setRenderHint(QPainter::Antialiasing);
+    EXPECT_FALSE(StrokeOutlinesFrom(p, passesOf(measured, QColor(0, 0, 0, 158), true), coverage));
+}
+
+// A karaoke line alone on its layer takes its outline from the coverage
+// measured for its sung colours: the pixels of stroking it, up to the
+// stroker's rounding. An outline of anything else is not used.
+TEST(DrawKaraokeFrame, ALineAloneTakesItsOutlineFromItsSungOutline) {
+    const QString family = QStringLiteral("DejaVu Sans");
+    const QString text = QStringLiteral("Sung over 日本語"), other = QStringLiteral("Sung over 日本人");
+    const int size = 28, w = 640, h = 360;
+    // The premultiplied bytes' largest difference, and on how many pixels.
+    auto compareBytes = [](const QImage& a, const QImage& b, int& largest) {
+        int count = 0;
+        largest = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x) {
+                const uint32_t p = reinterpret_cast<const uint32_t*>(a.constScanLine(y))[x];
+                const uint32_t q = reinterpret_cast<const uint32_t*>(b.constScanLine(y))[x];
+                if (p == q) continue;
+                ++count;
+                for (int s = 0; s < 32; s += 8)
+                    largest = std::max(largest, std::abs(int((p >> s) & 255) - int((q >> s) & 255)));
+            }
+        return count;
+    };
+    for (const bool lower : {false, true})
+        for (const int shadowMode : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << (lower ? "lower" : "upper") << ", shadow mode " << shadowMode);
+            auto draw = [&](const KaraokeSungOutline* outline, const QString& upperText, const QString& lowerText) {
+                QImage canvas = transparent(w, h);
+                QPainter p(&canvas);
+                KaraokeWipeState wipe;
+                DrawKaraokeFrame(p, wipe, QString(), upperText, lowerText, QString(), QString(), family, w, h, size, 1,
+                                 shadowMode, 6, 0x202020, 0x00FFFF, 0xFF00FF, 0, 0, 0, 100, 0, 0, outline);
+                return canvas;
+            };
+            const QString upper = lower ? QString() : text, lowerText = lower ? text : QString();
+            const QString digit = lower ? QStringLiteral("1") : QStringLiteral("0");
+            const KaraokeSungOutline own = DrawKaraokeSungOutline(digit + text, family, size, 1, shadowMode, 6, 0xFFFFFF, 100);
+            const KaraokeSungOutline another = DrawKaraokeSungOutline(digit + other, family, size, 1, shadowMode, 6, 0xFFFFFF, 100);
+            ASSERT_FALSE(own.coverage.isNull());
+            const QImage want = draw(nullptr, upper, lowerText);
+            int largest = 0;
+            const int off = compareBytes(want, draw(&own, upper, lowerText), largest);
+            EXPECT_LE(largest, 2);
+            EXPECT_LE(off * 100, compareBytes(want, transparent(w, h), largest)) << off << " pixels differ";
+            EXPECT_TRUE(draw(&another, upper, lowerText) == want);
+            // Both lines at once: stroked as ever.
+            EXPECT_TRUE(draw(&own, text, text) == draw(nullptr, text, text));
+        }
 }
