@@ -7,6 +7,11 @@
 
 #include "effects/Resample.h"
 
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#define ZR_MOTION_STREAM 1
+#endif
+
 namespace {
 
 // A zoom never shows less than a tenth of the picture: a pull whose transition
@@ -23,6 +28,21 @@ constexpr double kReducedScale = 1.5;
 constexpr int kBandRows = 64;
 
 int even(std::int64_t x) { return int(x / 2 * 2); }
+
+// One colour over a run of pixels; streamed: past the caches where the run allows.
+void fillPixels(QRgb* row, int count, QRgb colour, bool streamed) {
+    int i = 0;
+#ifdef ZR_MOTION_STREAM
+    if (streamed) {
+        for (; i < count && reinterpret_cast<uintptr_t>(row + i) % 16; ++i) row[i] = colour;
+        const __m128i four = _mm_set1_epi32(int(colour));
+        for (; i + 4 <= count; i += 4) _mm_stream_si128(reinterpret_cast<__m128i*>(row + i), four);
+    }
+#else
+    (void)streamed;
+#endif
+    std::fill(row + i, row + count, colour);
+}
 
 bool finite(const QRectF& r) {
     return std::isfinite(r.x()) && std::isfinite(r.y()) && std::isfinite(r.width()) && std::isfinite(r.height());
@@ -104,7 +124,7 @@ std::optional<QRectF> panWindow(int Direction, double p, int T, int E, bool InTr
 
 }  // namespace Motion
 
-void DrawImageRegion(QImage& Dest, const QImage& Source, const QRectF& dest, const QRectF& source) {
+void DrawImageRegion(QImage& Dest, const QImage& Source, const QRectF& dest, const QRectF& source, bool streamed) {
     if (Dest.isNull() || Source.isNull() || !finite(dest) || !finite(source)) return;
     if (dest.width() <= 0 || dest.height() <= 0 || source.width() <= 0 || source.height() <= 0) return;
     const QRectF inside = source & QRectF(0, 0, Source.width(), Source.height());
@@ -120,7 +140,8 @@ void DrawImageRegion(QImage& Dest, const QImage& Source, const QRectF& dest, con
         effects::ResampleBilinear({Dest.bits(), Dest.bytesPerLine(), Dest.width(), Dest.height()},
                                   {Source.constBits(), Source.bytesPerLine(), Source.width(), Source.height()},
                                   {dest.x(), dest.y(), dest.width(), dest.height()},
-                                  {source.x(), source.y(), source.width(), source.height()});
+                                  {source.x(), source.y(), source.width(), source.height()},
+                                  effects::ResampleWay::Best, streamed);
         return;
     }
     // A picture with transparency is laid over the frame by the painter. It
@@ -185,12 +206,16 @@ bool PictureMotion::compose(QImage& Dest, const std::optional<QRectF>& window) {
     // rectangle: the background is needed around it only.
     const bool covers = window && !source_.isNull() && !leaves && !source_.hasAlphaChannel();
     if (background) paintBackground(Dest, covers ? fitted : QRect());
+#ifdef ZR_MOTION_STREAM
+    // The streamed bands are seen by other threads before the frame is handed on.
+    if (background && StreamFrames) _mm_sfence();
+#endif
     if (!window || source_.isNull()) return background;
 
     prepareFor(Dest.size());
     const double sx = double(reduced_.width()) / w, sy = double(reduced_.height()) / h;
     const QRectF src(window->x() * sx, window->y() * sy, window->width() * sx, window->height() * sy);
-    DrawImageRegion(Dest, reduced_, QRectF(fitted), src);
+    DrawImageRegion(Dest, reduced_, QRectF(fitted), src, StreamFrames);
     return background || (covers && fitted == Dest.rect());
 }
 
@@ -208,7 +233,7 @@ void PictureMotion::paintBackground(QImage& Dest, const QRect& keep) const {
                 if (from)
                     std::copy(from + x0, from + x1, row + x0);
                 else
-                    std::fill(row + x0, row + x1, qRgb(0, 0, 0));
+                    fillPixels(row + x0, x1 - x0, qRgb(0, 0, 0), StreamFrames);
             };
             if (inner.isEmpty() || y < inner.top() || y > inner.bottom()) {
                 paint(0, Dest.width());
