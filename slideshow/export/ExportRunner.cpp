@@ -11,7 +11,6 @@
 #include "slideshow/export/ExportAudio.h"
 #include "slideshow/export/FrameOverlays.h"
 #include "slideshow/export/FrameProducer.h"
-#include "slideshow/export/LargePages.h"
 #include "slideshow/export/OutputRequest.h"
 #include "slideshow/export/PicturePrep.h"
 #include "slideshow/lyrics/LrcLyrics.h"
@@ -133,15 +132,13 @@ public:
     }
 
 private:
-    // The slots are drawn and converted row after row: on large pages.
-    using Pixels = std::vector<uint8_t, LargePageAllocator<uint8_t>>;
     struct Slot {
         int64_t index = 0;
         int64_t pts = 0;
         int result = -1;
         bool same = false;  // equal to the frame before; no pixels of its own
         std::exception_ptr error;
-        Pixels pixels;
+        std::vector<uint8_t> pixels;
     };
 
     // The next finished slot. When lending, the slot lent before goes back to
@@ -173,7 +170,7 @@ private:
     void run() {
         const size_t bytes = size_t(width_) * height_ * 4;
         for (int64_t k = 0;; ++k) {
-            Pixels pixels;
+            std::vector<uint8_t> pixels;
             {
                 std::unique_lock lock(mutex_);
                 changed_.wait(lock, [this] { return stop_ || ready_.size() < depth_; });
@@ -219,8 +216,8 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<Slot> ready_;
-    std::vector<Pixels> spare_;
-    Pixels lent_;  // the slot the encoder holds
+    std::vector<std::vector<uint8_t>> spare_;
+    std::vector<uint8_t> lent_;  // the slot the encoder holds
     bool stop_ = false;
     bool done_ = false;  // the last slot (an end or an error) is queued
     std::thread thread_;

@@ -4,9 +4,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include <sys/mman.h>
 
 #include "effects/Resample.h"
-#include "slideshow/export/LargePages.h"
 
 #if defined(__GNUC__) && defined(__x86_64__)
 #include <immintrin.h>
@@ -125,6 +128,22 @@ std::optional<QRectF> panWindow(int Direction, double p, int T, int E, bool InTr
 
 }  // namespace Motion
 
+// Every frame reads the rows of the reduced copy top to bottom; with 4 KB
+// pages each row costs the processor new address translations, which a
+// virtual machine makes several times dearer.
+QImage OnLargePages(const QImage& image) {
+    constexpr size_t kLargePage = size_t(2) << 20;
+    const size_t bytes = size_t(image.sizeInBytes());
+    if (image.isNull() || bytes < kLargePage) return image;
+    const size_t rounded = (bytes + kLargePage - 1) / kLargePage * kLargePage;
+    void* memory = std::aligned_alloc(kLargePage, rounded);
+    if (!memory) return image;
+    madvise(memory, rounded, MADV_HUGEPAGE);
+    std::memcpy(memory, image.constBits(), bytes);
+    return QImage(static_cast<uchar*>(memory), image.width(), image.height(), image.bytesPerLine(), image.format(),
+                  [](void* m) { std::free(m); }, memory);
+}
+
 void DrawImageRegion(QImage& Dest, const QImage& Source, const QRectF& dest, const QRectF& source, bool streamed) {
     if (Dest.isNull() || Source.isNull() || !finite(dest) || !finite(source)) return;
     if (dest.width() <= 0 || dest.height() <= 0 || source.width() <= 0 || source.height() <= 0) return;
@@ -189,7 +208,6 @@ void PictureMotion::prepareFor(const QSize& frame) {
         return;
     }
     const QSize size(std::max(1, int(std::ceil(source_.width() * f))), std::max(1, int(std::ceil(source_.height() * f))));
-    // Every frame reads its rows top to bottom.
     reduced_ = OnLargePages(source_.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
 }
 

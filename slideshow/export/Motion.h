@@ -41,6 +41,10 @@ std::optional<QRectF> panWindow(int Direction, double p, int T, int E, bool InTr
 void DrawImageRegion(QImage& Dest, const QImage& Source, const QRectF& dest, const QRectF& source,
                      bool streamed = false);
 
+// A copy of image in memory the system maps in 2 MB pages where it allows it
+// (Qt frees it with the image); an image smaller than such a page, as it is.
+QImage OnLargePages(const QImage& image);
+
 // The incoming picture (`OringeSource`) and what the producer tells it each frame.
 // The picture is decoded once; for drawing, a copy reduced to a little more than
 // the fitted size is kept, so a frame costs the same whatever the picture's size.
