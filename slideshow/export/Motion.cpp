@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
 
 #include <sys/mman.h>
+
+#ifndef MADV_COLLAPSE
+#define MADV_COLLAPSE 25  // Linux 6.1; older headers lack it
+#endif
 
 #include "effects/Resample.h"
 
@@ -128,20 +130,14 @@ std::optional<QRectF> panWindow(int Direction, double p, int T, int E, bool InTr
 
 }  // namespace Motion
 
-// Every frame reads the rows of the reduced copy top to bottom; with 4 KB
-// pages each row costs the processor new address translations, which a
-// virtual machine makes several times dearer.
-QImage OnLargePages(const QImage& image) {
-    constexpr size_t kLargePage = size_t(2) << 20;
-    const size_t bytes = size_t(image.sizeInBytes());
-    if (image.isNull() || bytes < kLargePage) return image;
-    const size_t rounded = (bytes + kLargePage - 1) / kLargePage * kLargePage;
-    void* memory = std::aligned_alloc(kLargePage, rounded);
-    if (!memory) return image;
-    madvise(memory, rounded, MADV_HUGEPAGE);
-    std::memcpy(memory, image.constBits(), bytes);
-    return QImage(static_cast<uchar*>(memory), image.width(), image.height(), image.bytesPerLine(), image.format(),
-                  [](void* m) { std::free(m); }, memory);
+void KeepOnLargePages(QImage& image) {
+    constexpr uintptr_t kLargePage = uintptr_t(2) << 20;
+    if (image.isNull()) return;
+    const auto first = reinterpret_cast<uintptr_t>(image.bits());
+    const uintptr_t begin = (first + kLargePage - 1) & ~(kLargePage - 1);
+    const uintptr_t end = (first + uintptr_t(image.sizeInBytes())) & ~(kLargePage - 1);
+    // Only a request: where the system cannot, the pages stay as they are.
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_COLLAPSE);
 }
 
 void DrawImageRegion(QImage& Dest, const QImage& Source, const QRectF& dest, const QRectF& source, bool streamed) {
@@ -208,7 +204,9 @@ void PictureMotion::prepareFor(const QSize& frame) {
         return;
     }
     const QSize size(std::max(1, int(std::ceil(source_.width() * f))), std::max(1, int(std::ceil(source_.height() * f))));
-    reduced_ = OnLargePages(source_.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    reduced_ = source_.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    // Every frame reads its rows top to bottom.
+    KeepOnLargePages(reduced_);
 }
 
 bool PictureMotion::compose(QImage& Dest, const std::optional<QRectF>& window) {

@@ -260,35 +260,30 @@ TEST(DrawImageRegion, OpaquePicturesGiveThePaintersPixelsWithinFourLevels) {
     }
 }
 
-// The reduced copy of a large picture is kept on 2 MB pages: the same pixels,
-// layout and format, starting on such a page, and it stays usable after the
-// image it was copied from is gone. A small image is kept as it is.
-TEST(OnLargePages, CopiesLargeImagesWithTheirPixels) {
+// Asking for large pages leaves the pixels as they are, at any size and
+// alignment, and the image stays usable after the request.
+TEST(KeepOnLargePages, LeavesThePixelsAsTheyAre) {
     struct Case {
         const char* name;
         int width, height;
         QImage::Format format;
-        bool copied;
     };
     const Case cases[] = {
-        {"full HD, opaque", 1920, 1080, QImage::Format_RGB32, true},
-        {"odd sides, premultiplied", 1001, 777, QImage::Format_ARGB32_Premultiplied, true},
-        {"under 2 MB", 500, 300, QImage::Format_RGB32, false},
+        {"full HD, opaque", 1920, 1080, QImage::Format_RGB32},
+        {"odd sides, premultiplied", 1001, 777, QImage::Format_ARGB32_Premultiplied},
+        {"under 2 MB", 500, 300, QImage::Format_RGB32},
+        {"no image", 0, 0, QImage::Format_RGB32},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QImage copy;
-        QImage reference;
-        {
-            const QImage original = pattern(c.width, c.height, c.format);
-            reference = original.copy();
-            copy = OnLargePages(original);
-            EXPECT_EQ(copy.constBits() != original.constBits(), c.copied);
+        QImage image = c.width ? pattern(c.width, c.height, c.format) : QImage();
+        const QImage reference = image.copy();
+        KeepOnLargePages(image);
+        EXPECT_EQ(image, reference);
+        if (!image.isNull()) {
+            image.setPixel(c.width - 1, c.height - 1, qRgb(1, 2, 3));
+            EXPECT_EQ(image.pixel(c.width - 1, c.height - 1), qRgb(1, 2, 3));
         }
-        EXPECT_EQ(copy.format(), c.format);
-        EXPECT_EQ(copy.bytesPerLine(), reference.bytesPerLine());
-        EXPECT_EQ(copy, reference);
-        if (c.copied) EXPECT_EQ(reinterpret_cast<uintptr_t>(copy.constBits()) % (2 << 20), 0u);
     }
 }
 
