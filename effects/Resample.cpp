@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #if defined(__GNUC__) && defined(__x86_64__)
@@ -115,11 +116,16 @@ __attribute__((target("avx2"))) void copyRowAvx2(int16_t* out, const uint8_t* a,
     mixRowsPlain(out + i, a + i, a + i, bytes - i, 0);
 }
 
-// filterRowPlain, eight columns at a time.
+// filterRowPlain, eight columns at a time; streamed: written past the caches
+// from the first column aligned for it.
 __attribute__((target("avx2"))) void filterRowAvx2(uint32_t* out, const int16_t* mixed, const int32_t* offsets,
-                                                   const int32_t* weights, int32_t n) {
+                                                   const int32_t* weights, int32_t n, bool streamed) {
     const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
     int32_t x = 0;
+    if (streamed) {
+        x = std::min(n, int32_t((32 - reinterpret_cast<uintptr_t>(out) % 32) % 32 / 4));
+        filterRowPlain(out, mixed, offsets, weights, x);
+    }
     for (; x + 8 <= n; x += 8) {
         // Packing works within lanes: the pixels come out as x, x+2, x+4, x+6 | x+1, x+3, x+5, x+7.
         const __m256i low = _mm256_packs_epi32(twoColumns(mixed, offsets, weights, x),
@@ -127,7 +133,10 @@ __attribute__((target("avx2"))) void filterRowAvx2(uint32_t* out, const int16_t*
         const __m256i high = _mm256_packs_epi32(twoColumns(mixed, offsets, weights, x + 4),
                                                 twoColumns(mixed, offsets, weights, x + 6));
         const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(low, high), order);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), bytes);
+        if (streamed)
+            _mm256_stream_si256(reinterpret_cast<__m256i*>(out + x), bytes);
+        else
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), bytes);
     }
     filterRowPlain(out + x, mixed, offsets + x, weights + x, n - x);
 }
@@ -136,7 +145,7 @@ __attribute__((target("avx2"))) void filterRowAvx2(uint32_t* out, const int16_t*
 }  // namespace
 
 void ResampleBilinear(const Frame32& Display, const ConstFrame32& Source, const RectF& To, const RectF& From,
-                      ResampleWay Way) {
+                      ResampleWay Way, bool Streamed) {
     if (Display.empty() || Source.empty()) return;
     for (double v : {To.X, To.Y, To.Width, To.Height, From.X, From.Y, From.Width, From.Height})
         if (!std::isfinite(v)) return;
@@ -188,13 +197,19 @@ void ResampleBilinear(const Frame32& Display, const ConstFrame32& Source, const 
                 mixRowsAvx2(mixed.data(), a, b, mixedPixels * 4, row.weight);
             else
                 copyRowAvx2(mixed.data(), a, mixedPixels * 4);
-            filterRowAvx2(out, mixed.data(), offsets.data(), weights.data(), n);
+            filterRowAvx2(out, mixed.data(), offsets.data(), weights.data(), n, Streamed);
             continue;
         }
 #endif
         mixRowsPlain(mixed.data(), a, b, mixedPixels * 4, row.weight);
         filterRowPlain(out, mixed.data(), offsets.data(), weights.data(), n);
     }
+#ifdef ZR_RESAMPLE_AVX2
+    // The streamed stores are seen by other threads before the frame is handed on.
+    if (vectors && Streamed) _mm_sfence();
+#else
+    (void)Streamed;
+#endif
 }
 
 }  // namespace effects

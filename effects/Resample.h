@@ -21,7 +21,9 @@ enum class ResampleWay { Best, Plain };
 // value. The weights are 1/256 steps across and 1/128 steps down (finer than
 // anyone sees), the channels are rounded to nearest, and
 // all four bytes are filtered alike (premultiplied pixels stay premultiplied).
+// Streamed: Display is read back only after much else has been drawn, so the
+// vector rows write it past the caches (the same pixels).
 void ResampleBilinear(const Frame32& Display, const ConstFrame32& Source, const RectF& To, const RectF& From,
-                      ResampleWay Way = ResampleWay::Best);
+                      ResampleWay Way = ResampleWay::Best, bool Streamed = false);
 
 }  // namespace effects

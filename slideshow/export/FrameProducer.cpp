@@ -486,20 +486,26 @@ FrameProducer::DisplayMotion FrameProducer::displayMotion() const {
 bool FrameProducer::drawDisplayMotion(const DisplayMotion& m, QImage& into, bool& whole) {
     motion_.FEffectRepeats = m.E;
     motion_.PERate = m.rate;
+    // A frame drawn straight into the canvas is read by the encoder only after the next ones are drawn.
+    motion_.StreamFrames = &into != &destination_;
+    bool moves = true;
     switch (m.kind) {
     case 2:
         whole = motion_.ZoomDisplayFrame(true, into, m.p, m.T, m.direction);
-        return true;
+        break;
     case 1:
         whole = motion_.ZoomDisplayFrame(false, into, m.T - m.p, m.T, m.direction);
-        return true;
+        break;
     case 3:
         whole = motion_.PanFrame(into, m.T, m.p, m.direction, false);
-        return true;
+        break;
     default:
         whole = false;
-        return false;
+        moves = false;
+        break;
     }
+    motion_.StreamFrames = false;
+    return moves;
 }
 
 void FrameProducer::catchUpDestination() {

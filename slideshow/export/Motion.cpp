@@ -5,7 +5,18 @@
 #include <cmath>
 #include <cstdint>
 
+#include <sys/mman.h>
+
+#ifndef MADV_COLLAPSE
+#define MADV_COLLAPSE 25  // Linux 6.1; older headers lack it
+#endif
+
 #include "effects/Resample.h"
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#define ZR_MOTION_STREAM 1
+#endif
 
 namespace {
 
@@ -23,6 +34,21 @@ constexpr double kReducedScale = 1.5;
 constexpr int kBandRows = 64;
 
 int even(std::int64_t x) { return int(x / 2 * 2); }
+
+// One colour over a run of pixels; streamed: past the caches where the run allows.
+void fillPixels(QRgb* row, int count, QRgb colour, bool streamed) {
+    int i = 0;
+#ifdef ZR_MOTION_STREAM
+    if (streamed) {
+        for (; i < count && reinterpret_cast<uintptr_t>(row + i) % 16; ++i) row[i] = colour;
+        const __m128i four = _mm_set1_epi32(int(colour));
+        for (; i + 4 <= count; i += 4) _mm_stream_si128(reinterpret_cast<__m128i*>(row + i), four);
+    }
+#else
+    (void)streamed;
+#endif
+    std::fill(row + i, row + count, colour);
+}
 
 bool finite(const QRectF& r) {
     return std::isfinite(r.x()) && std::isfinite(r.y()) && std::isfinite(r.width()) && std::isfinite(r.height());
@@ -104,7 +130,17 @@ std::optional<QRectF> panWindow(int Direction, double p, int T, int E, bool InTr
 
 }  // namespace Motion
 
-void DrawImageRegion(QImage& Dest, const QImage& Source, const QRectF& dest, const QRectF& source) {
+void KeepOnLargePages(QImage& image) {
+    constexpr uintptr_t kLargePage = uintptr_t(2) << 20;
+    if (image.isNull()) return;
+    const auto first = reinterpret_cast<uintptr_t>(image.bits());
+    const uintptr_t begin = (first + kLargePage - 1) & ~(kLargePage - 1);
+    const uintptr_t end = (first + uintptr_t(image.sizeInBytes())) & ~(kLargePage - 1);
+    // Only a request: where the system cannot, the pages stay as they are.
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_COLLAPSE);
+}
+
+void DrawImageRegion(QImage& Dest, const QImage& Source, const QRectF& dest, const QRectF& source, bool streamed) {
     if (Dest.isNull() || Source.isNull() || !finite(dest) || !finite(source)) return;
     if (dest.width() <= 0 || dest.height() <= 0 || source.width() <= 0 || source.height() <= 0) return;
     const QRectF inside = source & QRectF(0, 0, Source.width(), Source.height());
@@ -120,7 +156,8 @@ void DrawImageRegion(QImage& Dest, const QImage& Source, const QRectF& dest, con
         effects::ResampleBilinear({Dest.bits(), Dest.bytesPerLine(), Dest.width(), Dest.height()},
                                   {Source.constBits(), Source.bytesPerLine(), Source.width(), Source.height()},
                                   {dest.x(), dest.y(), dest.width(), dest.height()},
-                                  {source.x(), source.y(), source.width(), source.height()});
+                                  {source.x(), source.y(), source.width(), source.height()},
+                                  effects::ResampleWay::Best, streamed);
         return;
     }
     // A picture with transparency is laid over the frame by the painter. It
@@ -168,6 +205,8 @@ void PictureMotion::prepareFor(const QSize& frame) {
     }
     const QSize size(std::max(1, int(std::ceil(source_.width() * f))), std::max(1, int(std::ceil(source_.height() * f))));
     reduced_ = source_.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    // Every frame reads its rows top to bottom.
+    KeepOnLargePages(reduced_);
 }
 
 bool PictureMotion::compose(QImage& Dest, const std::optional<QRectF>& window) {
@@ -185,12 +224,16 @@ bool PictureMotion::compose(QImage& Dest, const std::optional<QRectF>& window) {
     // rectangle: the background is needed around it only.
     const bool covers = window && !source_.isNull() && !leaves && !source_.hasAlphaChannel();
     if (background) paintBackground(Dest, covers ? fitted : QRect());
+#ifdef ZR_MOTION_STREAM
+    // The streamed bands are seen by other threads before the frame is handed on.
+    if (background && StreamFrames) _mm_sfence();
+#endif
     if (!window || source_.isNull()) return background;
 
     prepareFor(Dest.size());
     const double sx = double(reduced_.width()) / w, sy = double(reduced_.height()) / h;
     const QRectF src(window->x() * sx, window->y() * sy, window->width() * sx, window->height() * sy);
-    DrawImageRegion(Dest, reduced_, QRectF(fitted), src);
+    DrawImageRegion(Dest, reduced_, QRectF(fitted), src, StreamFrames);
     return background || (covers && fitted == Dest.rect());
 }
 
@@ -208,7 +251,7 @@ void PictureMotion::paintBackground(QImage& Dest, const QRect& keep) const {
                 if (from)
                     std::copy(from + x0, from + x1, row + x0);
                 else
-                    std::fill(row + x0, row + x1, qRgb(0, 0, 0));
+                    fillPixels(row + x0, x1 - x0, qRgb(0, 0, 0), StreamFrames);
             };
             if (inner.isEmpty() || y < inner.top() || y > inner.bottom()) {
                 paint(0, Dest.width());

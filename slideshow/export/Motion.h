@@ -36,7 +36,16 @@ std::optional<QRectF> panWindow(int Direction, double p, int T, int E, bool InTr
 // Draws the source rectangle of Source into the destination rectangle, smoothly.
 // Only the part of the source rectangle that lies inside Source is drawn, into
 // the matching part of the destination; the rest of Dest is left untouched.
-void DrawImageRegion(QImage& Dest, const QImage& Source, const QRectF& dest, const QRectF& source);
+// streamed: Dest is read back only after much else has been drawn, so an
+// opaque picture is written past the caches (the same pixels).
+void DrawImageRegion(QImage& Dest, const QImage& Source, const QRectF& dest, const QRectF& source,
+                     bool streamed = false);
+
+// Asks the system to map the 2 MB stretches of image's pixels in pages of
+// that size, in place: a picture read row after row on every frame then needs
+// far fewer address translations, which a virtual machine makes several times
+// dearer. The pixels stay as they are.
+void KeepOnLargePages(QImage& image);
 
 // The incoming picture (`OringeSource`) and what the producer tells it each frame.
 // The picture is decoded once; for drawing, a copy reduced to a little more than
@@ -48,6 +57,9 @@ public:
     double PERate = 1.0;     // FPictureRepeats / FEffectRepeats
     bool BackgroundEnabled = false;
     QImage BackgroundBitmap;  // frame size
+    // The frames drawn are read back only after the next ones (the encoder's
+    // slots): the picture and black bands are written past the caches.
+    bool StreamFrames = false;
 
     // The picture at its own size; a null image makes every frame background only.
     void setSource(const QImage& OringeSource);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/encoder/ColourConversion.h"
 #include "platform/encoder/Encoder.h"
 
 namespace {
@@ -90,6 +91,28 @@ BENCHMARK(BM_Mp4)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_Mp4WithHook)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_HdH264)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_HdH264WithHook)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The colour conversion of one 1920x1080 frame. Args: frames converted in
+// turn (one stays in the caches, eight (66 MB of BGRA) come from memory, as
+// the export's frames do while the encoder runs); 1 for the plain loops.
+void BM_ConvertFullHd(benchmark::State& state) {
+    constexpr int w = 1920, h = 1080;
+    std::vector<std::vector<uint32_t>> in(size_t(state.range(0)), std::vector<uint32_t>(size_t(w) * h));
+    for (size_t f = 0; f < in.size(); ++f)
+        for (size_t i = 0; i < in[f].size(); ++i) in[f][i] = 0xFF000000u | uint32_t(i * 2654435761u + f) >> 8;
+    // Planes aligned as the encoder's frames are.
+    std::vector<std::vector<uint8_t>> out(in.size(), std::vector<uint8_t>(size_t(w) * h * 3 / 2 + 64));
+    size_t k = 0;
+    for (auto _ : state) {
+        uint8_t* planes = out[k].data() + (64 - reinterpret_cast<uintptr_t>(out[k].data()) % 64);
+        const encoder::Yuv420View view{{planes, planes + w * h, planes + w * h * 5 / 4}, {w, w / 2, w / 2}};
+        encoder::bgraToYuv420(reinterpret_cast<const uint8_t*>(in[k].data()), w * 4, w, h, view,
+                              state.range(1) ? encoder::ConversionWay::Plain : encoder::ConversionWay::Best);
+        benchmark::DoNotOptimize(planes);
+        k = (k + 1) % in.size();
+    }
+}
+BENCHMARK(BM_ConvertFullHd)->ArgsProduct({{1, 8}, {0, 1}})->Unit(benchmark::kMicrosecond);
 
 bool writeRaw(const char* path) {
     FILE* f = std::fopen(path, "wb");

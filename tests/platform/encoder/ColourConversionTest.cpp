@@ -124,4 +124,52 @@ TEST(ColourConversion, AgreesWithTheScalerOnASmoothPicture) {
     EXPECT_LE(maxDifference(ours.v, theirs.v, ours.cw, ours.ch), 1);
 }
 
+// The vector rows give the plain rows' samples to the bit: every colour once
+// (a 4096x4096 frame, so each chroma sample mixes four different colours), and
+// noise at sizes and strides that leave every kind of tail, with planes at
+// every alignment the rows may start at.
+TEST(ColourConversion, VectorRowsGiveThePlainRowsSamples) {
+    struct Case {
+        const char* name;
+        int width, height, stridePixels, planeOffset;
+    };
+    const Case cases[] = {
+        {"every colour", 4096, 4096, 4096, 0},     {"full HD", 1920, 1080, 1920, 0},
+        {"odd width and height", 67, 33, 67, 0},   {"wider buffer, one short of a vector", 31, 4, 40, 0},
+        {"planes off their alignment", 97, 9, 99, 3}, {"one pixel", 1, 1, 1, 1},
+    };
+    uint32_t noise = 12345;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint32_t> pixels(size_t(c.stridePixels) * c.height);
+        for (size_t i = 0; i < pixels.size(); ++i) {
+            noise = noise * 1664525u + 1013904223u;
+            pixels[i] = c.width == 4096 ? uint32_t(i) << 8 >> 8 | (noise & 0xFF000000u) : noise;
+        }
+        const int cw = (c.width + 1) / 2, ch = (c.height + 1) / 2;
+        const size_t luma = size_t(c.width) * c.height + c.planeOffset, chroma = size_t(cw) * ch + c.planeOffset;
+        struct Out {
+            std::vector<uint8_t> bytes;
+            Yuv420View view;
+            std::vector<uint8_t> planes(size_t size) const { return {view.planes[0], view.planes[0] + size}; }
+        };
+        auto make = [&](Out& o) {
+            o.bytes.assign(luma + 2 * chroma + 128, 0);
+            uint8_t* base = o.bytes.data() + (64 - reinterpret_cast<uintptr_t>(o.bytes.data()) % 64) + c.planeOffset;
+            o.view.planes[0] = base;
+            o.view.planes[1] = base + luma;
+            o.view.planes[2] = base + luma + chroma;
+            o.view.strides[0] = c.width;
+            o.view.strides[1] = o.view.strides[2] = cw;
+        };
+        Out best, plain;
+        make(best);
+        make(plain);
+        const auto* bgra = reinterpret_cast<const uint8_t*>(pixels.data());
+        bgraToYuv420(bgra, c.stridePixels * 4, c.width, c.height, best.view, encoder::ConversionWay::Best);
+        bgraToYuv420(bgra, c.stridePixels * 4, c.width, c.height, plain.view, encoder::ConversionWay::Plain);
+        EXPECT_TRUE(best.planes(luma + 2 * chroma) == plain.planes(luma + 2 * chroma));
+    }
+}
+
 }  // namespace

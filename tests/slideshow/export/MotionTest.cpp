@@ -205,7 +205,8 @@ TEST(DrawImageRegion, BandsGiveThePixelsOfOneDraw) {
 // An opaque picture goes through the program's own bilinear resampler. Against
 // the painter's smooth draw it sets exactly the same pixels, each channel
 // within 4 levels (the painter keeps fewer bits of the weights and rounds
-// down), and the plain and the vector filters agree to the bit.
+// down), and the plain and the vector filters agree to the bit, written
+// through the caches or past them.
 TEST(DrawImageRegion, OpaquePicturesGiveThePaintersPixelsWithinFourLevels) {
     struct Case {
         const char* name;
@@ -234,8 +235,9 @@ TEST(DrawImageRegion, OpaquePicturesGiveThePaintersPixelsWithinFourLevels) {
         const QImage picture = pattern(c.picture.width(), c.picture.height());
         QImage ours(c.frame, c.format);
         ours.fill(Qt::green);
-        QImage painter = ours, plain = ours;
+        QImage painter = ours, plain = ours, streamed = ours;
         DrawImageRegion(ours, picture, c.dest, c.source);
+        DrawImageRegion(streamed, picture, c.dest, c.source, true);
         painterDraw(painter, picture, c.dest, c.source);
         effects::ResampleBilinear({plain.bits(), plain.bytesPerLine(), plain.width(), plain.height()},
                                   {picture.constBits(), picture.bytesPerLine(), picture.width(), picture.height()},
@@ -243,6 +245,7 @@ TEST(DrawImageRegion, OpaquePicturesGiveThePaintersPixelsWithinFourLevels) {
                                   {c.source.x(), c.source.y(), c.source.width(), c.source.height()},
                                   effects::ResampleWay::Plain);
         EXPECT_EQ(ours, plain);
+        EXPECT_EQ(streamed, plain);
         int drawn = 0;
         for (int y = 0; y < ours.height(); ++y)
             for (int x = 0; x < ours.width(); ++x) {
@@ -254,6 +257,33 @@ TEST(DrawImageRegion, OpaquePicturesGiveThePaintersPixelsWithinFourLevels) {
                         << x << "," << y << " byte " << shift / 8;
             }
         EXPECT_GT(drawn, 0);
+    }
+}
+
+// Asking for large pages leaves the pixels as they are, at any size and
+// alignment, and the image stays usable after the request.
+TEST(KeepOnLargePages, LeavesThePixelsAsTheyAre) {
+    struct Case {
+        const char* name;
+        int width, height;
+        QImage::Format format;
+    };
+    const Case cases[] = {
+        {"full HD, opaque", 1920, 1080, QImage::Format_RGB32},
+        {"odd sides, premultiplied", 1001, 777, QImage::Format_ARGB32_Premultiplied},
+        {"under 2 MB", 500, 300, QImage::Format_RGB32},
+        {"no image", 0, 0, QImage::Format_RGB32},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage image = c.width ? pattern(c.width, c.height, c.format) : QImage();
+        const QImage reference = image.copy();
+        KeepOnLargePages(image);
+        EXPECT_EQ(image, reference);
+        if (!image.isNull()) {
+            image.setPixel(c.width - 1, c.height - 1, qRgb(1, 2, 3));
+            EXPECT_EQ(image.pixel(c.width - 1, c.height - 1), qRgb(1, 2, 3));
+        }
     }
 }
 
@@ -301,7 +331,7 @@ TEST(PictureMotion, PaintsTheBackgroundWhereThePictureLeavesTheFrame) {
 
 // A picture narrower than the frame gets the background around it only: the
 // frame must be that of painting the background over all of it first, and
-// come out the same whatever the frame held before.
+// come out the same whatever the frame held before, and written past the caches.
 TEST(PictureMotion, BackgroundAroundThePictureGivesTheWholeFrame) {
     struct Case {
         const char* name;
@@ -325,6 +355,11 @@ TEST(PictureMotion, BackgroundAroundThePictureGivesTheWholeFrame) {
         EXPECT_TRUE(motion.ZoomDisplayFrame(true, before, 10, 75, 4));
         EXPECT_TRUE(motion.ZoomDisplayFrame(true, after, 10, 75, 4));
         EXPECT_EQ(before, after);
+        QImage streamed = solid(64, 36, Qt::magenta);
+        motion.StreamFrames = true;
+        EXPECT_TRUE(motion.ZoomDisplayFrame(true, streamed, 10, 75, 4));
+        motion.StreamFrames = false;
+        EXPECT_EQ(before, streamed);
 
         QImage whole = solid(64, 36, Qt::black);
         if (c.background) {
