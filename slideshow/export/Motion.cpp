@@ -5,12 +5,6 @@
 #include <cmath>
 #include <cstdint>
 
-#include <sys/mman.h>
-
-#ifndef MADV_COLLAPSE
-#define MADV_COLLAPSE 25  // Linux 6.1; older headers lack it
-#endif
-
 #include "effects/Resample.h"
 
 #if defined(__GNUC__) && defined(__x86_64__)
@@ -130,16 +124,6 @@ std::optional<QRectF> panWindow(int Direction, double p, int T, int E, bool InTr
 
 }  // namespace Motion
 
-void KeepOnLargePages(QImage& image) {
-    constexpr uintptr_t kLargePage = uintptr_t(2) << 20;
-    if (image.isNull()) return;
-    const auto first = reinterpret_cast<uintptr_t>(image.bits());
-    const uintptr_t begin = (first + kLargePage - 1) & ~(kLargePage - 1);
-    const uintptr_t end = (first + uintptr_t(image.sizeInBytes())) & ~(kLargePage - 1);
-    // Only a request: where the system cannot, the pages stay as they are.
-    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_COLLAPSE);
-}
-
 void DrawImageRegion(QImage& Dest, const QImage& Source, const QRectF& dest, const QRectF& source, bool streamed) {
     if (Dest.isNull() || Source.isNull() || !finite(dest) || !finite(source)) return;
     if (dest.width() <= 0 || dest.height() <= 0 || source.width() <= 0 || source.height() <= 0) return;
@@ -205,8 +189,6 @@ void PictureMotion::prepareFor(const QSize& frame) {
     }
     const QSize size(std::max(1, int(std::ceil(source_.width() * f))), std::max(1, int(std::ceil(source_.height() * f))));
     reduced_ = source_.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    // Every frame reads its rows top to bottom.
-    KeepOnLargePages(reduced_);
 }
 
 bool PictureMotion::compose(QImage& Dest, const std::optional<QRectF>& window) {

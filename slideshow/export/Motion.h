@@ -41,12 +41,6 @@ std::optional<QRectF> panWindow(int Direction, double p, int T, int E, bool InTr
 void DrawImageRegion(QImage& Dest, const QImage& Source, const QRectF& dest, const QRectF& source,
                      bool streamed = false);
 
-// Asks the system to map the 2 MB stretches of image's pixels in pages of
-// that size, in place: a picture read row after row on every frame then needs
-// far fewer address translations, which a virtual machine makes several times
-// dearer. The pixels stay as they are.
-void KeepOnLargePages(QImage& image);
-
 // The incoming picture (`OringeSource`) and what the producer tells it each frame.
 // The picture is decoded once; for drawing, a copy reduced to a little more than
 // the fitted size is kept, so a frame costs the same whatever the picture's size.

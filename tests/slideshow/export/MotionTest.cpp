@@ -260,33 +260,6 @@ TEST(DrawImageRegion, OpaquePicturesGiveThePaintersPixelsWithinFourLevels) {
     }
 }
 
-// Asking for large pages leaves the pixels as they are, at any size and
-// alignment, and the image stays usable after the request.
-TEST(KeepOnLargePages, LeavesThePixelsAsTheyAre) {
-    struct Case {
-        const char* name;
-        int width, height;
-        QImage::Format format;
-    };
-    const Case cases[] = {
-        {"full HD, opaque", 1920, 1080, QImage::Format_RGB32},
-        {"odd sides, premultiplied", 1001, 777, QImage::Format_ARGB32_Premultiplied},
-        {"under 2 MB", 500, 300, QImage::Format_RGB32},
-        {"no image", 0, 0, QImage::Format_RGB32},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        QImage image = c.width ? pattern(c.width, c.height, c.format) : QImage();
-        const QImage reference = image.copy();
-        KeepOnLargePages(image);
-        EXPECT_EQ(image, reference);
-        if (!image.isNull()) {
-            image.setPixel(c.width - 1, c.height - 1, qRgb(1, 2, 3));
-            EXPECT_EQ(image.pixel(c.width - 1, c.height - 1), qRgb(1, 2, 3));
-        }
-    }
-}
-
 TEST(PictureMotion, PaintsTheBackgroundWhereThePictureLeavesTheFrame) {
     const QRgb green = QColor(Qt::green).rgb(), blue = QColor(Qt::blue).rgb(), black = qRgb(0, 0, 0);
     struct Case {
