@@ -274,7 +274,11 @@ TEST_F(DocumentPackageTest, FindAndDeleteFilesByMask) {
 TEST(DocumentPackageSpace, FreeSpaceOfAnExistingAndAMissingFolder) {
     TempDir dir;
     EXPECT_GT(DocumentPackage::FreeSpaceMB(dir.path()), 0);
-    EXPECT_EQ(DocumentPackage::FreeSpaceMB(dir.path() + "/not/yet/made"), DocumentPackage::FreeSpaceMB(dir.path()));
+    // Other programs write to the same disk between the two readings, so the
+    // missing folder's figure (that of its nearest existing parent) is compared
+    // within a margin rather than to the megabyte.
+    const int64_t made = DocumentPackage::FreeSpaceMB(dir.path());
+    EXPECT_NEAR(double(DocumentPackage::FreeSpaceMB(dir.path() + "/not/yet/made")), double(made), 256);
     EXPECT_EQ(DocumentPackage::FreeSpaceMB(QString()), 0);
 }
 
