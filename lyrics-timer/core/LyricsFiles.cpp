@@ -168,7 +168,7 @@ void ExpandLrcTagLine(const QString& line, std::vector<LrcEntry>& entries)
             tags.emplace_back(line.mid(from, close - from + 1), *t);
         from = close + 1;
     }
-    const QString text = TrimBlanks(line.mid(from));
+    const QString text = TrimBlanks(RemoveWordTimeTags(QStringView(line).mid(from)));
     for (const auto& [tag, time] : tags)
         entries.push_back({time, tag, text});
 }

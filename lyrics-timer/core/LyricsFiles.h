@@ -51,9 +51,9 @@ struct LrcEntry {
 };
 
 // Appends the entries of one LRC line: one per leading time tag, each with the
-// trimmed rest of the line. A tag that does not parse ends the tags (and is
-// part of the text); a line whose first tag does not parse gives nothing;
-// negative times are skipped.
+// trimmed rest of the line, word times of extended LRC files left out. A tag
+// that does not parse ends the tags (and is part of the text); a line whose
+// first tag does not parse gives nothing; negative times are skipped.
 void ExpandLrcTagLine(const QString& line, std::vector<LrcEntry>& entries);
 // In time order; equal times by their whole text. (Plain text order would put
 // an hour tag before every minute tag.)

@@ -6,7 +6,29 @@
 #include "tests/common/SharedLyricsCases.h"
 #include "tests/support/TempDir.h"
 
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
 namespace {
+
+// The line times FFmpeg's own LRC reader gives a file, to the millisecond, in
+// time order.
+std::vector<int64_t> ffmpegLrcTimes(const QString& path) {
+    std::vector<int64_t> times;
+    AVFormatContext* ic = nullptr;
+    if (avformat_open_input(&ic, path.toUtf8().constData(), av_find_input_format("lrc"), nullptr) < 0) return times;
+    AVPacket* pkt = av_packet_alloc();
+    while (av_read_frame(ic, pkt) >= 0) {
+        const int64_t us = av_rescale_q(pkt->pts, ic->streams[pkt->stream_index]->time_base, AVRational{1, 1000000});
+        times.push_back((us + 500) / 1000 * 1000);
+        av_packet_unref(pkt);
+    }
+    av_packet_free(&pkt);
+    avformat_close_input(&ic);
+    std::sort(times.begin(), times.end());
+    return times;
+}
 
 // The karaoke lines in script order, as the video shows them.
 QStringList karaokeLines(const KaraokeTables& tables) {
@@ -48,6 +70,11 @@ TEST(ZandrelLyricsReading, TimeTagsGiveTheTimesBothProgramsGive) {
         // Every line but the closing entry after the last.
         for (int i = 0; i + 1 < table.LrcCount; ++i) lines.emplace_back(table.LrcTimes[size_t(i)], table.LrcTexts[i]);
         EXPECT_EQ(lines, c.lines);
+        if (c.ffmpegTimesAlike) {
+            std::vector<int64_t> times;
+            for (const auto& l : c.lines) times.push_back(l.first);
+            EXPECT_EQ(ffmpegLrcTimes(dir.file(QStringLiteral("song.lrc"))), times) << "as FFmpeg reads the file";
+        }
     }
 }
 

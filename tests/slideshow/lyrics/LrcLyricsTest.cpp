@@ -27,10 +27,13 @@ TEST(LrcTime, ParsesEveryTagForm) {
         int64_t expected;
     };
     const Case cases[] = {
-        {"00:12.34", 12340000},                      // two digits after the dot: hundredths
+        // After a dot, a decimal fraction of the second.
+        {"00:12.34", 12340000},
         {"00:12.340", 12340000},
-        {"00:12.3", 12003000},                       // one digit: milliseconds
-        {"01:02:03.5", (3600 + 120 + 3) * S + 5000},
+        {"00:12.3", 12300000},
+        {"00:12.03", 12030000},
+        {"00:12.003", 12003000},
+        {"01:02:03.5", (3600 + 120 + 3) * S + 500000},
         {"01:02:03.500", (3600 + 120 + 3) * S + 500000},
         {"1250", 1250000},                           // bare: milliseconds
         {"80", 80000},
@@ -150,8 +153,8 @@ TEST(LrcTable, SortsExpandsDropsAndCloses) {
         {"mixed digit layouts still come in time order",
          {"[00:09.5]late", "[00:09.10]early"},
          200 * S,
-         {9005000, 9100000, 29100000},
-         {"late", "early", ""}},
+         {9100000, 9500000, 29500000},
+         {"early", "late", ""}},
         {"a line in the last second: the closing entry does not go before it",
          {"[03:19.50]last"},
          200 * S,
