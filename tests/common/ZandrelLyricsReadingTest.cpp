@@ -4,31 +4,10 @@
 #include "slideshow/lyrics/KaraokeScripts.h"
 #include "slideshow/lyrics/LrcLyrics.h"
 #include "tests/common/SharedLyricsCases.h"
+#include "tests/support/FfmpegLrcTimes.h"
 #include "tests/support/TempDir.h"
 
-extern "C" {
-#include <libavformat/avformat.h>
-}
-
 namespace {
-
-// The line times FFmpeg's own LRC reader gives a file, to the millisecond, in
-// time order.
-std::vector<int64_t> ffmpegLrcTimes(const QString& path) {
-    std::vector<int64_t> times;
-    AVFormatContext* ic = nullptr;
-    if (avformat_open_input(&ic, path.toUtf8().constData(), av_find_input_format("lrc"), nullptr) < 0) return times;
-    AVPacket* pkt = av_packet_alloc();
-    while (av_read_frame(ic, pkt) >= 0) {
-        const int64_t us = av_rescale_q(pkt->pts, ic->streams[pkt->stream_index]->time_base, AVRational{1, 1000000});
-        times.push_back((us + 500) / 1000 * 1000);
-        av_packet_unref(pkt);
-    }
-    av_packet_free(&pkt);
-    avformat_close_input(&ic);
-    std::sort(times.begin(), times.end());
-    return times;
-}
 
 // The karaoke lines in script order, as the video shows them.
 QStringList karaokeLines(const KaraokeTables& tables) {
@@ -73,7 +52,9 @@ TEST(ZandrelLyricsReading, TimeTagsGiveTheTimesBothProgramsGive) {
         if (c.ffmpegTimesAlike) {
             std::vector<int64_t> times;
             for (const auto& l : c.lines) times.push_back(l.first);
-            EXPECT_EQ(ffmpegLrcTimes(dir.file(QStringLiteral("song.lrc"))), times) << "as FFmpeg reads the file";
+            std::vector<int64_t> theirs = testing_support::ffmpegLrcTimes(dir.file(QStringLiteral("song.lrc")));
+            for (int64_t& t : theirs) t = (t + 500) / 1000 * 1000;  // it reads seconds as a double
+            EXPECT_EQ(theirs, times) << "as FFmpeg reads the file";
         }
     }
 }

@@ -6,11 +6,8 @@
 
 #include "slideshow/lyrics/LyricHooks.h"
 #include "slideshow/project/MyRec.h"
+#include "tests/support/FfmpegLrcTimes.h"
 #include "tests/support/TempDir.h"
-
-extern "C" {
-#include <libavformat/avformat.h>
-}
 
 namespace {
 
@@ -218,22 +215,8 @@ TEST(LrcFile, SetLrcReadsTheSongsFile) {
     }
 }
 
-// The line times of a file with an offset tag, as FFmpeg's own LRC reader
-// gives them: a positive offset makes the lines appear sooner.
-std::vector<int64_t> ffmpegLrcTimes(const QString& path) {
-    std::vector<int64_t> times;
-    AVFormatContext* ic = nullptr;
-    if (avformat_open_input(&ic, path.toUtf8().constData(), av_find_input_format("lrc"), nullptr) < 0) return times;
-    AVPacket* pkt = av_packet_alloc();
-    while (av_read_frame(ic, pkt) >= 0) {
-        times.push_back(av_rescale_q(pkt->pts, ic->streams[pkt->stream_index]->time_base, AVRational{1, 1000000}));
-        av_packet_unref(pkt);
-    }
-    av_packet_free(&pkt);
-    avformat_close_input(&ic);
-    return times;
-}
-
+// A positive offset makes the lines appear sooner, as FFmpeg's own LRC reader
+// reads it.
 TEST(LrcFile, OffsetTagMovesLinesAsFfmpegReadsIt) {
     testing_support::TempDir dir;
     struct Case {
@@ -255,7 +238,7 @@ TEST(LrcFile, OffsetTagMovesLinesAsFfmpegReadsIt) {
         const std::vector<int64_t> ours(state.lines.LrcTimes.begin(), state.lines.LrcTimes.begin() + 2);
         EXPECT_EQ(ours, c.times);
         // FFmpeg's reader moves the lines the same way (its step differs in size).
-        const std::vector<int64_t> theirs = ffmpegLrcTimes(file);
+        const std::vector<int64_t> theirs = testing_support::ffmpegLrcTimes(file);
         ASSERT_EQ(theirs.size(), 2u);
         for (size_t i = 0; i < 2; ++i) {
             const int64_t plain = int64_t(i + 1) * 10 * S;
