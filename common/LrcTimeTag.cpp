@@ -32,8 +32,9 @@ std::optional<std::int64_t> ReadLrcTimeTag(QStringView inner) {
         // Long fractions are accepted, but only so long.
         if (!digits(all, 9)) return std::nullopt;
         const QStringView fraction = all.left(3);
-        const std::int64_t f = *digits(fraction, 3);
-        fractionUs = fraction.size() == 2 ? f * 10000 : f * 1000;
+        std::int64_t f = *digits(fraction, 3);
+        for (qsizetype n = fraction.size(); n < 3; ++n) f *= 10;
+        fractionUs = f * 1000;
     }
 
     const qsizetype first = clock.indexOf(QLatin1Char(':'));
@@ -56,3 +57,37 @@ std::optional<std::int64_t> ReadLrcTimeTag(QStringView inner) {
     return negative ? -t : t;
 }
 
+
+QString RemoveWordTimeTags(QStringView text) {
+    // Past the last character that is no blank, only blanks follow.
+    qsizetype end = text.size();
+    while (end > 0 && text[end - 1].isSpace()) --end;
+    QString out;
+    out.reserve(text.size());
+    bool words = false;  // out holds more than blanks
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('<')) {
+            const qsizetype close = text.indexOf(QLatin1Char('>'), i + 1);
+            if (close > i && ReadLrcTimeTag(text.mid(i + 1, close - i - 1))) {
+                i = close + 1;
+                if (!words) {
+                    // The blanks that set the tag apart at the start go with it.
+                    out.clear();
+                    while (i < text.size() && text[i].isSpace()) ++i;
+                } else if (i >= end) {
+                    while (!out.isEmpty() && out.back().isSpace()) out.chop(1);
+                    i = text.size();
+                } else if (out.back().isSpace() && text[i].isSpace()) {
+                    ++i;
+                }
+                continue;
+            }
+        }
+        words = words || !c.isSpace();
+        out += c;
+        ++i;
+    }
+    return out;
+}

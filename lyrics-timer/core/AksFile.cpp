@@ -144,18 +144,31 @@ std::optional<QByteArray> DecodeLegacyAksText(const QByteArray& hexText)
     return out;
 }
 
-std::optional<QStringList> ParseAksBytes(const QByteArray& bytes)
+std::optional<QStringList> ParseAksBytes(const QByteArray& bytes, bool* endsEarly)
 {
+    if (endsEarly)
+        *endsEarly = false;
     if (bytes.startsWith("AKS")) {
         if (bytes.size() < 7 || std::uint8_t(bytes[5]) != AksSeedA || std::uint8_t(bytes[6]) != AksSeedB)
             return std::nullopt;
         QByteArray plain = DescrambleAksBody(bytes.mid(7));
-        if (plain.startsWith("\xFF\xFE"))
+        // The mark, or as much of it as the file holds.
+        if (QByteArrayView("\xFF\xFE", 2).startsWith(plain.left(2)))
             plain.remove(0, 2);
         QString text(plain.size() / 2, Qt::Uninitialized);
         for (qsizetype i = 0; i < text.size(); ++i)
             text[i] = QChar(char16_t(std::uint8_t(plain[2 * i]) | std::uint8_t(plain[2 * i + 1]) << 8));
-        return wrapScriptLines(SplitTextLines(text));
+        QStringList lines = SplitTextLines(text);
+        // Written whole, the body is the mark and at least one line, each
+        // ending with CR LF; anything else stopped early. A line cut before its
+        // CR is partial.
+        const bool cut = plain.size() % 2 != 0 || !text.endsWith(QLatin1Char('\n'));
+        if (!text.isEmpty() && !text.endsWith(QLatin1Char('\n')) && !text.endsWith(QLatin1Char('\r')) &&
+            !lines.isEmpty())
+            lines.removeLast();
+        if (endsEarly)
+            *endsEarly = cut;
+        return wrapScriptLines(lines);
     }
     const auto inflated = InflateAksStream(bytes);
     if (!inflated)
@@ -169,7 +182,7 @@ std::optional<QStringList> ParseAksBytes(const QByteArray& bytes)
     return wrapScriptLines(SplitTextLines(DecodeUnknownText(*decoded)));
 }
 
-std::optional<QStringList> LoadAksFile(const QString& fileName)
+std::optional<QStringList> LoadAksFile(const QString& fileName, bool* endsEarly)
 {
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly) || f.size() > MaxAksFileSize)
@@ -177,5 +190,5 @@ std::optional<QStringList> LoadAksFile(const QString& fileName)
     const QByteArray bytes = f.readAll();
     if (f.error() != QFileDevice::NoError)
         return std::nullopt;
-    return ParseAksBytes(bytes);
+    return ParseAksBytes(bytes, endsEarly);
 }

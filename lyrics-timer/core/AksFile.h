@@ -29,10 +29,12 @@ QByteArray BuildAksFile(const QStringList& scriptLines);
 
 // The script lines of AKS file bytes in either form, each "karaoke.add(" + line
 // + ");". Nothing when the seeds differ or the older form does not inflate or
-// decode.
-std::optional<QStringList> ParseAksBytes(const QByteArray& bytes);
+// decode. A whole body holds at least one line and every line ends with CR LF:
+// a body that stops elsewhere was cut short, and a last, partial line is left
+// out; endsEarly (when given) tells so.
+std::optional<QStringList> ParseAksBytes(const QByteArray& bytes, bool* endsEarly = nullptr);
 // The same from a file; nothing also when it cannot be read or is too large.
-std::optional<QStringList> LoadAksFile(const QString& fileName);
+std::optional<QStringList> LoadAksFile(const QString& fileName, bool* endsEarly = nullptr);
 
 // The older form: 32-bit little-endian length, then a zlib stream.
 std::optional<QByteArray> InflateAksStream(const QByteArray& stream);

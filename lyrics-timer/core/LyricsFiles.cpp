@@ -168,7 +168,7 @@ void ExpandLrcTagLine(const QString& line, std::vector<LrcEntry>& entries)
             tags.emplace_back(line.mid(from, close - from + 1), *t);
         from = close + 1;
     }
-    const QString text = TrimBlanks(line.mid(from));
+    const QString text = TrimBlanks(RemoveWordTimeTags(QStringView(line).mid(from)));
     for (const auto& [tag, time] : tags)
         entries.push_back({time, tag, text});
 }
@@ -467,18 +467,27 @@ QString TargetExtension(ConversionKind kind)
     return {};
 }
 
-ConversionResult ConvertLyricsFile(ConversionKind kind, const QString& inputName, const QString& outputName)
+ConversionResult ConvertLyricsFile(ConversionKind kind, const QString& inputName, const QString& outputName,
+                                   const std::function<bool(int linesRead)>& goOnWhenCut)
 {
     ConversionResult result;
     std::optional<QStringList> source;
     if (SourceExtension(kind) == QLatin1String(".aks"))
-        source = LoadAksFile(inputName);
+        source = LoadAksFile(inputName, &result.endsEarly);
     else
         source = LoadLyricsSourceLines(inputName);
     if (!source) {
         result.inputUnreadable = true;
         result.status = SaveStatus::Empty;
         return result;
+    }
+    if (result.endsEarly) {
+        result.linesRead = int(source->size());
+        // Without a line there is nothing to decide: the empty result says it.
+        if (result.linesRead > 0 && goOnWhenCut && !goOnWhenCut(result.linesRead)) {
+            result.declined = true;
+            return result;
+        }
     }
     SrtReadResult srt;
     if (SourceExtension(kind) == QLatin1String(".srt")) {

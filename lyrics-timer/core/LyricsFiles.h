@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -51,9 +52,9 @@ struct LrcEntry {
 };
 
 // Appends the entries of one LRC line: one per leading time tag, each with the
-// trimmed rest of the line. A tag that does not parse ends the tags (and is
-// part of the text); a line whose first tag does not parse gives nothing;
-// negative times are skipped.
+// trimmed rest of the line, word times of extended LRC files left out. A tag
+// that does not parse ends the tags (and is part of the text); a line whose
+// first tag does not parse gives nothing; negative times are skipped.
 void ExpandLrcTagLine(const QString& line, std::vector<LrcEntry>& entries);
 // In time order; equal times by their whole text. (Plain text order would put
 // an hour tag before every minute tag.)
@@ -126,14 +127,20 @@ struct ConversionResult {
     SaveStatus status = SaveStatus::Empty;
     bool inputUnreadable = false;  // the input could not be read (or is no AKS of ours)
     int skippedItems = 0;          // SRT time lines that could not be read
+    bool endsEarly = false;        // the input was cut short; linesRead lines came before the cut
+    int linesRead = 0;
+    bool declined = false;         // not converted, as asked: nothing written
     QString error;
     SafeWrite::Failure failure = SafeWrite::Failure::None;
     bool ok() const { return status == SaveStatus::Written; }
 };
 
 // AKS -> LRC (without information lines), SRT, TXT; LRC -> SRT, TXT;
-// SRT -> LRC, TXT. The output is written under outputName as given.
-ConversionResult ConvertLyricsFile(ConversionKind kind, const QString& inputName, const QString& outputName);
+// SRT -> LRC, TXT. The output is written under outputName as given. An input
+// that ends early is converted from its complete lines only when
+// goOnWhenCut(lines read), asked before anything is written, says so.
+ConversionResult ConvertLyricsFile(ConversionKind kind, const QString& inputName, const QString& outputName,
+                                   const std::function<bool(int linesRead)>& goOnWhenCut = {});
 // ".aks", ".lrc", ".srt" or ".txt".
 QString SourceExtension(ConversionKind kind);
 QString TargetExtension(ConversionKind kind);

@@ -145,9 +145,10 @@ std::optional<std::int64_t> TryParseTimeText(const QString& text)
         if (dot < 0)
             return std::nullopt;  // "," alone leaves no main part
         main = text.left(dot);
+        // A decimal fraction of the second: .5 is 500 ms, .05 is 50 ms.
         fraction = text.mid(dot + 1, 3);
-        if (fraction.size() == 2)
-            fraction += QLatin1Char('0');  // centiseconds
+        if (!fraction.isEmpty())
+            fraction = fraction.leftJustified(3, QLatin1Char('0'));
     } else if (text.contains(QLatin1Char(':'))) {
         main = text;
         fraction = QStringLiteral("0");

@@ -45,8 +45,9 @@ constexpr std::int64_t BoundFileTime(std::int64_t t) { return t < 0 ? 0 : t > Ma
 std::int64_t SaturatingAdd(std::int64_t a, std::int64_t b);
 std::int64_t SaturatingSub(std::int64_t a, std::int64_t b);
 
-// mm:ss, mm:ss.x, mm:ss.xx (centiseconds), mm:ss.xxx, hh:mm:ss.xxx, or a bare
-// number of milliseconds. Minutes and seconds need two characters each. The
+// mm:ss, mm:ss.x, mm:ss.xx, mm:ss.xxx (a decimal fraction of the second:
+// tenths, hundredths, milliseconds), hh:mm:ss.xxx, or a bare number of
+// milliseconds. Minutes and seconds need two characters each. The
 // result is bounded by BoundReadTime.
 std::int64_t ParseTimeText(const QString& text);        // throws TimeConversionError
 std::optional<std::int64_t> TryParseTimeText(const QString& text);

@@ -820,7 +820,7 @@ bool TfrmMain::timingKey(int key, int64_t pressedAtUs) {
     // The stamp is the sample heard when the key went down, however long the
     // key waited for this thread.
     if (playerUse_ == PlayerUse::Timing && player_->isOpen())
-        editor_->CurrentTime = pressedAtUs < 0 ? player_->positionUs() : player_->positionAtUs(pressedAtUs);
+        editor_->CurrentTime = pressedAtUs < 0 ? player_->positionUs() : player_->pressPositionUs(pressedAtUs);
     return editor_->FormKeyDown(key);
 }
 

@@ -161,7 +161,12 @@ bool SaveConvert::runConversion(ConversionKind kind, const QString& inputName, c
         deps_.prompts->warn(DelphiFormat::format(LangDialogFileTooLarge, {inputName, MaxTextFileSizeMiB}));
         return false;
     }
-    const ConversionResult result = ConvertLyricsFile(kind, inputName, outputName);
+    // A file cut short is no file to convert quietly: the user hears how much
+    // of it there is before anything is written.
+    const ConversionResult result = ConvertLyricsFile(kind, inputName, outputName, [&](int linesRead) {
+        return deps_.prompts->confirm(DelphiFormat::format(LangDialogConvertEndsEarly, {inputName, linesRead}));
+    });
+    if (result.declined) return false;
     if (!result.ok()) {
         deps_.prompts->error(writeFailureText(LangDialogConvertFailed, result.status, outputName, result.failure));
         return false;

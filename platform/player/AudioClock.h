@@ -1,6 +1,6 @@
 #pragma once
-#include <array>
 #include <cstdint>
+#include <deque>
 
 // Which frame of the song is being heard at a moment of the monotonic clock.
 //
@@ -11,7 +11,9 @@
 // lie on one line, and the earliest line they allow is kept (it may creep
 // later by 10% of the time between pulls, for a device slower than its
 // nominal rate). A pull later than what the device held could last means
-// the device ran dry, and starts a new line. Not thread-safe: the player
+// the device ran dry, and starts a new line; the lines before it are kept as
+// long as a key pressed on them may still arrive (a key event older than
+// KeyAgeUs counts as pressed when it arrives). Not thread-safe: the player
 // guards it.
 class AudioClock {
 public:
@@ -34,7 +36,13 @@ public:
     // The frame heard at an earlier moment of this run (a key press): before
     // the run started, where it started.
     int64_t frameAt(int64_t atUs) const;
+    // frameAt for a key pressed at atUs, never before the frame of the press
+    // before it since the last reset or hold: what the clock learns between
+    // two presses cannot put them in the wrong order.
+    int64_t framePressed(int64_t atUs);
     bool held() const { return held_; }
+
+    static constexpr int64_t KeyAgeUs = 10'000'000;
 
 private:
     int rate_;
@@ -49,14 +57,17 @@ private:
     int64_t runStartFrame_ = 0;
     int64_t end_ = 0;
     int64_t lastAnswer_ = 0;
+    bool pressed_ = false;
+    int64_t lastPressFrame_ = 0;
     // The lines this run had before, newest first: fromUs, origin and what
-    // had been handed over when the next one took over.
+    // had been handed over when the next one took over. A device that runs
+    // dry again and again makes many; a key may wait for the window through
+    // all of them.
     struct Line {
         int64_t fromUs;
         int64_t origin;
         int64_t end;
     };
     int64_t lineFromUs_ = 0;
-    std::array<Line, 16> past_{};
-    int pastCount_ = 0;
+    std::deque<Line> past_;
 };

@@ -119,6 +119,12 @@ int64_t AudioPlayer::positionAtUs(int64_t clockUs) const {
     return framesToUs(clock_.frameAt(clockUs));
 }
 
+int64_t AudioPlayer::pressPositionUs(int64_t clockUs) {
+    if (!decoder_) return 0;
+    std::scoped_lock lock(ringMutex_);
+    return framesToUs(clock_.framePressed(clockUs));
+}
+
 void AudioPlayer::setState(State state) {
     state_ = state;
     emit stateChanged(state);

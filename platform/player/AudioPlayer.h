@@ -60,6 +60,9 @@ public:
     // The sample heard at an earlier moment of the output's clock (nowUs()):
     // where a key pressed then belongs.
     int64_t positionAtUs(int64_t clockUs) const;
+    // positionAtUs for a key that went down at clockUs: never before the
+    // position of the key before it, until the next seek, pause or stop.
+    int64_t pressPositionUs(int64_t clockUs);
     // The output's monotonic clock.
     int64_t nowUs() const;
 

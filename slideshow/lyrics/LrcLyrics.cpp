@@ -74,8 +74,9 @@ int64_t ParseLrcTime(const QString& text) {
     const qsizetype colon = clock.indexOf(QLatin1Char(':'));
     const int64_t minutes = partValue(clock.left(std::max<qsizetype>(colon, 0)), 100'000'000);
     const int64_t seconds = partValue(clock.mid(colon + 1), 10'000'000'000);
-    // Two digits after a dot are hundredths; anything else is milliseconds.
-    if (afterDot && fraction.size() == 2) fraction += QLatin1Char('0');
+    // After a dot the digits are a decimal fraction (.5 is 500 ms); a bare
+    // number is milliseconds.
+    if (afterDot && !fraction.isEmpty()) fraction = fraction.leftJustified(3, QLatin1Char('0'));
     const int64_t ms = partValue(fraction, 1'000'000'000'000);
     // Bounded at 99 hours either way, like every time read from a file.
     constexpr int64_t bound = int64_t(99) * 3600 * 1000000;
@@ -193,7 +194,7 @@ LrcLineTable BuildLrcTable(const QStringList& fileLines, int64_t delay, int64_t 
         const qsizetype open = line.indexOf(QLatin1Char('['));
         const qsizetype close = line.indexOf(QLatin1Char(']'));
         entries.push_back({ReadLrcTimeTag(QStringView(line).mid(open + 1, close - open - 1)).value_or(0),
-                           line.mid(close + 1)});
+                           RemoveWordTimeTags(QStringView(line).mid(close + 1))});
     }
     // The string order is time order only while every tag has the same digit
     // layout ([00:09.5] sorts after [00:09.10]); the output hook walks the

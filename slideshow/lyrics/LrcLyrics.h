@@ -28,9 +28,9 @@ std::vector<LyricSong> LyricSongs(const MyRecList& songs);
 constexpr int MaxLyricLines = 10000;
 constexpr int MaxLyricLineLength = 4096;
 
-// Microseconds from a time text of the karaoke units: mm:ss.xx (hundredths),
-// mm:ss.x or mm:ss.xxx (milliseconds), hh:mm:ss.xxx, mm:ss, or a bare number
-// of milliseconds. Parts that are no number count as 0. LRC tags and script
+// Microseconds from a time text of the karaoke units: mm:ss.x, mm:ss.xx or
+// mm:ss.xxx (a decimal fraction of the second), hh:mm:ss.xxx, mm:ss, or a bare
+// number of milliseconds. Parts that are no number count as 0. LRC tags and script
 // line times go through the stricter ReadLrcTimeTag.
 int64_t ParseLrcTime(const QString& text);
 // One entry (tag + text) per leading time tag of line (as ReadLrcTimeTag reads
@@ -54,7 +54,8 @@ QStringList ReadLyricsFileByMark(const QString& fileName, bool ansiFallback);
 
 // The line table from the lines of an LRC file: "[offset:" honoured, every
 // time tag expanded, lines in time order, lines at or after musicDuration
-// dropped, and an empty closing entry after the last line.
+// dropped, word times of extended LRC files left out of the texts, and an
+// empty closing entry after the last line.
 LrcLineTable BuildLrcTable(const QStringList& fileLines, int64_t delay, int64_t musicDuration);
 // The table of song's lyrics; empty unless they are an LRC file that reads.
 LrcLineTable LoadLrcTable(const LyricSong& song);

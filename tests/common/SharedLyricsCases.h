@@ -124,19 +124,37 @@ struct TimeTagCase {
     std::string name;
     QByteArray lrc;
     std::vector<std::pair<std::int64_t, QString>> lines;
+    // FFmpeg's LRC reader gives the same times (it keeps word times in the
+    // text, reads an hour field as minutes and keeps tags the programs drop).
+    bool ffmpegTimesAlike = false;
 };
 
 inline std::vector<TimeTagCase> timeTagCases() {
     constexpr std::int64_t s = 1000000;
     const auto line = [](std::int64_t t, const char* text) { return std::pair{t, QString::fromUtf8(text)}; };
     return {
-        {"minutes and seconds", "[01:02]a\r\n", {line(62 * s, "a")}},
-        {"tenths as written (milliseconds)", "[01:02.3]a\r\n", {line(62 * s + 3000, "a")}},
-        {"hundredths", "[01:02.35]a\r\n", {line(62 * s + 350000, "a")}},
-        {"milliseconds", "[01:02.345]a\r\n", {line(62 * s + 345000, "a")}},
-        {"minutes past 59", "[75:12.34]a\r\n", {line(4512 * s + 340000, "a")}},
-        {"three-digit minutes", "[123:04.50]a\r\n", {line((123 * 60 + 4) * s + 500000, "a")}},
-        {"one-digit minute", "[1:02.50]a\r\n", {line(62 * s + 500000, "a")}},
+        {"minutes and seconds", "[01:02]a\r\n", {line(62 * s, "a")}, true},
+        {"tenths", "[00:03.5]a\r\n", {line(3 * s + 500000, "a")}, true},
+        {"hundredths", "[01:02.35]a\r\n", {line(62 * s + 350000, "a")}, true},
+        {"milliseconds", "[01:02.345]a\r\n", {line(62 * s + 345000, "a")}, true},
+        {"one, two and three digits after the dot",
+         "[00:03.5]a\r\n[00:04.05]b\r\n[00:05.005]c\r\n[00:06.50]d\r\n",
+         {line(3 * s + 500000, "a"), line(4 * s + 50000, "b"), line(5 * s + 5000, "c"), line(6 * s + 500000, "d")},
+         true},
+        {"tenths and hundredths in time order, not text order", "[00:09.5]later\r\n[00:09.10]sooner\r\n",
+         {line(9 * s + 100000, "sooner"), line(9 * s + 500000, "later")}, true},
+        {"minutes past 59", "[75:12.34]a\r\n", {line(4512 * s + 340000, "a")}, true},
+        {"three-digit minutes", "[123:04.50]a\r\n", {line((123 * 60 + 4) * s + 500000, "a")}, true},
+        {"one-digit minute", "[1:02.50]a\r\n", {line(62 * s + 500000, "a")}, true},
+        {"word times of an extended file",
+         "[00:29.00]<00:29.326>\xE6\x80\x9D<00:30.023>\xE4\xB9\xA1<00:30.5>\r\n[00:31.00]<00:31.00>\r\n",
+         {line(29 * s, "\xE6\x80\x9D\xE4\xB9\xA1"), line(31 * s, "")}, true},
+        {"word times between words",
+         "[00:00.04] <00:00.04> When <00:00.16> the <00:00.82> truth <00:01.5>\r\n"
+         "[00:02.00]<00:02.00>Once<00:02.50> upon\r\n",
+         {line(40000, "When the truth"), line(2 * s, "Once upon")}, true},
+        {"angle brackets that hold no time", "[00:01.00]1 < 2 and <b>so</b> <00:01>\r\n",
+         {line(1 * s, "1 < 2 and <b>so</b>")}, true},
         {"older hour form", "[01:02:03.50]a\r\n", {line(3723 * s + 500000, "a")}},
         {"one-digit hour", "[0:00:01]a\r\n", {line(1 * s, "a")}},
         {"hour form read as hours", "[03:04:05.06]a\r\n", {line((3 * 3600 + 4 * 60 + 5) * s + 60000, "a")}},
@@ -150,8 +168,9 @@ inline std::vector<TimeTagCase> timeTagCases() {
          "[00:12.50]First line\r\n[00:17.20][01:45.00]The chorus\r\n[00:22.05]Second line\r\n"
          "[01:50.8]Last line\r\n[02:30.00]\r\n",
          {line(12 * s + 500000, "First line"), line(17 * s + 200000, "The chorus"),
-          line(22 * s + 50000, "Second line"), line(105 * s, "The chorus"), line(110 * s + 8000, "Last line"),
-          line(150 * s, "")}},
+          line(22 * s + 50000, "Second line"), line(105 * s, "The chorus"), line(110 * s + 800000, "Last line"),
+          line(150 * s, "")},
+         true},
     };
 }
 

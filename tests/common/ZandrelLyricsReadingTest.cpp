@@ -4,6 +4,7 @@
 #include "slideshow/lyrics/KaraokeScripts.h"
 #include "slideshow/lyrics/LrcLyrics.h"
 #include "tests/common/SharedLyricsCases.h"
+#include "tests/support/FfmpegLrcTimes.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -48,6 +49,13 @@ TEST(ZandrelLyricsReading, TimeTagsGiveTheTimesBothProgramsGive) {
         // Every line but the closing entry after the last.
         for (int i = 0; i + 1 < table.LrcCount; ++i) lines.emplace_back(table.LrcTimes[size_t(i)], table.LrcTexts[i]);
         EXPECT_EQ(lines, c.lines);
+        if (c.ffmpegTimesAlike) {
+            std::vector<int64_t> times;
+            for (const auto& l : c.lines) times.push_back(l.first);
+            std::vector<int64_t> theirs = testing_support::ffmpegLrcTimes(dir.file(QStringLiteral("song.lrc")));
+            for (int64_t& t : theirs) t = (t + 500) / 1000 * 1000;  // it reads seconds as a double
+            EXPECT_EQ(theirs, times) << "as FFmpeg reads the file";
+        }
     }
 }
 

@@ -56,6 +56,37 @@ TEST(AksFile, ReadsOurFormWhateverTheVersionDigitsButOnlyWithOurSeeds)
     EXPECT_EQ(ParseAksBytes(ScrambleAksFile(QByteArray("\xFF\xFE", 2))), QStringList());
 }
 
+// A whole body holds lines that each end with CR LF: a file cut anywhere gives
+// the lines that lie whole before the cut, and says that it ends early.
+TEST(AksFile, AFileCutShortGivesItsWholeLinesAndSaysItEndsEarly)
+{
+    const QByteArray file = BuildAksFile(Script);
+    // Where each line's text and its CR have been read, in file bytes.
+    std::vector<qsizetype> lineDone;
+    qsizetype at = 7 + 2;
+    for (const QString& line : Script) {
+        at += (line.size() - 14 + 1) * 2;
+        lineDone.push_back(at);
+        at += 2;
+    }
+    ASSERT_EQ(at, file.size());
+    for (qsizetype n = 0; n <= file.size(); ++n) {
+        SCOPED_TRACE(n);
+        bool endsEarly = false;
+        const auto lines = ParseAksBytes(file.left(n), &endsEarly);
+        if (n < 7) {
+            EXPECT_FALSE(lines);  // no seeds to check
+            continue;
+        }
+        ASSERT_TRUE(lines);
+        // A cut just after a line's CR LF leaves a whole file of fewer lines.
+        const bool atLineEnd = std::count(lineDone.begin(), lineDone.end(), n - 2) > 0;
+        EXPECT_EQ(endsEarly, n < file.size() && !atLineEnd);
+        const qsizetype whole = std::count_if(lineDone.begin(), lineDone.end(), [&](qsizetype d) { return d <= n; });
+        EXPECT_EQ(*lines, Script.mid(0, whole));
+    }
+}
+
 TEST(AksFile, ReadsTheOlderForm)
 {
     LegacyCodePage::setSystem(LegacyCodePage::Japanese);

@@ -59,9 +59,12 @@ TEST(TimeText, ParsesEveryAcceptedFormAndRefusesTheRest)
         const char* text;
         std::optional<std::int64_t> us;
     } cases[] = {
-        {"01:02.35", 62350000},   // two digits: centiseconds
-        {"01:02.3", 62003000},    // one digit: milliseconds
+        // The digits after the dot are a decimal fraction of the second.
+        {"01:02.35", 62350000},
+        {"01:02.3", 62300000},
+        {"01:02.03", 62030000},
         {"01:02.345", 62345000},
+        {"01:02.005", 62005000},
         {"01:02.3456", 62345000},  // at most three fraction digits
         {"01:02", 62000000},
         {"01:02:03.004", 3723004000},

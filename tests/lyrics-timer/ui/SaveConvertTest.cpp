@@ -6,15 +6,20 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QApplication>
+#include <QMenu>
 #include <QPushButton>
+#include <QTimer>
 
 #include "common/MyloadFile.h"
 #include "lyrics-timer/core/AksFile.h"
 #include "lyrics-timer/core/TimingGrids.h"
 #include "lyrics-timer/ui/LyricsLanguage.h"
+#include "lyrics-timer/ui/MainWindow.h"
 #include "platform/base/DelphiFormat.h"
 #include "platform/base/LegacyCodePage.h"
 #include "tests/support/FakeServices.h"
+#include "tests/support/SilentAudioOutput.h"
 #include "tests/support/TempDir.h"
 
 using testing_support::FakeServiceSet;
@@ -279,6 +284,68 @@ TEST_F(SaveFixture, ConversionDialogWidgetFollowsTheForm) {
     ASSERT_TRUE(dialog.form().confirmed);
     EXPECT_TRUE(commands->runConversion(ConversionKind::SrtToLrc, dialog.form().input, dialog.form().output));
     EXPECT_EQ(readLines(dir.file("a.lrc")), (QStringList{"[00:01.00]hello", "[00:02.00]"}));
+}
+
+// An AKS file cut short (its first 100 bytes: one whole line and part of the
+// next), converted through the window's menu and the conversion dialog: the
+// user is told how many lines were read and that the file ends early before
+// anything is written; No writes nothing, Yes writes those lines.
+TEST(CutShortConversion, TheUserHearsOfTheCutBeforeAnythingIsWritten) {
+    testing_support::TempDir dir;
+    FakeServiceSet fakes;
+    TfrmMain window(fakes.services(), LyricsSettings(), dir.file("Options.rxs"),
+                    std::make_unique<AudioPlayer>(std::make_unique<testing_support::SilentAudioOutput>()));
+    const QStringList script = {"karaoke.add('00:01.000', '00:02.000', 'a', '1000');",
+                                "karaoke.add('00:03.000', '00:05.000', '[Hello ][world]', '1000,1000');",
+                                "karaoke.add('00:06.000', '00:07.000', 'end', '1000');"};
+    const QString whole = dir.write("whole.aks", BuildAksFile(script));
+    const QString cut = dir.write("cut.aks", BuildAksFile(script).left(100));
+    const QString endsEarly = DelphiFormat::format(LangDialogConvertEndsEarly, {cut, 1});
+
+    struct Case {
+        const char* name;
+        QString input;
+        std::optional<Answer> answer;  // to the question about the cut
+        QStringList messages;
+        QStringList written;  // empty: no file
+    };
+    const Case cases[] = {
+        {"cut, No: nothing written", cut, Answer::No, {endsEarly}, {}},
+        {"cut, Yes: the whole line", cut, Answer::Yes, {endsEarly, LangDialogConvertSucceed},
+         {"[00:00.50]a", "[00:05.00]"}},
+        {"whole: no question", whole, std::nullopt, {LangDialogConvertSucceed},
+         {"[00:00.50]a", "[00:02.50]", "[00:02.50]Hello world", "[00:05.50]", "[00:05.50]end", "[00:10.00]"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString output = dir.file("out.lrc");
+        QFile::remove(output);
+        fakes.prompts.shown.clear();
+        fakes.fileDialogs.openFileResults = {c.input};
+        fakes.fileDialogs.saveFileResults = {output};
+        if (c.answer) fakes.prompts.queue(*c.answer);
+        bool operated = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<TfrmConvert*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            QList<QPushButton*> browse;
+            QPushButton* ok = nullptr;
+            for (QPushButton* b : dialog->findChildren<QPushButton*>()) {
+                if (b->text() == LangConvertBrowse) browse << b;
+                if (b->text() == LangLyricsInfoOK) ok = b;
+            }
+            if (browse.size() != 2 || !ok) return dialog->reject();
+            browse[0]->click();
+            browse[1]->click();
+            operated = true;
+            ok->click();
+        });
+        window.conversionMenu()->actions().at(0)->trigger();  // AKS --> LRC
+        ASSERT_TRUE(operated);
+        EXPECT_EQ(fakes.prompts.texts(), c.messages);
+        EXPECT_EQ(QFileInfo::exists(output), !c.written.isEmpty());
+        if (!c.written.isEmpty()) EXPECT_EQ(readLines(output), c.written);
+    }
 }
 
 }  // namespace

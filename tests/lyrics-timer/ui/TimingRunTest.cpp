@@ -313,6 +313,46 @@ TEST_F(TimingRun, KeysStampTheSampleHeardWhenPressedNotWhenTheWindowGotThem) {
     }
 }
 
+// Keys that wait for the window while the sound device runs dry again and
+// again: the window gets the first press at once and the next ones late and
+// bunched, after twenty stalls of the device. Each press still gets the sample
+// heard when it went down, so no press is stamped before the one before it.
+TEST_F(TimingRun, KeysDeliveredLateAndBunchedAcrossDeviceStallsKeepTheirOrder) {
+    const int R = Qt::Key_Right;
+    deviceLatency = 1024;
+    open(LineMode, "one\ntwo\nthree\nfour\nfive\nsix");
+    deviceStartUs = output->clockUs;
+    devicePulls = 0;
+    playFor(1'000'000);
+    std::vector<uint64_t> stamps;  // the window system's stamps, on our clock
+    std::vector<int64_t> songUs;   // the song's time at each press
+    for (int i = 0; i < 5; ++i) {
+        if (i > 0) playFor(50'000 - (i == 1 ? 10'000 : 0));
+        stamps.push_back(uint64_t(output->clockUs / 1000));
+        songUs.push_back(output->clockUs - deviceStartUs);
+        if (i == 0) {
+            playFor(10'000);
+            key(R, stamps[0]);
+        }
+    }
+    // The device runs dry for 30 ms twenty times: the song goes on later each time.
+    for (int stall = 0; stall < 20; ++stall) {
+        deviceStartUs += 30'000;
+        playFor(100'000);
+    }
+    for (size_t i = 1; i < stamps.size(); ++i) key(R, stamps[i]);
+    int64_t previous = -1;
+    for (int row = 0; row < 5; ++row) {
+        SCOPED_TRACE(row);
+        const QString cell = window->wizard().Grids.LyricsTimeStr.cell(1, row);
+        EXPECT_EQ(cell, FormatTimeText(TimeTextMilliseconds, songUs[size_t(row)]));
+        const auto stamp = TryParseTimeText(cell);
+        ASSERT_TRUE(stamp);
+        EXPECT_GE(*stamp, previous) << "never before the press before it";
+        previous = *stamp;
+    }
+}
+
 // Re-timing a line from the preview stamps the press moments too.
 TEST_F(TimingRun, ReTimedKeysStampTheSampleHeardWhenPressed) {
     const int R = Qt::Key_Right;

@@ -101,3 +101,22 @@ TEST(AudioClock, AGapStartsANewLineAndEarlierMomentsKeepTheOldOne) {
     EXPECT_EQ(d.clock.frameAt(BlockUs + 10000), Block + 441);
     EXPECT_EQ(d.clock.frameAt(2 * BlockUs + 20000), 2 * Block) << "the silence: what was handed";
 }
+
+// Two presses 10 ms apart, the first answered before late pulls let the line
+// creep, the second after: the second is not put before the first. A seek
+// starts the presses over.
+TEST(AudioClock, APressIsNeverPlacedBeforeThePressBeforeIt) {
+    Device d;
+    d.clock.reset(0);
+    for (int k = 0; k < 4; ++k) d.pull(k * BlockUs);
+    const int64_t first = d.clock.framePressed(3 * BlockUs + 5000);
+    EXPECT_EQ(first, d.clock.frameAt(3 * BlockUs + 5000));
+    // The device wakes 20 ms late for a while: its line creeps later.
+    for (int k = 4; k < 40; ++k) d.pull(k * BlockUs + 20000);
+    ASSERT_LT(d.clock.frameAt(3 * BlockUs + 15000), first) << "the line moved";
+    EXPECT_EQ(d.clock.framePressed(3 * BlockUs + 15000), first);
+    d.clock.reset(0);
+    d.handed = 0;
+    d.pull(40 * BlockUs);
+    EXPECT_EQ(d.clock.framePressed(40 * BlockUs + 10000), 441) << "after a seek, from where it went";
+}

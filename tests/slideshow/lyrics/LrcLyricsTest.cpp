@@ -6,11 +6,8 @@
 
 #include "slideshow/lyrics/LyricHooks.h"
 #include "slideshow/project/MyRec.h"
+#include "tests/support/FfmpegLrcTimes.h"
 #include "tests/support/TempDir.h"
-
-extern "C" {
-#include <libavformat/avformat.h>
-}
 
 namespace {
 
@@ -27,10 +24,13 @@ TEST(LrcTime, ParsesEveryTagForm) {
         int64_t expected;
     };
     const Case cases[] = {
-        {"00:12.34", 12340000},                      // two digits after the dot: hundredths
+        // After a dot, a decimal fraction of the second.
+        {"00:12.34", 12340000},
         {"00:12.340", 12340000},
-        {"00:12.3", 12003000},                       // one digit: milliseconds
-        {"01:02:03.5", (3600 + 120 + 3) * S + 5000},
+        {"00:12.3", 12300000},
+        {"00:12.03", 12030000},
+        {"00:12.003", 12003000},
+        {"01:02:03.5", (3600 + 120 + 3) * S + 500000},
         {"01:02:03.500", (3600 + 120 + 3) * S + 500000},
         {"1250", 1250000},                           // bare: milliseconds
         {"80", 80000},
@@ -150,8 +150,8 @@ TEST(LrcTable, SortsExpandsDropsAndCloses) {
         {"mixed digit layouts still come in time order",
          {"[00:09.5]late", "[00:09.10]early"},
          200 * S,
-         {9005000, 9100000, 29100000},
-         {"late", "early", ""}},
+         {9100000, 9500000, 29500000},
+         {"early", "late", ""}},
         {"a line in the last second: the closing entry does not go before it",
          {"[03:19.50]last"},
          200 * S,
@@ -215,22 +215,8 @@ TEST(LrcFile, SetLrcReadsTheSongsFile) {
     }
 }
 
-// The line times of a file with an offset tag, as FFmpeg's own LRC reader
-// gives them: a positive offset makes the lines appear sooner.
-std::vector<int64_t> ffmpegLrcTimes(const QString& path) {
-    std::vector<int64_t> times;
-    AVFormatContext* ic = nullptr;
-    if (avformat_open_input(&ic, path.toUtf8().constData(), av_find_input_format("lrc"), nullptr) < 0) return times;
-    AVPacket* pkt = av_packet_alloc();
-    while (av_read_frame(ic, pkt) >= 0) {
-        times.push_back(av_rescale_q(pkt->pts, ic->streams[pkt->stream_index]->time_base, AVRational{1, 1000000}));
-        av_packet_unref(pkt);
-    }
-    av_packet_free(&pkt);
-    avformat_close_input(&ic);
-    return times;
-}
-
+// A positive offset makes the lines appear sooner, as FFmpeg's own LRC reader
+// reads it.
 TEST(LrcFile, OffsetTagMovesLinesAsFfmpegReadsIt) {
     testing_support::TempDir dir;
     struct Case {
@@ -252,7 +238,7 @@ TEST(LrcFile, OffsetTagMovesLinesAsFfmpegReadsIt) {
         const std::vector<int64_t> ours(state.lines.LrcTimes.begin(), state.lines.LrcTimes.begin() + 2);
         EXPECT_EQ(ours, c.times);
         // FFmpeg's reader moves the lines the same way (its step differs in size).
-        const std::vector<int64_t> theirs = ffmpegLrcTimes(file);
+        const std::vector<int64_t> theirs = testing_support::ffmpegLrcTimes(file);
         ASSERT_EQ(theirs.size(), 2u);
         for (size_t i = 0; i < 2; ++i) {
             const int64_t plain = int64_t(i + 1) * 10 * S;
