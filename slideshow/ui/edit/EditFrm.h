@@ -208,6 +208,7 @@ private:
     void redrawPreview();
     void btnPreviewClick();
     void moveTo(bool forward);
+    void openNeighbour(bool forward);
     void btnOkClick();
     void storeCurrent(bool closing);
     void rotationBoxChanged(bool on);
@@ -277,4 +278,5 @@ private:
     EditModel::Edges dragEdges_;
     QImage dragOverlay_;
     std::unique_ptr<TApplyToAll> applyAll_;
+    int pendingMove_ = 0;  // 1 next, -1 previous: a move waiting for the worker
 };

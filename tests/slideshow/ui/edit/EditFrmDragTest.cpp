@@ -479,6 +479,49 @@ TEST_F(EditFrmDrag, ApplyToAllByApplyKeepsTheDialogOpenAndBlocksMovingMeanwhile)
     EXPECT_EQ(rendered, (QList<int>{1, 0, 2}));
 }
 
+TEST_F(EditFrmDrag, AppliedValuesSurviveMovingOnWhileTheWorkerRunsAndTheNextStores) {
+    auto d = open(0);
+    // A zoom on the first picture, copied to all; 次へ answered with はい starts the worker.
+    d->spSkinComboBox2->setCurrentIndex(3);
+    d->popupShowMode->trigger();
+    prompts.queue(Prompts::Answer::Yes);
+    QTest::mouseClick(d->btnNext, Qt::LeftButton);
+    ASSERT_TRUE(d->applyToAllRunning());
+    EXPECT_FALSE(d->waitPanel->isHidden()) << "the move waits for the worker, showing why";
+    EXPECT_EQ(d->EditImageID, 0);
+    EXPECT_FALSE(d->btnNext->isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return !d->applyToAllRunning() && d->EditImageID == 1; }));
+    EXPECT_TRUE(d->waitPanel->isHidden());
+    EXPECT_EQ(d->spSkinComboBox2->currentIndex(), 3) << "the second picture shows what was applied to it";
+    EXPECT_FALSE(d->btnApplication->isEnabled());
+
+    // 適用 after another change on that page keeps the applied zoom.
+    d->sePictureDelay->setValue(5.0);
+    QTest::mouseClick(d->btnApplication, Qt::LeftButton);
+    EXPECT_EQ(list.at(1)->PictureDelay, 5 * kSecond);
+    EXPECT_EQ(EditModel::readItem(*list.at(1)).displayRow, 3);
+
+    // 前へ with a display time copied to all: the first picture shows it.
+    d->sePictureDelay->setValue(4.0);
+    d->popMenuPictureDelay->trigger();
+    prompts.queue(Prompts::Answer::Yes);
+    QTest::mouseClick(d->btnPre, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !d->applyToAllRunning() && d->EditImageID == 0; }));
+    EXPECT_DOUBLE_EQ(d->sePictureDelay->value(), 4.0);
+    EXPECT_EQ(d->spSkinComboBox2->currentIndex(), 3);
+
+    // OK after a change of its own stores the page as shown, applied values included.
+    d->seTransitionDelay->setValue(1.5);
+    QTest::mouseClick(d->btnOk, Qt::LeftButton);
+    ASSERT_EQ(d->result(), QDialog::Accepted);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(EditModel::readItem(*list.at(i)).displayRow, 3);
+        EXPECT_EQ(list.at(i)->PictureDelay, 4 * kSecond);
+        EXPECT_EQ(list.at(i)->TransitionDelay, i == 0 ? 1500000 : 200000);
+    }
+}
+
 TEST_F(EditFrmDrag, TurnedAndMirroredPreviewShowsWhatTheExportGets) {
     // Four coloured quarters tell the orientation apart.
     QImage quarters(1380, 840, QImage::Format_RGB32);
