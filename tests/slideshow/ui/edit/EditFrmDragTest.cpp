@@ -268,6 +268,53 @@ TEST_F(EditFrmDrag, TextAndStickerPlacedWithTheMouseAppearInTheExportedFrame) {
     EXPECT_TRUE(prompts.shown.empty()) << prompts.texts().join('|').toStdString();
 }
 
+TEST_F(EditFrmDrag, ATextOrStickerDraggedFarOffThePictureKeepsAPartOnItToGrabAgain) {
+    auto d = open(0);
+    QWidget* panel = d->ImagePreview;
+    clickTab(*d, TfrmEdit::PageText);
+    typeInto(d->edtAddText, QStringLiteral("Edge"), nullptr);
+    QTest::mouseClick(d->btnAddText, Qt::LeftButton);
+    clickTab(*d, TfrmEdit::PageImage);
+    dialogs.openFileResults.push_back(stickerPath);
+    QTest::mouseClick(d->btnAddImageBrower, Qt::LeftButton);
+    const QRect picture(d->ImageOffset, d->shownPreview().size());
+
+    struct Case {
+        const char* name;
+        int page;
+        QPoint by;  // far beyond the panel, as a pointer held outside the dialog
+    };
+    const Case cases[] = {
+        {"text to the bottom right", TfrmEdit::PageText, QPoint(1500, 1200)},
+        {"text to the top left", TfrmEdit::PageText, QPoint(-1500, -1200)},
+        {"sticker to the bottom right", TfrmEdit::PageImage, QPoint(1500, 1200)},
+        {"sticker to the top left", TfrmEdit::PageImage, QPoint(-1500, -1200)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clickTab(*d, c.page);
+        QListWidget* rows = c.page == TfrmEdit::PageText ? d->chlbAddText : d->chlbAddImage;
+        QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualItemRect(rows->item(0)).center());
+        const auto box = [&] { return c.page == TfrmEdit::PageText ? d->textFrameInPanel() : d->imageRectInPanel(); };
+        const QRect before = box();
+        ASSERT_FALSE(before.isEmpty());
+        drag(panel, before.center(), before.center() + c.by);
+        // As stored and drawn again from the tab's values.
+        const QRect after = box();
+        const QRect onPicture = after.intersected(picture);
+        EXPECT_GE(onPicture.width(), 20) << "a part stays on the picture";
+        EXPECT_GE(onPicture.height(), 20);
+        EXPECT_LT(onPicture.width(), after.width()) << "and the rest went where it was dragged";
+        EXPECT_LT(onPicture.height(), after.height());
+        EXPECT_GT(pixelsUnlike(d->shownPreview(), onPicture.translated(-d->ImageOffset), kBackdrop), 0)
+            << "the part on the picture is drawn";
+
+        // That part is grabbed again and brought back to the middle.
+        drag(panel, onPicture.center(), picture.center());
+        EXPECT_EQ(box().intersected(picture), box()) << "wholly on the picture again";
+    }
+}
+
 // A sticker far larger than its picture reaches beyond the preview; its
 // handles stay on the preview, and dragging one still resizes the sticker.
 TEST_F(EditFrmDrag, HandlesOfAStickerLargerThanThePreviewStayReachable) {
