@@ -761,38 +761,3 @@ TEST_F(EditFrmDrag, OpeningTitleAndWatermarkFromTheMoreSettingsDialogAreExported
 }
 
 }  // namespace
-
-namespace {
-struct GrabbingPrompts : Prompts {
-    std::function<void()> onShow;
-    Answer show(const QString&, Icon, Buttons b) override {
-        if (onShow) onShow();
-        return b == Buttons::Ok ? Answer::Ok : Answer::Yes;
-    }
-};
-}  // namespace
-
-TEST_F(EditFrmDrag, ScratchSizeWarning) {
-    list.at(2)->ImageSizeW = 800;
-    GrabbingPrompts grabbing;
-    env.prompts = &grabbing;
-    auto d = open(0);
-    clickTab(*d, TfrmEdit::PageText);
-    typeInto(d->edtAddText, QStringLiteral("Everywhere"), nullptr);
-    QTest::mouseClick(d->btnAddText, Qt::LeftButton);
-    clickTab(*d, TfrmEdit::PageImage);
-    dialogs.openFileResults.push_back(stickerPath);
-    QTest::mouseClick(d->btnAddImageBrower, Qt::LeftButton);
-    const QImage before = d->ImagePreview->grab().toImage();
-    std::cerr << "before " << pixelsUnlike(before, before.rect(), kBackdrop) << " shown " << pixelsUnlike(d->shownPreview(), d->shownPreview().rect(), kBackdrop) << "\n";
-    grabbing.onShow = [&] {
-        QCoreApplication::processEvents();
-        const QImage g = d->ImagePreview->grab().toImage();
-        std::cerr << "during " << pixelsUnlike(g, g.rect(), kBackdrop) << " shown " << pixelsUnlike(d->shownPreview(), d->shownPreview().rect(), kBackdrop) << "\n";
-    };
-    d->popupAll->trigger();
-    QTest::mouseClick(d->btnApplication, Qt::LeftButton);
-    waitUntil([&] { return !d->applyToAllRunning(); });
-    const QImage after = d->ImagePreview->grab().toImage();
-    std::cerr << "after " << pixelsUnlike(after, after.rect(), kBackdrop) << "\n";
-}
