@@ -569,6 +569,70 @@ TEST_F(EditFrmDrag, AppliedValuesSurviveMovingOnWhileTheWorkerRunsAndTheNextStor
     }
 }
 
+// Answers as the fake does and, at the moment each box is up, records what
+// the preview panel paints.
+class PanelWatchingPrompts : public FakePrompts {
+public:
+    std::function<QImage()> panel;
+    QList<QImage> shots;
+    Answer show(const QString& text, Icon icon, Buttons buttons) override {
+        QCoreApplication::processEvents();
+        if (panel) shots.append(panel());
+        return FakePrompts::show(text, icon, buttons);
+    }
+};
+
+TEST_F(EditFrmDrag, ThePreviewKeepsCaptionAndStickerDuringTheSizeWarningAndShowsThemOnTheNextPicture) {
+    PanelWatchingPrompts watching;
+    env.prompts = &watching;
+    struct Case {
+        const char* name;
+        int press;  // 0 適用, 1 OK, 2 次へ answered はい
+    };
+    const Case cases[] = {{"次へ", 2}, {"適用", 0}, {"OK", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        list.at(2)->ImageSizeW = 800;  // pictures of another size: copying texts and images warns
+        auto d = open(0);
+        const auto render = [&] {
+            QImage shot(d->ImagePreview->size(), QImage::Format_RGB32);
+            d->ImagePreview->render(&shot);
+            return shot;
+        };
+        watching.panel = render;
+        watching.shots.clear();
+        clickTab(*d, TfrmEdit::PageText);
+        typeInto(d->edtAddText, QStringLiteral("Caption"), nullptr);
+        QTest::mouseClick(d->btnAddText, Qt::LeftButton);
+        clickTab(*d, TfrmEdit::PageImage);
+        dialogs.openFileResults.push_back(stickerPath);
+        QTest::mouseClick(d->btnAddImageBrower, Qt::LeftButton);
+        d->popupAll->trigger();
+        const QRect caption = d->selection.SelectedTextRect.toAlignedRect().translated(d->ImageOffset);
+        const QRect sticker = d->imageRectInPanel().adjusted(2, 2, -2, -2);
+        ASSERT_FALSE(caption.isEmpty());
+        ASSERT_FALSE(sticker.isEmpty());
+
+        if (c.press == 2) watching.queue(Prompts::Answer::Yes);  // the save question comes first
+        QTest::mouseClick(c.press == 0 ? d->btnApplication : c.press == 1 ? d->btnOk : d->btnNext, Qt::LeftButton);
+        ASSERT_FALSE(watching.shown.empty());
+        ASSERT_EQ(watching.shown.back().icon, Prompts::Icon::Warning) << "the size warning is up";
+        const QImage during = watching.shots.back();
+        EXPECT_GT(pixelsUnlike(during, caption, kBackdrop), 50) << "the caption";
+        EXPECT_GT(pixelsUnlike(during, sticker, kBackdrop), sticker.width() * sticker.height() / 2) << "the sticker";
+        ASSERT_TRUE(waitUntil([&] { return !d->applyToAllRunning(); }));
+        if (c.press == 2) {
+            // The next picture (of the same size) is shown once the worker has given it both.
+            ASSERT_TRUE(waitUntil([&] { return d->EditImageID == 1; }));
+            const QImage next = render();
+            EXPECT_GT(pixelsUnlike(next, caption, kBackdrop), 50) << "the caption on the next picture";
+            EXPECT_GT(pixelsUnlike(next, sticker, kBackdrop), sticker.width() * sticker.height() / 2)
+                << "the sticker on the next picture";
+        }
+        watching.shown.clear();
+    }
+}
+
 TEST_F(EditFrmDrag, TurnedAndMirroredPreviewShowsWhatTheExportGets) {
     // Four coloured quarters tell the orientation apart.
     QImage quarters(1380, 840, QImage::Format_RGB32);
