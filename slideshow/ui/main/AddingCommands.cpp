@@ -216,10 +216,13 @@ void AddingCommands::AddImagesToList(const QStringList& Files, const QStringList
         // The items kept are a run from the start of the user's order: naming
         // the last tells where to go on.
         const int added = std::max(0, project.vsttree.count() - before);
-        w_.statusPanels[0]->setText(
-            added == 0 ? DelphiFormat::format(LangMainAddingCancelled, {added})
-                       : DelphiFormat::format(LangMainAddingCancelledLast,
-                                              {added, QFileInfo(project.vsttree.at(project.vsttree.count() - 1)->OriginalImageFileName).fileName()}));
+        if (added == 0) {
+            w_.statusPanels[0]->setText(DelphiFormat::format(LangMainAddingCancelled, {added}));
+        } else {
+            const PMyRec last = project.vsttree.at(project.vsttree.count() - 1);
+            w_.statusPanels[0]->setText(DelphiFormat::format(
+                LangMainAddingCancelledLast, {QFileInfo(last->OriginalImageFileName).fileName(), added}));
+        }
     }
     QTimer::singleShot(0, imageList_, [list = imageList_] { list->scrollToBottom(); });
     batchRunning_ = false;

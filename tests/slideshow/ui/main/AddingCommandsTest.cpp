@@ -249,7 +249,7 @@ TEST_F(AddingCommandsTest, CancelKeepsTheFinishedRunFromTheStartOfTheUsersOrderA
             EXPECT_FALSE(w->frmImageList->items().at(i).picture.isNull());
         }
         EXPECT_EQ(w->statusPanels[0]->text(),
-                  DelphiFormat::format(LangMainAddingCancelledLast, {listed, QFileInfo(files[listed - 1]).fileName()}));
+                  DelphiFormat::format(LangMainAddingCancelledLast, {QFileInfo(files[listed - 1]).fileName(), listed}));
         EXPECT_TRUE(w->addingPanel->isHidden());
         EXPECT_FALSE(w->frmImageList->isLoading());
         EXPECT_TRUE(w->btnAddImageFile->isEnabled()) << "the next adding can start";
