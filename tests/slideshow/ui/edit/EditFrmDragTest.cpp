@@ -141,6 +141,16 @@ protected:
         return d;
     }
 
+    // A caption typed and added on the text tab, then the sticker from the image tab's file dialog.
+    void addCaptionAndSticker(TfrmEdit& d, const QString& text) {
+        clickTab(d, TfrmEdit::PageText);
+        typeInto(d.edtAddText, text, nullptr);
+        QTest::mouseClick(d.btnAddText, Qt::LeftButton);
+        clickTab(d, TfrmEdit::PageImage);
+        dialogs.openFileResults.push_back(stickerPath);
+        QTest::mouseClick(d.btnAddImageBrower, Qt::LeftButton);
+    }
+
     // Exports the list and returns the frame at index.
     QImage exportedFrame(int index, const OutputExtras& extras = {}) {
         testing_support::FakeScreen screen;
@@ -271,12 +281,7 @@ TEST_F(EditFrmDrag, TextAndStickerPlacedWithTheMouseAppearInTheExportedFrame) {
 TEST_F(EditFrmDrag, ATextOrStickerDraggedFarOffThePictureKeepsAPartOnItToGrabAgain) {
     auto d = open(0);
     QWidget* panel = d->ImagePreview;
-    clickTab(*d, TfrmEdit::PageText);
-    typeInto(d->edtAddText, QStringLiteral("Edge"), nullptr);
-    QTest::mouseClick(d->btnAddText, Qt::LeftButton);
-    clickTab(*d, TfrmEdit::PageImage);
-    dialogs.openFileResults.push_back(stickerPath);
-    QTest::mouseClick(d->btnAddImageBrower, Qt::LeftButton);
+    addCaptionAndSticker(*d, QStringLiteral("Edge"));
     const QRect picture(d->ImageOffset, d->shownPreview().size());
 
     struct Case {
@@ -601,12 +606,7 @@ TEST_F(EditFrmDrag, ThePreviewKeepsCaptionAndStickerDuringTheSizeWarningAndShows
         };
         watching.panel = render;
         watching.shots.clear();
-        clickTab(*d, TfrmEdit::PageText);
-        typeInto(d->edtAddText, QStringLiteral("Caption"), nullptr);
-        QTest::mouseClick(d->btnAddText, Qt::LeftButton);
-        clickTab(*d, TfrmEdit::PageImage);
-        dialogs.openFileResults.push_back(stickerPath);
-        QTest::mouseClick(d->btnAddImageBrower, Qt::LeftButton);
+        addCaptionAndSticker(*d, QStringLiteral("Caption"));
         d->popupAll->trigger();
         const QRect caption = d->selection.SelectedTextRect.toAlignedRect().translated(d->ImageOffset);
         const QRect sticker = d->imageRectInPanel().adjusted(2, 2, -2, -2);

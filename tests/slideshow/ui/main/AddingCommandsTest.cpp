@@ -96,6 +96,16 @@ protected:
         }
         return files;
     }
+    // Empties the picture list by 全てクリア, answering its question.
+    void clearPictures() {
+        if (!w->project().vsttree.isEmpty()) {
+            fakes.prompts.queue(Prompts::Answer::Yes);
+            w->menuClearAll->trigger();
+            QCoreApplication::processEvents();
+        }
+        ASSERT_EQ(w->project().vsttree.count(), 0);
+        ASSERT_EQ(w->frmImageList->ImageTotalCount(), 0);
+    }
     void waitForBatch() {
         while (w->frmImageList->isLoading()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         QCoreApplication::processEvents();
@@ -203,13 +213,7 @@ TEST_F(AddingCommandsTest, CancelKeepsTheFinishedRunFromTheStartOfTheUsersOrderA
                           {"while the list items are made", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (!w->project().vsttree.isEmpty()) {
-            fakes.prompts.queue(Prompts::Answer::Yes);
-            w->menuClearAll->trigger();
-            QCoreApplication::processEvents();
-        }
-        ASSERT_EQ(w->project().vsttree.count(), 0);
-        ASSERT_EQ(w->frmImageList->ImageTotalCount(), 0);
+        clearPictures();
         held.hold(!c.whileListing);
 
         int listedAtCancel = -1;
@@ -268,12 +272,7 @@ TEST_F(AddingCommandsTest, ClosingWhileAddingStopsItKeepsTheRunAndThenAsksAboutS
                           {"closed without saving", Prompts::Answer::No, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (!w->project().vsttree.isEmpty()) {
-            fakes.prompts.queue(Prompts::Answer::Yes);
-            w->menuClearAll->trigger();
-            QCoreApplication::processEvents();
-        }
-        ASSERT_EQ(w->project().vsttree.count(), 0);
+        clearPictures();
         fakes.prompts.shown.clear();
         held.hold(true);
         bool closeRefused = false;
