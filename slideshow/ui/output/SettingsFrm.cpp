@@ -104,8 +104,9 @@ void EncoderSettingsModel::SetParams(const QString& str) {
     // an item of its own: the box then says what the export will do rather
     // than showing nothing, and OK keeps the size automatic.
     const bool automatic = isAutomatic(size_);
-    const bool offerAutomatic =
-        automatic || (row_ >= 0 && row_ < settings_.Profiles.size() && isAutomatic(currentSize(settings_.Profiles[row_].shipped)));
+    const bool shippedAutomatic =
+        row_ >= 0 && row_ < settings_.Profiles.size() && isAutomatic(currentSize(settings_.Profiles[row_].shipped));
+    const bool offerAutomatic = automatic || shippedAutomatic;
     const QStringList sizes = ProfileString::choices(lists.value(0));
     if (!sizes.isEmpty()) {
         cboFrameSize.items.clear();
@@ -123,7 +124,7 @@ void EncoderSettingsModel::SetParams(const QString& str) {
                 cboFrameSize.selected = static_cast<int>(cboFrameSize.items.size()) - 1;
         }
     } else if (automatic) {
-        cboFrameSize.selected = 0;  // the designed list's automatic item
+        cboFrameSize.selected = static_cast<int>(cboFrameSize.items.indexOf(kAutomaticSize));
     } else {
         for (int i = 0; i < cboFrameSize.items.size(); ++i)
             if (cboFrameSize.items[i].contains(size_)) cboFrameSize.selected = i;
@@ -147,7 +148,8 @@ QString EncoderSettingsModel::composedProfile() const {
 
 QString EncoderSettingsModel::automaticSizeText() const {
     if (isAutomatic(size_)) return size_;
-    const QString shipped = row_ >= 0 && row_ < settings_.Profiles.size() ? currentSize(settings_.Profiles[row_].shipped) : QString();
+    const QString shipped =
+        row_ >= 0 && row_ < settings_.Profiles.size() ? currentSize(settings_.Profiles[row_].shipped) : QString();
     return isAutomatic(shipped) ? shipped : kAutomaticSize;
 }
 
