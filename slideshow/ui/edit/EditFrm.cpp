@@ -321,11 +321,23 @@ void TfrmEdit::moveTo(bool forward) {
         env_.prompts->show(LangDialogSaveChanged, Prompts::Icon::Confirmation, Prompts::Buttons::YesNo) ==
             Prompts::Answer::Yes)
         ApplicationToCur();
+    isBeingProNexted = false;
+    if (applyToAllRunning()) {
+        // The neighbour is read once the worker has written it; read now, its
+        // controls would hold the old values and a later store would put them back.
+        pendingMove_ = forward ? 1 : -1;
+        return;
+    }
+    openNeighbour(forward);
+    button->setEnabled(true);
+}
+
+void TfrmEdit::openNeighbour(bool forward) {
+    isBeingProNexted = true;
     const int next = env_.list ? EditModel::neighbourPicture(*env_.list, EditImageID, forward) : -1;
     if (next >= 0) openItem(next);
     btnApplication->setEnabled(false);
     isBeingProNexted = false;
-    button->setEnabled(true);
 }
 
 bool TfrmEdit::editOverlays(OverlayEdit& record, int id, Environment env, QWidget* parent,

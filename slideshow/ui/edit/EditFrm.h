@@ -208,6 +208,7 @@ private:
     void redrawPreview();
     void btnPreviewClick();
     void moveTo(bool forward);
+    void openNeighbour(bool forward);
     void btnOkClick();
     void storeCurrent(bool closing);
     void rotationBoxChanged(bool on);
@@ -215,6 +216,7 @@ private:
     void frameClicked(int row);
     void setTurn(EditModel::Turn turn);
     void refitPreview();
+    EditModel::Edges movedImage(QPoint p) const;
     void showLoadFailure(const TMyRec& item);
 
     // Added texts and images.
@@ -275,6 +277,8 @@ private:
     QPoint lastPoint_, moveAnchor_, textGrab_;
     QRect dragTextBox_;
     EditModel::Edges dragEdges_;
+    EditModel::Edges dragStart_;  // the image's edges when its move began
     QImage dragOverlay_;
     std::unique_ptr<TApplyToAll> applyAll_;
+    int pendingMove_ = 0;  // 1 next, -1 previous: a move waiting for the worker
 };

@@ -8,6 +8,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
+#include <utility>
 
 // Apply to all: the menu of what to copy, and the worker that copies it to every other picture.
 
@@ -112,4 +113,5 @@ void TfrmEdit::applyToAllDone(bool closeWindow) {
     int pictures = 0;
     for (int i = 0; i < env_.list->count(); ++i) pictures += env_.list->at(i)->isVideo ? 0 : 1;
     for (QPushButton* b : {btnPre, btnNext, btnApplyToAll}) b->setEnabled(pictures > 1);
+    if (const int move = std::exchange(pendingMove_, 0)) openNeighbour(move > 0);
 }

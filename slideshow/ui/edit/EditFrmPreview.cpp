@@ -248,7 +248,7 @@ void TfrmEdit::previewPress(QPoint pos, Qt::MouseButtons buttons, Qt::KeyboardMo
         MovingImage = edges.contains(p) && buttons == Qt::LeftButton;
     }
     if (!MovingImage && !ResizingImage) return;
-    dragEdges_ = edges;
+    dragEdges_ = dragStart_ = edges;
     moveAnchor_ = p;
     DraggingImage = true;
     dragOverlay_ = OverlayImage;
@@ -260,14 +260,13 @@ void TfrmEdit::previewMove(QPoint pos, Qt::MouseButtons buttons, Qt::KeyboardMod
     if (DraggingText) {
         if (buttons & Qt::LeftButton) {
             dragTextBox_.moveTopLeft(p - textGrab_);
+            dragTextBox_ = EditModel::keepOnPicture(dragTextBox_, shown_.size());
             ImagePreview->update();
         }
         return;
     }
     if (MovingImage && DraggingImage) {
-        const QPoint d = p - moveAnchor_;
-        dragEdges_ = {dragEdges_.L + d.x(), dragEdges_.T + d.y(), dragEdges_.R + d.x(), dragEdges_.B + d.y()};
-        moveAnchor_ = p;
+        dragEdges_ = movedImage(p);
         ImagePreview->update();
         return;
     }
@@ -299,6 +298,11 @@ void TfrmEdit::previewMove(QPoint pos, Qt::MouseButtons buttons, Qt::KeyboardMod
     ImagePreview->setCursor(shape);
 }
 
+EditModel::Edges TfrmEdit::movedImage(QPoint p) const {
+    // From where the move began, so the image stays under the pointer's grip once it comes back.
+    return EditModel::Edges::of(EditModel::keepOnPicture(dragStart_.rect().translated(p - moveAnchor_), shown_.size()));
+}
+
 void TfrmEdit::previewRelease(QPoint pos, Qt::KeyboardModifiers mods) {
     const QPoint p = pos - ImageOffset;
     if (DraggingText) {
@@ -319,10 +323,8 @@ void TfrmEdit::previewRelease(QPoint pos, Qt::KeyboardModifiers mods) {
     const bool proportional = mods == Qt::ShiftModifier;
     if (ResizingImage)
         EditModel::resizeStep(dragEdges_, HandleIndex, lastPoint_, p, proportional, selection.SelectedImageNaturalSize);
-    else {
-        const QPoint d = p - moveAnchor_;
-        dragEdges_ = {dragEdges_.L + d.x(), dragEdges_.T + d.y(), dragEdges_.R + d.x(), dragEdges_.B + d.y()};
-    }
+    else
+        dragEdges_ = movedImage(p);
     const EditModel::ImagePlacement place = EditModel::placementOf(
         dragEdges_, PreviewScale, selection.SelectedImageNaturalSize, chkKeepProportion->isChecked() || proportional);
     isChangeList = true;

@@ -350,6 +350,15 @@ QPoint resizeStep(Edges& e, int handle, QPoint last, QPoint p, bool proportional
     }
 }
 
+QRect keepOnPicture(QRect box, QSize picture, int keep) {
+    const auto within = [keep](int start, int length, int room) {
+        const int part = std::min(keep, length);
+        return std::clamp(start, part - length, std::max(part - length, room - part));
+    };
+    box.moveTo(within(box.left(), box.width(), picture.width()), within(box.top(), box.height(), picture.height()));
+    return box;
+}
+
 int toPicture(double previewPixels, double rate) { return int(std::trunc(previewPixels * rate)); }
 
 ImagePlacement placementOf(const Edges& e, double rate, QSize natural, bool samePercents) {

@@ -146,6 +146,11 @@ ImagePlacement placementOf(const Edges& e, double rate, QSize natural, bool same
 // A preview position back in picture pixels (truncated, as the controls take it).
 int toPicture(double previewPixels, double rate);
 
+// Moves box (a dragged text or image, preview pixels relative to the picture)
+// so that at least keep pixels of it each way, or all of it when smaller,
+// stay on a picture of size picture: dropped anywhere, it can be grabbed again.
+QRect keepOnPicture(QRect box, QSize picture, int keep = 24);
+
 // Where the next added text goes: 5 percent of the picture further right and
 // down, starting again at 5 percent when it would reach 95 percent; its size
 // 8 percent of the picture's height (5..999).

@@ -138,6 +138,13 @@ void AddingCommands::btnCancelAddClick() {
     if (imageList_) imageList_->cancelLoading();
 }
 
+bool AddingCommands::stopAddingForClose() {
+    if (!batchRunning_) return false;
+    closeAfterAdding_ = true;
+    btnCancelAddClick();
+    return true;
+}
+
 void AddingCommands::btnAddImageFileClick() { startBatch(false); }
 
 void AddingCommands::MenuAddVideoFileClick() { startBatch(true); }
@@ -163,8 +170,10 @@ void AddingCommands::startBatch(bool clips) {
     batchCancelled_ = false;
     w_.addingGauge->setMaximum(int(files.size()));
     w_.addingGauge->setValue(0);
+    batchRunning_ = true;
     const bool started = clips ? imageList_->ShowVideo(files) : imageList_->ShowImage(files);
     if (!started) {
+        batchRunning_ = false;
         w_.addingPanel->hide();
         setAddingEnabled(true);
         w_.project().Opening = false;
@@ -203,9 +212,22 @@ void AddingCommands::AddImagesToList(const QStringList& Files, const QStringList
     while (imageList_->ImageTotalCount() > project.vsttree.count())
         imageList_->RemoveThumbnail(imageList_->ImageTotalCount() - 1);
     w_.UpdateStatus(0);
-    if (std::exchange(batchCancelled_, false) || CancelAdd)
-        w_.statusPanels[0]->setText(DelphiFormat::format(LangMainAddingCancelled, {std::max(0, project.vsttree.count() - before)}));
+    if (std::exchange(batchCancelled_, false) || CancelAdd) {
+        // The items kept are a run from the start of the user's order: naming
+        // the last tells where to go on.
+        const int added = std::max(0, project.vsttree.count() - before);
+        if (added == 0) {
+            w_.statusPanels[0]->setText(DelphiFormat::format(LangMainAddingCancelled, {added}));
+        } else {
+            const PMyRec last = project.vsttree.at(project.vsttree.count() - 1);
+            w_.statusPanels[0]->setText(DelphiFormat::format(
+                LangMainAddingCancelledLast, {QFileInfo(last->OriginalImageFileName).fileName(), added}));
+        }
+    }
     QTimer::singleShot(0, imageList_, [list = imageList_] { list->scrollToBottom(); });
+    batchRunning_ = false;
+    // The close goes its normal way, the question about saving included.
+    if (std::exchange(closeAfterAdding_, false)) QTimer::singleShot(0, &w_, [w = &w_] { w->close(); });
 }
 
 void AddingCommands::btnAddAudioFileClick() {

@@ -34,6 +34,10 @@ public:
     void btnAddAudioFileClick();
     // Stops the adding at any point: the thumbnail loading or the list half.
     void btnCancelAddClick();
+    // Closing the window while pictures or clips are being added: the adding
+    // stops as by Cancel, keeping what is finished, and the window is closed
+    // again once it has ended. False when no adding runs.
+    bool stopAddingForClose();
     void AddImagesToList(const QStringList& Files, const QStringList& Sizes, bool IsVideo, int FromIndex);
 
     bool CancelAdd = false;
@@ -57,4 +61,6 @@ private:
     std::unique_ptr<TemplateRandom> random_;
     TfrmImageList* imageList_ = nullptr;
     bool batchCancelled_ = false;  // the cancel came while this batch was loading or being listed
+    bool batchRunning_ = false;    // from the chosen files to the last list item
+    bool closeAfterAdding_ = false;
 };

@@ -175,6 +175,7 @@ bool TfrmImageList::startBatch(const QStringList& files, const QList<bool>& clip
         return true;
     }
     batchSerials_ = items_.append(files);
+    batchDone_ = QList<bool>(batchSerials_.size(), false);
     emit statusText(DelphiFormat::format(LangThumbLoading, {int(files.size())}));
     ReShowImage();
     loader_->start(files, clipOf);
@@ -183,6 +184,7 @@ bool TfrmImageList::startBatch(const QStringList& files, const QList<bool>& clip
 
 void TfrmImageList::onThumbnailReady(quint64 batch, int position, const QImage& picture, const QString& size, bool) {
     if (batch != loader_->currentBatch() || position < 0 || position >= batchSerials_.size()) return;
+    batchDone_[position] = true;
     // Counted when done, not when begun: the gauge is full when the thumbnails are.
     emit loadingProgress();
     // The thumbnail may have moved or gone since its batch started.
@@ -208,12 +210,18 @@ void TfrmImageList::cancelLoading() {
 void TfrmImageList::onBatchFinished(quint64, bool) {
     const bool cancelled = std::exchange(loadCancelled_, false);
     if (cancelled) {
-        // What was not finished before the cancel goes; it has no list item yet.
-        for (int position = int(batchSerials_.size()) - 1; position >= 0; --position) {
+        // The loaders finish files out of order. What stays is the run of
+        // finished files from the start of the user's order, so that the list
+        // shows plainly where the adding stopped and the rest can be added
+        // again; everything from the first unfinished file on goes (it has no
+        // list item yet).
+        const int kept = int(std::find(batchDone_.cbegin(), batchDone_.cend(), false) - batchDone_.cbegin());
+        for (int position = int(batchSerials_.size()) - 1; position >= kept; --position) {
             const int k = items_.indexOfSerial(batchSerials_.at(position));
-            if (k >= 0 && items_.at(k).picture.isNull()) RemoveThumbnail(k);
+            if (k >= 0) RemoveThumbnail(k);
         }
     }
+    batchDone_.clear();
     // New thumbnails stand at the end; whatever of them is left is handed on.
     int present = 0;
     for (uint64_t serial : batchSerials_)

@@ -138,6 +138,7 @@ private:
     std::unique_ptr<ThumbnailLoader> loader_;
     ThumbnailList items_;
     QList<uint64_t> batchSerials_;  // the loading batch's thumbnails by batch position
+    QList<bool> batchDone_;         // by batch position: its thumbnail has come back (made or failed)
     bool loadCancelled_ = false;    // the user stopped the loading batch
 
     int hoverIndex_ = -1;  // thumbnail showing the hover frame

@@ -246,6 +246,11 @@ void TfrmSorvel::FormResize() {
 }
 
 void TfrmSorvel::closeEvent(QCloseEvent* event) {
+    // The lists are still being filled: the adding stops first and closes the window when it has.
+    if (adding && adding->stopAddingForClose()) {
+        event->ignore();
+        return;
+    }
     if (FormCloseQuery())
         event->accept();
     else

@@ -31,6 +31,17 @@ QString choiceOr(const ChoiceList& list, const QString& fallback) {
     return list.selected >= 0 && list.selected < list.items.size() ? list.items[list.selected] : fallback;
 }
 
+const QString kAutomaticSize = QStringLiteral("自動");
+
+// The current size of a profile string: empty, or without "*", for an automatic size.
+QString currentSize(const QString& profile) {
+    const int plus = profile.indexOf(QLatin1Char('+'));
+    const QString head = plus >= 0 ? profile.left(plus) : profile;
+    return head.mid(head.indexOf(QLatin1Char('@')) + 1).section(QLatin1Char('&'), 0, 0);
+}
+
+bool isAutomatic(const QString& size) { return !size.contains(QLatin1Char('*')); }
+
 }  // namespace
 
 EncoderSettingsModel::EncoderSettingsModel(SlideshowSettings& settings, int profileIndex)
@@ -75,7 +86,7 @@ QString EncoderSettingsModel::sizeText(const QString& item) {
 }
 
 void EncoderSettingsModel::SetParams(const QString& str) {
-    if (!cboFrameSize.items.isEmpty()) cboFrameSize.items[0] = QStringLiteral("自動");
+    if (!cboFrameSize.items.isEmpty()) cboFrameSize.items[0] = kAutomaticSize;
 
     const int plus = str.indexOf(QLatin1Char('+'));
     QString head = plus >= 0 ? str.left(plus) : str;
@@ -89,10 +100,19 @@ void EncoderSettingsModel::SetParams(const QString& str) {
     LastStr = plus >= 0 ? str.mid(plus + 1) : QString();
     const QStringList lists = LastStr.split(QLatin1Char('&'));
 
+    // A profile whose size is automatic (now, or as shipped) offers that as
+    // an item of its own: the box then says what the export will do rather
+    // than showing nothing, and OK keeps the size automatic.
+    const bool automatic = isAutomatic(size_);
+    const bool shippedAutomatic =
+        row_ >= 0 && row_ < settings_.Profiles.size() && isAutomatic(currentSize(settings_.Profiles[row_].shipped));
+    const bool offerAutomatic = automatic || shippedAutomatic;
     const QStringList sizes = ProfileString::choices(lists.value(0));
     if (!sizes.isEmpty()) {
         cboFrameSize.items.clear();
         cboFrameSize.selected = -1;
+        if (offerAutomatic) cboFrameSize.items << kAutomaticSize;
+        if (automatic) cboFrameSize.selected = 0;
         for (const QString& item : sizes) {
             const int star = item.indexOf(QLatin1Char('*'));
             const double w = item.left(star).toDouble();
@@ -103,7 +123,9 @@ void EncoderSettingsModel::SetParams(const QString& str) {
             if (!size_.isEmpty() && cboFrameSize.items.last().contains(size_))
                 cboFrameSize.selected = static_cast<int>(cboFrameSize.items.size()) - 1;
         }
-    } else if (!size_.isEmpty()) {
+    } else if (automatic) {
+        cboFrameSize.selected = static_cast<int>(cboFrameSize.items.indexOf(kAutomaticSize));
+    } else {
         for (int i = 0; i < cboFrameSize.items.size(); ++i)
             if (cboFrameSize.items[i].contains(size_)) cboFrameSize.selected = i;
     }
@@ -115,12 +137,20 @@ void EncoderSettingsModel::SetParams(const QString& str) {
 QString EncoderSettingsModel::composedProfile() const {
     // A list without a selection (the profile's current value is not among its
     // own choices) keeps the current value rather than losing it.
-    const QString size = cboFrameSize.selected >= 0 ? sizeText(cboFrameSize.selectedText()) : size_;
+    QString size = cboFrameSize.selected >= 0 ? sizeText(cboFrameSize.selectedText()) : size_;
+    if (size == kAutomaticSize) size = automaticSizeText();
     const QString p = profile();
     const int at = p.indexOf(QLatin1Char('@'));
     return p.left(at + 1) + size + QLatin1Char('&') + choiceOr(cboVEncoder, vcodec_) + QLatin1Char('&') +
            choiceOr(cboFrameRate, fps_) + QLatin1Char('&') + choiceOr(cboAEncoder, acodec_) + QLatin1Char('+') +
            LastStr;
+}
+
+QString EncoderSettingsModel::automaticSizeText() const {
+    if (isAutomatic(size_)) return size_;
+    const QString shipped =
+        row_ >= 0 && row_ < settings_.Profiles.size() ? currentSize(settings_.Profiles[row_].shipped) : QString();
+    return isAutomatic(shipped) ? shipped : kAutomaticSize;
 }
 
 QString EncoderSettingsModel::description(const QString& caption) const {

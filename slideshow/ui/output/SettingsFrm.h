@@ -52,6 +52,10 @@ public:
     QString description(const QString& caption) const;
 
 private:
+    // The size text OK stores for the automatic item: the profile's own
+    // automatic text (often empty), else "自動".
+    QString automaticSizeText() const;
+
     SlideshowSettings& settings_;
     int row_;
     // Current values of the profile last shown, used for a list with no selection.

@@ -141,6 +141,16 @@ protected:
         return d;
     }
 
+    // A caption typed and added on the text tab, then the sticker from the image tab's file dialog.
+    void addCaptionAndSticker(TfrmEdit& d, const QString& text) {
+        clickTab(d, TfrmEdit::PageText);
+        typeInto(d.edtAddText, text, nullptr);
+        QTest::mouseClick(d.btnAddText, Qt::LeftButton);
+        clickTab(d, TfrmEdit::PageImage);
+        dialogs.openFileResults.push_back(stickerPath);
+        QTest::mouseClick(d.btnAddImageBrower, Qt::LeftButton);
+    }
+
     // Exports the list and returns the frame at index.
     QImage exportedFrame(int index, const OutputExtras& extras = {}) {
         testing_support::FakeScreen screen;
@@ -266,6 +276,48 @@ TEST_F(EditFrmDrag, TextAndStickerPlacedWithTheMouseAppearInTheExportedFrame) {
     const QRect goneArea(toFrame(QPointF(1000, 650)), toFrame(QPointF(1200, 720)));
     EXPECT_EQ(pixelsUnlike(frame, goneArea, kBackdrop), 0) << "the unchecked caption is not drawn";
     EXPECT_TRUE(prompts.shown.empty()) << prompts.texts().join('|').toStdString();
+}
+
+TEST_F(EditFrmDrag, ATextOrStickerDraggedFarOffThePictureKeepsAPartOnItToGrabAgain) {
+    auto d = open(0);
+    QWidget* panel = d->ImagePreview;
+    addCaptionAndSticker(*d, QStringLiteral("Edge"));
+    const QRect picture(d->ImageOffset, d->shownPreview().size());
+
+    struct Case {
+        const char* name;
+        int page;
+        QPoint by;  // far beyond the panel, as a pointer held outside the dialog
+    };
+    const Case cases[] = {
+        {"text to the bottom right", TfrmEdit::PageText, QPoint(1500, 1200)},
+        {"text to the top left", TfrmEdit::PageText, QPoint(-1500, -1200)},
+        {"sticker to the bottom right", TfrmEdit::PageImage, QPoint(1500, 1200)},
+        {"sticker to the top left", TfrmEdit::PageImage, QPoint(-1500, -1200)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clickTab(*d, c.page);
+        QListWidget* rows = c.page == TfrmEdit::PageText ? d->chlbAddText : d->chlbAddImage;
+        QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualItemRect(rows->item(0)).center());
+        const auto box = [&] { return c.page == TfrmEdit::PageText ? d->textFrameInPanel() : d->imageRectInPanel(); };
+        const QRect before = box();
+        ASSERT_FALSE(before.isEmpty());
+        drag(panel, before.center(), before.center() + c.by);
+        // As stored and drawn again from the tab's values.
+        const QRect after = box();
+        const QRect onPicture = after.intersected(picture);
+        EXPECT_GE(onPicture.width(), 20) << "a part stays on the picture";
+        EXPECT_GE(onPicture.height(), 20);
+        EXPECT_LT(onPicture.width(), after.width()) << "and the rest went where it was dragged";
+        EXPECT_LT(onPicture.height(), after.height());
+        EXPECT_GT(pixelsUnlike(d->shownPreview(), onPicture.translated(-d->ImageOffset), kBackdrop), 0)
+            << "the part on the picture is drawn";
+
+        // That part is grabbed again and brought back to the middle.
+        drag(panel, onPicture.center(), picture.center());
+        EXPECT_EQ(box().intersected(picture), box()) << "wholly on the picture again";
+    }
 }
 
 // A sticker far larger than its picture reaches beyond the preview; its
@@ -477,6 +529,108 @@ TEST_F(EditFrmDrag, ApplyToAllByApplyKeepsTheDialogOpenAndBlocksMovingMeanwhile)
     EXPECT_EQ(d->EditImageID, 1);
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(list.at(i)->FlipHorizontal) << i;
     EXPECT_EQ(rendered, (QList<int>{1, 0, 2}));
+}
+
+TEST_F(EditFrmDrag, AppliedValuesSurviveMovingOnWhileTheWorkerRunsAndTheNextStores) {
+    auto d = open(0);
+    // A zoom on the first picture, copied to all; 次へ answered with はい starts the worker.
+    d->spSkinComboBox2->setCurrentIndex(3);
+    d->popupShowMode->trigger();
+    prompts.queue(Prompts::Answer::Yes);
+    QTest::mouseClick(d->btnNext, Qt::LeftButton);
+    ASSERT_TRUE(d->applyToAllRunning());
+    EXPECT_FALSE(d->waitPanel->isHidden()) << "the move waits for the worker, showing why";
+    EXPECT_EQ(d->EditImageID, 0);
+    EXPECT_FALSE(d->btnNext->isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return !d->applyToAllRunning() && d->EditImageID == 1; }));
+    EXPECT_TRUE(d->waitPanel->isHidden());
+    EXPECT_EQ(d->spSkinComboBox2->currentIndex(), 3) << "the second picture shows what was applied to it";
+    EXPECT_FALSE(d->btnApplication->isEnabled());
+
+    // 適用 after another change on that page keeps the applied zoom.
+    d->sePictureDelay->setValue(5.0);
+    QTest::mouseClick(d->btnApplication, Qt::LeftButton);
+    EXPECT_EQ(list.at(1)->PictureDelay, 5 * kSecond);
+    EXPECT_EQ(EditModel::readItem(*list.at(1)).displayRow, 3);
+
+    // 前へ with a display time copied to all: the first picture shows it.
+    d->sePictureDelay->setValue(4.0);
+    d->popMenuPictureDelay->trigger();
+    prompts.queue(Prompts::Answer::Yes);
+    QTest::mouseClick(d->btnPre, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !d->applyToAllRunning() && d->EditImageID == 0; }));
+    EXPECT_DOUBLE_EQ(d->sePictureDelay->value(), 4.0);
+    EXPECT_EQ(d->spSkinComboBox2->currentIndex(), 3);
+
+    // OK after a change of its own stores the page as shown, applied values included.
+    d->seTransitionDelay->setValue(1.5);
+    QTest::mouseClick(d->btnOk, Qt::LeftButton);
+    ASSERT_EQ(d->result(), QDialog::Accepted);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(EditModel::readItem(*list.at(i)).displayRow, 3);
+        EXPECT_EQ(list.at(i)->PictureDelay, 4 * kSecond);
+        EXPECT_EQ(list.at(i)->TransitionDelay, i == 0 ? 1500000 : 200000);
+    }
+}
+
+// Answers as the fake does and, at the moment each box is up, records what
+// the preview panel paints.
+class PanelWatchingPrompts : public FakePrompts {
+public:
+    std::function<QImage()> panel;
+    QList<QImage> shots;
+    Answer show(const QString& text, Icon icon, Buttons buttons) override {
+        QCoreApplication::processEvents();
+        if (panel) shots.append(panel());
+        return FakePrompts::show(text, icon, buttons);
+    }
+};
+
+TEST_F(EditFrmDrag, ThePreviewKeepsCaptionAndStickerDuringTheSizeWarningAndShowsThemOnTheNextPicture) {
+    PanelWatchingPrompts watching;
+    env.prompts = &watching;
+    struct Case {
+        const char* name;
+        int press;  // 0 適用, 1 OK, 2 次へ answered はい
+    };
+    const Case cases[] = {{"次へ", 2}, {"適用", 0}, {"OK", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        list.at(2)->ImageSizeW = 800;  // pictures of another size: copying texts and images warns
+        auto d = open(0);
+        const auto render = [&] {
+            QImage shot(d->ImagePreview->size(), QImage::Format_RGB32);
+            d->ImagePreview->render(&shot);
+            return shot;
+        };
+        watching.panel = render;
+        watching.shots.clear();
+        addCaptionAndSticker(*d, QStringLiteral("Caption"));
+        d->popupAll->trigger();
+        const QRect caption = d->selection.SelectedTextRect.toAlignedRect().translated(d->ImageOffset);
+        const QRect sticker = d->imageRectInPanel().adjusted(2, 2, -2, -2);
+        ASSERT_FALSE(caption.isEmpty());
+        ASSERT_FALSE(sticker.isEmpty());
+
+        if (c.press == 2) watching.queue(Prompts::Answer::Yes);  // the save question comes first
+        QTest::mouseClick(c.press == 0 ? d->btnApplication : c.press == 1 ? d->btnOk : d->btnNext, Qt::LeftButton);
+        ASSERT_FALSE(watching.shown.empty());
+        ASSERT_EQ(watching.shown.back().icon, Prompts::Icon::Warning) << "the size warning is up";
+        const QImage during = watching.shots.back();
+        EXPECT_GT(pixelsUnlike(during, caption, kBackdrop), 50) << "the caption";
+        EXPECT_GT(pixelsUnlike(during, sticker, kBackdrop), sticker.width() * sticker.height() / 2) << "the sticker";
+        ASSERT_TRUE(waitUntil([&] { return !d->applyToAllRunning(); }));
+        if (c.press == 2) {
+            // The next picture (of the same size) is shown once the worker has given it both.
+            ASSERT_TRUE(waitUntil([&] { return d->EditImageID == 1; }));
+            const QImage next = render();
+            EXPECT_GT(pixelsUnlike(next, caption, kBackdrop), 50) << "the caption on the next picture";
+            EXPECT_GT(pixelsUnlike(next, sticker, kBackdrop), sticker.width() * sticker.height() / 2)
+                << "the sticker on the next picture";
+        }
+        watching.shown.clear();
+    }
 }
 
 TEST_F(EditFrmDrag, TurnedAndMirroredPreviewShowsWhatTheExportGets) {

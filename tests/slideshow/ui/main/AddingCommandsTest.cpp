@@ -1,6 +1,7 @@
 #include "platform/base/AppPaths.h"
 #include "platform/media/MediaLayer.h"
 #include "slideshow/project/Language.h"
+#include "slideshow/project/ThumbnailLoader.h"
 #include "slideshow/ui/main/AddingCommands.h"
 #include "slideshow/ui/main/ImageListUnit.h"
 #include "slideshow/ui/main/SorvelFrm.h"
@@ -20,13 +21,56 @@
 #include <QStatusBar>
 #include <QToolButton>
 #include <QWheelEvent>
+#include <QDeadlineTimer>
+#include <QSemaphore>
+#include <QTimer>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <utility>
 
 #include "platform/base/DelphiFormat.h"
 
 namespace {
+
+// Holds back the thumbnail of one file until released, so that files after it
+// are done first: the order the loader threads finish in, made certain.
+class HeldThumbnail {
+public:
+    HeldThumbnail(TfrmImageList& list, QString file) : list_(list), file_(std::move(file)) {
+        list_.loader().setMaker([this](const QString& f, bool clip) {
+            if (f == file_ && holding_) gate_.acquire();
+            return clip ? MakeClipThumbnail(f) : MakePictureThumbnail(f);
+        });
+    }
+    ~HeldThumbnail() { release(); }
+    void hold(bool on) {
+        holding_ = on;
+        released_ = !on;
+    }
+    void release() {
+        if (!std::exchange(released_, true)) gate_.release();
+    }
+    // The thumbnails before the held one (first) are done, and one after it too.
+    bool laterOnesDone(int first) const {
+        const ThumbnailList& items = list_.items();
+        if (items.count() <= first) return false;
+        for (int i = 0; i < first; ++i)
+            if (items.at(i).picture.isNull()) return false;
+        for (int i = first + 1; i < items.count(); ++i)
+            if (!items.at(i).picture.isNull()) return true;
+        return false;
+    }
+
+private:
+    TfrmImageList& list_;
+    QString file_;
+    QSemaphore gate_;
+    std::atomic<bool> holding_{false};
+    bool released_ = true;
+};
 
 class AddingCommandsTest : public testing::Test {
 protected:
@@ -51,6 +95,16 @@ protected:
             EXPECT_TRUE(img.save(files.last()));
         }
         return files;
+    }
+    // Empties the picture list by 全てクリア, answering its question.
+    void clearPictures() {
+        if (!w->project().vsttree.isEmpty()) {
+            fakes.prompts.queue(Prompts::Answer::Yes);
+            w->menuClearAll->trigger();
+            QCoreApplication::processEvents();
+        }
+        ASSERT_EQ(w->project().vsttree.count(), 0);
+        ASSERT_EQ(w->frmImageList->ImageTotalCount(), 0);
     }
     void waitForBatch() {
         while (w->frmImageList->isLoading()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -146,86 +200,108 @@ TEST_F(AddingCommandsTest, TheGaugeRisesWithTheThumbnailsAndIsFullBeforeThePanel
     EXPECT_TRUE(w->addingPanel->isHidden());
 }
 
-TEST_F(AddingCommandsTest, CancelStopsTheAddingAtEitherHalfAndKeepsWhatWasFinished) {
-    // Large pictures: their thumbnails are the slow half.
-    QImage big(4096, 4096, QImage::Format_RGB32);
-    for (int y = 0; y < big.height(); ++y) {
-        QRgb* line = reinterpret_cast<QRgb*>(big.scanLine(y));
-        for (int x = 0; x < big.width(); ++x) line[x] = qRgb((x * 7 + y) & 255, (x ^ y) & 255, (y * 3) & 255);
-    }
-    const QString first = dir.file(QStringLiteral("big0.jpg"));
-    ASSERT_TRUE(big.save(first, "JPEG", 90));
-    QStringList files{first};
-    for (int i = 1; i < 12; ++i) {
-        files << dir.file(QStringLiteral("big%1.jpg").arg(i));
-        ASSERT_TRUE(QFile::copy(first, files.last()));
-    }
+TEST_F(AddingCommandsTest, CancelKeepsTheFinishedRunFromTheStartOfTheUsersOrderAndNamesItsLast) {
+    // Distinct pictures (width 120 + i) tell the files and their order apart.
+    const QStringList files = pictures(12);
+    HeldThumbnail held(*w->frmImageList, files[2]);
 
     struct Case {
         const char* name;
         bool whileListing;  // else while the thumbnails load
     };
-    const Case cases[] = {{"while the thumbnails load", false}, {"while the list items are made", true}};
+    const Case cases[] = {{"while the thumbnails load, later files done before the third", false},
+                          {"while the list items are made", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (!w->project().vsttree.isEmpty()) {
-            fakes.prompts.queue(Prompts::Answer::Yes);
-            w->menuClearAll->trigger();
-            QCoreApplication::processEvents();
-        }
-        ASSERT_EQ(w->project().vsttree.count(), 0);
-        ASSERT_EQ(w->frmImageList->ImageTotalCount(), 0);
+        clearPictures();
+        held.hold(!c.whileListing);
 
-        int thumbnailsAtCancel = -1;
         int listedAtCancel = -1;
         bool clicked = false;
-        QMetaObject::Connection watch;
-        const auto press = [&] {
-            if (clicked) return;
+        QTimer watch;
+        watch.setInterval(0);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            // Thumbnails: the first two and a later one are done, the third is held.
+            // Listing: the list half lets events in before each file; the cancel comes after the third.
+            const bool now = c.whileListing ? w->project().vsttree.count() >= 3 && w->project().Opening
+                                            : held.laterOnesDone(2);
+            if (!now || clicked) return;
+            watch.stop();
             clicked = true;
-            thumbnailsAtCancel = w->addingGauge->value();
             listedAtCancel = w->project().vsttree.count();
-            ASSERT_TRUE(w->btnCancelAdd->isEnabled());
+            EXPECT_TRUE(w->btnCancelAdd->isEnabled());
             w->btnCancelAdd->click();
-        };
-        // The list half lets events in before each file: there the cancel comes after the third.
-        QTimer listing;
-        listing.setInterval(0);
-        QObject::connect(&listing, &QTimer::timeout, [&] {
-            if (w->project().vsttree.count() >= 3 && w->project().Opening) {
-                listing.stop();
-                press();
-            }
+            held.release();
         });
-        if (c.whileListing)
-            listing.start();
-        else
-            watch = QObject::connect(w->addingGauge, &QProgressBar::valueChanged, [&](int value) {
-                if (value == 2) QTimer::singleShot(0, w, press);
-            });
+        watch.start();
         fakes.fileDialogs.openFilesResults.push_back(files);
         w->btnAddImageFile->click();
         waitForBatch();
         while (w->project().Opening) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        QObject::disconnect(watch);
 
         ASSERT_TRUE(clicked);
         const int listed = w->project().vsttree.count();
-        // Exactly what was finished when the cancel came: every thumbnail
-        // that had its picture, or every list item already made.
-        EXPECT_EQ(listed, c.whileListing ? listedAtCancel : thumbnailsAtCancel);
-        EXPECT_GT(listed, 0);
-        EXPECT_LT(listed, 12);
+        EXPECT_EQ(listed, c.whileListing ? listedAtCancel : 2)
+            << "the run of finished files from the first; what finished after a gap is dropped";
+        ASSERT_GT(listed, 0);
         ASSERT_EQ(w->frmImageList->ImageTotalCount(), listed);
         for (int i = 0; i < listed; ++i) {
-            EXPECT_EQ(w->frmImageList->ImageFileList().at(i), w->project().vsttree.at(i)->ImageFileName) << i;
-            EXPECT_FALSE(w->frmImageList->items().at(i).picture.isNull()) << i;
-            EXPECT_EQ(w->project().vsttree.at(i)->ImageSizeW, 4096) << i;
+            SCOPED_TRACE(i);
+            EXPECT_EQ(w->project().vsttree.at(i)->ImageFileName, files[i]);
+            EXPECT_EQ(w->project().vsttree.at(i)->ImageSizeW, 120 + i);
+            EXPECT_EQ(w->frmImageList->ImageFileList().at(i), files[i]);
+            EXPECT_FALSE(w->frmImageList->items().at(i).picture.isNull());
         }
-        EXPECT_EQ(w->statusPanels[0]->text(), DelphiFormat::format(LangMainAddingCancelled, {listed}));
+        EXPECT_EQ(w->statusPanels[0]->text(),
+                  DelphiFormat::format(LangMainAddingCancelledLast, {QFileInfo(files[listed - 1]).fileName(), listed}));
         EXPECT_TRUE(w->addingPanel->isHidden());
         EXPECT_FALSE(w->frmImageList->isLoading());
         EXPECT_TRUE(w->btnAddImageFile->isEnabled()) << "the next adding can start";
+    }
+}
+
+TEST_F(AddingCommandsTest, ClosingWhileAddingStopsItKeepsTheRunAndThenAsksAboutSaving) {
+    const QStringList files = pictures(8);
+    HeldThumbnail held(*w->frmImageList, files[2]);
+    struct Case {
+        const char* name;
+        Prompts::Answer answer;  // to the question about saving
+        bool closed;
+    };
+    const Case cases[] = {{"the close cancelled at the question", Prompts::Answer::Cancel, false},
+                          {"closed without saving", Prompts::Answer::No, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearPictures();
+        fakes.prompts.shown.clear();
+        held.hold(true);
+        bool closeRefused = false;
+        bool addingAtClose = false;
+        QTimer watch;
+        watch.setInterval(0);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (!held.laterOnesDone(2)) return;
+            watch.stop();
+            closeRefused = !w->close();  // the title bar's close box
+            addingAtClose = w->project().Opening;
+            held.release();
+        });
+        watch.start();
+        fakes.prompts.queue(c.answer);
+        fakes.fileDialogs.openFilesResults.push_back(files);
+        w->btnAddImageFile->click();
+        waitForBatch();
+        QDeadlineTimer cap(60000);
+        while ((w->project().Opening || fakes.prompts.shown.empty()) && !cap.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QCoreApplication::processEvents();
+
+        EXPECT_TRUE(closeRefused) << "the window waits for the adding to stop";
+        EXPECT_TRUE(addingAtClose);
+        EXPECT_EQ(fakes.prompts.texts(), QStringList{LangAskSaveAsDocument}) << "asked once, when the adding had stopped";
+        EXPECT_EQ(w->isVisible(), !c.closed);
+        ASSERT_EQ(w->project().vsttree.count(), 2) << "what finished is kept, as by キャンセル";
+        for (int i = 0; i < 2; ++i) EXPECT_EQ(w->project().vsttree.at(i)->ImageFileName, files[i]) << i;
     }
 }
 

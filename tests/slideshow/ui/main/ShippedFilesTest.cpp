@@ -1,12 +1,18 @@
 // The files the windows open from beside the program are there and readable:
 // the build copies resources/ beside the executables, the tests included.
 #include "slideshow/project/ListNodes.h"
+#include "slideshow/ui/output/MoreSetFrm.h"
+#include "slideshow/ui/output/MoreSettingsModel.h"
+#include "tests/support/TempDir.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -61,6 +67,34 @@ TEST(ShippedFiles, HelpIconStickersAndStartFolders) {
     }
     EXPECT_FALSE(QDir(shipped(QStringLiteral("pictures/adorn"))).entryList({QStringLiteral("*.png")}).isEmpty());
     EXPECT_TRUE(QDir(shipped(QStringLiteral("Music"))).exists());
+}
+
+TEST(ShippedFiles, TheWatermarkEditorsCanvasIsDrawnFromTheShippedLogo) {
+    QImageReader reader(shipped(QStringLiteral("pictures/logo.jpg")));
+    EXPECT_EQ(reader.format(), QByteArray("jpeg"));
+    ASSERT_FALSE(reader.read().isNull());
+
+    // The more-settings dialog's watermark button, with the picture found beside the program.
+    testing_support::TempDir dir;
+    MoreSettings settings;
+    MoreSettingsEnvironment env;
+    env.OutputSizeText = QStringLiteral("1280*720");
+    env.watermarkCanvasFile = dir.file(QStringLiteral("Temp/~logo.bmp"));
+    QImage canvas;
+    env.editOverlays = [&](OverlayEdit& record, int id) {
+        EXPECT_EQ(id, 2);
+        canvas = QImage(record.OriginalImageFileName);
+    };
+    TfrmMoreSet more(settings, env);
+    more.show();
+    more.spSkinPageControl1->setCurrentWidget(more.btnSetWaterMark->parentWidget());
+    QTest::mouseClick(more.btnSetWaterMark, Qt::LeftButton);
+    ASSERT_EQ(canvas.size(), QSize(1280, 720));
+    // A picture over the whole canvas, not the blank white one.
+    int white = 0;
+    for (int y = 0; y < canvas.height(); y += 8)
+        for (int x = 0; x < canvas.width(); x += 8) white += canvas.pixel(x, y) == qRgb(255, 255, 255) ? 1 : 0;
+    EXPECT_LT(white, (canvas.width() / 8) * (canvas.height() / 8) / 20);
 }
 
 }  // namespace

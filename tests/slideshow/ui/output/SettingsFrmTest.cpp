@@ -43,8 +43,10 @@ TEST_F(EncoderSettingsTest, ListsComeFromTheProfileOrTheDesign) {
         {"designed lists, size found", kHead + "1280*720&MPEG4&30&AAC+&&&", {}, "1280*720 (16:9)", "30", "MPEG4"},
         {"offered sizes get their ratio", kHead + "1280*720&h264&25&aac+640*480|1280*720&h264|mpeg4&25|30&aac",
          {"640*480 (4:3)", "1280*720 (16:9)"}, "1280*720 (16:9)", "25", "h264"},
-        {"automatic size selects no offered size", kHead + "&h264&25&aac+640*480|1280*720&h264&25&aac",
-         {"640*480 (4:3)", "1280*720 (16:9)"}, "", "25", "h264"},
+        {"an automatic size is offered and selected as an item of its own",
+         kHead + "&h264&25&aac+640*480|1280*720&h264&25&aac", {"自動", "640*480 (4:3)", "1280*720 (16:9)"}, "自動",
+         "25", "h264"},
+        {"designed lists, automatic size", kHead + "&MPEG4&25&MP3+&&&", {}, "自動", "25", "MPEG4"},
         {"a value not offered leaves the designed selection", kHead + "999*999&XVID&12&OGG+&&&", {},
          "1280*852 (3:2)", "25", "MPEG4"},
         {"a value not in the own list selects nothing", kHead + "640*480&h264&50&aac+640*480&h264&25|30&aac",
@@ -95,6 +97,36 @@ TEST_F(EncoderSettingsTest, OkWithTheAutomaticItemOrNoSelection) {
         // The current rate is not among the offered ones: it is kept, not lost.
         EncoderSettingsModel m(with(kHead + "640*480&h264&50&aac+640*480&h264&25|30&aac"), 1);
         EXPECT_EQ(m.composedProfile(), kHead + "640*480&h264&50&aac+640*480&h264&25|30&aac");
+    }
+}
+
+TEST_F(EncoderSettingsTest, TheShippedMp4RowShowsItsAutomaticSizeAndOkKeepsIt) {
+    const QString mp4 = QStringLiteral(
+        "MP4||mp4&mp4@&mpeg4&25&aac+640*480|720*480|800*600|1024*768|1280*720|1280*960|1920*1080&mpeg4|h264&15|20|"
+        "23.976|25|29.97|30&aac|mp3");
+    {
+        TfrmSettings dialog(with(mp4), 1);
+        EXPECT_EQ(dialog.cboFrameSize->currentText(), QStringLiteral("自動"));
+        EXPECT_EQ(dialog.cboFrameSize->count(), 8);
+        dialog.btnOK->click();
+        EXPECT_EQ(settings.Profiles[1].current, mp4) << "OK changes nothing while the size stays automatic";
+        EXPECT_EQ(dialog.model().description(QStringLiteral("MP4")).section('\n', 1, 1),
+                  QStringLiteral("\r - ") + LangMainResolution + ": 自動 , " + LangMainVideoEncoder + "：mpeg4");
+    }
+    {
+        // A size chosen once; the automatic one stays offered and brings the shipped text back.
+        TfrmSettings dialog(settings, 1);
+        dialog.cboFrameSize->setCurrentIndex(dialog.cboFrameSize->findText(QStringLiteral("1280*720 (16:9)")));
+        dialog.btnOK->click();
+        EXPECT_EQ(settings.Profiles[1].current, QString(mp4).replace("mp4@&", "mp4@1280*720&"));
+    }
+    {
+        TfrmSettings dialog(settings, 1);
+        EXPECT_EQ(dialog.cboFrameSize->currentText(), QStringLiteral("1280*720 (16:9)"));
+        ASSERT_EQ(dialog.cboFrameSize->itemText(0), QStringLiteral("自動"));
+        dialog.cboFrameSize->setCurrentIndex(0);
+        dialog.btnOK->click();
+        EXPECT_EQ(settings.Profiles[1].current, mp4);
     }
 }
 
