@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
+#include <QtEndian>
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -25,15 +26,20 @@ constexpr qint64 kMaxFileSize = 64ll * 1024 * 1024;
 // one of them: Japanese texts may start with it on purpose.
 bool isBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\v' || c == u'\f'; }
 
-QString trimmed(QStringView s) {
+QStringView trimmed(QStringView s) {
     qsizetype begin = 0;
     qsizetype end = s.size();
     while (begin < end && isBlank(s[begin].unicode())) ++begin;
     while (end > begin && isBlank(s[end - 1].unicode())) --end;
-    return s.mid(begin, end - begin).toString();
+    return s.mid(begin, end - begin);
 }
 
-QString fold(const QString& name) { return trimmed(name).toCaseFolded(); }
+// A name without blanks at its ends (the usual case) is folded without a copy.
+QString fold(const QString& name) {
+    if (name.isEmpty() || (!isBlank(name.front().unicode()) && !isBlank(name.back().unicode())))
+        return name.toCaseFolded();
+    return trimmed(name).toString().toCaseFolded();
+}
 
 // A write killed part-way leaves its temporary ("Settings.kvi.AbC123") beside the
 // file. Those older than a few minutes belong to no running save and go; a newer
@@ -50,11 +56,7 @@ void removeStaleTemporaries(const QString& path) {
     }
 }
 
-bool isAscii(const QByteArray& bytes) {
-    for (char c : bytes)
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
-    return true;
-}
+bool isAscii(const QByteArray& bytes) { return QtPrivate::isAscii(QLatin1StringView(bytes)); }
 
 struct Line {
     enum class Kind { Other, Section, Key };
@@ -67,7 +69,7 @@ struct Line {
 };
 
 void classify(Line& line, const QString& text) {
-    const QString s = trimmed(text);
+    const QStringView s = trimmed(text);
     line.kind = Line::Kind::Other;
     line.blank = s.isEmpty();
     line.name.clear();
@@ -78,16 +80,16 @@ void classify(Line& line, const QString& text) {
         const qsizetype close = s.lastIndexOf(QLatin1Char(']'));
         if (close > 0) {
             line.kind = Line::Kind::Section;
-            line.name = trimmed(QStringView(s).mid(1, close - 1));
+            line.name = trimmed(s.mid(1, close - 1)).toString();
         }
         return;
     }
     const qsizetype eq = s.indexOf(QLatin1Char('='));
     if (eq <= 0) return;
-    line.name = trimmed(QStringView(s).left(eq));
+    line.name = trimmed(s.left(eq)).toString();
     if (line.name.isEmpty()) return;
     line.kind = Line::Kind::Key;
-    line.value = trimmed(QStringView(s).mid(eq + 1));
+    line.value = trimmed(s.mid(eq + 1)).toString();
 }
 
 // The lines before the first section, or one "[section]" line and the lines below it.
@@ -184,11 +186,7 @@ struct IniFile::Private {
         switch (encoding) {
         case Encoding::Utf16Le: {
             QString text(raw.size() / 2, Qt::Uninitialized);
-            for (qsizetype k = 0; k < text.size(); ++k) {
-                const auto lo = static_cast<unsigned char>(raw[2 * k]);
-                const auto hi = static_cast<unsigned char>(raw[2 * k + 1]);
-                text[k] = QChar(char16_t(lo | (hi << 8)));
-            }
+            qFromLittleEndian<char16_t>(raw.constData(), text.size(), text.data());
             return text;
         }
         case Encoding::Utf8Bom:
@@ -220,6 +218,17 @@ struct IniFile::Private {
     }
 
     QByteArray eolBytes() const { return encode(crlf ? QStringLiteral("\r\n") : QStringLiteral("\n")); }
+
+    // The line ends of a file share one copy each: a file of a thousand lines
+    // would otherwise hold a thousand copies of the same two bytes.
+    static QByteArray lineEnd(const QByteArray& bytes, qsizetype from, qsizetype to) {
+        static const QByteArray kEnds[] = {QByteArray("\r\n"), QByteArray("\n"), QByteArray("\r\0\n\0", 4),
+                                           QByteArray("\n\0", 2)};
+        const QByteArrayView end(bytes.constData() + from, to - from);
+        for (const QByteArray& e : kEnds)
+            if (end == e) return e;
+        return end.toByteArray();
+    }
 
     Line makeLine(const QString& text) const {
         Line l;
@@ -267,14 +276,22 @@ struct IniFile::Private {
             loadError = file.errorString();
             return;
         }
-        // In chunks: read(kMaxFileSize + 1) would set aside 64 MiB for every
-        // settings file of a few hundred bytes, and every write reads the file.
-        QByteArray bytes;
-        while (bytes.size() <= kMaxFileSize) {
-            const QByteArray chunk = file.read(std::min<qint64>(64 * 1024, kMaxFileSize + 1 - bytes.size()));
-            if (chunk.isEmpty()) break;
-            bytes += chunk;
+        // Into a buffer of the file's size and one byte more, which tells a file
+        // that grew meanwhile; grown as it is filled, never past the limit.
+        // read(kMaxFileSize + 1) would set aside 64 MiB for every settings file
+        // of a few hundred bytes, and every write reads the file; reading in
+        // fixed chunks set aside and cleared one chunk a read.
+        QByteArray bytes(qsizetype(std::min<qint64>(info.size(), kMaxFileSize) + 1), Qt::Uninitialized);
+        qsizetype filled = 0;
+        for (;;) {
+            const qint64 n = file.read(bytes.data() + filled, bytes.size() - filled);
+            if (n <= 0) break;
+            filled += qsizetype(n);
+            if (filled < bytes.size()) continue;
+            if (filled > kMaxFileSize) break;
+            bytes.resize(qsizetype(std::min<qint64>(2 * qint64(bytes.size()), kMaxFileSize + 1)));
         }
+        bytes.truncate(filled);
         if (file.error() != QFileDevice::NoError) {
             loadError = file.errorString();
             return;
@@ -308,8 +325,9 @@ struct IniFile::Private {
             if (unit == 1) {
                 lf = bytes.indexOf('\n', pos);
             } else {
-                for (qsizetype k = pos; k + 1 < n; k += 2)
-                    if (data[k] == '\n' && data[k + 1] == 0) {
+                for (qsizetype k = bytes.indexOf(QByteArrayView("\n\0", 2), pos); k >= 0;
+                     k = bytes.indexOf(QByteArrayView("\n\0", 2), k + 1))
+                    if ((k - pos) % 2 == 0) {
                         lf = k;
                         break;
                     }
@@ -321,7 +339,7 @@ struct IniFile::Private {
                 const bool cr = lf - unit >= pos && data[lf - unit] == '\r' && (unit == 1 || data[lf - 1] == 0);
                 if (cr) contentEnd = lf - unit;
                 line.raw = bytes.mid(pos, contentEnd - pos);
-                line.eol = bytes.mid(contentEnd, lf + unit - contentEnd);
+                line.eol = lineEnd(bytes, contentEnd, lf + unit);
                 if (!eolSeen) {
                     crlf = cr;
                     eolSeen = true;
@@ -506,8 +524,8 @@ double IniFile::readFloat(const QString& section, const QString& key, double def
 }
 
 bool IniFile::writeString(const QString& section, const QString& key, const QString& value) {
-    const QString s = trimmed(section);
-    const QString k = trimmed(key);
+    const QString s = trimmed(section).toString();
+    const QString k = trimmed(key).toString();
     if (s.isEmpty() || hasLineBreak(s)) return d->refuse(QStringLiteral("invalid section name"));
     if (k.isEmpty() || hasLineBreak(k) || k.contains(QLatin1Char('=')) || k.startsWith(QLatin1Char(';')) ||
         k.startsWith(QLatin1Char('[')))

@@ -3,6 +3,8 @@
 #include "platform/base/AppPaths.h"
 #include "platform/base/IniFile.h"
 
+#include <vector>
+
 // The variables start out with their default so that a window built before
 // LoadLanguage (or in a test) still shows text.
 #define LANG_TEXT(Section, Key, Default) QString Lang##Section##Key = QStringLiteral(Default);
@@ -36,11 +38,30 @@ QString defaultLanguageFile() { return AppPaths::programFile(QStringLiteral("Lan
 
 }  // namespace Language
 
+namespace {
+
+// The names and defaults as strings, made once: every reading of a language
+// file would otherwise make three strings for each of some three hundred texts.
+struct TextKey {
+    QString section, key, englishDefault;
+    QString* variable;
+};
+
+const std::vector<TextKey>& textKeys() {
+    static const std::vector<TextKey> keys = [] {
+        std::vector<TextKey> out;
+        for (const Language::FileText& t : Language::fileTexts())
+            out.push_back({QLatin1String(t.section), QLatin1String(t.key), QString::fromUtf16(t.englishDefault),
+                           t.variable});
+        return out;
+    }();
+    return keys;
+}
+
+}  // namespace
+
 void LoadLanguage(const QString& path) {
     const IniFile file(path);
-    for (const Language::FileText& t : Language::fileTexts()) {
-        *t.variable = file.readString(QLatin1String(t.section), QLatin1String(t.key),
-                                      QString::fromUtf16(t.englishDefault));
-    }
+    for (const TextKey& t : textKeys()) *t.variable = file.readString(t.section, t.key, t.englishDefault);
     for (const Language::FixedText& t : Language::fixedTexts()) *t.variable = QString::fromUtf16(t.text);
 }

@@ -3,8 +3,13 @@
 #include <QDir>
 #include <QFile>
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <linux/capability.h>
+#include <sched.h>
 #include <sys/mount.h>
+#include <sys/syscall.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 #include <vector>
@@ -24,11 +29,60 @@ FileSizeLimit::~FileSizeLimit() {
     std::signal(SIGXFSZ, previous_);
 }
 
+namespace {
+
+bool writeProcFile(const char* name, const QByteArray& text) {
+    const int fd = ::open(name, O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = ::write(fd, text.constData(), size_t(text.size())) == text.size();
+    ::close(fd);
+    return ok;
+}
+
+int threadCount() { return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size()); }
+
+// Enters a user namespace mapping only our own ids, with a mount namespace, and
+// keeps of the rights that gives nothing but mounting.
+QString enterMountNamespace() {
+    if (threadCount() != 1)
+        return QStringLiteral("the process already runs %1 threads, and only a process of one thread may enter a "
+                              "user namespace").arg(threadCount());
+    const uid_t uid = ::geteuid();
+    const gid_t gid = ::getegid();
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+        return QStringLiteral("no user namespace to mount in (unshare: %1)").arg(QString::fromLocal8Bit(std::strerror(errno)));
+    if (!writeProcFile("/proc/self/setgroups", "deny") ||
+        !writeProcFile("/proc/self/uid_map", QByteArray::number(uid) + ' ' + QByteArray::number(uid) + " 1") ||
+        !writeProcFile("/proc/self/gid_map", QByteArray::number(gid) + ' ' + QByteArray::number(gid) + " 1"))
+        return QStringLiteral("the user namespace's id maps could not be written");
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2] = {};
+    data[CAP_SYS_ADMIN / 32].effective = data[CAP_SYS_ADMIN / 32].permitted = 1u << (CAP_SYS_ADMIN % 32);
+    if (::syscall(SYS_capset, &header, data) != 0)
+        return QStringLiteral("the rights beside mounting could not be dropped");
+    return QString();
+}
+
+}  // namespace
+
+bool mayMount(QString* why) {
+    if (::geteuid() == 0) return true;
+    static const QString reason = enterMountNamespace();
+    if (why) *why = reason;
+    return reason.isEmpty();
+}
+
 SmallDisk::SmallDisk(const QString& folder, const char* size) : folder_(folder) {
     QDir().mkpath(folder);
-    if (geteuid() != 0) return;
+    if (!mayMount(&whyNot_)) return;
     const QByteArray options = QByteArray("size=") + size;
     mounted_ = ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, options.constData()) == 0;
+    if (!mounted_) whyNot_ = QStringLiteral("mounting a tmpfs failed: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+}
+
+bool SmallDisk::makeReadOnly() {
+    return mounted_ && ::mount(nullptr, QFile::encodeName(folder_).constData(), nullptr, MS_REMOUNT | MS_RDONLY,
+                               nullptr) == 0;
 }
 
 SmallDisk::~SmallDisk() {

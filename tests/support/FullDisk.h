@@ -21,8 +21,15 @@ private:
     void (*previous_)(int) = SIG_DFL;
 };
 
+// Whether this process may mount file systems. Root may; any other user is
+// given the right inside a user and mount namespace of its own, entered on the
+// first call, which must come while the process has one thread (call it at the
+// start of a test). The namespace keeps the user's own id and only the right to
+// mount, so permissions on files hold as before. why (when given) says why not.
+bool mayMount(QString* why = nullptr);
+
 // A small tmpfs mounted at folder (created), filled up with fill(); writes then
-// fail with ENOSPC. Only root can mount: mounted() says whether it worked.
+// fail with ENOSPC. mounted() says whether it worked, whyNot() why not.
 class SmallDisk {
 public:
     explicit SmallDisk(const QString& folder, const char* size = "256k");
@@ -31,12 +38,16 @@ public:
     SmallDisk& operator=(const SmallDisk&) = delete;
 
     bool mounted() const { return mounted_; }
+    QString whyNot() const { return whyNot_; }
     QString path() const { return folder_; }
     // Takes every free byte but `spare`.
     void fill(int64_t spare = 0);
+    // Mounts it again read-only: every write fails with EROFS, for root too.
+    bool makeReadOnly();
 
 private:
     QString folder_;
+    QString whyNot_;
     bool mounted_ = false;
 };
 

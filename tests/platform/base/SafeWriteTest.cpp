@@ -3,10 +3,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <atomic>
 #include <cerrno>
 #include <functional>
-#include <sys/mount.h>
+#include <optional>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include "platform/base/SafeWrite.h"
 #include "tests/support/FullDisk.h"
@@ -16,6 +19,23 @@ using testing_support::FileSizeLimit;
 using testing_support::SmallDisk;
 using testing_support::TempDir;
 using SafeWrite::Failure;
+
+namespace {
+
+// A disk may refuse the data only when it is flushed (network folders, a
+// thinly provided or failing disk). This process's fsync gives that answer
+// while refusedFlush holds an errno value.
+std::atomic<int> refusedFlush{0};
+
+}  // namespace
+
+extern "C" int fsync(int fd) {
+    if (const int err = refusedFlush.load()) {
+        errno = err;
+        return -1;
+    }
+    return int(::syscall(SYS_fsync, fd));
+}
 
 namespace {
 
@@ -46,8 +66,9 @@ TEST(SafeWriteTest, WritesAndReplacesKeepingTheOldFilesPermissions) {
 }
 
 // Every way a write can fail leaves the old file byte for byte, no temporary,
-// and says why.
+// and says why; for every user.
 TEST(SafeWriteTest, AFailedWriteKeepsTheOldFileAndSaysWhy) {
+    testing_support::mayMount();  // while this process has one thread
     TempDir dir;
     const QByteArray old = "[00:01.00]old line\r\n";
     const QByteArray larger(64 * 1024, 'x');
@@ -57,64 +78,73 @@ TEST(SafeWriteTest, AFailedWriteKeepsTheOldFileAndSaysWhy) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(old);
     };
+    QStringList notRun;
     // Writes `larger` over an old file on a small tmpfs that spoil has made unfit.
     const auto onSmallDisk = [&](const QString& folder, const std::function<void(SmallDisk&)>& spoil,
                                  const QStringList& filesLeft) {
         SmallDisk disk(folder + QStringLiteral("/disk"));
-        if (!disk.mounted()) return SafeWrite::Result{};
+        if (!disk.mounted()) {
+            notRun << disk.whyNot();
+            return std::optional<SafeWrite::Result>();
+        }
         const QString path = disk.path() + QStringLiteral("/name.lrc");
         putOld(path);
         spoil(disk);
         const SafeWrite::Result r = SafeWrite::writeFile(path, larger);
         EXPECT_EQ(readAll(path), old);
         EXPECT_EQ(filesIn(disk.path()), filesLeft);
-        return r;
+        return std::optional(r);
     };
     struct Case {
         const char* name;
         Failure expected;
-        bool needsRoot;
-        // Writes `larger` over folder/name.lrc under the failing condition.
-        std::function<SafeWrite::Result(const QString& folder)> run;
+        // Writes `larger` over folder/name.lrc under the failing condition;
+        // nothing when the condition cannot be had here.
+        std::function<std::optional<SafeWrite::Result>(const QString& folder)> run;
     };
     const Case cases[] = {
-        {"file size limit", Failure::TooLarge, false,
+        {"file size limit", Failure::TooLarge,
          [&](const QString& folder) {
              FileSizeLimit limit(old.size());
-             return SafeWrite::writeFile(folder + QStringLiteral("/name.lrc"), larger);
+             return std::optional(SafeWrite::writeFile(folder + QStringLiteral("/name.lrc"), larger));
          }},
-        {"full disk", Failure::DiskFull, true,
+        {"full disk", Failure::DiskFull,
          [&](const QString& folder) {
              return onSmallDisk(folder, [](SmallDisk& disk) { disk.fill(); },
                                 {QStringLiteral(".filler"), QStringLiteral("name.lrc")});
          }},
-        {"read-only disk", Failure::ReadOnly, true,
+        {"read-only disk", Failure::ReadOnly,
          [&](const QString& folder) {
-             return onSmallDisk(folder,
-                                [](SmallDisk& disk) {
-                                    ::mount(nullptr, QFile::encodeName(disk.path()).constData(), nullptr,
-                                            MS_REMOUNT | MS_RDONLY, nullptr);
-                                },
+             return onSmallDisk(folder, [](SmallDisk& disk) { ASSERT_TRUE(disk.makeReadOnly()); },
                                 {QStringLiteral("name.lrc")});
          }},
-        {"missing folder", Failure::Other, false,
-         [&](const QString& folder) { return SafeWrite::writeFile(folder + QStringLiteral("/none/name.lrc"), larger); }},
+        {"the flush refused", Failure::DiskFull,
+         [&](const QString& folder) {
+             refusedFlush = ENOSPC;
+             const SafeWrite::Result r = SafeWrite::writeFile(folder + QStringLiteral("/name.lrc"), larger);
+             refusedFlush = 0;
+             return std::optional(r);
+         }},
+        {"missing folder", Failure::Other,
+         [&](const QString& folder) {
+             return std::optional(SafeWrite::writeFile(folder + QStringLiteral("/none/name.lrc"), larger));
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.needsRoot && geteuid() != 0) continue;
         const QString folder = dir.file(QString::fromLatin1(c.name));
         QDir().mkpath(folder);
         const QString path = folder + QStringLiteral("/name.lrc");
         putOld(path);
-        const SafeWrite::Result r = c.run(folder);
-        EXPECT_EQ(r.failure, c.expected) << r.detail.toStdString();
-        EXPECT_FALSE(r.ok());
-        EXPECT_TRUE(r.detail.contains(QStringLiteral("name.lrc"))) << r.detail.toStdString();
+        const std::optional<SafeWrite::Result> r = c.run(folder);
+        if (!r) continue;  // told below
+        EXPECT_EQ(r->failure, c.expected) << r->detail.toStdString();
+        EXPECT_FALSE(r->ok());
+        EXPECT_TRUE(r->detail.contains(QStringLiteral("name.lrc"))) << r->detail.toStdString();
         EXPECT_EQ(readAll(path), old);
-        QStringList left = filesIn(folder);
-        EXPECT_EQ(left, QStringList{QStringLiteral("name.lrc")});
+        EXPECT_EQ(filesIn(folder), QStringList{QStringLiteral("name.lrc")});
     }
+    if (!notRun.isEmpty()) GTEST_SKIP() << "the full and read-only disk cases did not run: " << notRun.first().toStdString();
 }
 
 TEST(SafeWriteTest, AFileWrittenInChunksCanBeCancelledOrCommitted) {

@@ -69,24 +69,40 @@ TEST(ColourConversion, FlatColoursGiveTheStandardValues) {
     }
 }
 
-// Each chroma sample is the mean of its own 2x2 pixels: a pattern of 2x2
-// blocks of different colours gives each block's own chroma, and the odd
-// column and row take their own colour, not a neighbour's.
+// Each chroma sample is the mean of its own 2x2 pixels: blocks whose two rows
+// differ in colour give the mean of both rows, each block its own, and the odd
+// column and row take their own colour, not a neighbour's. Wide enough for the
+// vector rows' full steps and their tail, in both ways of converting.
 TEST(ColourConversion, ChromaComesFromItsOwnTwoByTwoPixels) {
-    const int width = 5, height = 3;
+    const int width = 69, height = 5;
     std::vector<uint32_t> pixels(size_t(width) * height);
-    auto colourOf = [](int bx, int by) { return bgra(40 + 90 * bx, 200 - 70 * by, 30 + 50 * (bx + by)); };
+    // Top and bottom row of a block differ in every channel.
+    auto colourOf = [](int x, int y) {
+        const int bx = x / 2, by = y / 2, lower = y & 1;
+        return bgra((40 + 7 * bx + 120 * lower) & 0xFF, (200 - 60 * by - 90 * lower) & 0xFF, (30 + 5 * bx + 60 * (by + lower)) & 0xFF);
+    };
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) pixels[size_t(y) * width + x] = colourOf(x / 2, y / 2);
-    Planes out(width, height);
-    convert(pixels, width, height, width, out);
-    for (int by = 0; by < out.ch; ++by)
-        for (int bx = 0; bx < out.cw; ++bx) {
-            const uint32_t p = colourOf(bx, by);
-            const Yuv want = reference((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
-            EXPECT_LE(std::abs(out.u[size_t(by) * out.cw + bx] - want.u), 0.51) << bx << "," << by;
-            EXPECT_LE(std::abs(out.v[size_t(by) * out.cw + bx] - want.v), 0.51) << bx << "," << by;
-        }
+        for (int x = 0; x < width; ++x) pixels[size_t(y) * width + x] = colourOf(x, y);
+    for (const auto way : {encoder::ConversionWay::Best, encoder::ConversionWay::Plain}) {
+        SCOPED_TRACE(way == encoder::ConversionWay::Best ? "best" : "plain");
+        Planes out(width, height);
+        bgraToYuv420(reinterpret_cast<const uint8_t*>(pixels.data()), width * 4, width, height, out.view(), way);
+        for (int by = 0; by < out.ch; ++by)
+            for (int bx = 0; bx < out.cw; ++bx) {
+                double r = 0, g = 0, b = 0;
+                for (int y = 2 * by; y < 2 * by + 2; ++y)
+                    for (int x = 2 * bx; x < 2 * bx + 2; ++x) {
+                        // The odd last row and column stand in for the missing ones.
+                        const uint32_t p = colourOf(std::min(x, width - 1), std::min(y, height - 1));
+                        r += ((p >> 16) & 0xFF) / 4.0;
+                        g += ((p >> 8) & 0xFF) / 4.0;
+                        b += (p & 0xFF) / 4.0;
+                    }
+                const Yuv want = reference(r, g, b);
+                EXPECT_LE(std::abs(out.u[size_t(by) * out.cw + bx] - want.u), 0.51) << bx << "," << by;
+                EXPECT_LE(std::abs(out.v[size_t(by) * out.cw + bx] - want.v), 0.51) << bx << "," << by;
+            }
+    }
 }
 
 // Against the FFmpeg scaler the encoder used for this conversion before: on a

@@ -186,8 +186,9 @@ TEST_F(OutputFilesTest, FailedExportRemovesItsFile) {
 }
 
 // A full disk ends the task with the disk-full kind and leaves no partial file.
-// Every user runs it under a file size limit; root also on a small tmpfs.
+// Under a file size limit and on a small full tmpfs, for every user.
 TEST_F(OutputFilesTest, FullDiskIsReportedAndLeavesNoPartialFile) {
+    testing_support::mayMount();  // while this process has one thread
     struct Case {
         const char* file;
         const char* options;
@@ -196,13 +197,17 @@ TEST_F(OutputFilesTest, FullDiskIsReportedAndLeavesNoPartialFile) {
         {"full.mp4", "-c:v mpeg4 -q:v 2 -t 20"},
         {"full.mpg", "-f dvd -c:v mpeg2video -q:v 2 -t 20"},
     };
+    QString notRun;
     for (const bool tmpfs : {false, true}) {
         SCOPED_TRACE(tmpfs ? "small tmpfs" : "file size limit");
         const QString mountPoint = QString::fromStdString(folder()) + (tmpfs ? "/small" : "/limited");
         std::optional<testing_support::SmallDisk> disk;
         if (tmpfs) {
             disk.emplace(mountPoint, "1m");
-            if (!disk->mounted()) continue;  // mounting needs root
+            if (!disk->mounted()) {
+                notRun = disk->whyNot();
+                continue;  // told below
+            }
         }
         QDir().mkpath(mountPoint);
         for (const Case& c : cases) {
@@ -227,4 +232,5 @@ TEST_F(OutputFilesTest, FullDiskIsReportedAndLeavesNoPartialFile) {
             EXPECT_TRUE(namesIn(mountPoint.toStdString()).empty());
         }
     }
+    if (!notRun.isEmpty()) GTEST_SKIP() << "the small tmpfs case did not run: " << notRun.toStdString();
 }

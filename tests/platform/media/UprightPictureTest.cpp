@@ -37,6 +37,12 @@ TEST(UprightPicture, EveryOrientationIsTurnedAndMirroredUpright) {
     }
 }
 
+// Every profile names itself; Qt writes the name it is given into the file.
+QColorSpace described(QColorSpace space, const char* name) {
+    space.setDescription(QString::fromLatin1(name));
+    return space;
+}
+
 TEST(UprightPicture, EmbeddedProfilesAreConvertedToSrgb) {
     testing_support::TempDir dir;
     // The sRGB values a colour-managed viewer shows for the file's pixels.
@@ -52,6 +58,12 @@ TEST(UprightPicture, EmbeddedProfilesAreConvertedToSrgb) {
         {"Display P3", QColorSpace(QColorSpace::DisplayP3), qRgb(200, 80, 60), qRgb(216, 69, 50)},
         {"Display P3, blue", QColorSpace(QColorSpace::DisplayP3), qRgb(90, 90, 200), qRgb(90, 90, 207)},
         {"Adobe RGB", QColorSpace(QColorSpace::AdobeRgb), qRgb(200, 80, 60), qRgb(230, 79, 56)},
+        // A profile of sRGB's primaries with a tone curve of its own is a profile
+        // all the same (unlike a PNG's bare gamma).
+        {"sRGB primaries, linear curve", QColorSpace(QColorSpace::Primaries::SRgb, QColorSpace::TransferFunction::Linear),
+         qRgb(200, 80, 60), qRgb(229, 152, 133)},
+        {"sRGB primaries, gamma 1.8", described(QColorSpace(QColorSpace::Primaries::SRgb, 1.8f), "Gamma 1.8 RGB"),
+         qRgb(200, 80, 60), qRgb(210, 99, 77)},
     };
     int n = 0;
     for (const Case& c : cases) {

@@ -20,6 +20,10 @@ TEST(EventTimeMap, PlacesEventsOnTheMonotonicClock) {
          {{5000, 5'000'300, 5'000'300}, {5100, 5'100'100, 5'100'100}, {5200, 5'260'000, 5'200'100}}},
         {"a clock of its own, 3 s behind",
          {{2000, 5'000'500, 5'000'500}, {2050, 5'090'000, 5'050'500}, {2099, 5'100'000, 5'099'500}}},
+        // 50 ppm slow: after 100 s it stamps 5 ms less than our clock ran. The
+        // estimate creeps up with it, so a press handled 50 ms late keeps its time.
+        {"a clock of its own that runs slow",
+         {{2000, 5'000'000, 5'000'000}, {101'995, 105'000'000, 105'000'000}, {102'095, 105'150'000, 105'100'000}}},
         {"across the 32-bit wrap",
          {{0xFFFFFF00u, 9'000'000, 9'000'000}, {0x100000010ull, 9'300'000, 9'272'000}}},
         {"stamp 0 is now", {{0, 7'000'000, 7'000'000}, {0, 7'500'000, 7'500'000}}},

@@ -8,6 +8,7 @@
 #include "slideshow/project/Settings.h"
 #include "tests/slideshow/export/BrokenFiles.h"
 #include "tests/support/FakeServices.h"
+#include "tests/support/FullDisk.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WavFile.h"
 
@@ -390,6 +391,7 @@ TEST_F(ExportStartTest, SizeChecksAskBeforeGoingOn) {
 // Files that are gone or will not decode are named before the export, and the
 // user decides; an output folder that takes no files stops it before anything runs.
 TEST_F(ExportStartTest, MissingOrUnreadableSourcesAreNamedBeforeTheExport) {
+    testing_support::mayMount();  // while this process has one thread
     QImage good(32, 24, QImage::Format_RGB32);
     good.fill(Qt::red);
     const QString goodPath = dir.file(QStringLiteral("good.png"));
@@ -444,16 +446,19 @@ TEST_F(ExportStartTest, MissingOrUnreadableSourcesAreNamedBeforeTheExport) {
         EXPECT_EQ(fakes.prompts.shown[0].buttons, Prompts::Buttons::YesNo);
     }
 
-    // The folder: one that is not there, and one without write permission.
+    // The folder: one that is not there, one without write permission (which
+    // root passes by) and one on a read-only disk (which holds for root too).
     pictures.clear();
     songs.clear();
     addPicture(2 * S, S)->ImageFileName = goodPath;
     QDir(dir.path()).mkdir(QStringLiteral("locked"));
     const QString locked = dir.file(QStringLiteral("locked"));
     QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    const bool lockHolds = !FolderTakesNewFiles(locked);  // not as root
-    for (const QString& folder : {dir.file(QStringLiteral("nowhere/")), locked}) {
-        if (folder == locked && !lockHolds) continue;
+    testing_support::SmallDisk readOnly(dir.file(QStringLiteral("read-only")));
+    QStringList folders{dir.file(QStringLiteral("nowhere/"))};
+    if (!FolderTakesNewFiles(locked)) folders << locked;
+    if (readOnly.makeReadOnly()) folders << readOnly.path();
+    for (const QString& folder : folders) {
         SCOPED_TRACE(folder.toStdString());
         fakes.prompts.shown.clear();
         state.OutputPath = folder;
@@ -473,6 +478,56 @@ TEST_F(ExportStartTest, MissingOrUnreadableSourcesAreNamedBeforeTheExport) {
     QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     state.OutputPath.clear();
     EXPECT_TRUE(FolderTakesNewFiles(settings.OutputPath));
+    if (folders.size() < 2)
+        GTEST_SKIP() << "no folder that takes no files could be made here: " << readOnly.whyNot().toStdString();
+}
+
+// An opening or closing whose picture or clip is there but does not decode is
+// named like a missing one and left out whole; the other one stays.
+TEST_F(ExportStartTest, AnUnreadableOpeningOrClosingIsNamedAndLeftOut) {
+    QImage good(32, 24, QImage::Format_RGB32);
+    good.fill(Qt::green);
+    const QString goodPath = dir.file(QStringLiteral("good.png"));
+    ASSERT_TRUE(good.save(goodPath));
+    const QString noPicture = dir.write(QStringLiteral("noise.png"), QByteArray("no picture at all"));
+    const QString noClip = dir.write(QStringLiteral("noise.mp4"), QByteArray(4096, 'x'));
+    struct Case {
+        const char* name;
+        bool closing;  // else the opening
+        int mode;      // 0 picture, 1 clip
+        QString file;
+    };
+    const Case cases[] = {
+        {"closing picture", true, 0, noPicture},
+        {"closing clip", true, 1, noClip},
+        {"opening picture", false, 0, noPicture},
+        {"opening clip", false, 1, noClip},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pictures.clear();
+        songs.clear();
+        addPicture(2 * S, S)->ImageFileName = goodPath;
+        addSong(30 * S);
+        state.pictures = &pictures;
+        state.songs = &songs;
+        state.readable.reset();
+        OutputExtras& x = state.Extras;
+        x.HeaderEnabled = x.TrailerEnabled = true;
+        x.HeaderMode = c.closing ? 0 : c.mode;
+        x.HeaderFileName = c.closing ? goodPath : c.file;
+        x.TrailerMode = c.closing ? c.mode : 0;
+        x.TrailerFileName = c.closing ? c.file : goodPath;
+        x.HeaderDuration = x.TrailerDuration = 3 * S;
+        fakes.prompts.shown.clear();
+        fakes.prompts.queue(Prompts::Answer::Yes);
+        EXPECT_EQ(command().menuStartConverterClick(state).outcome, ExportStart::Outcome::Ready);
+        ASSERT_EQ(fakes.prompts.shown.size(), 1u);
+        EXPECT_TRUE(fakes.prompts.shown[0].text.contains(QDir::toNativeSeparators(c.file)));
+        EXPECT_FALSE(fakes.prompts.shown[0].text.contains(QDir::toNativeSeparators(goodPath)));
+        EXPECT_EQ(x.HeaderEnabled, c.closing);
+        EXPECT_EQ(x.TrailerEnabled, !c.closing);
+    }
 }
 
 // Going on without the named files: the plan, the dialog's totals and the

@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 const QString kFont = QStringLiteral("DejaVu Sans");
@@ -191,6 +193,43 @@ TEST(DrawLrcLine, AlphaScalesTheFill) {
         for (int y = 0; y < img.height(); ++y)
             for (int x = 0; x < img.width(); ++x) maxValue = std::max(maxValue, qRed(img.pixel(x, y)));
         EXPECT_NEAR(maxValue, c.maxValue, 2);
+    }
+}
+
+// A line wider than the frame is drawn at the largest size that leaves a
+// margin of a fortieth of the width (at least 4 pixels) at each side, the
+// outline passes counted in; one size larger would not fit.
+TEST(DrawLrcLine, AWideLineTakesTheLargestSizeThatLeavesAMarginAtEachSide) {
+    struct Case {
+        const char* text;
+        int width, shadow;
+    };
+    const Case cases[] = {
+        {"The quick brown fox jumps over the lazy dog", 400, 0},
+        {"The quick brown fox jumps over the lazy dog", 400, 3},
+        {"Pack my box with five dozen liquor jugs, then seven more", 1280, 0},
+        {"Sphinx of black quartz, judge my vow, again and again", 720, 2},
+        {"Jackdaws love my big sphinx of quartz", 160, 1},
+    };
+    const int asked = 120;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        SCOPED_TRACE(c.width);
+        const QString text = QString::fromLatin1(c.text);
+        const int room = c.width - 2 * std::max(4, c.width / 40) - c.shadow;
+        const auto width = [&](int size) { return LyricBounds(LyricPath(text, LyricFont(kFont, size, 0), {0, 0})).width(); };
+        ASSERT_GT(width(asked), room) << "the case is meant to be too wide";
+        int largest = 1;
+        while (width(largest + 1) <= room) ++largest;
+        EXPECT_EQ(FitLrcSize(text, kFont, asked, 0, c.shadow, c.width), largest);
+
+        LrcArgs a;
+        a.text = text;
+        a.shadow = c.shadow;
+        a.size = asked;
+        const QImage shrunk = drawLrc(a, c.width, 300);
+        a.size = largest;
+        EXPECT_TRUE(shrunk == drawLrc(a, c.width, 300)) << "drawn at the size found";
     }
 }
 

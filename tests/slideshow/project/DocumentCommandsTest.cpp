@@ -359,6 +359,7 @@ TEST_F(DocumentCommandsTest, CompleteSaveListsTheItemsItCannotIncludeAndMayBeCan
 // file: the save fails as a whole with the disk's reason, and the old document
 // stays as it was.
 TEST_F(DocumentCommandsTest, CompleteSaveThatCannotCopyAMediumFailsWithTheDisksReason) {
+    testing_support::mayMount();  // while this process has one thread
     addPicture("small.jpg");
     addPicture("large.jpg");
     dir.write("media/large.jpg", QByteArray(200 * 1024, 'p'));
@@ -366,6 +367,7 @@ TEST_F(DocumentCommandsTest, CompleteSaveThatCannotCopyAMediumFailsWithTheDisksR
         const char* name;
         SafeWrite::Failure failure;
     };
+    QString notRun;
     for (const Case& c : {Case{"file size limit", SafeWrite::Failure::TooLarge},
                           Case{"full disk", SafeWrite::Failure::DiskFull}}) {
         SCOPED_TRACE(c.name);
@@ -374,7 +376,10 @@ TEST_F(DocumentCommandsTest, CompleteSaveThatCannotCopyAMediumFailsWithTheDisksR
         QString docs = dir.file(QStringLiteral("docs-%1").arg(int(c.failure)));
         if (c.failure == SafeWrite::Failure::DiskFull) {
             disk.emplace(docs, "1m");
-            if (!disk->mounted()) continue;  // mounting needs root
+            if (!disk->mounted()) {
+                notRun = disk->whyNot();
+                continue;  // told below
+            }
             commands->environment().saveFolder = docs + "/save";
         }
         const QString path = dir.write(QFileInfo(docs).fileName() + "/album.padx", "the old document");
@@ -396,6 +401,7 @@ TEST_F(DocumentCommandsTest, CompleteSaveThatCannotCopyAMediumFailsWithTheDisksR
         EXPECT_EQ(left, QStringList{"album.padx"});
         commands->environment().saveFolder = dir.path() + "/save";
     }
+    if (!notRun.isEmpty()) GTEST_SKIP() << "the full disk case did not run: " << notRun.toStdString();
 }
 
 TEST_F(DocumentCommandsTest, OpeningStartsFromDefaultProjectSettingsAndTakesTheDocumentsProfile) {

@@ -16,7 +16,10 @@
 #include <QToolButton>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
+#include <vector>
 
 #include "platform/player/AudioPlayer.h"
 #include "slideshow/lyrics/LrcLyrics.h"
@@ -322,17 +325,47 @@ TEST(LRCUnit, PreviewPlayerPlaysSeeksAndStops) {
     EXPECT_EQ(frm->trcPreview->maximum(), 3000);
     const QImage idle = frm->previewPicture();
 
+    // What the dialog shows at each of the player's position events (its own
+    // handler runs first): checked at a position, not at a moment of the
+    // song, which plays on in real time however slow the machine is.
+    struct Shown {
+        qint64 pts;
+        QString time;
+        int slider;
+        QImage picture;
+    };
+    std::vector<Shown> shown;
+    const QMetaObject::Connection watch =
+        QObject::connect(frm->player(), &AudioPlayer::positionChanged, frm.get(), [&](qint64 pts) {
+            shown.push_back({pts, frm->lblAudioTimeStr->text(), frm->trcPreview->value(), frm->previewPicture()});
+        });
+    const auto firstFrom = [&](qint64 from) {
+        const auto it = std::find_if(shown.begin(), shown.end(), [&](const Shown& s) { return s.pts >= from; });
+        return it == shown.end() ? std::optional<Shown>() : std::optional<Shown>(*it);
+    };
+    const auto timeText = [](qint64 us) {
+        return QStringLiteral("%1:%2 / 00:03").arg(us / 60'000'000, 2, 10, QLatin1Char('0')).arg(us / 1'000'000 % 60, 2, 10, QLatin1Char('0'));
+    };
+
     frm->btnPlay->click();
     ASSERT_TRUE(frm->isPlaying()) << frm->player()->lastError().toStdString();
     EXPECT_EQ(frm->btnPlay->text(), LangLRCStop);
-    ASSERT_TRUE(waitFor([&] { return frm->lblAudioTimeStr->text().startsWith(QStringLiteral("00:01")); }));
-    EXPECT_GT(frm->trcPreview->value(), 900);
+    ASSERT_TRUE(waitFor([&] { return firstFrom(1'100'000).has_value(); }));
+    // Steps under 30 ms are not drawn: the time and slider may stay that far behind.
+    const Shown second = *firstFrom(1'100'000);
+    EXPECT_TRUE(second.time == timeText(second.pts) || second.time == timeText(second.pts - 30'000)) << second.pts;
+    EXPECT_NEAR(second.slider, second.pts / 1000, 30);
 
     // Dragged to 2.5 s: the player goes on from there and the line is drawn.
+    shown.clear();
     frm->trcPreview->setValue(2500);
-    ASSERT_TRUE(waitFor([&] { return frm->lblAudioTimeStr->text() == QStringLiteral("00:02 / 00:03"); }));
-    EXPECT_GE(frm->player()->positionUs(), 2'400'000);
-    EXPECT_NE(changedBox(frm->previewPicture(), LyricsPreview::DefaultBackground),
+    ASSERT_TRUE(waitFor([&] { return !shown.empty(); }));
+    QObject::disconnect(watch);
+    const Shown sought = shown.front();
+    EXPECT_GE(sought.pts, 2'400'000);
+    EXPECT_LT(sought.pts, 2'600'000);
+    EXPECT_EQ(sought.time, QStringLiteral("00:02 / 00:03"));
+    EXPECT_NE(changedBox(sought.picture, LyricsPreview::DefaultBackground),
               changedBox(idle, LyricsPreview::DefaultBackground));
 
     frm->btnPlay->click();  // stop

@@ -29,6 +29,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <utility>
 
 #include "platform/base/DelphiFormat.h"
@@ -303,6 +308,57 @@ TEST_F(AddingCommandsTest, ClosingWhileAddingStopsItKeepsTheRunAndThenAsksAboutS
         ASSERT_EQ(w->project().vsttree.count(), 2) << "what finished is kept, as by キャンセル";
         for (int i = 0; i < 2; ++i) EXPECT_EQ(w->project().vsttree.at(i)->ImageFileName, files[i]) << i;
     }
+}
+
+// キャンセル stops the loader's threads as well: no file is decoded after it
+// but those already begun (the results dropped is not enough: a long batch
+// would keep the processors busy behind the user's back).
+TEST_F(AddingCommandsTest, CancelStopsTheDecodingOfTheFilesNotYetBegun) {
+    const QStringList files = pictures(24);
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool gateOpen = false;
+    int begun = 0;
+    // Each file waits at the gate once begun, so the cancel finds them all under way.
+    w->frmImageList->loader().setMaker([&](const QString& file, bool clip) {
+        {
+            std::unique_lock lock(mutex);
+            ++begun;
+            changed.notify_all();
+            changed.wait(lock, [&] { return gateOpen; });
+        }
+        return clip ? MakeClipThumbnail(file) : MakePictureThumbnail(file);
+    });
+    const auto openGate = [&] {
+        {
+            std::lock_guard lock(mutex);
+            gateOpen = true;
+        }
+        changed.notify_all();
+    };
+    // Also when a check below fails, so that no thread stays at the gate.
+    const std::unique_ptr<void, std::function<void(void*)>> openedAtLast(&gateOpen, [&](void*) { openGate(); });
+    fakes.fileDialogs.openFilesResults.push_back(files);
+    w->btnAddImageFile->click();
+    ASSERT_TRUE(w->frmImageList->isLoading());
+    // Every slot holds a file: the work that was under way at the cancel.
+    const int slotCount = w->frmImageList->loader().currentPlan().threadCount;
+    ASSERT_GT(slotCount, 0);
+    ASSERT_LT(slotCount, 24);
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::minutes(1), [&] { return begun == slotCount; }));
+    }
+
+    w->btnCancelAdd->click();
+    openGate();
+    waitForBatch();
+    while (w->project().Opening) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(begun, slotCount) << "files decoded after the cancel";
+    EXPECT_LE(w->project().vsttree.count(), slotCount);
+    EXPECT_TRUE(w->btnAddImageFile->isEnabled());
 }
 
 TEST_F(AddingCommandsTest, WheelAndKeysScrollTheThumbnailsByRowsAndPages) {
