@@ -6,7 +6,7 @@
 #include "slideshow/project/Language.h"
 #include "slideshow/project/ListStatus.h"
 
-#include <QDir>
+#include <QFileInfo>
 #include <QTimer>
 #include <QVariantList>
 #include <algorithm>
@@ -259,7 +259,8 @@ bool ExportProgress::btnPauseClick() {
 
 QString ExportProgress::endStatus(const AfterDoneDecision& decision) const {
     if (outcome_ != ExportOutcome::Stopped) return decision.status;
-    const QString file = QDir::toNativeSeparators(outputFile_);
+    // The folder is the one the window shows; the name tells the video.
+    const QString file = QFileInfo(outputFile_).fileName();
     switch (outputKept_) {
     case encoder::OutputKept::CutShort:
         return DelphiFormat::format(LangStatusStopedCutShort,

@@ -57,7 +57,7 @@ QStringList errorsShown(const testing_support::FakeServiceSet& fakes) {
 // Exported twice to names the user typed and stopped at the Stop button each
 // time: where a video of that name was there before it stays byte for byte
 // and the cut one is gone; where the name was free the cut video keeps it,
-// and the status line says so, where it ends and where it lies.
+// and the status line says so, where it ends and which video it is.
 TEST_F(RealWindowTest, AStoppedExportKeepsAnEarlierVideoOfTheSameName) {
     TfrmSorvel& w = open();
     addPictures(w, 2);
@@ -114,14 +114,14 @@ TEST_F(RealWindowTest, AStoppedExportKeepsAnEarlierVideoOfTheSameName) {
         EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("partial")), QStringList());
         if (c.earlierThere) {
             EXPECT_EQ(dir.read(target), earlier);
-            EXPECT_EQ(status, DelphiFormat::format(LangStatusStopedEarlierKept, {QDir::toNativeSeparators(target)}));
+            EXPECT_EQ(status, DelphiFormat::format(LangStatusStopedEarlierKept, {QFileInfo(target).fileName()}));
             continue;
         }
         const auto probed = MediaProbe::read(target);
         ASSERT_TRUE(probed && probed->videoDurationUs) << target.toStdString();
         QString pattern = QRegularExpression::escape(
             DelphiFormat::format(LangStatusStopedCutShort, {QStringLiteral("CUTAT"), QStringLiteral("WHOLE"),
-                                                            QDir::toNativeSeparators(target)}));
+                                                            QFileInfo(target).fileName()}));
         pattern.replace(QStringLiteral("CUTAT"), QStringLiteral("(\\d\\d:\\d\\d)"));
         pattern.replace(QStringLiteral("WHOLE"), QStringLiteral("(\\d\\d:\\d\\d:\\d\\d)"));
         const QRegularExpressionMatch m = QRegularExpression('^' + pattern + '$').match(status);
@@ -130,7 +130,7 @@ TEST_F(RealWindowTest, AStoppedExportKeepsAnEarlierVideoOfTheSameName) {
         EXPECT_NEAR(seconds(m.captured(1)), *probed->videoDurationUs / 1000000.0, 1.0);
         EXPECT_GE(seconds(m.captured(2)), 6 * 3600);
     }
-    EXPECT_NE(LangStatusStopedCutShort, QStringLiteral("Stopped: the video ends at %s of %s, cut short: %s"))
+    EXPECT_NE(LangStatusStopedCutShort, QStringLiteral("Stopped: the video ends at %s of %s (%s)"))
         << "the status line speaks the shipped language";
 }
 
