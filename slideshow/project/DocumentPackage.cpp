@@ -545,9 +545,9 @@ bool DocumentCommands::menuOpenDocClick(bool withDialog) {
         return false;
     case OpenStatus::Failed:
         qWarning("Opening %s failed: %s", qPrintable(file), qPrintable(result.error));
-        if (IsRecoveryDocument(file, env_.recoveryDocument) && QFileInfo::exists(file)) {
-            // The copy would fail again at every start: it goes aside, whole,
-            // where the user can still find it.
+        if (!withDialog && IsRecoveryDocument(file, env_.recoveryDocument) && QFileInfo::exists(file)) {
+            // The start-up restore: the copy would fail again at every start.
+            // It goes aside, whole, where the user can still find it.
             const QString aside = QDir::toNativeSeparators(SetAsideDamagedCopy(file));
             env_.prompts->error(DelphiFormat::format(LangDialogRecoveryFailed,
                                                      {QStringLiteral("\n") + result.reason + QStringLiteral("\n"), aside}));
