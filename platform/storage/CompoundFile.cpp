@@ -227,8 +227,9 @@ int removeStaleTemporaries(const QString& documentFile) {
     const QFileInfo info(documentFile);
     const QDir dir(info.absolutePath());
     int removed = 0;
-    const QString pattern = QLatin1Char('.') + info.fileName() + QStringLiteral(".*.tmp");
-    for (const QFileInfo& stale : dir.entryInfoList({pattern}, QDir::Files | QDir::Hidden | QDir::System)) {
+    // Matched by hand: a document's name may hold wildcard characters.
+    for (const QFileInfo& stale :
+         dir.entryInfoList({QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden | QDir::System)) {
         if (!isTemporaryOf(stale.fileName(), info.fileName()))
             continue;
         std::lock_guard lock(liveMutex);
