@@ -1041,16 +1041,34 @@ struct EncodeSession::Private {
         }
     }
 
-    void finish() {
+    OutputKept finish(bool complete) {
         finishFile();
-        if (!fileCreated) return;
-        // Complete: now it may carry its name.
-        if (std::rename(writingPath.c_str(), config.outputPath.c_str()) != 0) {
-            const int error = AVERROR(errno);
-            removeTemporary();
-            checkFfmpeg(error, "Could not name the finished file '" + config.outputPath + "'");
+        if (!fileCreated) return OutputKept::None;
+        if (complete) {
+            // Complete: now it may carry its name.
+            if (std::rename(writingPath.c_str(), config.outputPath.c_str()) != 0) {
+                const int error = AVERROR(errno);
+                removeTemporary();
+                checkFfmpeg(error, "Could not name the finished file '" + config.outputPath + "'");
+            }
+            fileCreated = false;
+            return OutputKept::Complete;
         }
-        fileCreated = false;
+        // Cut short: it may take the name only where no earlier video has it.
+        int error = 0;
+        switch (renameWithoutReplacing(writingPath, config.outputPath, &error)) {
+        case Placing::Placed: fileCreated = false; return OutputKept::CutShort;
+        case Placing::NameTaken: removeTemporary(); return OutputKept::EarlierKept;
+        case Placing::Failed: break;
+        }
+        removeTemporary();
+        checkFfmpeg(AVERROR(error), "Could not name the stopped file '" + config.outputPath + "'");
+        return OutputKept::None;
+    }
+
+    int64_t writtenDuration() {
+        std::lock_guard lock(muxMutex);
+        return writtenUs;
     }
 
     // Flushes the encoders, writes the trailer and closes the temporary file.
@@ -1095,7 +1113,8 @@ EncodeSession::~EncodeSession() = default;
 
 void EncodeSession::open() { d->open(); }
 bool EncodeSession::run() { return d->run(); }
-void EncodeSession::finish() { d->finish(); }
+OutputKept EncodeSession::finish(bool complete) { return d->finish(complete); }
+int64_t EncodeSession::writtenDuration() const { return d->writtenDuration(); }
 void EncodeSession::abandon() { d->abandon(); }
 
 }  // namespace encoder

@@ -51,8 +51,11 @@ public:
     bool run();
     // Flushes the encoders and writes the trailer, so the file plays up to
     // where it stopped, then gives the file (written under a temporary name)
-    // its final name; throws EncoderError.
-    void finish();
+    // its final name. A file that is not complete (the job stopped) never
+    // replaces one already there: it is removed instead. Throws EncoderError.
+    OutputKept finish(bool complete);
+    // Microseconds of output written so far.
+    int64_t writtenDuration() const;
     // After an error: closes the inputs and removes the unfinished file; never throws.
     void abandon();
 

@@ -279,7 +279,8 @@ struct Encoder::Private : SessionHost {
         try {
             session.open();
             info.finished = session.run();
-            session.finish();
+            info.output = session.finish(info.finished);
+            info.outputDuration = session.writtenDuration();
         } catch (const EncoderError& e) {
             session.abandon();
             info.finished = false;

@@ -119,6 +119,14 @@ struct ProgressInfo {
     int64_t frames = 0;           // output video frames encoded
 };
 
+// What the end of a task did with its output file.
+enum class OutputKept {
+    None,         // no file was written (an error, or nothing to write)
+    Complete,     // the whole video, under its name
+    CutShort,     // stopped: the video up to the stop, under its name (the name was free)
+    EarlierKept,  // stopped: a file of that name was there and stays as it was; the cut video is gone
+};
+
 struct TerminateInfo {
     int task = -1;           // negative: the whole job has ended
     bool finished = false;   // ran to its end (not stopped, no error)
@@ -128,6 +136,8 @@ struct TerminateInfo {
     // Set when writing the output file failed because the disk is full (1) or
     // the folder cannot be written (2), so the program can say so in its language.
     int outputFailure = 0;
+    OutputKept output = OutputKept::None;
+    int64_t outputDuration = 0;  // microseconds the output file holds
 };
 
 // Receives progress and termination, on the Invoker's thread.

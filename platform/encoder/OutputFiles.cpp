@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <signal.h>
 #include <sys/types.h>
@@ -36,6 +38,24 @@ std::string temporaryOutputPath(const std::string& finalPath) {
     const std::filesystem::path path(finalPath);
     const std::string hidden = "." + path.filename().string() + "." + std::to_string(getpid()) + std::string(kSuffix);
     return (path.parent_path() / hidden).string();
+}
+
+Placing renameWithoutReplacing(const std::string& from, const std::string& to, int* error) {
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return Placing::Placed;
+    if (errno == EEXIST) return Placing::NameTaken;
+    // File systems without the flag: a hard link fails on a taken name just as
+    // atomically; one without links is left to a look before the rename.
+    if (errno == EINVAL || errno == ENOSYS) {
+        if (link(from.c_str(), to.c_str()) == 0) {
+            unlink(from.c_str());
+            return Placing::Placed;
+        }
+        if (errno == EEXIST) return Placing::NameTaken;
+        if (access(to.c_str(), F_OK) == 0) return Placing::NameTaken;
+        if (std::rename(from.c_str(), to.c_str()) == 0) return Placing::Placed;
+    }
+    *error = errno;
+    return Placing::Failed;
 }
 
 int removeLeftoverOutputs(const std::string& folder) {

@@ -60,30 +60,38 @@ class DirectoryCheck {
 public:
     explicit DirectoryCheck(QFile& file) : file_(file) {}
 
-    QString run() {
+    // What is wrong, in English and as a reason; reason None when the file is sound.
+    struct Damage {
+        QString text;
+        Reason reason = Reason::None;
+        QString detail;  // the number the reason's text shows
+    };
+
+    Damage run() {
         QByteArray header = readAt(0, 512);
         if (header.size() < 512 || !header.startsWith(QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)))
-            return QStringLiteral("not a compound document");
+            return {QStringLiteral("not a compound document"), Reason::NotCompound};
         const int shift = u16(header, 0x1E);
         if (shift != 9 && shift != 12)
-            return QStringLiteral("damaged: sector size 2^%1").arg(shift);
+            return {QStringLiteral("damaged: sector size 2^%1").arg(shift), Reason::DamagedSectorSize, QString::number(shift)};
         sectorSize_ = 1 << shift;
         sectorCount_ = std::max<int64_t>(0, (file_.size() - sectorSize_ + sectorSize_ - 1) / sectorSize_);
         // The allocation table's sectors: 109 in the header, the rest in a chain.
         const uint32_t fatCount = u32(header, 0x2C);
         if (fatCount > uint32_t(sectorCount_))
-            return QStringLiteral("damaged: %1 allocation sectors").arg(fatCount);
+            return {QStringLiteral("damaged: %1 allocation sectors").arg(fatCount), Reason::DamagedAllocationSectors,
+                    QString::number(fatCount)};
         for (int i = 0; i < 109 && fatSectors_.size() < qsizetype(fatCount); ++i)
             fatSectors_.append(u32(header, 0x4C + 4 * i));
         uint32_t difat = u32(header, 0x44);
         QSet<uint32_t> seen;
         while (fatSectors_.size() < qsizetype(fatCount)) {
             if (difat >= uint32_t(sectorCount_) || seen.contains(difat))
-                return QStringLiteral("damaged: allocation table chain");
+                return {QStringLiteral("damaged: allocation table chain"), Reason::DamagedAllocationChain};
             seen.insert(difat);
             const QByteArray sector = readSector(difat);
             if (sector.size() < sectorSize_)
-                return QStringLiteral("damaged: allocation table chain");
+                return {QStringLiteral("damaged: allocation table chain"), Reason::DamagedAllocationChain};
             const int perSector = sectorSize_ / 4 - 1;
             for (int i = 0; i < perSector && fatSectors_.size() < qsizetype(fatCount); ++i)
                 fatSectors_.append(u32(sector, 4 * i));
@@ -94,20 +102,20 @@ public:
         seen.clear();
         for (uint32_t sector = u32(header, 0x30); sector != kEndOfChain;) {
             if (sector >= uint32_t(sectorCount_) || seen.contains(sector))
-                return QStringLiteral("damaged: directory chain");
+                return {QStringLiteral("damaged: directory chain"), Reason::DamagedDirectoryChain};
             seen.insert(sector);
             const QByteArray bytes = readSector(sector);
             if (bytes.size() < sectorSize_)
-                return QStringLiteral("damaged: directory chain");
+                return {QStringLiteral("damaged: directory chain"), Reason::DamagedDirectoryChain};
             directory += bytes;
             bool ok = false;
             sector = next(sector, &ok);
             if (!ok)
-                return QStringLiteral("damaged: directory chain");
+                return {QStringLiteral("damaged: directory chain"), Reason::DamagedDirectoryChain};
         }
         const uint32_t count = uint32_t(directory.size() / 128);
         if (count == 0 || directory[0x42] != 5)
-            return QStringLiteral("damaged: no root storage");
+            return {QStringLiteral("damaged: no root storage"), Reason::DamagedNoRoot};
         // Walk the tree from the root; every entry once.
         QList<uint32_t> pending{0};
         QSet<uint32_t> reached;
@@ -116,23 +124,25 @@ public:
             if (at == kNoStream)
                 continue;
             if (at >= count || reached.contains(at))
-                return QStringLiteral("damaged: directory entry %1 is linked wrongly").arg(at);
+                return {QStringLiteral("damaged: directory entry %1 is linked wrongly").arg(at), Reason::DamagedEntryLinks,
+                        QString::number(at)};
             reached.insert(at);
             const qsizetype base = qsizetype(at) * 128;
             const int type = directory[base + 0x42];
             const int nameBytes = u16(directory, base + 0x40);
             if ((at == 0) != (type == 5) || (type != 1 && type != 2 && type != 5) || nameBytes > 64 || nameBytes % 2)
-                return QStringLiteral("damaged: directory entry %1").arg(at);
+                return {QStringLiteral("damaged: directory entry %1").arg(at), Reason::DamagedEntry, QString::number(at)};
             const uint32_t child = u32(directory, base + 0x4C);
             if (type == 2 && child != kNoStream)
-                return QStringLiteral("damaged: stream entry %1 has children").arg(at);
+                return {QStringLiteral("damaged: stream entry %1 has children").arg(at), Reason::DamagedStreamChildren,
+                        QString::number(at)};
             if (at == 0 && (u32(directory, base + 0x44) != kNoStream || u32(directory, base + 0x48) != kNoStream))
-                return QStringLiteral("damaged: the root storage has siblings");
+                return {QStringLiteral("damaged: the root storage has siblings"), Reason::DamagedRootSiblings};
             pending << u32(directory, base + 0x44) << u32(directory, base + 0x48) << child;
             if (reached.size() > kMaxStreams)
-                return QStringLiteral("holds too many elements");
+                return {QStringLiteral("holds too many elements"), Reason::TooManyElements};
         }
-        return QString();
+        return {};
     }
 
 private:
@@ -193,6 +203,42 @@ bool isForeignElement(const Reader::Entry& entry) {
 
 // ---------------------------------------------------------------- Writer
 
+namespace {
+
+// Temporaries of the saves running in this process (the recovery copy is
+// packed on a worker while the user may open that very file).
+std::mutex liveMutex;
+QSet<QString> liveTemporaries;
+
+bool isTemporaryOf(const QString& name, const QString& documentName) {
+    const QString prefix = QLatin1Char('.') + documentName + QLatin1Char('.');
+    const QString suffix = QStringLiteral(".tmp");
+    if (name.size() != prefix.size() + 8 + suffix.size() || !name.startsWith(prefix) || !name.endsWith(suffix))
+        return false;
+    for (QChar c : QStringView(name).mid(prefix.size(), 8))
+        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f')))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+int removeStaleTemporaries(const QString& documentFile) {
+    const QFileInfo info(documentFile);
+    const QDir dir(info.absolutePath());
+    int removed = 0;
+    // Matched by hand: a document's name may hold wildcard characters.
+    for (const QFileInfo& stale :
+         dir.entryInfoList({QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!isTemporaryOf(stale.fileName(), info.fileName()))
+            continue;
+        std::lock_guard lock(liveMutex);
+        if (!liveTemporaries.contains(stale.absoluteFilePath()) && QFile::remove(stale.absoluteFilePath()))
+            ++removed;
+    }
+    return removed;
+}
+
 struct Writer::Private {
     std::unique_ptr<SafeWrite::File> file;
     FILE* stream = nullptr;  // libgsf's view of file
@@ -229,6 +275,11 @@ Writer::~Writer() {
     unref(d_->sink);
     d_->closeStream();
     // Without a commit the checked file removes the temporary.
+    d_->file.reset();
+    if (!tempPath_.isEmpty()) {
+        std::lock_guard lock(liveMutex);
+        liveTemporaries.remove(tempPath_);
+    }
 }
 
 bool Writer::fail(const QString& message) {
@@ -249,7 +300,11 @@ bool Writer::open() {
     // Beside the target, so that the final rename stays on one file system.
     tempPath_ = info.absolutePath() + QLatin1Char('/') + QLatin1Char('.') + info.fileName() +
                 QStringLiteral(".%1.tmp").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-    removeStaleTemporaries();
+    {
+        std::lock_guard lock(liveMutex);
+        liveTemporaries.insert(tempPath_);
+    }
+    removeLeftovers();
     // The file is opened here and handed over: libgsf's own stdio output would
     // write yet another hidden temporary (".gsf-save-...") that an interrupted
     // save leaves behind, and would not say why a write failed.
@@ -268,14 +323,10 @@ bool Writer::open() {
     return true;
 }
 
-void Writer::removeStaleTemporaries() const {
+void Writer::removeLeftovers() const {
     const QFileInfo info(path_);
     QDir dir(info.absolutePath());
-    // Our own temporaries of this document are left only by a save that was
-    // killed: a program instance saves one document at a time.
-    const QString own = QLatin1Char('.') + info.fileName() + QStringLiteral(".*.tmp");
-    for (const QFileInfo& stale : dir.entryInfoList({own}, QDir::Files | QDir::Hidden | QDir::System))
-        QFile::remove(stale.absoluteFilePath());
+    CompoundFile::removeStaleTemporaries(path_);
     // Earlier versions saved through libgsf's temporaries; another program may
     // be writing one right now, so only those untouched for a while go.
     const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-kStaleTemporarySeconds);
@@ -379,8 +430,9 @@ Reader::~Reader() {
     unref(d_->source);
 }
 
-bool Reader::fail(const QString& message) {
+bool Reader::fail(const QString& message, Problem problem) {
     error_ = message;
+    problem_ = std::move(problem);
     return false;
 }
 
@@ -390,31 +442,40 @@ bool Reader::open(const QString& path) {
     unref(d_->source);
     entries_.clear();
     error_.clear();
+    problem_ = {};
     GError* err = nullptr;
     d_->source = gsf_input_stdio_new(QFile::encodeName(path).constData(), &err);
     if (!d_->source)
-        return fail(describe(err, QStringLiteral("Cannot open %1").arg(path)));
+        return fail(describe(err, QStringLiteral("Cannot open %1").arg(path)), {Reason::CannotOpen, {path}});
     d_->fileSize = gsf_input_size(d_->source);
     {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
-            return fail(QStringLiteral("Cannot open %1: %2").arg(path, file.errorString()));
-        const QString damage = DirectoryCheck(file).run();
-        if (!damage.isEmpty())
-            return fail(QStringLiteral("%1 is not a compound document or is damaged (%2)").arg(path, damage));
+            return fail(QStringLiteral("Cannot open %1: %2").arg(path, file.errorString()), {Reason::CannotOpen, {path}});
+        const DirectoryCheck::Damage damage = DirectoryCheck(file).run();
+        if (damage.reason != Reason::None) {
+            QStringList args{path};
+            if (!damage.detail.isEmpty())
+                args << damage.detail;
+            return fail(QStringLiteral("%1 is not a compound document or is damaged (%2)").arg(path, damage.text),
+                        {damage.reason, args});
+        }
     }
     d_->root = gsf_infile_msole_new(d_->source, &err);
     if (!d_->root)
-        return fail(describe(err, QStringLiteral("%1 is not a compound document or is damaged").arg(path)));
+        return fail(describe(err, QStringLiteral("%1 is not a compound document or is damaged").arg(path)),
+                    {Reason::Damaged, {path}});
     const int count = gsf_infile_num_children(d_->root);
     if (count < 0)
-        return fail(QStringLiteral("%1 has no readable root storage").arg(path));
+        return fail(QStringLiteral("%1 has no readable root storage").arg(path), {Reason::DamagedNoRoot, {path}});
     if (count > kMaxStreams)
-        return fail(QStringLiteral("%1 holds too many elements (%2)").arg(path).arg(count));
+        return fail(QStringLiteral("%1 holds too many elements (%2)").arg(path).arg(count),
+                    {Reason::TooManyElements, {path}});
     for (int i = 0; i < count; ++i) {
         GsfInput* child = gsf_infile_child_by_index(d_->root, i);
         if (!child)
-            return fail(QStringLiteral("%1 is damaged: element %2 cannot be read").arg(path).arg(i + 1));
+            return fail(QStringLiteral("%1 is damaged: element %2 cannot be read").arg(path).arg(i + 1),
+                        {Reason::ElementUnreadable, {QString::number(i + 1)}});
         Entry entry;
         if (const char* name = gsf_infile_name_by_index(d_->root, i))
             entry.name = QString::fromUtf8(name);
@@ -430,24 +491,28 @@ namespace {
 
 // Feeds the stream at index to sink in chunks; false with a message on failure.
 bool copyStream(GsfInfile* root, int index, int64_t limit, const std::function<bool(const guint8*, size_t)>& sink,
-                QString* error) {
+                QString* error, Problem* problem) {
     GsfInput* child = gsf_infile_child_by_index(root, index);
     if (!child) {
         *error = QStringLiteral("The document is damaged: element %1 cannot be read").arg(index + 1);
+        *problem = {Reason::ElementUnreadable, {QString::number(index + 1)}};
         return false;
     }
     const int64_t size = gsf_input_size(child);
     bool ok = size >= 0 && size <= limit;
-    if (!ok)
+    if (!ok) {
         *error = QStringLiteral("The stream \"%1\" is too large (%2 bytes)")
                      .arg(QString::fromUtf8(gsf_input_name(child)))
                      .arg(size);
+        *problem = {Reason::StreamTooLarge, {QString::fromUtf8(gsf_input_name(child)), QString::number(size)}};
+    }
     std::vector<guint8> buffer(size_t(std::min<int64_t>(std::max<int64_t>(size, 1), kChunk)));
     for (int64_t done = 0; ok && done < size;) {
         const size_t n = size_t(std::min<int64_t>(kChunk, size - done));
         if (!gsf_input_read(child, n, buffer.data())) {
             *error = QStringLiteral("The document is damaged or cut short: the stream \"%1\" ends early")
                          .arg(QString::fromUtf8(gsf_input_name(child)));
+            *problem = {Reason::StreamEndsEarly, {QString::fromUtf8(gsf_input_name(child))}};
             ok = false;
         } else if (!sink(buffer.data(), n)) {
             ok = false;
@@ -463,54 +528,68 @@ bool copyStream(GsfInfile* root, int index, int64_t limit, const std::function<b
 bool Reader::readStream(int index, QByteArray* bytes, int64_t maxBytes) {
     bytes->clear();
     if (!d_->root || index < 0 || index >= entries_.size())
-        return fail(QStringLiteral("No such element"));
+        return fail(QStringLiteral("No such element"), {Reason::ElementUnreadable, {QString::number(index + 1)}});
     if (entries_[index].isStorage)
-        return fail(QStringLiteral("\"%1\" is a storage, not a stream").arg(entries_[index].name));
+        return fail(QStringLiteral("\"%1\" is a storage, not a stream").arg(entries_[index].name),
+                    {Reason::ElementUnreadable, {QString::number(index + 1)}});
     // A stream cannot be larger than its file: a larger size is a damaged header.
     const int64_t limit = std::min({maxBytes, d_->fileSize, kMaxStreamBytes});
     if (entries_[index].size > limit)
-        return fail(QStringLiteral("The stream \"%1\" is too large (%2 bytes)").arg(entries_[index].name).arg(entries_[index].size));
+        return fail(QStringLiteral("The stream \"%1\" is too large (%2 bytes)").arg(entries_[index].name).arg(entries_[index].size),
+                    {Reason::StreamTooLarge, {entries_[index].name, QString::number(entries_[index].size)}});
     bytes->reserve(qsizetype(entries_[index].size));
     QString error;
+    Problem problem;
     const bool ok = copyStream(
         d_->root, index, limit,
         [bytes](const guint8* data, size_t n) {
             bytes->append(reinterpret_cast<const char*>(data), qsizetype(n));
             return true;
         },
-        &error);
+        &error, &problem);
     if (!ok) {
         bytes->clear();
-        return fail(error);
+        return fail(error, problem);
     }
     return true;
 }
 
 bool Reader::extractStream(int index, const QString& filePath, int64_t maxBytes) {
     if (!d_->root || index < 0 || index >= entries_.size())
-        return fail(QStringLiteral("No such element"));
+        return fail(QStringLiteral("No such element"), {Reason::ElementUnreadable, {QString::number(index + 1)}});
     if (entries_[index].isStorage)
-        return fail(QStringLiteral("\"%1\" is a storage, not a stream").arg(entries_[index].name));
+        return fail(QStringLiteral("\"%1\" is a storage, not a stream").arg(entries_[index].name),
+                    {Reason::ElementUnreadable, {QString::number(index + 1)}});
     const int64_t limit = std::min({maxBytes, d_->fileSize, kMaxStreamBytes});
     if (entries_[index].size > limit)
-        return fail(QStringLiteral("The stream \"%1\" is too large (%2 bytes)").arg(entries_[index].name).arg(entries_[index].size));
+        return fail(QStringLiteral("The stream \"%1\" is too large (%2 bytes)").arg(entries_[index].name).arg(entries_[index].size),
+                    {Reason::StreamTooLarge, {entries_[index].name, QString::number(entries_[index].size)}});
     // Remove first: a link planted under this name must not be followed.
     QFile::remove(filePath);
     SafeWrite::File out(filePath);
+    const auto cannotWrite = [&](const QString& detail) {
+        return fail(QStringLiteral("Cannot write %1").arg(detail),
+                    {Reason::CannotWrite, {filePath},
+                     out.result().ok() ? SafeWrite::Failure::Other : out.result().failure});
+    };
     if (!out.open())
-        return fail(QStringLiteral("Cannot write %1").arg(out.result().detail));
+        return cannotWrite(out.result().detail);
     QString error;
+    Problem problem;
     const bool ok = copyStream(
         d_->root, index, limit,
         [&out](const guint8* data, size_t n) { return out.write(reinterpret_cast<const char*>(data), int64_t(n)); },
-        &error);
+        &error, &problem);
     if (!ok) {  // the temporary goes with out
-        return fail(!out.result().ok() ? QStringLiteral("Cannot write %1").arg(out.result().detail)
-                    : error.isEmpty()  ? QStringLiteral("Cannot write %1").arg(filePath)
-                                       : error);
+        if (!out.result().ok())
+            return cannotWrite(out.result().detail);
+        return error.isEmpty() ? cannotWrite(filePath) : fail(error, problem);
     }
-    if (const SafeWrite::Result r = out.commit(); !r)
-        return fail(QStringLiteral("Cannot write %1").arg(r.detail));
+    if (const SafeWrite::Result r = out.commit(); !r) {
+        problem_ = {Reason::CannotWrite, {filePath}, r.failure};
+        error_ = QStringLiteral("Cannot write %1").arg(r.detail);
+        return false;
+    }
     return true;
 }
 
@@ -567,18 +646,24 @@ bool packFolder(const QString& folder, const QString& documentFile, QString* err
 }
 
 bool extractToFolder(const QString& documentFile, const QString& folder, QString* error,
-                     const std::function<void(int64_t)>& progress) {
+                     const std::function<void(int64_t)>& progress, Problem* problem) {
+    const auto refuse = [&](const QString& message, Problem why) {
+        if (problem)
+            *problem = std::move(why);
+        return report(error, message);
+    };
     if (!QFileInfo(documentFile).isFile())
-        return report(error, QStringLiteral("The document %1 does not exist").arg(documentFile));
+        return refuse(QStringLiteral("The document %1 does not exist").arg(documentFile),
+                      {Reason::Missing, {documentFile}});
     QString target = folder;
     while (target.size() > 1 && (target.endsWith(u'/') || target.endsWith(u'\\')))
         target.chop(1);
     if (target.isEmpty() || !QDir().mkpath(target))
-        return report(error, QStringLiteral("Cannot create the folder %1").arg(folder));
+        return refuse(QStringLiteral("Cannot create the folder %1").arg(folder), {Reason::CannotCreateFolder, {folder}});
 
     Reader reader;
     if (!reader.open(documentFile))
-        return report(error, reader.errorString());
+        return refuse(reader.errorString(), reader.problem());
     // Names are checked before anything is written, so that a crafted document
     // leaves nothing behind. Storages and the property streams other writers
     // add ("\x05SummaryInformation", "\x01CompObj", ...) are no files of ours.
@@ -588,8 +673,9 @@ bool extractToFolder(const QString& documentFile, const QString& folder, QString
         if (isForeignElement(entries[i]))
             continue;
         if (!isSafeStreamName(entries[i].name))
-            return report(error, QStringLiteral("The document holds a stream with a name that is not allowed: \"%1\"")
-                                     .arg(entries[i].name));
+            return refuse(QStringLiteral("The document holds a stream with a name that is not allowed: \"%1\"")
+                              .arg(entries[i].name),
+                          {Reason::StreamNameRefused, {entries[i].name}});
         usable.append(i);
     }
     // Streams hold their own sectors, so together they fit in the file; more
@@ -598,13 +684,14 @@ bool extractToFolder(const QString& documentFile, const QString& folder, QString
     for (int i : usable)
         total += entries[i].size;
     if (total > QFileInfo(documentFile).size())
-        return report(error, QStringLiteral("The document is damaged: its streams claim %1 bytes in a file of %2")
-                                 .arg(total)
-                                 .arg(QFileInfo(documentFile).size()));
+        return refuse(QStringLiteral("The document is damaged: its streams claim %1 bytes in a file of %2")
+                          .arg(total)
+                          .arg(QFileInfo(documentFile).size()),
+                      {Reason::StreamsExceedFile, {QString::number(total), QString::number(QFileInfo(documentFile).size())}});
     int64_t unpacked = 0;
     for (int i : usable) {
         if (!reader.extractStream(i, target + QLatin1Char('/') + entries[i].name))
-            return report(error, reader.errorString());
+            return refuse(reader.errorString(), reader.problem());
         unpacked += entries[i].size;
         if (progress)
             progress(unpacked);

@@ -2,6 +2,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -25,6 +26,46 @@ constexpr int kMaxStreams = 100000;
 // libgsf temporaries (".gsf-save-*") beside a document older than this are
 // leftovers of an interrupted save and are removed by the next save there.
 constexpr int kStaleTemporarySeconds = 600;
+
+// Removes what a killed save of documentFile left beside it: its own hidden
+// temporaries ".<file name>.<8 hex digits>.tmp", and no other file. Those of a
+// save still running in this process stay. Returns how many went.
+int removeStaleTemporaries(const QString& documentFile);
+
+// Why a document could not be read, apart from the words of errorString()
+// (English, for logs): the programs tell the user in their own language.
+// args hold the names and numbers the reason's text shows, the document's
+// path first where the reason names it.
+enum class Reason {
+    None,
+    Missing,                  // document
+    CannotOpen,               // document
+    NotCompound,              // document: no compound file at all
+    DamagedSectorSize,        // document, sector size exponent
+    DamagedAllocationSectors, // document, sector count
+    DamagedAllocationChain,   // document
+    DamagedDirectoryChain,    // document
+    DamagedNoRoot,            // document
+    DamagedEntryLinks,        // document, entry number
+    DamagedEntry,             // document, entry number
+    DamagedStreamChildren,    // document, entry number
+    DamagedRootSiblings,      // document
+    Damaged,                  // document (refused by the library, no detail)
+    TooManyElements,          // document
+    ElementUnreadable,        // element number
+    StreamTooLarge,           // stream name, bytes
+    StreamEndsEarly,          // stream name
+    StreamNameRefused,        // stream name
+    StreamsExceedFile,        // bytes the streams claim, bytes of the file
+    CannotCreateFolder,       // folder
+    CannotWrite,              // file (writeFailure says why)
+};
+
+struct Problem {
+    Reason reason = Reason::None;
+    QStringList args;
+    SafeWrite::Failure writeFailure = SafeWrite::Failure::None;
+};
 
 // True when name can become a file name directly inside a folder: not empty,
 // not "." or "..", no separators or control characters, within kMaxNameLength.
@@ -54,7 +95,7 @@ private:
     struct Private;
     bool fail(const QString& message);
     bool checkName(const QString& name);
-    void removeStaleTemporaries() const;
+    void removeLeftovers() const;
 
     QString path_;
     QString tempPath_;
@@ -88,12 +129,14 @@ public:
     bool extractStream(int index, const QString& filePath, int64_t maxBytes = kMaxStreamBytes);
 
     QString errorString() const { return error_; }
+    const Problem& problem() const { return problem_; }
 
 private:
     struct Private;
-    bool fail(const QString& message);
+    bool fail(const QString& message, Problem problem);
 
     QString error_;
+    Problem problem_;
     QList<Entry> entries_;
     std::unique_ptr<Private> d_;
 };
@@ -120,6 +163,6 @@ bool packFolder(const QString& folder, const QString& documentFile, QString* err
 // stream with an unsafe name or a size above the cap fails the whole unpack.
 // progress, when set, receives the bytes unpacked so far after each stream.
 bool extractToFolder(const QString& documentFile, const QString& folder, QString* error = nullptr,
-                     const std::function<void(int64_t)>& progress = {});
+                     const std::function<void(int64_t)>& progress = {}, Problem* problem = nullptr);
 
 }  // namespace CompoundFile

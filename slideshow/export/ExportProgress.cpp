@@ -6,6 +6,7 @@
 #include "slideshow/project/Language.h"
 #include "slideshow/project/ListStatus.h"
 
+#include <QFileInfo>
 #include <QTimer>
 #include <QVariantList>
 #include <algorithm>
@@ -124,6 +125,8 @@ void ExportProgress::begin(EncoderControl& encoder, int64_t timeLength, int afte
     afterDonePending_ = false;
     afterDoneWaiting_ = false;
     outcome_ = ExportOutcome::Stopped;
+    outputKept_ = encoder::OutputKept::None;
+    outputDuration_ = 0;
     running_ = true;
 }
 
@@ -173,6 +176,10 @@ void ExportProgress::FFEncoderProgress(const encoder::ProgressInfo& info) {
 
 void ExportProgress::FFEncoderTerminate(const encoder::TerminateInfo& info) {
     if (info.exception) failed_ = true;
+    if (info.task >= 0 && running_) {
+        outputKept_ = info.output;
+        outputDuration_ = info.outputDuration;
+    }
     if (info.task < 0 && running_) {
         running_ = false;
         Converting = false;
@@ -250,6 +257,19 @@ bool ExportProgress::btnPauseClick() {
     return paused;
 }
 
+QString ExportProgress::endStatus(const AfterDoneDecision& decision) const {
+    if (outcome_ != ExportOutcome::Stopped) return decision.status;
+    // The folder is the one the window shows; the name tells the video.
+    const QString file = QFileInfo(outputFile_).fileName();
+    switch (outputKept_) {
+    case encoder::OutputKept::CutShort:
+        return DelphiFormat::format(LangStatusStopedCutShort,
+                                    {FormatDuration(2, outputDuration_), FormatDuration(2, TimeLength), file});
+    case encoder::OutputKept::EarlierKept: return DelphiFormat::format(LangStatusStopedEarlierKept, {file});
+    default: return decision.status;
+    }
+}
+
 QString ExportProgress::pauseCaption(bool paused) { return paused ? LangMenuResume : LangMenuPause; }
 
 bool ExportProgress::isPaused() const { return running_ && encoder_ && encoder_->isPaused(); }
@@ -268,7 +288,7 @@ void ExportProgress::TimerAfterDoneTimer() {
 void ExportProgress::runAfterDone() {
     emit alertRequested();
     const AfterDoneDecision d = decideAfterDone(AfterDoneIndex, outcome_);
-    emit statusChanged(d.status);
+    emit statusChanged(endStatus(d));
     if (d.finishedBox) prompts_.show(LangDialogFinished, Prompts::Icon::Information, Prompts::Buttons::Ok);
     if (d.openFolder) opener_.openFolder(outputFolder_);
     if (d.exitProgram) emit exitRequested();

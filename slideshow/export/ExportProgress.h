@@ -134,6 +134,10 @@ public:
     const QString& progressText() const { return progressText_; }
     const QString& outputFolder() const { return outputFolder_; }
     void setOutputFolder(const QString& folder) { outputFolder_ = folder; }
+    // The video being written, named in the status line after a stop.
+    void setOutputFile(const QString& file) { outputFile_ = file; }
+    // The status line after the run: a stop says what became of the video.
+    QString endStatus(const AfterDoneDecision& decision) const;
 
     bool Converting = false;    // from the first progress event to the termination
     uint32_t BTime = 0;         // tick (ms) of the previous progress event
@@ -179,6 +183,9 @@ private:
     Clock& clock_;
     EncoderControl* encoder_ = nullptr;
     QString outputFolder_;
+    QString outputFile_;
+    encoder::OutputKept outputKept_ = encoder::OutputKept::None;
+    int64_t outputDuration_ = 0;
     QString progressText_;
     int gauge_ = 0;
     bool running_ = false;

@@ -7,6 +7,7 @@
 #include "slideshow/project/Language.h"
 #include "slideshow/project/Settings.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -27,8 +28,67 @@ bool PackFolder(const QString& Folder, const QString& DocumentFile, QString* err
 }
 
 bool UnpackDocument(const QString& DocumentFile, const QString& Folder, const std::function<void(int64_t)>& progress,
-                    QString* error) {
-    return CompoundFile::extractToFolder(DocumentFile, Folder, error, progress);
+                    QString* error, QString* reason) {
+    CompoundFile::Problem problem;
+    const bool ok = CompoundFile::extractToFolder(DocumentFile, Folder, error, progress, &problem);
+    if (!ok && reason)
+        *reason = ProblemText(problem);
+    return ok;
+}
+
+QString ProblemText(const CompoundFile::Problem& problem) {
+    using R = CompoundFile::Reason;
+    const QStringList& a = problem.args;
+    const auto text = [&](const QString& format) {
+        QVariantList args;
+        for (const QString& arg : a)
+            args << arg;
+        return DelphiFormat::format(format, args);
+    };
+    // The damaged parts of the file's structure, after the document's name.
+    const auto damaged = [&](const QString& part) {
+        return DelphiFormat::format(LangDialogDocNotReadable,
+                                    {a.value(0), DelphiFormat::format(part, {a.value(1)})});
+    };
+    switch (problem.reason) {
+    case R::None: return QString();
+    case R::Missing: return text(LangDialogDocMissing);
+    case R::CannotOpen: return text(LangDialogDocCannotOpen);
+    case R::NotCompound: return damaged(LangDialogDocNotCompound);
+    case R::DamagedSectorSize: return damaged(LangDialogDocSectorSize);
+    case R::DamagedAllocationSectors: return damaged(LangDialogDocAllocationSectors);
+    case R::DamagedAllocationChain: return damaged(LangDialogDocAllocationChain);
+    case R::DamagedDirectoryChain: return damaged(LangDialogDocDirectoryChain);
+    case R::DamagedNoRoot: return damaged(LangDialogDocNoRoot);
+    case R::DamagedEntryLinks: return damaged(LangDialogDocEntryLinks);
+    case R::DamagedEntry: return damaged(LangDialogDocEntry);
+    case R::DamagedStreamChildren: return damaged(LangDialogDocStreamChildren);
+    case R::DamagedRootSiblings: return damaged(LangDialogDocRootSiblings);
+    case R::Damaged: return damaged(LangDialogDocDamaged);
+    case R::TooManyElements: return damaged(LangDialogDocTooManyElements);
+    case R::ElementUnreadable: return text(LangDialogDocElementUnreadable);
+    case R::StreamTooLarge: return text(LangDialogDocStreamTooLarge);
+    case R::StreamEndsEarly: return text(LangDialogDocStreamEndsEarly);
+    case R::StreamNameRefused: return text(LangDialogDocStreamNameRefused);
+    case R::StreamsExceedFile: return text(LangDialogDocStreamsExceedFile);
+    case R::CannotCreateFolder: return text(LangDialogDocCannotCreateFolder);
+    case R::CannotWrite: {
+        SafeWrite::Texts texts = Language::writeFailureTexts();
+        texts.message = LangDialogDocCannotWrite;
+        return SafeWrite::userMessage(texts, a.value(0), problem.writeFailure);
+    }
+    }
+    return QString();
+}
+
+QString SetAsideDamagedCopy(const QString& copy) {
+    const QFileInfo info(copy);
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString stem = info.dir().filePath(info.completeBaseName() + QStringLiteral(".damaged-") + stamp);
+    QString aside = stem + QLatin1Char('.') + info.suffix();
+    for (int n = 2; QFileInfo::exists(aside); ++n)
+        aside = stem + QStringLiteral("-%1.").arg(n) + info.suffix();
+    return QFile::rename(copy, aside) ? aside : copy;
 }
 
 int64_t FreeSpaceMB(const QString& Path) {
@@ -163,10 +223,14 @@ OpenResult OpenDocument(const QString& DocumentFile, MyRecList& pictures, MyRecL
     const QString workFolder = options.workFolder.isEmpty() ? OpenFolder() : options.workFolder;
     if (!QFileInfo(DocumentFile).isFile()) {
         result.error = QStringLiteral("The document %1 does not exist").arg(DocumentFile);
+        result.reason = DelphiFormat::format(LangDialogDocMissing, {DocumentFile});
         return result;
     }
+    // A save of this document that was killed left its temporary beside it.
+    CompoundFile::removeStaleTemporaries(DocumentFile);
     if (!QDir().mkpath(workFolder)) {
         result.error = QStringLiteral("Cannot create the folder %1").arg(workFolder);
+        result.reason = DelphiFormat::format(LangDialogDocCannotCreateFolder, {workFolder});
         return result;
     }
     result.complete = IsCompleteDocument(DocumentFile);
@@ -194,24 +258,26 @@ OpenResult OpenDocument(const QString& DocumentFile, MyRecList& pictures, MyRecL
     std::function<void(int64_t)> progress;
     if (options.progress)
         progress = [&](int64_t bytes) { options.progress(bytes, documentSize); };
-    const auto failStaged = [&](const QString& error) {
+    const auto failStaged = [&](const QString& error, const QString& reason) {
         QDir(staging).removeRecursively();
         result.error = error;
+        result.reason = reason;
         return result;
     };
-    if (!UnpackDocument(DocumentFile, staging, progress, &result.error))
-        return failStaged(result.error);
+    QString reason;
+    if (!UnpackDocument(DocumentFile, staging, progress, &result.error, &reason))
+        return failStaged(result.error, reason);
     const QDir staged(staging);
     const bool hasPictureList = QFileInfo::exists(staged.filePath(QLatin1String(kPictureList)));
     const bool hasSongList = QFileInfo::exists(staged.filePath(QLatin1String(kSongList)));
     if (!hasPictureList && !hasSongList) {
         // Every document we write holds at least one list: this one is damaged
         // or not ours, and must not open as an empty project.
-        return failStaged(QStringLiteral("The document holds no item list"));
+        return failStaged(QStringLiteral("The document holds no item list"), LangDialogDocNoItemList);
     }
     if ((!hasPictureList || ItemSectionCount(staged.filePath(QLatin1String(kPictureList))) == 0) &&
         (!hasSongList || ItemSectionCount(staged.filePath(QLatin1String(kSongList))) == 0))
-        return failStaged(QStringLiteral("The document's lists hold no items"));
+        return failStaged(QStringLiteral("The document's lists hold no items"), LangDialogDocNoItems);
 
     if ((!pictures.isEmpty() || !songs.isEmpty()) && options.clearLists)
         options.clearLists();
@@ -227,7 +293,8 @@ OpenResult OpenDocument(const QString& DocumentFile, MyRecList& pictures, MyRecL
     for (const QString& name : staged.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
         QFile::remove(work.filePath(name));
         if (!QFile::rename(staged.filePath(name), work.filePath(name)))
-            return failStaged(QStringLiteral("Cannot move %1 into %2").arg(name, workFolder));
+            return failStaged(QStringLiteral("Cannot move %1 into %2").arg(name, workFolder),
+                              DelphiFormat::format(LangDialogDocCannotMove, {name, workFolder}));
     }
     staged.rmdir(staging);
     if (options.resetProject)
@@ -246,6 +313,7 @@ OpenResult OpenDocument(const QString& DocumentFile, MyRecList& pictures, MyRecL
         result.songs.missingFiles.isEmpty()) {
         // Lists without a single item (each missing medium was reported on its own).
         result.error = QStringLiteral("The document's lists hold no items");
+        result.reason = LangDialogDocNoItems;
         return result;
     }
     result.status = OpenStatus::Opened;
@@ -477,8 +545,16 @@ bool DocumentCommands::menuOpenDocClick(bool withDialog) {
         return false;
     case OpenStatus::Failed:
         qWarning("Opening %s failed: %s", qPrintable(file), qPrintable(result.error));
+        if (!withDialog && IsRecoveryDocument(file, env_.recoveryDocument) && QFileInfo::exists(file)) {
+            // The start-up restore: the copy would fail again at every start.
+            // It goes aside, whole, where the user can still find it.
+            const QString aside = QDir::toNativeSeparators(SetAsideDamagedCopy(file));
+            env_.prompts->error(DelphiFormat::format(LangDialogRecoveryFailed,
+                                                     {QStringLiteral("\n") + result.reason + QStringLiteral("\n"), aside}));
+            return false;
+        }
         // The reason tells a damaged document from a missing one.
-        env_.prompts->error(LangOpenError + QLatin1Char('\n') + result.error);
+        env_.prompts->error(LangOpenError + QLatin1Char('\n') + result.reason);
         return false;
     }
     return false;

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/storage/CompoundFile.h"
 #include "slideshow/project/ItemListFile.h"
 #include "slideshow/project/MyRec.h"
 
@@ -35,7 +36,17 @@ bool PackFolder(const QString& Folder, const QString& DocumentFile, QString* err
 // leave Folder, or that is too large, fails the unpack. progress gets the bytes
 // unpacked so far after each stream.
 bool UnpackDocument(const QString& DocumentFile, const QString& Folder,
-                    const std::function<void(int64_t)>& progress = {}, QString* error = nullptr);
+                    const std::function<void(int64_t)>& progress = {}, QString* error = nullptr,
+                    QString* reason = nullptr);
+
+// Why a document could not be read, in the user's language.
+QString ProblemText(const CompoundFile::Problem& problem);
+
+// Moves a recovery copy that cannot be read out of the way under a new name
+// beside it ("Last.damaged-<date and time>.pad"), so that the next start does
+// not try it again and nothing of it is lost. Returns the new path, or the old
+// one when it could not be moved.
+QString SetAsideDamagedCopy(const QString& copy);
 
 // Free MiB (truncated) on the file system holding Path; 0 when it cannot be asked.
 int64_t FreeSpaceMB(const QString& Path);
@@ -97,6 +108,7 @@ struct OpenResult {
     OpenStatus status = OpenStatus::Failed;
     bool complete = false;  // read in mode 1
     QString error;          // why it failed, for the log
+    QString reason;         // why it failed, in the user's language
     QString volume;         // the work folder's file system, for the free-space warning
     ItemListLoadResult pictures;
     ItemListLoadResult songs;

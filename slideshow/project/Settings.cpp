@@ -26,6 +26,15 @@ const char* const kPreferredFonts[] = {"Noto Sans CJK JP", "Noto Sans CJK", "Not
 IniFile* g_batch = nullptr;
 int g_batchDepth = 0;
 SafeWrite::Failure g_lastFailure = SafeWrite::Failure::None;
+SettingsWriteNotice* g_notice = nullptr;
+bool g_lastFailureTold = false;
+
+// Every write of the file ends here.
+void noteWrite(SafeWrite::Failure failure) {
+    g_lastFailure = failure;
+    g_lastFailureTold = false;
+    if (failure != SafeWrite::Failure::None && g_notice) g_notice->failed(failure);
+}
 
 // Runs write on the open batch's copy, or on the file itself (one write each).
 template <typename Write>
@@ -33,7 +42,7 @@ bool withSettingsFile(Write write) {
     if (g_batch) return write(*g_batch);
     IniFile ini(SlideshowSettings::settingsFile(), IniFile::Encoding::Utf16Le);
     const bool written = write(ini);
-    g_lastFailure = written ? SafeWrite::Failure::None : ini.lastFailure();
+    noteWrite(written ? SafeWrite::Failure::None : ini.lastFailure());
     return written;
 }
 
@@ -77,7 +86,9 @@ bool createSettingsFile(const QString& path) {
         bytes.append(static_cast<char>(u & 0xFF));
         bytes.append(static_cast<char>(u >> 8));
     }
-    return SafeWrite::writeFile(path, bytes).ok();
+    const SafeWrite::Result written = SafeWrite::writeFile(path, bytes);
+    noteWrite(written.failure);
+    return written.ok();
 }
 
 // The file's value in 0..max; the stored number is untrusted.
@@ -132,7 +143,9 @@ void SlideshowSettings::Init(const SettingsEnvironment& env) {
 
     Profiles = ReadShippedProfiles(ShippedProfileTableFile());
     ProfileVersion = ini.readInteger(kOptions, QStringLiteral("ProfileVersion"), 0);
+    const int storedVersion = ProfileVersion;
     ProfileVersion = ApplyUserProfiles(ini, ProfileVersion, Profiles);
+    if (ProfileVersion != storedVersion) noteWrite(ini.lastFailure());  // the table's version was written
     // A hand-edited index past the table would select a row that does not exist.
     if (!Profiles.isEmpty() && (ProfileIndex < 0 || ProfileIndex >= Profiles.size())) ProfileIndex = 0;
 
@@ -195,10 +208,28 @@ bool SettingsBatch::commit() {
     committed_ = true;
     if (--g_batchDepth > 0) return true;
     ok_ = g_batch->commitBatch();
-    g_lastFailure = ok_ ? SafeWrite::Failure::None : g_batch->lastFailure();
+    const SafeWrite::Failure failure = ok_ ? SafeWrite::Failure::None : g_batch->lastFailure();
     delete g_batch;
     g_batch = nullptr;
+    noteWrite(failure);
     return ok_;
+}
+
+SettingsWriteNotice::SettingsWriteNotice(std::function<void(const QString&)> tell) : tell_(std::move(tell)) {
+    g_notice = this;
+}
+
+SettingsWriteNotice::~SettingsWriteNotice() {
+    if (g_notice == this) g_notice = nullptr;
+}
+
+bool SettingsWriteNotice::lastFailureTold() { return g_lastFailureTold; }
+
+void SettingsWriteNotice::failed(SafeWrite::Failure failure) {
+    if (told_ || !tell_) return;
+    told_ = true;
+    g_lastFailureTold = true;
+    tell_(SafeWrite::userMessage(Language::writeFailureTexts(), SlideshowSettings::settingsFile(), failure));
 }
 
 SafeWrite::Failure SlideshowSettings::lastWriteFailure() { return g_lastFailure; }

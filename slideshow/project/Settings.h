@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 class FontCatalog;
 class IniFile;
@@ -69,6 +70,29 @@ public:
 private:
     bool committed_ = false;
     bool ok_ = true;
+};
+
+// Tells the user of a failed write of the settings file, once a run: most
+// writes happen in passing (a dialog's start folder, the crash marker when an
+// export starts, the keys written at exit) and nothing else would say that the
+// file keeps its old values. The message names the file and the reason. One
+// lives as long as the main window's settings; GUI thread only.
+class SettingsWriteNotice {
+public:
+    explicit SettingsWriteNotice(std::function<void(const QString& message)> tell);
+    ~SettingsWriteNotice();
+    SettingsWriteNotice(const SettingsWriteNotice&) = delete;
+    SettingsWriteNotice& operator=(const SettingsWriteNotice&) = delete;
+
+    // True when the last write failed and this notice told the user of it, so
+    // that a dialog telling of its own failed write does not say it twice.
+    static bool lastFailureTold();
+
+    void failed(SafeWrite::Failure failure);
+
+private:
+    std::function<void(const QString&)> tell_;
+    bool told_ = false;
 };
 
 // Zandrel's settings file "Settings.kvi" in the per-user folder. Init reads it

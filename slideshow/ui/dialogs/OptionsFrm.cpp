@@ -96,7 +96,7 @@ void TfrmOptions::btnOKClick() {
     model_.Tensile = chkTensile->isChecked();
     model_.AutoAddLRC = chkAutoAddLRC->isChecked();
     // The choices hold for this run either way; a file that took none is said.
-    if (!model_.accept() && prompts_) prompts_->error(SettingsNotWrittenText());
+    if (!model_.accept() && prompts_) TellSettingsNotWritten(*prompts_);
     accept();
 }
 

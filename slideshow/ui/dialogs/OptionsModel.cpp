@@ -48,7 +48,7 @@ ProgramOptionsModel::Pick ProgramOptionsModel::pickOutputFolder() {
         return Pick::OpticalDisc;
     }
     OutputPath = folder;
-    if (!settings_.setOutputPath(folder) && env_.prompts) env_.prompts->error(SettingsNotWrittenText());
+    if (!settings_.setOutputPath(folder) && env_.prompts) TellSettingsNotWritten(*env_.prompts);
     if (env_.outputFolderChanged) env_.outputFolderChanged(folder);
     return Pick::Taken;
 }
@@ -75,4 +75,8 @@ bool ProgramOptionsModel::accept() {
 QString SettingsNotWrittenText() {
     return SafeWrite::userMessage(Language::writeFailureTexts(), SlideshowSettings::settingsFile(),
                                   SlideshowSettings::lastWriteFailure());
+}
+
+void TellSettingsNotWritten(Prompts& prompts) {
+    if (!SettingsWriteNotice::lastFailureTold()) prompts.error(SettingsNotWrittenText());
 }

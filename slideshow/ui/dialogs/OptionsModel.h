@@ -48,3 +48,5 @@ private:
 
 // Said when a write of the settings file failed: its name and the last failure's reason.
 QString SettingsNotWrittenText();
+// Tells it, unless the program's notice has just told this very failure.
+void TellSettingsNotWritten(Prompts& prompts);

@@ -14,7 +14,11 @@
 class BasicMainWindowHooks : public MainWindowHooks {
 public:
     explicit BasicMainWindowHooks(const Services& services)
-        : services_(services), web_(std::make_unique<WebShellCommands>(services, &settings_)) {}
+        : services_(services),
+          notice_([this](const QString& message) {
+              if (services_.prompts) services_.prompts->error(message);
+          }),
+          web_(std::make_unique<WebShellCommands>(services, &settings_)) {}
 
     SlideshowSettings& settings() { return settings_; }
     // Update check, advertisement, web pages and desktop integration.
@@ -65,6 +69,8 @@ public:
 
 private:
     Services services_;
+    // Before the settings are read: a failed write at start is told too.
+    SettingsWriteNotice notice_;
     SlideshowSettings settings_;
     MyRecList* pictures_ = nullptr;
     MyRecList* songs_ = nullptr;

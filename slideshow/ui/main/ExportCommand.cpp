@@ -288,6 +288,7 @@ void ExportCommand::startRun() {
     runner_->setEvents(progress_.get());
     progress_->begin(*control_, runner_->outputLength(), settings_ ? settings_->AfterDoneIndex : 1,
                      window_.edtOutput->text());
+    progress_->setOutputFile(runner_->jobState().LOutFileName);
     project.Converting = true;
     showStartState(false);
     window_.UpdateStatus(0);

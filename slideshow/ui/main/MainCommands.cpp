@@ -320,7 +320,7 @@ void MainCommands::edtOutputButtonClick() {
     const QString folder = ChooseOutputFolder(*dialogs_, prompts_, w_.edtOutput->text());
     if (folder.isEmpty()) return;
     w_.edtOutput->setText(QDir::toNativeSeparators(folder));
-    if (hooks_ && !hooks_->settings().setOutputPath(folder)) prompts_.error(SettingsNotWrittenText());
+    if (hooks_ && !hooks_->settings().setOutputPath(folder)) TellSettingsNotWritten(prompts_);
     w_.project().Settings.OutputPath = folder;
 }
 

@@ -30,7 +30,7 @@ void runEncoderSettings(TfrmSorvel& w, SlideshowSettings& settings, Prompts* pro
     TfrmSettings dialog(settings, row, &w);
     dialog.exec();
     if (dialog.Tag != 1 || w.cbxProfile->currentIndex() < 0) return;
-    if (dialog.writeFailed && prompts) prompts->error(SettingsNotWrittenText());
+    if (dialog.writeFailed && prompts) TellSettingsNotWritten(*prompts);
     w.cbxProfile->setItemData(row, dialog.model().description(w.cbxProfile->itemText(row)), Qt::ToolTipRole);
     w.cbxProfile->setToolTip(w.cbxProfile->itemData(row, Qt::ToolTipRole).toString());
     // The window's profile follows the changed row.

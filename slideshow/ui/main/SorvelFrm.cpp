@@ -171,7 +171,7 @@ void TfrmSorvel::UpdateTemplateChecked(int Id) {
     const std::vector<bool> checked = TemplateItemsChecked(Id, tags);
     for (int i = 0; i < templateItems.size(); ++i) templateItems[i]->setChecked(checked[size_t(i)]);
     if (!hooks_.SaveOptionsToINI(QStringLiteral("Template"), QString::number(Id)))
-        (services_.prompts ? *services_.prompts : *ownPrompts_).error(SettingsNotWrittenText());
+        TellSettingsNotWritten(services_.prompts ? *services_.prompts : *ownPrompts_);
     UpdateStatus(0);
 }
 

@@ -13,6 +13,8 @@
 #include <chrono>
 #include <thread>
 
+#include <QDir>
+
 #include "platform/encoder/Encoder.h"
 #include "platform/encoder/EncoderError.h"
 #include "platform/encoder/FrameTiming.h"
@@ -380,6 +382,56 @@ TEST_F(EncoderTest, StopMidwayLeavesAPlayableFile) {
         EXPECT_EQ(f.video.decodeErrors, 0);
         EXPECT_TRUE(f.audio.present);
         EXPECT_NEAR(f.audio.durationSeconds, 31 / 25.0, f.audio.audioTolerance());
+    }
+}
+
+// A stopped job's cut video takes its name only where the name is free: an
+// earlier file of that name stays byte for byte and the cut one is gone. A
+// job that runs to its end replaces it (the user asked for that name).
+TEST_F(EncoderTest, AStopNeverReplacesAFileOfTheSameName) {
+    struct Case {
+        const char* what;
+        bool earlierFile;
+        bool stop;
+        OutputKept kept;
+    };
+    const Case cases[] = {
+        {"stopped, name free", false, true, OutputKept::CutShort},
+        {"stopped, name taken", true, true, OutputKept::EarlierKept},
+        {"finished, name taken", true, false, OutputKept::Complete},
+    };
+    const QByteArray earlier("an earlier complete video, byte for byte");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing_support::TempDir folder;
+        const std::string out = folder.file("full.mp4").toStdString();
+        if (c.earlierFile) folder.write("full.mp4", earlier);
+        Encoder enc;
+        RecordingEvents ev;
+        PatternFrames frames;
+        frames.onFrame = [&](int64_t index) {
+            if (c.stop && index == 30) enc.stop();
+            return true;
+        };
+        enc.setEvents(&ev);
+        ASSERT_EQ(enc.addTask(frames, "-f frameinput -r 25/1 -s 160*120"), 0);
+        ASSERT_EQ(enc.setOutput(0, out, {"-c:v mpeg4 -t 2"}), 0) << enc.lastError();
+        ASSERT_TRUE(enc.start());
+        enc.wait();
+        const auto terms = ev.terminations();
+        ASSERT_EQ(terms.size(), 2u);
+        EXPECT_FALSE(terms[0].exception) << terms[0].detail;
+        EXPECT_EQ(terms[0].output, c.kept);
+        // Nothing but the one file in the folder: no temporary left behind.
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"full.mp4"});
+        if (c.kept == OutputKept::EarlierKept) {
+            EXPECT_EQ(folder.read("full.mp4"), earlier);
+            continue;
+        }
+        const FileFacts f = probeFile(out);
+        ASSERT_TRUE(f.opened) << f.error;
+        EXPECT_EQ(f.video.decodedFrames, c.stop ? 31 : 50);
+        EXPECT_NEAR(double(terms[0].outputDuration), (c.stop ? 31 : 50) * 40000.0, 1000.0);
     }
 }
 

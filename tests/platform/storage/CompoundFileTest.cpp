@@ -398,6 +398,25 @@ TEST_F(CompoundFileTest, SavingLeavesNoTemporaryAndRemovesThoseOfAnInterruptedSa
     EXPECT_EQ(left, (QStringList{".gsf-save-NEW456", "project.padx"}));
 }
 
+// Only a document's own temporaries go, also when its name holds wildcard
+// characters; files that merely look alike stay.
+TEST_F(CompoundFileTest, StaleTemporariesAreOnlyThoseOfTheDocumentsOwnName) {
+    const QString doc = tmp.file("docs/album [1]*.pad");
+    const QStringList own = {".album [1]*.pad.0badf00d.tmp", ".album [1]*.pad.12345678.tmp"};
+    const QStringList others = {".album [1]*.pad.notes.tmp", ".album [1]*.pad.0BADF00D.tmp",
+                                ".album [1]*.pad.0badf00d1.tmp", ".album 1.pad.0badf00d.tmp",
+                                "album [1]*.pad.0badf00d.tmp", ".album [1]*.pad.0badf00d.tmp.bak",
+                                ".album [1]*.padx.0badf00d.tmp", ".x.pad.0badf00d.tmp"};
+    for (const QString& name : own + others)
+        tmp.write("docs/" + name, "left");
+    EXPECT_EQ(CompoundFile::removeStaleTemporaries(doc), 2);
+    QStringList left = QDir(tmp.file("docs")).entryList(QDir::Files | QDir::Hidden);
+    QStringList expected = others;
+    left.sort();
+    expected.sort();
+    EXPECT_EQ(left, expected);
+}
+
 TEST_F(CompoundFileTest, DirectoriesThatAreNoTreeAreRefusedBeforeLibgsfReadsThem) {
     tmp.write("source/a.txt", patternBytes(100, 1));
     tmp.write("source/b.txt", patternBytes(5000, 2));

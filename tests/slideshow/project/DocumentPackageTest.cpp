@@ -144,20 +144,26 @@ TEST_F(DocumentPackageTest, DamagedOrHostileDocumentFailsWithAMessageAndKeepsThe
         const char* what;
         QByteArray bytes;
         const char* errorPart;
+        QString reason;  // the user's words, from the language texts; empty: any
     };
+    const QString bad = dir.file("bad.pad");
     const Case cases[] = {
-        {"cut short", whole.left(whole.size() / 2), "damaged"},
-        {"not a document", QByteArray("[0]\r\n3=Pictrues1\r\n"), "not a compound document"},
-        {"name leaving the folder", hostile, "not allowed"},
+        {"cut short", whole.left(whole.size() / 2), "damaged", QString()},
+        {"not a document", QByteArray("[0]\r\n3=Pictrues1\r\n"), "not a compound document",
+         DelphiFormat::format(LangDialogDocNotReadable, {bad, LangDialogDocNotCompound})},
+        {"name leaving the folder", hostile, "not allowed",
+         DelphiFormat::format(LangDialogDocStreamNameRefused, {QStringLiteral("../ge.lif")})},
     };
     // A medium of the complete document opened before, which the list may name.
     const QString unpacked = dir.write("open/Pictrues1.jpg", "media of the open document");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const QString bad = dir.write("bad.pad", c.bytes);
+        dir.write("bad.pad", c.bytes);
         const auto opened = DocumentPackage::OpenDocument(bad, pictures, songs, context, options);
         EXPECT_EQ(opened.status, DocumentPackage::OpenStatus::Failed);
         EXPECT_TRUE(opened.error.contains(c.errorPart)) << opened.error.toStdString();
+        EXPECT_FALSE(opened.reason.isEmpty());
+        if (!c.reason.isEmpty()) EXPECT_EQ(opened.reason, c.reason);
         EXPECT_EQ(clears, 0);
         ASSERT_EQ(pictures.count(), 1);
         EXPECT_EQ(pictures.at(0)->OriginalImageFileName, dir.file("a.jpg"));

@@ -89,7 +89,8 @@ TEST_F(RealWindowTest, ClosingDuringAnExportStopsTheEncoderFirst) {
     EXPECT_EQ(fakes.prompts.texts().value(0), LangDialogStopCurConver);
     EXPECT_FALSE(w.exportCommand->running());
     EXPECT_FALSE(w.project().Converting);
-    EXPECT_EQ(w.statusPanels[0]->text(), LangStatusStoped);
+    // Stopped, and where the cut video ends.
+    EXPECT_TRUE(w.statusPanels[0]->text().startsWith(LangStatusStoped)) << qPrintable(w.statusPanels[0]->text());
     EXPECT_FALSE(QFileInfo::exists(recovery));
     // The partial file is there and closed: its size no longer changes.
     const qint64 size = outputFiles().value(0).size();
