@@ -107,6 +107,8 @@ namespace {
 class FrameWatch : public QObject {
 public:
     static void start(QWidget* window) {
+        // Only X11 window managers frame windows after they are shown and let the program place them.
+        if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
         if (!framedByManager(window) || !bordersOfFrame(window).isNull()) return;
         if (window->findChild<QObject*>(QLatin1String(kName), Qt::FindDirectChildrenOnly)) return;
         new FrameWatch(window);
