@@ -158,8 +158,10 @@ protected:
             if (qobject_cast<QDialog*>(widget) && !widget->testAttribute(Qt::WA_Moved)) centreOnOwner(widget);
             keepOnScreen(widget);
             FrameWatch::start(widget);
-        } else if (widget->isVisible()) {
-            // A window that grows while it is up stays on the screen as well.
+        } else if (widget->isVisible() && !event->spontaneous()) {
+            // A window the program makes larger while it is up stays on the
+            // screen as well. Sizes the window system reports are left alone:
+            // they are the user's, or ones the program has asked to change since.
             keepOnScreen(widget);
         }
         return false;
