@@ -103,9 +103,13 @@ namespace {
 
 // A shown window whose frame is not there yet was placed with a guess of its
 // borders: once the window manager has framed it, it is kept on the screen
-// again with the real ones. Looked at every few milliseconds, for a few seconds at most.
+// with the real ones, for a while, as requests sent before the framing
+// (a resize takes the position given for the client area) may still move it.
+// Looked at every few milliseconds, for a few seconds at most.
 class FrameWatch : public QObject {
 public:
+    static constexpr const char* kName = "WindowPlacementFrameWatch";
+
     static void start(QWidget* window) {
         // Only X11 window managers frame windows after they are shown and let the program place them.
         if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
@@ -115,8 +119,6 @@ public:
     }
 
 private:
-    static constexpr const char* kName = "WindowPlacementFrameWatch";
-
     explicit FrameWatch(QWidget* window) : QObject(window), window_(window) {
         setObjectName(QLatin1String(kName));
         timer_.setInterval(20);
@@ -125,20 +127,30 @@ private:
     }
 
     void check() {
-        if (!window_->isVisible() || ++ticks_ > 250) {
+        constexpr int kLongest = 250, kAfterFraming = 50;
+        if (!window_->isVisible() || ++ticks_ > kLongest || (framedAt_ > 0 && ticks_ > framedAt_ + kAfterFraming)) {
+            timer_.stop();
             deleteLater();
             return;
         }
         if (bordersOfFrame(window_).isNull()) return;
-        timer_.stop();
+        if (framedAt_ == 0) framedAt_ = ticks_;
         keepOnScreen(window_);
-        deleteLater();
     }
 
     QWidget* window_;
     QTimer timer_;
     int ticks_ = 0;
+    int framedAt_ = 0;
 };
+
+}  // namespace
+
+bool settling(const QWidget* window) {
+    return window && window->findChild<QObject*>(QLatin1String(FrameWatch::kName), Qt::FindDirectChildrenOnly);
+}
+
+namespace {
 
 class ShowFilter : public QObject {
 public:

@@ -30,6 +30,10 @@ void centreIn(QWidget* window, const QRect& area);
 // window without a shown parent stays where it is.
 void centreOnOwner(QWidget* window);
 
+// Whether the placement still waits for window's frame, to keep it on the
+// screen once the window manager has framed it.
+bool settling(const QWidget* window);
+
 // Keeps every top-level window and dialog of the application on the screen:
 // each time one is shown (a dialog that was not moved is first centred on its
 // owner), again once the window manager has framed it, and whenever it

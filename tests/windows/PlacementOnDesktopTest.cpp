@@ -40,6 +40,7 @@ TEST(PlacementOnDesktop, AWindowPlacedAboveTheScreenShowsItsTitleBar) {
         // Its content settles once it shows, before the window manager has
         // framed it (a resize takes the position given for the client area).
         dialog.resize(520, 300);
+        EXPECT_TRUE(waitFor([&] { return !WindowPlacement::settling(&dialog); }));
         expectInside(&dialog, area, QStringLiteral("dialog"));
         EXPECT_EQ(frameOf(&dialog).top(), area.top());
     }
