@@ -27,7 +27,7 @@ QRect fitInside(const QRect& frame, const QRect& available, const QSize& minimum
 
 namespace {
 
-// Windows that place themselves, or that no window manager frames.
+// The windows placement looks after: menus, lists of combo boxes and tips place themselves.
 bool placedByUs(const QWidget* window) {
     const Qt::WindowType type = window->windowType();
     return window->isWindow() && type != Qt::Popup && type != Qt::ToolTip && type != Qt::Desktop;
@@ -65,7 +65,10 @@ QMargins bordersOf(const QWidget* window) {
 void placeFrame(QWidget* window, const QRect& frame, const QMargins& borders) {
     const QRect client = frame.marginsRemoved(borders);
     const QSize size = client.size().boundedTo(window->maximumSize()).expandedTo(window->minimumSize());
+    // A window only moved is still sized to its content when it is shown again.
+    const bool sizedBefore = window->testAttribute(Qt::WA_Resized) || size != window->size();
     window->setGeometry(QRect(client.topLeft(), size));
+    if (!sizedBefore) window->setAttribute(Qt::WA_Resized, false);
 }
 
 }  // namespace
