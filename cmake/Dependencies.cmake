@@ -17,6 +17,8 @@ if(ZR_TESTS)
   # Widget tests drive the real windows with QTest's mouse and key events.
   find_package(Qt6 6.4 REQUIRED COMPONENTS Test)
   include(GoogleTest)
+  # The window placement tests read the window manager's frames from the X server.
+  pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
 endif()
 if(ZR_BENCH)
   find_package(benchmark REQUIRED)

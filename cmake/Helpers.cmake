@@ -8,12 +8,13 @@ function(zr_library name)
   target_link_libraries(${name} PUBLIC ${A_PUBLIC_LIBS} PRIVATE ${A_PRIVATE_LIBS})
 endfunction()
 
-# zr_test(<name> SOURCES ... LIBS ... [GUI] [TIMEOUT s])
+# zr_test(<name> SOURCES ... LIBS ... [GUI] [TIMEOUT s] [SCREENS WxH ...])
 # A GoogleTest executable; every test case becomes one CTest test, run offscreen
 # with the dummy audio driver. GUI tests get a QApplication from their main();
-# the others use GoogleTest's own main.
+# the others use GoogleTest's own main. With SCREENS, every test case runs once
+# per screen size, given to the program as --screen=WxH (its main() makes the screen).
 function(zr_test name)
-  cmake_parse_arguments(A "GUI" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "GUI" "TIMEOUT" "SOURCES;LIBS;SCREENS" ${ARGN})
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 300)
   endif()
@@ -33,10 +34,21 @@ function(zr_test name)
   file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/test-home)
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
     "${CMAKE_COMMAND};-E;env;HOME=${PROJECT_BINARY_DIR}/test-home;QT_QPA_PLATFORM=offscreen;SDL_AUDIODRIVER=dummy;LANG=C.UTF-8;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    WORKING_DIRECTORY ${PROJECT_BINARY_DIR}/bin
-    PROPERTIES TIMEOUT ${A_TIMEOUT})
+  if(A_SCREENS)
+    foreach(screen IN LISTS A_SCREENS)
+      gtest_discover_tests(${name}
+        DISCOVERY_MODE PRE_TEST
+        EXTRA_ARGS --screen=${screen}
+        TEST_SUFFIX .${screen}
+        WORKING_DIRECTORY ${PROJECT_BINARY_DIR}/bin
+        PROPERTIES TIMEOUT ${A_TIMEOUT})
+    endforeach()
+  else()
+    gtest_discover_tests(${name}
+      DISCOVERY_MODE PRE_TEST
+      WORKING_DIRECTORY ${PROJECT_BINARY_DIR}/bin
+      PROPERTIES TIMEOUT ${A_TIMEOUT})
+  endif()
 endfunction()
 
 # zr_bench(<name> SOURCES ... LIBS ...)

@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QEvent>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -24,22 +25,72 @@ QRect fitInside(const QRect& frame, const QRect& available, const QSize& minimum
     return out;
 }
 
+namespace {
+
+// The windows placement looks after: menus, lists of combo boxes and tips place themselves.
+bool placedByUs(const QWidget* window) {
+    const Qt::WindowType type = window->windowType();
+    return window->isWindow() && type != Qt::Popup && type != Qt::ToolTip && type != Qt::Desktop;
+}
+
+bool framedByManager(const QWidget* window) {
+    return placedByUs(window) && window->windowType() != Qt::SplashScreen &&
+           !window->windowFlags().testFlag(Qt::FramelessWindowHint);
+}
+
+QMargins bordersOfFrame(const QWidget* window) {
+    const QRect frame = window->frameGeometry();
+    const QRect client = window->geometry();
+    return QMargins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                    frame.bottom() - client.bottom());
+}
+
+// The frame's borders (title bar included). A window manager frames a window
+// only once it is on the screen, after it was placed: until then another
+// framed window of the program tells what its frame will be.
+QMargins bordersOf(const QWidget* window) {
+    const QMargins own = bordersOfFrame(window);
+    if (!own.isNull() || !framedByManager(window)) return own;
+    for (const QWidget* other : QApplication::topLevelWidgets()) {
+        if (other == window || !other->isVisible() || !framedByManager(other)) continue;
+        const QMargins borders = bordersOfFrame(other);
+        if (!borders.isNull()) return borders;
+    }
+    return own;
+}
+
+// Puts the frame of window at frame. The client area inside the borders is
+// what is placed: a position given for the frame is taken for the client
+// area itself as long as the window manager has not framed the window.
+void placeFrame(QWidget* window, const QRect& frame, const QMargins& borders) {
+    const QRect client = frame.marginsRemoved(borders);
+    const QSize size = client.size().boundedTo(window->maximumSize()).expandedTo(window->minimumSize());
+    // A window only moved is still sized to its content when it is shown again.
+    const bool sizedBefore = window->testAttribute(Qt::WA_Resized) || size != window->size();
+    window->setGeometry(QRect(client.topLeft(), size));
+    if (!sizedBefore) window->setAttribute(Qt::WA_Resized, false);
+}
+
+}  // namespace
+
 void keepOnScreen(QWidget* window) {
     if (!window || !window->isWindow()) return;
-    const QRect frame = window->frameGeometry();
+    if (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) return;
+    const QMargins borders = bordersOf(window);
+    const QRect frame = window->geometry().marginsAdded(borders);
     QScreen* screen = QGuiApplication::screenAt(frame.center());
     if (!screen) screen = window->screen();
     if (!screen) return;
-    const QRect client = window->geometry();
-    // The frame's borders; zero before a window manager has framed the window.
-    const QMargins borders(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
-                           frame.bottom() - client.bottom());
     const QSize minimumFrame = window->minimumSize().grownBy(borders);
     const QRect fitted = fitInside(frame, screen->availableGeometry(), minimumFrame);
-    if (fitted == frame) return;
-    const QSize size = fitted.size().shrunkBy(borders);
-    if (size != window->size()) window->resize(size.boundedTo(window->maximumSize()).expandedTo(window->minimumSize()));
-    window->move(fitted.topLeft());  // move() places the frame
+    if (fitted != frame) placeFrame(window, fitted, borders);
+}
+
+void centreIn(QWidget* window, const QRect& area) {
+    if (!window || !window->isWindow()) return;
+    const QMargins borders = bordersOf(window);
+    const QSize size = window->size().grownBy(borders);
+    placeFrame(window, QRect(area.center() - QPoint(size.width() / 2, size.height() / 2), size), borders);
 }
 
 void centreOnOwner(QWidget* window) {
@@ -47,9 +98,59 @@ void centreOnOwner(QWidget* window) {
     QWidget* owner = window->parentWidget() ? window->parentWidget()->window() : nullptr;
     if (!owner || !owner->isVisible()) return;
     const QRect ownerFrame = owner->frameGeometry();
-    const QSize size = window->frameGeometry().size();
     if (QScreen* screen = QGuiApplication::screenAt(ownerFrame.center())) window->setScreen(screen);
-    window->move(ownerFrame.center() - QPoint(size.width() / 2, size.height() / 2));
+    centreIn(window, ownerFrame);
+}
+
+namespace {
+
+// A shown window whose frame is not there yet was placed with a guess of its
+// borders: once the window manager has framed it, it is kept on the screen
+// with the real ones, for a while, as requests sent before the framing
+// (a resize takes the position given for the client area) may still move it.
+// Looked at every few milliseconds, for a few seconds at most.
+class FrameWatch : public QObject {
+public:
+    static constexpr const char* kName = "WindowPlacementFrameWatch";
+
+    static void start(QWidget* window) {
+        // Only X11 window managers frame windows after they are shown and let the program place them.
+        if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
+        if (!framedByManager(window) || !bordersOfFrame(window).isNull()) return;
+        if (window->findChild<QObject*>(QLatin1String(kName), Qt::FindDirectChildrenOnly)) return;
+        new FrameWatch(window);
+    }
+
+private:
+    explicit FrameWatch(QWidget* window) : QObject(window), window_(window) {
+        setObjectName(QLatin1String(kName));
+        timer_.setInterval(20);
+        connect(&timer_, &QTimer::timeout, this, [this] { check(); });
+        timer_.start();
+    }
+
+    void check() {
+        constexpr int kLongest = 250, kAfterFraming = 50;
+        if (!window_->isVisible() || ++ticks_ > kLongest || (framedAt_ > 0 && ticks_ > framedAt_ + kAfterFraming)) {
+            timer_.stop();
+            deleteLater();
+            return;
+        }
+        if (bordersOfFrame(window_).isNull()) return;
+        if (framedAt_ == 0) framedAt_ = ticks_;
+        keepOnScreen(window_);
+    }
+
+    QWidget* window_;
+    QTimer timer_;
+    int ticks_ = 0;
+    int framedAt_ = 0;
+};
+
+}  // namespace
+
+bool settling(const QWidget* window) {
+    return window && window->findChild<QObject*>(QLatin1String(FrameWatch::kName), Qt::FindDirectChildrenOnly);
 }
 
 namespace {
@@ -60,17 +161,23 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Show && watched->isWidgetType()) {
-            auto* widget = static_cast<QWidget*>(watched);
-            // Menus, lists of combo boxes and tips place themselves on the screen.
-            const Qt::WindowType type = widget->windowType();
-            if (widget->isWindow() && type != Qt::Popup && type != Qt::ToolTip && type != Qt::Desktop) {
-                // A dialog nobody placed is centred on its owner here, before
-                // the dialog's own centring, which knows nothing of the screen
-                // once the owner is smaller than the dialog; moved, it keeps this place.
-                if (qobject_cast<QDialog*>(widget) && !widget->testAttribute(Qt::WA_Moved)) centreOnOwner(widget);
-                keepOnScreen(widget);
-            }
+        const QEvent::Type type = event->type();
+        if ((type != QEvent::Show && type != QEvent::Resize) || !watched->isWidgetType()) return false;
+        auto* widget = static_cast<QWidget*>(watched);
+        // Menus, lists of combo boxes and tips place themselves on the screen.
+        if (!placedByUs(widget)) return false;
+        if (type == QEvent::Show) {
+            // A dialog nobody placed is centred on its owner here, before
+            // the dialog's own centring, which knows nothing of the screen
+            // once the owner is smaller than the dialog; moved, it keeps this place.
+            if (qobject_cast<QDialog*>(widget) && !widget->testAttribute(Qt::WA_Moved)) centreOnOwner(widget);
+            keepOnScreen(widget);
+            FrameWatch::start(widget);
+        } else if (widget->isVisible() && !event->spontaneous()) {
+            // A window the program makes larger while it is up stays on the
+            // screen as well. Sizes the window system reports are left alone:
+            // they are the user's, or ones the program has asked to change since.
+            keepOnScreen(widget);
         }
         return false;
     }

@@ -18,15 +18,26 @@ namespace WindowPlacement {
 QRect fitInside(const QRect& frame, const QRect& available, const QSize& minimumFrame);
 
 // Moves window, and shrinks it when it is larger than the area, so that its
-// frame lies inside the available area of the screen it is on.
+// frame lies inside the available area of the screen it is on. Before the
+// window manager has framed the window, the frame of another window of the
+// program stands for its own.
 void keepOnScreen(QWidget* window);
+
+// Places window so that its frame is centred on area.
+void centreIn(QWidget* window, const QRect& area);
 
 // Centres window on the window of its parent, on that window's screen; a
 // window without a shown parent stays where it is.
 void centreOnOwner(QWidget* window);
 
-// Keeps every top-level window and dialog of the application on the screen
-// each time one is shown; a dialog that was not moved is first centred on its owner.
+// Whether the placement still waits for window's frame, to keep it on the
+// screen once the window manager has framed it.
+bool settling(const QWidget* window);
+
+// Keeps every top-level window and dialog of the application on the screen:
+// each time one is shown (a dialog that was not moved is first centred on its
+// owner), again once the window manager has framed it, and whenever it
+// changes size while it is up.
 void install(QApplication& app);
 
 }  // namespace WindowPlacement

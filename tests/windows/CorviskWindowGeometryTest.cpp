@@ -1,6 +1,6 @@
-// Every window and dialog of Corvisk, opened as a user opens it, on a
-// 1280x720 and on a 1366x768 screen: its frame lies inside the screen's
-// available area.
+// Every window and dialog of Corvisk, opened as a user opens it, on a desktop
+// with a window manager (1280x720 and 1366x768 screens): its frame, title bar
+// included, lies inside the screen's available area.
 #include "lyrics-timer/ui/MainWindow.h"
 #include "platform/player/AudioPlayer.h"
 #include "tests/common/TinyHttpServer.h"
@@ -33,16 +33,18 @@ protected:
 };
 
 TEST_F(CorviskWindowGeometry, CorvisksWindowAndDialogsLieInsideTheScreen) {
-    for (const Screen& s : kScreens) {
-        SCOPED_TRACE(s.name);
+    REQUIRE_DESKTOP();
+    const QRect area = screenArea();
+    ASSERT_EQ(area, QRect(QPoint(0, 0), desktop()->size()));
+    {
         auto player = std::make_unique<AudioPlayer>(std::make_unique<testing_support::SilentAudioOutput>());
         player->setPumpInterval(0);
         TfrmMain window(fakes.services(), LyricsSettings(), dir.file(QStringLiteral("Options.rxs")),
                         std::move(player));
-        placeAtCorner(&window, s.area);
+        placeAtCorner(&window, area);
         window.show();
         settle();
-        expectInside(&window, s.area, QStringLiteral("main window"));
+        expectInside(&window, area, QStringLiteral("main window"));
 
         const struct Case {
             const char* className;
@@ -63,7 +65,7 @@ TEST_F(CorviskWindowGeometry, CorvisksWindowAndDialogsLieInsideTheScreen) {
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(c.className);
-            const QStringList opened = modalsOpenedBy(s.area, c.open);
+            const QStringList opened = modalsOpenedBy(area, c.open);
             ASSERT_FALSE(opened.isEmpty());
             EXPECT_TRUE(opened.first().contains(QLatin1String(c.className))) << qPrintable(opened.join(QLatin1Char(',')));
         }

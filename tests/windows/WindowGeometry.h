@@ -1,9 +1,13 @@
 #pragma once
-// Helpers of the window geometry tests: the screens the test programs start
-// with (ScreenMain.cpp), the check of a window's frame against a screen, and
-// a recorder of the modal windows a command opens.
+// Helpers of the window geometry tests: the desktop the test programs run on
+// (DesktopMain.cpp: Xvfb with a window manager, one screen of the size the
+// test is started with), the check of a window's frame against the screen,
+// and a recorder of the modal windows a command opens.
+#include "tests/support/XDesktop.h"
+
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QLayout>
 #include <QPointer>
 #include <QRect>
@@ -18,15 +22,32 @@
 
 namespace window_geometry {
 
-struct Screen {
-    const char* name;
-    QRect area;
-};
-// The screens ScreenMain.cpp starts the platform with.
-inline const Screen kScreens[] = {{"1280x720", QRect(0, 0, 1280, 720)}, {"1366x768", QRect(1280, 0, 1366, 768)}};
+// The desktop of DesktopMain.cpp; null while only listing the tests.
+testing_support::XDesktop* desktop();
+
+// Skips the test when no X server could start at all; fails it when the
+// window manager did not take the screen.
+#define REQUIRE_DESKTOP()                                                                                 \
+    do {                                                                                                  \
+        testing_support::XDesktop* d_ = window_geometry::desktop();                                       \
+        if (!d_ || !d_->serverStarted())                                                                  \
+            GTEST_SKIP() << "no X server for the window tests: " << (d_ ? qPrintable(d_->problem()) : ""); \
+        ASSERT_TRUE(d_->managed()) << qPrintable(d_->problem());                                          \
+    } while (false)
 
 inline void settle() {
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+}
+
+// Handles events until done() holds, for at most ten seconds; says whether it held.
+inline bool waitFor(const std::function<bool()>& done) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!done()) {
+        if (waited.elapsed() > 10000) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
 }
 
 inline std::string describe(const QRect& r) {
@@ -40,25 +61,36 @@ inline std::string describe(const QRect& r) {
         .toStdString();
 }
 
-// The window's frame lies inside the area.
+// The screen's available area, as the window manager announces it.
+inline QRect screenArea() { return desktop()->workArea(); }
+
+// The window manager's frame around window, title bar included, as the X server has it.
+inline QRect frameOf(QWidget* window) { return desktop()->frameOf(window->winId()); }
+
+// The window's frame, once the window manager framed it at the window's
+// present size, lies inside the area.
 inline void expectInside(QWidget* window, const QRect& area, const QString& what) {
-    const QRect frame = window->frameGeometry();
-    EXPECT_TRUE(area.contains(frame)) << qPrintable(what) << ": frame " << describe(frame) << " on "
-                                      << describe(area);
+    QRect frame;
+    const auto placed = [&] {
+        frame = frameOf(window);
+        const QRect client = window->geometry();
+        return frame.isValid() && frame.contains(client) && area.contains(frame);
+    };
+    if (waitFor(placed)) return;
+    ADD_FAILURE() << qPrintable(what) << ": frame " << describe(frame) << " (client " << describe(window->geometry())
+                  << ") on " << describe(area);
 }
 
-// Puts a main window at the top left corner of the screen with area, as a
-// desktop that moved it there would (the offscreen platform does not follow
-// a window from one screen to another by itself).
-inline void placeAtCorner(QWidget* window, const QRect& area) {
-    window->setScreen(QGuiApplication::screenAt(area.center()));
-    window->move(area.topLeft());
-}
+// Puts a main window at the top left corner of the screen, where dialogs
+// centred on it reach furthest up and left.
+inline void placeAtCorner(QWidget* window, const QRect& area) { window->move(area.topLeft()); }
 
 // Hands each modal window to handle once, as soon as it is up, then closes it.
 class ModalFrames {
 public:
     explicit ModalFrames(std::function<void(QWidget*)> handle = {}) : handle_(std::move(handle)) {
+        // A window that is up already belongs to whoever opened it (a dialog's own question box is looked for inside it).
+        if (QWidget* up = QApplication::activeModalWidget()) seen_ << up;
         timer_.setInterval(2);
         QObject::connect(&timer_, &QTimer::timeout, [this] { poll(); });
         timer_.start();

@@ -1,7 +1,11 @@
-// Every window and dialog of Zandrel, opened as a user opens it, on a
-// 1280x720 and on a 1366x768 screen: its frame (title bar included) lies
-// inside the screen's available area. The program sits at the screen's top
+// Every window and dialog of Zandrel, opened as a user opens it, on a desktop
+// with a window manager (1280x720 and 1366x768 screens): its frame, title bar
+// included, lies inside the screen's available area when it shows and again
+// after each change that resizes it. The program sits at the screen's top
 // left corner, where dialogs centred on it reach furthest up and left.
+#include "platform/ui/MessageBoxPrompts.h"
+#include "slideshow/ui/edit/EditFrm.h"
+#include "slideshow/ui/lyrics/LRCUnit.h"
 #include "slideshow/ui/main/ExportCommand.h"
 #include "slideshow/ui/main/ImageListUnit.h"
 #include "slideshow/ui/main/MainWindowBuilder.h"
@@ -9,6 +13,7 @@
 #include "slideshow/ui/main/SorvelFrm.h"
 #include "slideshow/ui/main/SorvelLifeCycle.h"
 #include "slideshow/ui/output/OutputFrm.h"
+#include "slideshow/ui/output/ProgressFrm.h"
 #include "tests/common/TinyHttpServer.h"
 #include "tests/slideshow/ui/main/ProgramWindow.h"
 #include "tests/support/FakeServices.h"
@@ -17,18 +22,31 @@
 #include "tests/windows/WindowGeometry.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QTabWidget>
 #include <QToolButton>
 
 namespace {
 
 using namespace window_geometry;
 using Answer = Prompts::Answer;
+
+// The program's questions go to the recording fake, or to the real message
+// box where a test looks at the box itself.
+class SwitchPrompts : public Prompts {
+public:
+    explicit SwitchPrompts(Prompts* target) : target(target) {}
+    Answer show(const QString& text, Icon icon, Buttons buttons) override { return target->show(text, icon, buttons); }
+    Prompts* target;
+};
 
 class ZandrelWindowGeometry : public testing::Test {
 protected:
@@ -39,29 +57,37 @@ protected:
         silent.silent = true;
         web.answer("/update/newver.php", silent);
         fakes.web.base = web.base();
+        if (desktop()) fakes.screen.size = desktop()->size();
     }
-    void TearDown() override { AppPaths::reset(); }
-
-    QString picture(int i) { return testing_support::writePicture(dir, i); }
-
-    testing_support::TempDir dir;
-    testing_support::FakeServiceSet fakes;
-    TinyHttpServer web;
-};
-
-TEST_F(ZandrelWindowGeometry, ZandrelsWindowsAndDialogsLieInsideTheScreen) {
-    for (const Screen& s : kScreens) {
-        SCOPED_TRACE(s.name);
-        MainWindowParts parts = buildMainWindow(fakes.services(), {});
-        TfrmSorvel& w = *parts.window;
-        placeAtCorner(&w, s.area);
-        w.show();
+    void TearDown() override {
+        if (parts.window) {
+            fakes.prompts.defaultAnswer = Answer::No;  // do not save the lists
+            prompts.target = &fakes.prompts;
+            parts.window->close();
+        }
+        parts = MainWindowParts();
         settle();
-        ASSERT_EQ(QGuiApplication::screenAt(w.frameGeometry().center())->geometry(), s.area);
-        expectInside(&w, s.area, QStringLiteral("main window"));
+        AppPaths::reset();
+    }
 
-        // Two pictures, one of them a clip for the clip dialog, and a song.
-        fakes.fileDialogs.openFilesResults.push_back({picture(0), picture(1), picture(2)});
+    // The program at the screen's corner with three pictures (the last one
+    // larger than the others) and a song.
+    TfrmSorvel& openProgram() {
+        Services services = fakes.services();
+        services.prompts = &prompts;
+        parts = buildMainWindow(services, {});
+        TfrmSorvel& w = *parts.window;
+        placeAtCorner(&w, area);
+        w.show();
+        expectInside(&w, area, QStringLiteral("main window"));
+        // The program builds its lists once it is first activated.
+        EXPECT_TRUE(waitFor([&] { return w.frmImageList != nullptr; }));
+
+        QImage large(96, 80, QImage::Format_RGB32);
+        large.fill(Qt::darkGreen);
+        const QString larger = dir.file(QStringLiteral("large.png"));
+        large.save(larger);
+        fakes.fileDialogs.openFilesResults.push_back({picture(0), picture(1), larger});
         w.btnAddImageFile->click();
         while (w.frmImageList->isLoading()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
         settle();
@@ -71,72 +97,161 @@ TEST_F(ZandrelWindowGeometry, ZandrelsWindowsAndDialogsLieInsideTheScreen) {
             dir.write(QStringLiteral("song.wav"), testing_support::silentWav(44100));
         w.UpdateStatus(0);
         w.frmImageList->ImageSelectedID = 0;
+        w.vsttree1View->selectRows({0});
         w.refreshCommands();
-
-        const struct Case {
-            const char* className;
-            std::function<void()> open;
-        } cases[] = {
-            {"TfrmOptions", [&] { w.btnOptions->click(); }},
-            {"TfrmSettings", [&] { w.btnSettings->click(); }},
-            {"TfrmShare", [&] { w.btnShare->click(); }},
-            {"TfrmTemplate", [&] { w.btnTemplate->click(); }},
-            {"TSplashForm", [&] { w.menuAbout->trigger(); }},
-            {"TfrmEdit", [&] { w.btnAddText->click(); }},
-            {"TfrmMoreSet", [&] { w.menuStartPreview->trigger(); }},
-            {"OutputFrm", [&] { w.btnStartConvert->click(); }},
-            {"TLRCFrm",
-             [&] {
-                 w.vsttree1View->selectRows({0});
-                 w.btnLRCSet->click();
-             }},
-            {"TfrmEditVideo",
-             [&] {
-                 w.project().vsttree.at(2)->isVideo = true;
-                 emit w.frmImageList->editImage(2);
-             }},
-        };
-        for (const Case& c : cases) {
-            SCOPED_TRACE(c.className);
-            const QStringList opened = modalsOpenedBy(s.area, c.open);
-            ASSERT_FALSE(opened.isEmpty());
-            EXPECT_TRUE(opened.first().contains(QLatin1String(c.className))) << qPrintable(opened.join(QLatin1Char(',')));
-        }
-
-        // The progress window of a running export: taller than the main window
-        // it is centred on.
-        w.project().vsttree.at(2)->isVideo = false;
-        for (int i = 0; i < 3; ++i) w.project().vsttree.at(i)->PictureDelay = 600LL * 1000000;
-        w.project().vsttree1.clear();
-        w.UpdateStatus(0);
-        const QString out = dir.file(QStringLiteral("out%1").arg(s.area.x()));
-        ASSERT_TRUE(QDir().mkpath(out));
-        w.edtOutput->setText(out + QLatin1Char('/'));
-        fakes.prompts.defaultAnswer = Answer::Yes;
-        w.refreshCommands();
-        modalsOpenedBy(s.area, [&] { w.btnStartConvert->click(); },
-                       [](QWidget* modal) {
-                           if (auto* output = qobject_cast<OutputFrm*>(modal)) output->btnOK->click();
-                       });
-        ASSERT_TRUE(w.exportCommand->running()) << qPrintable(fakes.prompts.texts().join(QLatin1Char('\n')));
-        QWidget* progress = w.progressWindow.data();
-        ASSERT_NE(progress, nullptr);
-        settle();
-        EXPECT_GT(progress->height(), w.height());
-        expectInside(progress, s.area, QStringLiteral("progress window"));
-
-        w.btnStartConvert->click();  // Stop, and Yes to the question
-        QElapsedTimer waited;
-        waited.start();
-        while (w.exportCommand->running() && waited.elapsed() < 30000)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-        EXPECT_FALSE(w.exportCommand->running());
-        fakes.prompts.defaultAnswer = Answer::No;
-        fakes.prompts.queue(Answer::No);  // do not save the lists
-        w.close();
-        parts = MainWindowParts();
-        settle();
+        return w;
     }
+
+    QString picture(int i) { return testing_support::writePicture(dir, i); }
+
+    testing_support::TempDir dir;
+    testing_support::FakeServiceSet fakes;
+    SwitchPrompts prompts{&fakes.prompts};
+    TinyHttpServer web;
+    QRect area = desktop() ? screenArea() : QRect();
+    MainWindowParts parts;
+};
+
+TEST_F(ZandrelWindowGeometry, ZandrelsWindowsAndDialogsLieInsideTheScreen) {
+    REQUIRE_DESKTOP();
+    ASSERT_EQ(area, QRect(QPoint(0, 0), desktop()->size()));
+    TfrmSorvel& w = openProgram();
+
+    const struct Case {
+        const char* className;
+        std::function<void()> open;
+    } cases[] = {
+        {"TfrmOptions", [&] { w.btnOptions->click(); }},
+        {"TfrmSettings", [&] { w.btnSettings->click(); }},
+        {"TfrmShare", [&] { w.btnShare->click(); }},
+        {"TfrmTemplate", [&] { w.btnTemplate->click(); }},
+        {"TSplashForm", [&] { w.menuAbout->trigger(); }},
+        {"TfrmEdit", [&] { w.btnAddText->click(); }},
+        {"TfrmMoreSet", [&] { w.menuStartPreview->trigger(); }},
+        {"OutputFrm", [&] { w.btnStartConvert->click(); }},
+        {"TLRCFrm", [&] { w.btnLRCSet->click(); }},
+        {"TfrmEditVideo",
+         [&] {
+             w.project().vsttree.at(2)->isVideo = true;
+             emit w.frmImageList->editImage(2);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.className);
+        const QStringList opened = modalsOpenedBy(area, c.open);
+        ASSERT_FALSE(opened.isEmpty());
+        EXPECT_TRUE(opened.first().contains(QLatin1String(c.className))) << qPrintable(opened.join(QLatin1Char(',')));
+    }
+
+    // The progress window of a running export: taller than the main window
+    // it is centred on.
+    w.project().vsttree.at(2)->isVideo = false;
+    for (int i = 0; i < 3; ++i) w.project().vsttree.at(i)->PictureDelay = 600LL * 1000000;
+    w.project().vsttree1.clear();
+    w.UpdateStatus(0);
+    const QString out = dir.file(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(out));
+    w.edtOutput->setText(out + QLatin1Char('/'));
+    fakes.prompts.defaultAnswer = Answer::Yes;
+    w.refreshCommands();
+    modalsOpenedBy(area, [&] { w.btnStartConvert->click(); },
+                   [](QWidget* modal) {
+                       if (auto* output = qobject_cast<OutputFrm*>(modal)) output->btnOK->click();
+                   });
+    ASSERT_TRUE(w.exportCommand->running()) << qPrintable(fakes.prompts.texts().join(QLatin1Char('\n')));
+    QWidget* progress = w.progressWindow.data();
+    ASSERT_NE(progress, nullptr);
+    settle();
+    EXPECT_GT(progress->height(), w.height());
+    expectInside(progress, area, QStringLiteral("progress window"));
+
+    // Stopped from the progress window, which is in front of the main window.
+    auto* progressForm = dynamic_cast<TPregressFrm*>(progress);
+    ASSERT_NE(progressForm, nullptr);
+    progressForm->btnOK->click();  // and Yes to the question
+    EXPECT_TRUE(waitFor([&] { return !w.exportCommand->running(); }));
+}
+
+// Windows whose content changes size while they are up: the lyrics dialog
+// switching to karaoke settings, the dialogs of each output size, the edit
+// dialog while apply to all runs and under its picture-size warning.
+TEST_F(ZandrelWindowGeometry, WindowsThatChangeSizeStayInsideTheScreen) {
+    REQUIRE_DESKTOP();
+    TfrmSorvel& w = openProgram();
+
+    // A karaoke file chosen in the open lyrics dialog shows the wider karaoke settings.
+    const QString ksc =
+        dir.write(QStringLiteral("song.ksc"), "karaoke.add('00:01.000', '00:03.000', 'la', '500');\n");
+    fakes.fileDialogs.openFileResults = {QString(), ksc};  // none asked for before the dialog shows, then the file
+    bool karaoke = false;
+    modalsOpenedBy(area, [&] { w.btnLRCSet->click(); },
+                   [&](QWidget* modal) {
+                       auto* lyrics = dynamic_cast<TLRCFrm*>(modal);
+                       ASSERT_NE(lyrics, nullptr);
+                       // Where the user may have dragged it: against the right edge of the screen.
+                       lyrics->move(area.right() + 1 - frameOf(lyrics).width(), lyrics->frameGeometry().top());
+                       ASSERT_TRUE(waitFor([&] { return frameOf(lyrics).right() >= area.right() - 2; }))
+                           << describe(frameOf(lyrics));
+                       const int lineWidth = lyrics->width();
+                       lyrics->btnAddLRC->click();
+                       ASSERT_EQ(lyrics->LyricsMode, lyrics_dialog::KaraokeMode);
+                       karaoke = waitFor([&] { return lyrics->width() > lineWidth; });
+                       expectInside(lyrics, area, QStringLiteral("lyrics dialog in karaoke mode"));
+                   });
+    EXPECT_TRUE(karaoke) << "the karaoke settings were to widen the dialog";
+
+    // Each output size the profiles offer gives the lyrics preview and the
+    // encoder settings their own shape.
+    QStringList sizes;
+    for (int row = 0; row < w.cbxProfile->count(); ++row) {
+        QString width, height;
+        w.exportCommand->outputSizeTexts(row, width, height);
+        if (sizes.contains(width + QLatin1Char('x') + height)) continue;
+        sizes << width + QLatin1Char('x') + height;
+        SCOPED_TRACE(qPrintable(w.cbxProfile->itemText(row) + QLatin1Char(' ') + sizes.last()));
+        w.cbxProfile->setCurrentIndex(row);
+        for (QAbstractButton* open : {static_cast<QAbstractButton*>(w.btnLRCSet), static_cast<QAbstractButton*>(w.btnSettings),
+                                      static_cast<QAbstractButton*>(w.btnStartConvert)})
+            EXPECT_EQ(modalsOpenedBy(area, [&] { open->click(); }).size(), 1);
+    }
+    EXPECT_GT(sizes.size(), 1);
+
+    // Apply to all with a text on pictures of two sizes: the warning box, then
+    // the worker's waiting panel, which must not make the dialog taller.
+    w.cbxProfile->setCurrentIndex(0);
+    MessageBoxPrompts boxes(&w);
+    modalsOpenedBy(area, [&] { w.btnAddText->click(); },
+                   [&](QWidget* modal) {
+                       auto* edit = dynamic_cast<TfrmEdit*>(modal);
+                       ASSERT_NE(edit, nullptr);
+                       const QSize before = edit->size();
+                       edit->PageControl1->setCurrentIndex(TfrmEdit::PageText);
+                       edit->edtAddText->setText(QStringLiteral("字幕"));
+                       edit->btnAddText->click();
+                       edit->popupAll->trigger();
+                       ASSERT_TRUE(edit->btnApplication->isEnabled());
+
+                       QList<QSize> whileRunning;
+                       QObject::connect(edit->spSkinGauge1, &QProgressBar::valueChanged, edit, [&] {
+                           edit->layout()->activate();  // as the pending layout request would
+                           whileRunning << edit->size();
+                       });
+                       prompts.target = &boxes;
+                       const QStringList boxesShown = modalsOpenedBy(area, [&] { edit->btnApplication->click(); });
+                       prompts.target = &fakes.prompts;
+                       ASSERT_EQ(boxesShown.size(), 1);
+                       EXPECT_TRUE(boxesShown.first().startsWith(QLatin1String("QMessageBox")));
+                       ASSERT_TRUE(waitFor([&] { return !edit->applyToAllRunning(); }));
+                       EXPECT_FALSE(whileRunning.isEmpty());
+                       for (const QSize& size : whileRunning) EXPECT_EQ(size, before) << "while applying to all";
+                       settle();
+                       EXPECT_EQ(edit->size(), before) << "after applying to all";
+                       expectInside(edit, area, QStringLiteral("edit dialog after applying to all"));
+                       // The button row keeps its height inside the dialog.
+                       const QRect ok(edit->btnOk->mapTo(edit, QPoint(0, 0)), edit->btnOk->size());
+                       EXPECT_TRUE(edit->rect().contains(ok));
+                       EXPECT_GE(ok.height(), edit->btnOk->sizeHint().height());
+                   });
 }
 
 }  // namespace

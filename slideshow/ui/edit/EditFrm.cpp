@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -79,14 +80,17 @@ void TfrmEdit::buildWidgets() {
         if (env_.openFramePage) env_.openFramePage();
     });
 
-    // The waiting panel of apply to all.
+    // The waiting panel of apply to all covers the button row, whose buttons
+    // are all disabled meanwhile: a row of its own below would make the dialog
+    // taller for the time, past the bottom of a small screen.
     waitPanel = new QWidget(this);
+    waitPanel->setAutoFillBackground(true);
     auto* waitLayout = new QHBoxLayout(waitPanel);
+    waitLayout->setContentsMargins(0, 0, 0, 0);
     waitLayout->addWidget(new QLabel(LangEditfrmWaitting, waitPanel));
     spSkinGauge1 = new QProgressBar(waitPanel);
     waitLayout->addWidget(spSkinGauge1);
     waitPanel->hide();
-    root->addWidget(waitPanel);
 
     auto* buttons = new QHBoxLayout;
     btnPre = new QPushButton(LangEditfrmPro, this);
@@ -104,7 +108,11 @@ void TfrmEdit::buildWidgets() {
     buttons->addWidget(btnApplication);
     buttons->addWidget(btnCancel);
     buttons->addWidget(btnOk);
-    root->addLayout(buttons);
+    auto* bottom = new QGridLayout;
+    bottom->addLayout(buttons, 0, 0);
+    bottom->addWidget(waitPanel, 0, 0);
+    waitPanel->raise();
+    root->addLayout(bottom);
     buildApplyAllMenu();
 
     if (env_.otherEdited) {

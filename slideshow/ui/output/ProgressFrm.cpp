@@ -230,7 +230,7 @@ void TPregressFrm::showEvent(QShowEvent* event) {
             area = owner_->frameGeometry();
         else if (QScreen* screen = QGuiApplication::primaryScreen())
             area = screen->availableGeometry();
-        if (area.isValid()) move(area.center() - rect().center());
+        if (area.isValid()) WindowPlacement::centreIn(this, area);
         // Centred on an owner smaller than this window, the title bar could lie above the screen.
         WindowPlacement::keepOnScreen(this);
     }

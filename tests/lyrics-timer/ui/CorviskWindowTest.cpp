@@ -264,8 +264,10 @@ TEST_F(CorviskWindow, PreviewControlsResetWhenThePlayerClosesAndLineModeShowsIts
 // window, and shown whole again once the window is wide enough.
 TEST_F(CorviskWindow, LongStepBannerIsElidedInsteadOfWideningTheWindow) {
     make();
+    // The window goes wider than the 800 px test screen here; the program,
+    // which keeps its windows on the screen, would hold it at the screen's width.
+    delete qApp->findChild<QObject*>(QStringLiteral("WindowPlacement"), Qt::FindDirectChildrenOnly);
     window->show();
-    // Wider than the test screen: set after the show, which keeps windows on the screen.
     window->resize(900, 620);
     toSavePage();
     QApplication::processEvents();

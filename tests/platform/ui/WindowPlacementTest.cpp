@@ -44,4 +44,18 @@ TEST(WindowPlacement, AWindowShownAboveTheScreenIsMovedInside) {
     EXPECT_EQ(dialog.size(), QSize(300, 200));
 }
 
+// A window that grows while it is up, past the screen's edge, is moved back inside at its new size.
+TEST(WindowPlacement, AWindowThatGrowsPastTheEdgeIsMovedBack) {
+    WindowPlacement::install(*qApp);
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    QDialog dialog;
+    dialog.resize(300, 200);
+    dialog.move(available.right() - 310, available.bottom() - 210);
+    dialog.show();
+    ASSERT_TRUE(available.contains(dialog.frameGeometry()));
+    dialog.resize(500, 400);
+    EXPECT_TRUE(available.contains(dialog.frameGeometry()));
+    EXPECT_EQ(dialog.size(), QSize(500, 400));
+}
+
 }  // namespace

@@ -1,0 +1,49 @@
+// The placement of windows under a window manager, which frames a window
+// only after the program has placed it: a window placed above the screen
+// ends with its title bar on the screen.
+#include "platform/ui/WindowPlacement.h"
+#include "tests/windows/WindowGeometry.h"
+
+#include <QDialog>
+
+namespace {
+
+using namespace window_geometry;
+
+TEST(PlacementOnDesktop, AWindowPlacedAboveTheScreenShowsItsTitleBar) {
+    REQUIRE_DESKTOP();
+    WindowPlacement::install(*qApp);
+    const QRect area = screenArea();
+    const struct Case {
+        const char* name;
+        bool ownerShown;
+    } cases[] = {
+        // Nothing tells the frame in advance: placed again once it is framed.
+        {"alone", false},
+        // The owner's frame tells what the dialog's will be.
+        {"over its owner", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The dialog's owner, unless shown like the main window of a program
+        // that asks a question before it shows.
+        QWidget owner;
+        owner.resize(400, 300);
+        if (c.ownerShown) {
+            owner.show();
+            expectInside(&owner, area, QStringLiteral("owner"));
+        }
+        QDialog dialog(&owner);
+        dialog.resize(500, 300);
+        dialog.move(area.center().x() - 250, area.top() - 60);
+        dialog.show();
+        // Its content settles once it shows, before the window manager has
+        // framed it (a resize takes the position given for the client area).
+        dialog.resize(520, 300);
+        EXPECT_TRUE(waitFor([&] { return !WindowPlacement::settling(&dialog); }));
+        expectInside(&dialog, area, QStringLiteral("dialog"));
+        EXPECT_EQ(frameOf(&dialog).top(), area.top());
+    }
+}
+
+}  // namespace
