@@ -74,6 +74,8 @@ void ExportCommand::showStartState(bool start) {
     window_.menuStartConverter->setText(start ? LangMenuStartConverter : LangMenuStopConverter);
 }
 
+bool ExportCommand::askStopForClose() { return progress_->askStop(&window_); }
+
 bool ExportCommand::stopForClose() {
     if (!runner_ || !progress_->isRunning()) return false;
     // The close question was the stop question.
@@ -108,7 +110,7 @@ void ExportCommand::menuResumeClick() { progress_->menuResumeClick(); }
 
 void ExportCommand::menuStartConverterClick() {
     if (progress_->isRunning()) {
-        progress_->StopConverter();
+        progress_->StopConverter(&window_);
         return;
     }
     SorvelLifeCycle& project = window_.project();
