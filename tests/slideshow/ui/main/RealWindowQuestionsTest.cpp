@@ -5,7 +5,6 @@
 #include "platform/ui/MessageBoxPrompts.h"
 #include "slideshow/project/Language.h"
 #include "slideshow/ui/main/ExportCommand.h"
-#include "slideshow/ui/output/OutputFrm.h"
 #include "slideshow/ui/output/ProgressFrm.h"
 #include "tests/slideshow/ui/main/RealWindowFixture.h"
 
@@ -86,17 +85,7 @@ protected:
         ASSERT_TRUE(QDir().mkpath(out));
         w.edtOutput->setText(out + QLatin1Char('/'));
         w.cbxProfile->setCurrentIndex(row);
-        QTimer okOutput;
-        okOutput.setInterval(2);
-        QObject::connect(&okOutput, &QTimer::timeout, [&] {
-            if (auto* d = qobject_cast<OutputFrm*>(QApplication::activeModalWidget())) {
-                okOutput.stop();
-                d->btnOK->click();
-            }
-        });
-        okOutput.start();
-        w.btnStartConvert->click();
-        okOutput.stop();
+        startThroughOutputDialog(w);
         ASSERT_TRUE(w.exportCommand->running());
         QElapsedTimer waited;
         waited.start();
