@@ -60,7 +60,9 @@ ExportCommand::ExportCommand(TfrmSorvel& window, const Services& services, Promp
     connect(progress_.get(), &ExportProgress::statusChanged, this,
             [this](const QString& text) { window_.statusPanels[0]->setText(text); });
     connect(progress_.get(), &ExportProgress::exportEnded, this, [this](ExportOutcome) { finishRun(); });
-    connect(progress_.get(), &ExportProgress::exitRequested, &window_, &QWidget::close);
+    // Queued: the export may end under the stop question of a close, and a
+    // close asked for inside that close would be dropped.
+    connect(progress_.get(), &ExportProgress::exitRequested, &window_, &QWidget::close, Qt::QueuedConnection);
     connect(progress_.get(), &ExportProgress::alertRequested, this, [this] { QApplication::alert(&window_); });
     // Pause and Resume follow the encoder; a confirmed stop shows Start again.
     connect(progress_.get(), &ExportProgress::pauseCommandsChanged, this, [this] { window_.refreshCommands(); });

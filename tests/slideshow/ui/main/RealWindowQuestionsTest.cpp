@@ -162,6 +162,44 @@ TEST_F(ExportQuestionsTest, StopQuestionsArePaintedAtOnceOverTheWindowAskedFrom)
     settle();
 }
 
+// Closing the main window while a short export runs, the stop question left
+// unanswered until the export ends; the boxes that follow get their escape
+// answer (OK, No).
+struct CloseUnderTheEnd {
+    QStringList boxes;               // the texts of the boxes shown, in order
+    bool answeredByTest = false;     // the question was still open 3 s after the end
+    bool questionGoneFirst = false;  // the question had gone when the next box came
+    bool closeAccepted = true;
+};
+
+CloseUnderTheEnd closeWhileTheExportEnds(TfrmSorvel& w) {
+    CloseUnderTheEnd result;
+    BoxLog log;
+    QElapsedTimer sinceEnd;
+    QTimer look;
+    look.setInterval(5);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (log.shown.size() == 1 && log.shown[0].box && !w.exportCommand->running()) {
+            if (!sinceEnd.isValid()) sinceEnd.start();
+            if (sinceEnd.elapsed() > 3000) {
+                result.answeredByTest = true;
+                log.shown[0].box->button(QMessageBox::No)->click();
+            }
+        }
+        if (log.shown.size() >= 2 && log.shown.last().box) {
+            result.questionGoneFirst = !log.shown[0].box || !log.shown[0].box->isVisible();
+            QMessageBox& next = *log.shown.last().box;
+            (next.button(QMessageBox::No) ? next.button(QMessageBox::No) : next.button(QMessageBox::Ok))->click();
+        }
+    });
+    look.start();
+    result.closeAccepted = w.close();
+    settle();
+    look.stop();
+    result.boxes = log.texts();
+    return result;
+}
+
 // The export ends while the question of closing the main window waits for an
 // answer: the question goes by itself, the window stays, and the end is told
 // once, by the finished box shown after the question has gone.
@@ -169,38 +207,29 @@ TEST_F(ExportQuestionsTest, TheEndOfTheExportClosesTheOpenStopQuestion) {
     TfrmSorvel& w = openWithRealBoxes();
     startExport(w, 0, 4);
     if (HasFatalFailure()) return;
-    BoxLog log;
-    bool questionGoneBeforeFinished = false;
-    bool answeredByTest = false;
-    QElapsedTimer sinceEnd;
-    QTimer look;
-    look.setInterval(5);
-    QObject::connect(&look, &QTimer::timeout, [&] {
-        // A question left open after the end is answered here, so that the test ends.
-        if (log.shown.size() == 1 && log.shown[0].box && !w.exportCommand->running()) {
-            if (!sinceEnd.isValid()) sinceEnd.start();
-            if (sinceEnd.elapsed() > 3000) {
-                answeredByTest = true;
-                log.shown[0].box->button(QMessageBox::No)->click();
-            }
-        }
-        if (log.shown.size() == 2 && log.shown[1].box) {
-            questionGoneBeforeFinished = !log.shown[0].box || !log.shown[0].box->isVisible();
-            log.shown[1].box->button(QMessageBox::Ok)->click();
-        }
-    });
-    look.start();
-    EXPECT_FALSE(w.close());
-    settle();
-    look.stop();
-    EXPECT_EQ(log.texts(), (QStringList{LangDialogStopCurConver, LangDialogFinished}));
-    EXPECT_FALSE(answeredByTest);
-    EXPECT_TRUE(questionGoneBeforeFinished);
+    const CloseUnderTheEnd r = closeWhileTheExportEnds(w);
+    EXPECT_EQ(r.boxes, (QStringList{LangDialogStopCurConver, LangDialogFinished}));
+    EXPECT_FALSE(r.answeredByTest);
+    EXPECT_TRUE(r.questionGoneFirst);
+    EXPECT_FALSE(r.closeAccepted);
     EXPECT_FALSE(w.exportCommand->running());
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(w.statusPanels[0]->text(), LangStatusFinished);
-    // The file was written to its end and the folder opened once.
     EXPECT_EQ(fakes.opener.folders.size(), 1);
+}
+
+// With "exit" as the after-done action the program still closes when the
+// export ends under that question: through the normal close, after it.
+TEST_F(ExportQuestionsTest, ExitAfterDoneClosesTheWindowWhenTheExportEndsUnderTheQuestion) {
+    testing_support::writeOption(QStringLiteral("AfterDone"), QStringLiteral("2"));
+    TfrmSorvel& w = openWithRealBoxes();
+    startExport(w, 0, 4);
+    if (HasFatalFailure()) return;
+    const CloseUnderTheEnd r = closeWhileTheExportEnds(w);
+    EXPECT_EQ(r.boxes, (QStringList{LangDialogStopCurConver, LangAskSaveAsDocument}));
+    EXPECT_FALSE(r.answeredByTest);
+    EXPECT_TRUE(r.questionGoneFirst);
+    EXPECT_FALSE(w.isVisible());
 }
 
 }  // namespace
