@@ -81,7 +81,8 @@ protected:
     void startExport(TfrmSorvel& w, int row, int64_t seconds) {
         addPictures(w, 2);
         for (int i = 0; i < 2; ++i) w.project().vsttree.at(i)->PictureDelay = seconds * 1000000;
-        out = dir.file(QStringLiteral("out"));
+        // A folder of its own for each export, so that the first frames written are this export's.
+        out = dir.file(QStringLiteral("out%1").arg(++exports));
         ASSERT_TRUE(QDir().mkpath(out));
         w.edtOutput->setText(out + QLatin1Char('/'));
         w.cbxProfile->setCurrentIndex(row);
@@ -100,6 +101,7 @@ protected:
 
     MessageBoxPrompts boxes;
     QString out;
+    int exports = 0;
 };
 
 // While a 1080p export runs, the stop question of the progress window's stop
@@ -201,35 +203,39 @@ CloseUnderTheEnd closeWhileTheExportEnds(TfrmSorvel& w) {
 }
 
 // The export ends while the question of closing the main window waits for an
-// answer: the question goes by itself, the window stays, and the end is told
-// once, by the finished box shown after the question has gone.
+// answer: the question goes by itself and the end is told once, after it. By
+// default the finished box tells it and the window stays; with "exit" as the
+// after-done action the program closes through its normal close (the save
+// question) instead.
 TEST_F(ExportQuestionsTest, TheEndOfTheExportClosesTheOpenStopQuestion) {
-    TfrmSorvel& w = openWithRealBoxes();
-    startExport(w, 0, 4);
-    if (HasFatalFailure()) return;
-    const CloseUnderTheEnd r = closeWhileTheExportEnds(w);
-    EXPECT_EQ(r.boxes, (QStringList{LangDialogStopCurConver, LangDialogFinished}));
-    EXPECT_FALSE(r.answeredByTest);
-    EXPECT_TRUE(r.questionGoneFirst);
-    EXPECT_FALSE(r.closeAccepted);
-    EXPECT_FALSE(w.exportCommand->running());
-    EXPECT_TRUE(w.isVisible());
-    EXPECT_EQ(w.statusPanels[0]->text(), LangStatusFinished);
-    EXPECT_EQ(fakes.opener.folders.size(), 1);
-}
-
-// With "exit" as the after-done action the program still closes when the
-// export ends under that question: through the normal close, after it.
-TEST_F(ExportQuestionsTest, ExitAfterDoneClosesTheWindowWhenTheExportEndsUnderTheQuestion) {
-    testing_support::writeOption(QStringLiteral("AfterDone"), QStringLiteral("2"));
-    TfrmSorvel& w = openWithRealBoxes();
-    startExport(w, 0, 4);
-    if (HasFatalFailure()) return;
-    const CloseUnderTheEnd r = closeWhileTheExportEnds(w);
-    EXPECT_EQ(r.boxes, (QStringList{LangDialogStopCurConver, LangAskSaveAsDocument}));
-    EXPECT_FALSE(r.answeredByTest);
-    EXPECT_TRUE(r.questionGoneFirst);
-    EXPECT_FALSE(w.isVisible());
+    const struct {
+        const char* afterDone;
+        const QString* next;  // the box after the question (the texts are read when the window loads them)
+        bool windowStays;
+    } cases[] = {
+        {"1", &LangDialogFinished, true},
+        {"2", &LangAskSaveAsDocument, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.afterDone);
+        parts = MainWindowParts();
+        testing_support::writeOption(QStringLiteral("AfterDone"), QLatin1String(c.afterDone));
+        fakes.opener.folders.clear();
+        TfrmSorvel& w = openWithRealBoxes();
+        startExport(w, 0, 4);
+        if (HasFatalFailure()) return;
+        const CloseUnderTheEnd r = closeWhileTheExportEnds(w);
+        EXPECT_EQ(r.boxes, (QStringList{LangDialogStopCurConver, *c.next}));
+        EXPECT_FALSE(r.answeredByTest);
+        EXPECT_TRUE(r.questionGoneFirst);
+        EXPECT_FALSE(r.closeAccepted);
+        EXPECT_FALSE(w.exportCommand->running());
+        EXPECT_EQ(w.isVisible(), c.windowStays);
+        if (c.windowStays) {
+            EXPECT_EQ(w.statusPanels[0]->text(), LangStatusFinished);
+            EXPECT_EQ(fakes.opener.folders.size(), 1);
+        }
+    }
 }
 
 }  // namespace
