@@ -1,4 +1,5 @@
 #pragma once
+#include <QObject>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -19,6 +20,16 @@ public:
 
     virtual ~Prompts() = default;
     virtual Answer show(const QString& text, Icon icon, Buttons buttons) = 0;
+    // The same box over the window the user asked from (a widget); null: where
+    // show() puts it.
+    virtual Answer showOver(QObject* owner, const QString& text, Icon icon, Buttons buttons) {
+        (void)owner;
+        return show(text, icon, buttons);
+    }
+    // Closes the boxes that are waiting for an answer now, as their escape
+    // button does (No, Cancel, or OK): what they asked has been settled
+    // meanwhile.
+    virtual void dismissOpen() {}
 
     void warn(const QString& text) { show(text, Icon::Warning, Buttons::Ok); }
     void error(const QString& text) { show(text, Icon::Error, Buttons::Ok); }

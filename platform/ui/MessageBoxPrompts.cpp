@@ -58,7 +58,22 @@ Prompts::Answer MessageBoxPrompts::answerOf(const QMessageBox& box, Buttons butt
 }
 
 Prompts::Answer MessageBoxPrompts::show(const QString& text, Icon icon, Buttons buttons) {
-    auto box = build(text, icon, buttons, parent_.data());
+    return showOver(nullptr, text, icon, buttons);
+}
+
+Prompts::Answer MessageBoxPrompts::showOver(QObject* owner, const QString& text, Icon icon, Buttons buttons) {
+    // A box belongs to the window it was asked from: the window manager keeps
+    // it with that window and gives that window the focus back afterwards,
+    // rather than raising another over it.
+    QWidget* over = qobject_cast<QWidget*>(owner);
+    auto box = build(text, icon, buttons, over ? over->window() : parent_.data());
+    open_.append(box.get());
     box->exec();
+    open_.removeAll(box.get());
     return answerOf(*box, buttons);
+}
+
+void MessageBoxPrompts::dismissOpen() {
+    for (const QPointer<QMessageBox>& box : QList<QPointer<QMessageBox>>(open_))
+        if (box) box->reject();
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/base/Services.h"
 
+#include <QList>
 #include <QPointer>
 #include <QWidget>
 #include <memory>
@@ -16,6 +17,8 @@ public:
     void setParent(QWidget* parent) { parent_ = parent; }
 
     Answer show(const QString& text, Icon icon, Buttons buttons) override;
+    Answer showOver(QObject* owner, const QString& text, Icon icon, Buttons buttons) override;
+    void dismissOpen() override;
 
     // The box as show() presents it, not yet shown.
     static std::unique_ptr<QMessageBox> build(const QString& text, Icon icon, Buttons buttons, QWidget* parent);
@@ -25,4 +28,5 @@ public:
 
 private:
     QPointer<QWidget> parent_;
+    QList<QPointer<QMessageBox>> open_;  // the boxes whose exec() runs, innermost last
 };

@@ -193,6 +193,8 @@ void ExportProgress::FFEncoderTerminate(const encoder::TerminateInfo& info) {
         emit pauseCommandsChanged(false, false);
         afterDonePending_ = true;
         defer([this] { TimerAfterDoneTimer(); });
+        // A stop question still open has nothing left to ask.
+        if (questionDepth_ > 0) prompts_.dismissOpen();
         emit exportEnded(outcome_);
     }
     if (info.exception) {
@@ -206,32 +208,38 @@ void ExportProgress::FFEncoderTerminate(const encoder::TerminateInfo& info) {
     }
 }
 
-bool ExportProgress::StopConverter() {
-    if (!running_ || !encoder_) return false;
-    if (UserStop) return true;
-    const bool wasPaused = encoder_->isPaused();
-    if (!wasPaused) encoder_->pause();
+bool ExportProgress::askStop(QObject* owner) {
+    if (!running_) return false;
     ++questionDepth_;
-    const bool yes = prompts_.confirm(LangDialogStopCurConver);
+    const bool yes = prompts_.showOver(owner, LangDialogStopCurConver, Prompts::Icon::Confirmation,
+                                       Prompts::Buttons::YesNo) == Prompts::Answer::Yes;
     --questionDepth_;
-    bool stopped = false;
-    // The job may have ended while the question was open; then there is nothing left to stop.
-    if (running_ && !UserStop) {
-        if (yes) {
-            UserStop = true;
-            emit stopConfirmed();
-            emit statusChanged(LangStatusStoped);
-            encoder_->stop();
-            stopped = true;
-        } else if (!wasPaused) {
-            encoder_->resume();
-        }
-    }
+    // The job may have ended while the question was open; then it was closed unanswered.
+    const bool stillRunning = running_;
     if (questionDepth_ == 0 && afterDoneWaiting_) {
         afterDoneWaiting_ = false;
         TimerAfterDoneTimer();
     }
-    return stopped;
+    return yes && stillRunning;
+}
+
+bool ExportProgress::StopConverter(QObject* owner) {
+    if (!running_ || !encoder_) return false;
+    if (UserStop) return true;
+    const bool wasPaused = encoder_->isPaused();
+    if (!wasPaused) encoder_->pause();
+    const bool yes = askStop(owner);
+    // Nothing left to stop when the job has ended meanwhile.
+    if (!running_ || UserStop) return false;
+    if (!yes) {
+        if (!wasPaused) encoder_->resume();
+        return false;
+    }
+    UserStop = true;
+    emit stopConfirmed();
+    emit statusChanged(LangStatusStoped);
+    encoder_->stop();
+    return true;
 }
 
 void ExportProgress::menuPauseClick() {

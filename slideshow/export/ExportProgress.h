@@ -112,10 +112,16 @@ public:
     void FFEncoderProgress(const encoder::ProgressInfo& info);
     void FFEncoderTerminate(const encoder::TerminateInfo& info);
 
-    // Asks whether to stop; the encoder waits paused meanwhile. On Yes the stop
-    // is requested and the call returns at once: the termination event ends
-    // the run. True when the user confirmed.
-    bool StopConverter();
+    // Asks whether to stop, over the window the user asked from (null: where
+    // the prompts put their boxes); the encoder waits paused meanwhile. On Yes
+    // the stop is requested and the call returns at once: the termination
+    // event ends the run. True when the user confirmed.
+    bool StopConverter(QObject* owner = nullptr);
+    // The stop question alone, without pausing or stopping (closing the main
+    // window asks it). True on Yes while the job still runs. While either
+    // question is open the after-done step waits, and the end of the job
+    // closes the question, so the end is told once and alone.
+    bool askStop(QObject* owner);
     void menuPauseClick();
     void menuResumeClick();
     // The progress window's pause button: pauses or resumes; true when paused now.

@@ -58,6 +58,11 @@ public:
     }
     // Stops a running export and waits for the encoder; set by the main window.
     std::function<void()> exportStopper;
+    bool askStopExport(Prompts& prompts, const QString& question) override {
+        return exportStopQuestion ? exportStopQuestion() : MainWindowHooks::askStopExport(prompts, question);
+    }
+    // The export's own stop question, which the end of the export closes; set by the main window.
+    std::function<bool()> exportStopQuestion;
 
     void editSongLyrics(PMyRec song) override {
         if (lyricsEditor) lyricsEditor(song);

@@ -60,7 +60,9 @@ ExportCommand::ExportCommand(TfrmSorvel& window, const Services& services, Promp
     connect(progress_.get(), &ExportProgress::statusChanged, this,
             [this](const QString& text) { window_.statusPanels[0]->setText(text); });
     connect(progress_.get(), &ExportProgress::exportEnded, this, [this](ExportOutcome) { finishRun(); });
-    connect(progress_.get(), &ExportProgress::exitRequested, &window_, &QWidget::close);
+    // Queued: the export may end under the stop question of a close, and a
+    // close asked for inside that close would be dropped.
+    connect(progress_.get(), &ExportProgress::exitRequested, &window_, &QWidget::close, Qt::QueuedConnection);
     connect(progress_.get(), &ExportProgress::alertRequested, this, [this] { QApplication::alert(&window_); });
     // Pause and Resume follow the encoder; a confirmed stop shows Start again.
     connect(progress_.get(), &ExportProgress::pauseCommandsChanged, this, [this] { window_.refreshCommands(); });
@@ -73,6 +75,8 @@ void ExportCommand::showStartState(bool start) {
                                         QLatin1Char('\n') + (start ? LangMenuSCHint1 : LangMenuSCHint2));
     window_.menuStartConverter->setText(start ? LangMenuStartConverter : LangMenuStopConverter);
 }
+
+bool ExportCommand::askStopForClose() { return progress_->askStop(&window_); }
 
 bool ExportCommand::stopForClose() {
     if (!runner_ || !progress_->isRunning()) return false;
@@ -108,7 +112,7 @@ void ExportCommand::menuResumeClick() { progress_->menuResumeClick(); }
 
 void ExportCommand::menuStartConverterClick() {
     if (progress_->isRunning()) {
-        progress_->StopConverter();
+        progress_->StopConverter(&window_);
         return;
     }
     SorvelLifeCycle& project = window_.project();

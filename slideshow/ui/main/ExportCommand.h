@@ -52,6 +52,9 @@ public:
     // partial file is closed and the run reported as stopped before the
     // window cleans up. False when no export ran.
     bool stopForClose();
+    // The stop question of that close, over the main window; true on Yes
+    // while the export still runs.
+    bool askStopForClose();
 
     // The extras of the exported video, kept for the whole session.
     MoreSettings& moreSettings() { return moreSettings_; }

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/base/Services.h"
 #include "slideshow/project/MyRec.h"
 
 #include <QList>
@@ -55,6 +56,8 @@ public:
     // Detaches from the encoder, stops it, waits for it and frees what the
     // export holds.
     virtual void stopExport() = 0;
+    // Asks whether closing may stop the running export; true on Yes.
+    virtual bool askStopExport(Prompts& prompts, const QString& question) { return prompts.confirm(question); }
 
     // The song list's edit operation on its lyrics column.
     virtual void editSongLyrics(PMyRec song) = 0;

@@ -65,6 +65,7 @@ TfrmSorvel::TfrmSorvel(BasicMainWindowHooks& hooks, const Services& services, co
     attachDocumentCommands();
     exportCommand->attachHooks(hooks_);
     hooks_.exportStopper = [this] { exportCommand->stopForClose(); };
+    hooks_.exportStopQuestion = [this] { return exportCommand->askStopForClose(); };
     mainCommands = new MainCommands(*this, services_, prompts, &hooks_);
     buildCommands();
     UpdateStatus(0);
@@ -77,6 +78,7 @@ TfrmSorvel::~TfrmSorvel() {
     hooks_.listsLoaded = nullptr;
     hooks_.lyricsEditor = nullptr;
     hooks_.exportStopper = nullptr;
+    hooks_.exportStopQuestion = nullptr;
     // The song list view works on songList, which goes before the child widgets.
     delete vsttree1View;
     vsttree1View = nullptr;

@@ -112,10 +112,7 @@ bool SorvelLifeCycle::closeQuery(int profileListIndex) {
     // code that fills them.
     if (Opening) return false;
 
-    if (Converting &&
-        prompts_.show(LangDialogStopCurConver, Prompts::Icon::Confirmation, Prompts::Buttons::YesNo) !=
-            Prompts::Answer::Yes)
-        return false;
+    if (Converting && !hooks_.askStopExport(prompts_, LangDialogStopCurConver)) return false;
 
     if (!CurrentDocPath.isEmpty()) {
         if (ProjectModified) {

@@ -21,6 +21,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 
 namespace {
@@ -82,7 +83,7 @@ QPixmap builtInAdvertisement(QSize size) {
 
 TPregressFrm::TPregressFrm(ExportProgress& progress, UrlOpener& opener, const ProgressWindowSetup& setup,
                            ProgressWindowHooks hooks)
-    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint |
+    : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint |
                            Qt::WindowCloseButtonHint),
       progress_(progress),
       opener_(opener),
@@ -223,6 +224,11 @@ bool TPregressFrm::event(QEvent* event) {
 
 void TPregressFrm::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    // The window manager keeps a transient in front of its main window for
+    // the whole export, also when a box over the main window raises that
+    // window. A transient, not a child: a child would be disabled with it.
+    if (owner_ && owner_->windowHandle() && windowHandle())
+        windowHandle()->setTransientParent(owner_->windowHandle());
     if (!centred_) {
         centred_ = true;
         QRect area;
@@ -253,7 +259,7 @@ void TPregressFrm::FormActivate() {
 void TPregressFrm::btnPauseClick() { progress_.btnPauseClick(); }
 
 void TPregressFrm::btnOKClick() {
-    guarded([this] { progress_.StopConverter(); });
+    guarded([this] { progress_.StopConverter(this); });
 }
 
 void TPregressFrm::ImageADClick() {
@@ -264,7 +270,7 @@ bool TPregressFrm::FormCloseQuery() {
     if (!UseCloseWindow) return true;
     // A confirmed stop does not close the window at once: the end of the job does.
     ++busy_;
-    progress_.StopConverter();
+    progress_.StopConverter(this);
     --busy_;
     if (busy_ == 0 && closePending_) {
         // The job ended while the question was open: this close goes ahead.

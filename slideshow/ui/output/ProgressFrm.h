@@ -40,7 +40,8 @@ struct ProgressWindowHooks {
 // The window shown while an export runs: the encoder's preview (filled by
 // the preview page), a gauge with its text, pause and stop, and an
 // advertisement. It is a window of its own without a parent, so that the
-// disabled main window does not disable it. Its first activation starts the
+// disabled main window does not disable it, and the main window's transient,
+// so that it stays in front of it. Its first activation starts the
 // encoder; the end of the job closes and deletes it.
 class TPregressFrm : public QWidget {
     Q_OBJECT

@@ -478,22 +478,41 @@ TEST_F(ExportProgressTest, ARefusedStartEndsTheRunAsFailedWithTheEncodersReason)
     EXPECT_EQ(encoder.calls.count(QStringLiteral("start")), 2);
 }
 
-TEST_F(ExportProgressTest, AJobThatEndsWhileTheStopQuestionIsOpenIsNotStoppedAndAfterDoneWaits) {
-    begin(AfterDoneOpenFolder);
-    prompts.whileOpen = [this] {
-        progress->FFEncoderTerminate(jobEnd(true));
-        runDeferred();  // the timer fires inside the box's event loop
-        EXPECT_TRUE(fakes.opener.folders.isEmpty());
+// The stop question of the stop command (which pauses the encoder) and the
+// one of closing the main window: the end of the job closes it unanswered,
+// nothing is stopped, and the after-done step waits for it to close.
+TEST_F(ExportProgressTest, AJobThatEndsWhileTheStopQuestionIsOpenClosesItAndAfterDoneWaits) {
+    const struct {
+        const char* name;
+        std::function<bool()> ask;
+    } cases[] = {
+        {"stop command", [this] { return progress->StopConverter(); }},
+        {"closing", [this] { return progress->askStop(nullptr); }},
     };
-    prompts.queue(Answer::Yes);
-    EXPECT_FALSE(progress->StopConverter());
-    EXPECT_FALSE(progress->UserStop);
-    EXPECT_FALSE(encoder.calls.contains(QStringLiteral("stop")));
-    EXPECT_EQ(progress->outcome(), ExportOutcome::Finished);
-    // The waiting after-done step ran when the question closed.
-    EXPECT_EQ(fakes.opener.folders, QStringList{QStringLiteral("/videos/out")});
-    EXPECT_EQ(prompts.texts().last(), LangDialogFinished);
-    EXPECT_EQ(statuses.last(), QStringLiteral("Finished"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        begin(AfterDoneOpenFolder);
+        fakes.opener.folders.clear();
+        prompts.shown.clear();
+        prompts.dismissed = 0;
+        encoder.calls.clear();
+        prompts.whileOpen = [this] {
+            progress->FFEncoderTerminate(jobEnd(true));
+            EXPECT_EQ(prompts.dismissed, 1);
+            runDeferred();  // the timer fires inside the box's event loop
+            EXPECT_TRUE(fakes.opener.folders.isEmpty());
+        };
+        prompts.queue(Answer::Yes);  // what the user would have answered
+        EXPECT_FALSE(c.ask());
+        EXPECT_FALSE(progress->UserStop);
+        EXPECT_FALSE(encoder.calls.contains(QStringLiteral("stop")));
+        EXPECT_EQ(progress->outcome(), ExportOutcome::Finished);
+        // The waiting after-done step ran when the question closed: the end told once, after it.
+        EXPECT_EQ(fakes.opener.folders, QStringList{QStringLiteral("/videos/out")});
+        EXPECT_EQ(prompts.texts(), (QStringList{LangDialogStopCurConver, LangDialogFinished}));
+        EXPECT_EQ(statuses.last(), QStringLiteral("Finished"));
+        prompts.answers.clear();
+    }
 }
 
 TEST(DoPowerActionTest, OldActionNumbersBecomeRequestsAndRefusalsAreShown) {

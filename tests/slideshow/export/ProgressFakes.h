@@ -39,10 +39,21 @@ public:
 class OpenBoxPrompts : public testing_support::FakePrompts {
 public:
     std::function<void()> whileOpen;
+    int dismissed = 0;  // dismissOpen() calls
     Answer show(const QString& text, Icon icon, Buttons buttons) override {
         if (whileOpen) std::exchange(whileOpen, nullptr)();
-        return FakePrompts::show(text, icon, buttons);
+        const Answer answer = FakePrompts::show(text, icon, buttons);
+        // A box closed from outside answers as its escape button does.
+        if (std::exchange(dismissedWhileOpen_, false)) return buttons == Buttons::Ok ? Answer::Ok : Answer::No;
+        return answer;
     }
+    void dismissOpen() override {
+        ++dismissed;
+        dismissedWhileOpen_ = true;
+    }
+
+private:
+    bool dismissedWhileOpen_ = false;
 };
 
 inline encoder::TerminateInfo jobEnd(bool finished) {

@@ -37,19 +37,8 @@ TEST_F(RealWindowTest, ClosingDuringAnExportStopsTheEncoderFirst) {
     w.cbxProfile->setCurrentIndex(1);
     EXPECT_EQ(w.project().Profile, w.project().Settings.Profiles.at(1).current);
 
-    // The output dialog: started with its OK.
-    QTimer okOutput;
-    okOutput.setInterval(2);
-    QObject::connect(&okOutput, &QTimer::timeout, [&] {
-        if (auto* d = qobject_cast<OutputFrm*>(QApplication::activeModalWidget())) {
-            okOutput.stop();
-            d->btnOK->click();
-        }
-    });
-    okOutput.start();
     ASSERT_TRUE(w.commands().isEnabled(QStringLiteral("startExport")));
-    w.btnStartConvert->click();
-    okOutput.stop();
+    startThroughOutputDialog(w);
     ASSERT_TRUE(w.exportCommand->running()) << qPrintable(fakes.prompts.texts().join(QLatin1Char('\n')));
     EXPECT_EQ(w.btnStartConvert->text(), LangToolBarStopConvert);
     EXPECT_EQ(w.menuStartConverter->text(), LangMenuStopConverter);

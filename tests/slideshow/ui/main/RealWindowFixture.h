@@ -6,6 +6,7 @@
 #include "slideshow/ui/main/MainCommands.h"
 #include "slideshow/ui/main/MainWindowBuilder.h"
 #include "slideshow/ui/main/SongListView.h"
+#include "slideshow/ui/output/OutputFrm.h"
 #include "tests/common/TinyHttpServer.h"
 #include "tests/slideshow/ui/main/ProgramWindow.h"
 #include "tests/support/FakeServices.h"
@@ -83,6 +84,20 @@ private:
     QList<QPointer<QWidget>> seen_;
     QTimer timer_;
 };
+
+// The start button with OK in the output dialog it opens.
+inline void startThroughOutputDialog(TfrmSorvel& w) {
+    QTimer okOutput;
+    okOutput.setInterval(2);
+    QObject::connect(&okOutput, &QTimer::timeout, [&] {
+        if (auto* d = qobject_cast<OutputFrm*>(QApplication::activeModalWidget())) {
+            okOutput.stop();
+            d->btnOK->click();
+        }
+    });
+    okOutput.start();
+    w.btnStartConvert->click();
+}
 
 inline void settle() {
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
