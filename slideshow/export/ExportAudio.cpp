@@ -408,6 +408,7 @@ int ExportAudio::nextSong(int64_t ts) {
         musicIndex_.store(next);
         songStartTime_.store(songStart);
         const int k = next % setup_.MusicCount;
+        lyrics.SongStarts(ts, songStart);
         lyrics.LoadKscFile(k);
         lyrics.SetLRC(k);
         // A file that cannot be opened shows when it is read.
@@ -418,6 +419,7 @@ int ExportAudio::nextSong(int64_t ts) {
     if (!setup_.LoopMusic) return -1;
     song.seekToStart();
     songStartTime_.store(songStart);
+    lyrics.SongStarts(ts, songStart);
     lyrics.ResetLyricPositions();
     return 0;
 }
