@@ -1,5 +1,11 @@
 // Song lyrics burnt into the frames of a whole export.
+#include "common/MyloadFile.h"
+#include "platform/base/DelphiFormat.h"
+#include "slideshow/project/Language.h"
 #include "tests/slideshow/export/ExportEndToEndFixture.h"
+
+#include <QDir>
+#include <QFile>
 
 #include <map>
 
@@ -204,4 +210,41 @@ TEST_F(ExportEndToEnd, LastLineStaysUntilTheMusicEndsBeforeTheClosing) {
     const std::string rows = lyricRowsOf(output, &frames);
     EXPECT_EQ(frames, 100);
     EXPECT_EQ(rows, run(31, '-') + run(19, 'B') + run(50, '-'));
+}
+
+// A lyrics file too large to read is named in the question about the files
+// the video would be made without; the video is made, without those lyrics,
+// only when the user goes on.
+TEST_F(ExportEndToEnd, OversizedLyricsAreNamedAndLeftOutOnlyAfterYes) {
+    addPicture(writeSolidPicture(dir, QStringLiteral("black.png"), qRgb(0, 0, 0)), 2 * kSecond, 0, 119);
+    PMyRec song = addSong(writeTone(dir, QStringLiteral("song.wav"), 440, 2.0), 2 * kSecond);
+    const QString big = dir.write(QStringLiteral("song.lrc"), QByteArray("[00:00.50]HELLO\r\n"));
+    {
+        QFile file(big);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.resize(100 * 1024 * 1024));  // sparse: no disk
+    }
+    song->LrcFileName = big;
+    const QString named = DelphiFormat::format(LangDialogFileTooLarge, {QDir::toNativeSeparators(big), MaxTextFileSizeMiB});
+
+    struct Case {
+        const char* name;
+        Prompts::Answer answer;
+        bool made;
+    };
+    for (const Case& c : {Case{"No", Prompts::Answer::No, false}, Case{"Yes", Prompts::Answer::Yes, true}}) {
+        SCOPED_TRACE(c.name);
+        prompts.shown.clear();
+        prompts.queue(c.answer);
+        const QString name = QStringLiteral("big-%1.avi").arg(QLatin1String(c.name));
+        const encoder::TerminateInfo end = exportWith(kRawAviProfile, 1, name);
+        ASSERT_EQ(prompts.shown.size(), 1u);
+        EXPECT_TRUE(prompts.shown[0].text.contains(named)) << prompts.shown[0].text.toStdString();
+        EXPECT_EQ(prompts.shown[0].buttons, Prompts::Buttons::YesNo);
+        EXPECT_EQ(end.finished, c.made);
+        EXPECT_EQ(QFileInfo::exists(output), c.made);
+        EXPECT_EQ(song->LrcFileName, big) << "the list keeps the song's lyrics file";
+    }
+    int64_t frames = 0;
+    EXPECT_EQ(lyricRowsOf(output, &frames), run(50, '-'));
 }
