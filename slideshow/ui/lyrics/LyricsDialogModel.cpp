@@ -138,12 +138,9 @@ CheckResult CheckLyricsFile(const QString& path, uint8_t mode, int64_t audioDura
             if (lines.isEmpty()) lines = ReadLyricsFileLines(path, true);
             const KaraokeTables tables = BuildKaraokeTables(lines, 0);
             result.ok = !tables.UpperLineList.isEmpty() || !tables.LowerLineList.isEmpty();
-            if (result.ok) {
-                int64_t first = INT64_MAX;
-                if (!tables.UpperLineTimes.empty()) first = std::min(first, tables.UpperLineTimes.front());
-                if (!tables.LowerLineTimes.empty()) first = std::min(first, tables.LowerLineTimes.front());
-                result.firstTime = first == INT64_MAX ? 0 : first;
-            }
+            // The first line's start as the export reads it, not the earlier
+            // time its track shows from during the lead-in.
+            if (result.ok) result.firstTime = tables.FirstLineTime;
         }
     } catch (...) {
         result.ok = false;

@@ -435,3 +435,30 @@ TEST(LRCUnit, TypedSpinnerValuesOutsideTheRangeAreClamped) {
     }
     QLocale::setDefault(before);
 }
+
+// The timing buttons stop the offset at the first line's own start, as the
+// export reads it, not at the earlier time its karaoke track shows from.
+TEST(LRCUnit, OffsetButtonsStopAtTheFirstLinesStart) {
+    TempDir dir;
+    const QString ksc = dir.write(QStringLiteral("late.ksc"),
+                                  "karaoke.add('00:03.197', '00:05.000', '[Sing ][now]', '900,900');\n");
+    struct Case {
+        const char* name;
+        QToolButton* TLRCFrm::*button;
+        int clicks;
+        int64_t offset;
+    };
+    const Case cases[] = {
+        {"three steps of 0.1 s from +3 s", &TLRCFrm::btnBack01, 3, 2'700'000},
+        {"1 s later twice: at the line's start", &TLRCFrm::btnForward1, 2, 3'197'000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto frm = plainDialog(ksc);
+        frm->AudioDelayTime = 3 * S;
+        for (int i = 0; i < c.clicks; ++i) ((*frm).*c.button)->click();
+        EXPECT_EQ(frm->AudioDelayTime, c.offset);
+        ASSERT_TRUE(frm->btnOKClick());
+        EXPECT_EQ(frm->result().audioDelayTime, c.offset);
+    }
+}
