@@ -313,14 +313,11 @@ ExportStart::Result ExportStart::menuStartConverterClick(ExportState& state) {
     plan.OutputMode = uint8_t(mode);
 
     const ProfileString profile = ProfileString::parse(state.Profile);
-    plan.OutFrameSize = profile.size.toLower();
-    if (profile.hasAutomaticSize()) {
-        PrimaryScreenInfo primary;
-        ScreenInfo* screen = services_.screen ? services_.screen : &primary;
-        const QSize screenSize = screen->availableSize();
-        plan.OutFrameSize = FrameSizeText(
-            AutomaticFrameSize(summary.ImageWidth, summary.ImageHeight, screenSize.width(), screenSize.height()));
-    }
+    PrimaryScreenInfo primary;
+    ScreenInfo* screen = services_.screen ? services_.screen : &primary;
+    const QSize frame = ExportCanvasSize(state.Profile, QSize(summary.ImageWidth, summary.ImageHeight),
+                                         profile.hasAutomaticSize() ? screen->availableSize() : QSize(),
+                                         &plan.OutFrameSize);
 
     auto confirmed = [&](const QString& text) {
         return !services_.prompts || services_.prompts->confirm(DelphiFormat::format(text, {kLineBreaks}));
@@ -335,10 +332,7 @@ ExportStart::Result ExportStart::menuStartConverterClick(ExportState& state) {
         return result;
     }
 
-    // A disc's frames are drawn in the shape the disc shows them, in square
-    // pixels; the encoder scales them to the disc's frame size.
     const QString discAspect = DiscDisplayAspect(profile.format, summary.OrgImageWidth, summary.OrgImageHeight);
-    const QSize frame = DiscCanvasSize(ParseFrameSize(plan.OutFrameSize), discAspect);
     plan.FFrameWidth = frame.width();
     plan.FFrameHeight = frame.height();
 

@@ -189,13 +189,4 @@ QString LyricsFileFilter(const QString& allFormats, const QString& lyricsFormats
                           "LRC %2(*.lrc *.LRC)")
         .arg(allFormats, lyricsFormats);
 }
-
-QSize OutputFrame(const QString& widthText, const QString& heightText) {
-    bool okW = false, okH = false;
-    const int w = widthText.trimmed().toInt(&okW);
-    const int h = heightText.trimmed().toInt(&okH);
-    if (!okW || !okH || w <= 0 || h <= 0) return {};
-    return {w, h};
-}
-
 }  // namespace lyrics_dialog

@@ -39,7 +39,7 @@ TEST(LRCUnit, ChoosingFilesSwitchesModeAndOkStoresTheStyle) {
     line.Name = QStringLiteral("B");
     line.Size = 30;
     KscStyle karaoke;
-    TLRCFrm frm(line, karaoke, QStringLiteral("1280"), QStringLiteral("720"),
+    TLRCFrm frm(line, karaoke, QStringLiteral("1280"), QSize(1280, 720),
                 {QStringLiteral("A"), QStringLiteral("@A"), QStringLiteral("B")});
     int modified = 0;
     frm.projectModified = [&] { ++modified; };
@@ -142,7 +142,7 @@ std::unique_ptr<TLRCFrm> plainDialog(const QString& file) {
     karaoke.Size = 50;
     karaoke.AfterfColor = karaoke.AftertColor = karaoke.fColor = karaoke.tColor = 0xFFFFFF;
     karaoke.ShadowColor = karaoke.AfterShadowColor = 0x000000;
-    auto frm = std::make_unique<TLRCFrm>(line, karaoke, QStringLiteral("1280"), QStringLiteral("720"),
+    auto frm = std::make_unique<TLRCFrm>(line, karaoke, QStringLiteral("1280"), QSize(1280, 720),
                                          QStringList{QStringLiteral("DejaVu Sans"), QStringLiteral("DejaVu Serif")});
     frm->AudioFileDuration = 20 * S;
     frm->setLyricsFile(file);
@@ -426,7 +426,7 @@ TEST(LRCUnit, TypedSpinnerValuesOutsideTheRangeAreClamped) {
         QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
         LrcStyle line;
         KscStyle karaoke;
-        TLRCFrm frm(line, karaoke, QStringLiteral("1280"), QStringLiteral("720"), {QStringLiteral("A")});
+        TLRCFrm frm(line, karaoke, QStringLiteral("1280"), QSize(1280, 720), {QStringLiteral("A")});
         QSpinBox* box = frm.*c.field;
         box->selectAll();
         QTest::keyClicks(box, QString::fromLatin1(c.typed));

@@ -237,13 +237,10 @@ TEST(LyricsDialogModel, PlayTimeTextAndOffsetSteps) {
     EXPECT_EQ(MovedOffset(INT64_MAX, OffsetSteps[3], 500), 500);
 }
 
-TEST(LyricsDialogModel, FileFilterAndOutputFrame) {
+TEST(LyricsDialogModel, FileFilter) {
     const QString filter = LyricsFileFilter(QStringLiteral("All"), QStringLiteral("Lyrics"));
     const QStringList parts = filter.split(QStringLiteral(";;"));
     ASSERT_EQ(parts.size(), 4);
     EXPECT_TRUE(parts[0].startsWith(QStringLiteral("All(*.aks *.ksc *.lrc")));
     EXPECT_TRUE(parts[3].startsWith(QStringLiteral("LRC Lyrics(*.lrc")));
-    EXPECT_EQ(OutputFrame(QStringLiteral("1280"), QStringLiteral(" 720")), QSize(1280, 720));
-    EXPECT_TRUE(OutputFrame(QStringLiteral(""), QStringLiteral("720")).isEmpty());
-    EXPECT_TRUE(OutputFrame(QStringLiteral("-4"), QStringLiteral("720")).isEmpty());
 }
