@@ -169,16 +169,18 @@ TEST_F(LyricsCommandTest, SampleHasTheShapeOfTheChosenProfilesFrame) {
         ADD_FAILURE() << "no profile " << title;
         return 0;
     };
+    // A 16:9 frame fills 632 x 356; a 4:3 one is as high and narrower.
+    const QSize wide(632, 356), fourThree(475, 356);
     const struct {
         const char* profile;
-        int height;  // of the 632 pixels wide sample
+        QSize sample;
     } cases[] = {
-        {"VCD", 474},            // 352*240 shown 4:3
-        {"HD H.264", 356},       // 1280*720
-        {"MP4", 356},            // the automatic size of the 16:9 picture
-        {"iPad 1-2", 474},       // 1024*768
-        {"PAL DVD", 356},        // 720*576 shown 16:9
-        {"VCD", 474},
+        {"VCD", fourThree},       // 352*240 shown 4:3
+        {"HD H.264", wide},       // 1280*720
+        {"MP4", wide},            // the automatic size of the 16:9 picture
+        {"iPad 1-2", fourThree},  // 1024*768
+        {"PAL DVD", wide},        // 720*576 shown 16:9
+        {"VCD", fourThree},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.profile);
@@ -189,8 +191,8 @@ TEST_F(LyricsCommandTest, SampleHasTheShapeOfTheChosenProfilesFrame) {
             auto* frm = dynamic_cast<TLRCFrm*>(QApplication::activeModalWidget());
             ASSERT_NE(frm, nullptr);
             seen = true;
-            EXPECT_EQ(frm->previewPicture().size(), QSize(632, c.height));
-            EXPECT_EQ(frm->Image1->size(), QSize(632, c.height));
+            EXPECT_EQ(frm->previewPicture().size(), c.sample);
+            EXPECT_EQ(frm->Image1->size(), c.sample);
             frm->reject();
         });
         window->btnLRCSet->click();
