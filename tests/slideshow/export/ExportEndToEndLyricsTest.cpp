@@ -64,13 +64,8 @@ TEST_F(ExportEndToEnd, LyricLineStaysUpToTheClosingsFirstFrame) {
     addPicture(black, 2 * kSecond, 0, 119);
     PMyRec song = addSong(writeTone(dir, QStringLiteral("song.wav"), 440, 4.0), 4 * kSecond);
     song->LrcFileName = dir.write(QStringLiteral("song.lrc"), QByteArray("[00:00.50]HELLO WORLD\r\n"));
-    ExportRunner runner(runnerServices());
-    ExportOrder order = orderFor(kRawAviProfile, 1, QStringLiteral("closing.avi"));
-    order.Extras.TrailerEnabled = true;
-    order.Extras.TrailerMode = 0;
-    order.Extras.TrailerFileName = black;
-    order.Extras.TrailerDuration = kSecond;
-    const encoder::TerminateInfo end = RunExportToEnd(runner, order);
+    const encoder::TerminateInfo end =
+        exportWithClosing(kRawAviProfile, 1, QStringLiteral("closing.avi"), black, kSecond);
     ASSERT_TRUE(end.finished) << end.message << " / " << end.detail << "\n" << log.join('\n').toStdString();
 
     // 2 s of picture, then the closing from frame 50.
@@ -196,14 +191,8 @@ TEST_F(ExportEndToEnd, LastLineStaysUntilTheMusicEndsBeforeTheClosing) {
     addPicture(black, 3 * kSecond, 0, 119);
     PMyRec song = addSong(writeTone(dir, QStringLiteral("short.wav"), 440, 2.0), 2 * kSecond);
     song->LrcFileName = dir.write(QStringLiteral("short.lrc"), QByteArray("[00:01.20]THE END\r\n"));
-    ExportRunner runner(runnerServices());
     // Mode 4: every picture, the music once.
-    ExportOrder order = orderFor(kRawAviProfile, 4, QStringLiteral("ends.avi"));
-    order.Extras.TrailerEnabled = true;
-    order.Extras.TrailerMode = 0;
-    order.Extras.TrailerFileName = black;
-    order.Extras.TrailerDuration = kSecond;
-    const encoder::TerminateInfo end = RunExportToEnd(runner, order);
+    const encoder::TerminateInfo end = exportWithClosing(kRawAviProfile, 4, QStringLiteral("ends.avi"), black, kSecond);
     ASSERT_TRUE(end.finished) << end.message << " / " << end.detail << "\n" << log.join('\n').toStdString();
 
     int64_t frames = 0;
