@@ -101,7 +101,7 @@ bool SourceProblems::names(const QString& file) const {
 
 int64_t SourceProblems::plannedLength(const TMyRec& song) const {
     const int64_t holds = soundLengths.value(song.ImageFileName, 0);
-    return holds > 0 && holds < song.MusicDuration - kSongLengthSlack ? holds : song.MusicDuration;
+    return holds > 0 && holds + kSongLengthSlack < song.MusicDuration ? holds : song.MusicDuration;
 }
 
 bool SourceProblems::shortensSongs(const MyRecList& songs) const {
