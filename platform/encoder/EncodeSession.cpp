@@ -1029,10 +1029,13 @@ struct EncodeSession::Private {
             const bool videoOn = video && !video->ended;
             const bool audioOn = audio && !audio->ended;
             if (!videoOn && !audioOn) return true;
-            // Feed the stream that is behind, so the muxer gets packets in time order.
+            // Feed the stream that is behind, so the muxer gets packets in time
+            // order. At a tie the sound goes first: what its source decides for
+            // a moment (a song that starts there) is known before the frame of
+            // that moment is drawn.
             const bool takeVideo =
                 videoOn && (!audioOn || av_compare_ts(video->emitted, av_inv_q(toAv(video->outRate)), audio->queued,
-                                                      AVRational{1, audio->ctx->sample_rate}) <= 0);
+                                                      AVRational{1, audio->ctx->sample_rate}) < 0);
             if (takeVideo)
                 stepVideo();
             else

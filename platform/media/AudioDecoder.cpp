@@ -194,6 +194,13 @@ QString AudioDecoder::codecDescription() const {
 
 int64_t AudioDecoder::durationUs() const { return d->source.durationUs(); }
 
+int64_t AudioDecoder::soundLengthUs() {
+    if (!d->source.hasStream() || !seekToStart()) return 0;
+    const int64_t length = d->source.readLengthUs();
+    seekToStart();
+    return length;
+}
+
 int AudioDecoder::read(uint8_t* buffer, int maxBytes) {
     if (maxBytes <= 0 || !buffer) return 0;
     const int n = d->pending();

@@ -35,6 +35,10 @@ public:
     QString codecDescription() const;
     // Length of the file in microseconds; 0 when unknown.
     int64_t durationUs() const;
+    // How long the sound runs as the file holds it, in microseconds, from its
+    // packets without decoding them: a file cut short holds less than its
+    // header says. Back at the start of the sound afterwards; 0 without sound.
+    int64_t soundLengthUs();
 
     // Copies up to maxBytes of the current decoded block into buffer and
     // returns the count; a new block is decoded only when the current one is

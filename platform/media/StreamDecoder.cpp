@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 #include "platform/media/MediaLayer.h"
 
 namespace {
@@ -184,4 +186,25 @@ int64_t StreamDecoder::durationUs() const {
     if (stream_ && stream_->duration != AV_NOPTS_VALUE && stream_->duration > 0)
         return av_rescale_q(stream_->duration, stream_->time_base, AVRational{1, AV_TIME_BASE});
     return 0;
+}
+
+int64_t StreamDecoder::readLengthUs() {
+    if (!format_ || !stream_ || !packet_) return 0;
+    int64_t first = AV_NOPTS_VALUE, last = AV_NOPTS_VALUE;
+    while (av_read_frame(format_, packet_) >= 0) {
+        if (packet_->stream_index == stream_->index) {
+            // Where rewind() goes back to, as if the packet had been decoded.
+            if (!readAny_) firstPacketTime_ = packet_->dts != AV_NOPTS_VALUE ? packet_->dts : packet_->pts;
+            readAny_ = true;
+            const int64_t start = packet_->pts != AV_NOPTS_VALUE ? packet_->pts : packet_->dts;
+            if (start != AV_NOPTS_VALUE) {
+                const int64_t end = start + std::max<int64_t>(packet_->duration, 0);
+                if (first == AV_NOPTS_VALUE || start < first) first = start;
+                if (last == AV_NOPTS_VALUE || end > last) last = end;
+            }
+        }
+        av_packet_unref(packet_);
+    }
+    if (first == AV_NOPTS_VALUE || last <= first) return 0;
+    return av_rescale_q(last - first, stream_->time_base, AVRational{1, AV_TIME_BASE});
 }

@@ -293,15 +293,20 @@ int ExportAudio::withSongs(uint8_t* data, int frameSize, int64_t ts, std::unique
     if (D > 0 && ts >= D + shift + setup_.TrailerDuration) return -1;  // the output has enough audio
 
     ExportAudioSource& song = *services_.song;
-    int m = song.available(frameSize);
-    if (m <= 0) {
+    int m = musicOver_ ? 0 : song.available(frameSize);
+    if (m <= 0 && !musicOver_) {
         if (D <= 0) return -1;
-        if (nextSong(ts) < 0) return -1;
-        m = song.available(frameSize);
-        if (m <= 0) {
-            out.songFailed = true;
-            out.songError = song.lastError();
-            return -1;
+        if (nextSong(ts) < 0) {
+            // The music is over before the video: the sound goes on, silent,
+            // as long as the pictures do (a song may hold less than planned).
+            musicOver_ = true;
+        } else {
+            m = song.available(frameSize);
+            if (m <= 0) {
+                out.songFailed = true;
+                out.songError = song.lastError();
+                return -1;
+            }
         }
     }
     // During the segments the decoded song block stays pending.
@@ -313,6 +318,7 @@ int ExportAudio::withSongs(uint8_t* data, int frameSize, int64_t ts, std::unique
         if (setup_.TrailerMode != 1 || setup_.TrailerMute) return silence(data, frameSize);
         return segmentSound(trailerAudio_.get(), data, frameSize);
     }
+    if (musicOver_) return silence(data, frameSize);
     const int n = song.read(data, std::min(m, frameSize));
     return n > 0 ? n : silence(data, frameSize);
 }
@@ -325,20 +331,22 @@ int ExportAudio::mixClip(uint8_t* data, int frameSize, int64_t ts, int e, std::u
     auto entry = [&]() -> ScheduledClipAudio& { return s.ClipAudio[size_t(e)]; };
 
     int m = 0;
-    if (entry().ClipAudioActive[Song]) {
+    if (entry().ClipAudioActive[Song] && !musicOver_) {
         m = song.available(frameSize);
         if (m <= 0) {
             // The song change runs the lyric hooks: not while the producer waits on us.
             lock.unlock();
             const int changed = nextSong(ts);
             lock.lock();
-            if (changed < 0) return changed;
-            m = song.available(frameSize);
-            if (m <= 0 && !setup_.LoopMusic) {
-                entry().ClipAudioEnded[Song] = true;
-                entry().ClipAudioActive[Song] = false;
-            }
+            // Without more music the clip goes on alone when the video has a length.
+            if (changed < 0 && setup_.FOutputDuration <= 0) return changed;
+            musicOver_ = changed < 0;
+            m = musicOver_ ? 0 : song.available(frameSize);
         }
+    }
+    if (musicOver_ || (m <= 0 && entry().ClipAudioActive[Song] && !setup_.LoopMusic)) {
+        entry().ClipAudioEnded[Song] = true;
+        entry().ClipAudioActive[Song] = false;
     }
 
     int c = 0;
@@ -353,11 +361,16 @@ int ExportAudio::mixClip(uint8_t* data, int frameSize, int64_t ts, int e, std::u
     }
 
     if (entry().ClipAudioEnded[Song] && entry().ClipAudioEnded[Clip]) {
+        if (musicOver_) {
+            // Both are over, the pictures are not: silence to their end.
+            if (clipEndsHere) s.closeClipAudio(entry());
+            return silence(data, frameSize);
+        }
         out.log = QStringLiteral("all error or EOF");
         return AudioEndOfFile;
     }
 
-    if (m <= 0 && setup_.LoopMusic) {
+    if (m <= 0 && setup_.LoopMusic && !musicOver_) {
         const QString file = song.fileName();
         song.open(file);
         m = song.available(frameSize);
@@ -408,6 +421,7 @@ int ExportAudio::nextSong(int64_t ts) {
         musicIndex_.store(next);
         songStartTime_.store(songStart);
         const int k = next % setup_.MusicCount;
+        lyrics.SongStarts(ts, songStart);
         lyrics.LoadKscFile(k);
         lyrics.SetLRC(k);
         // A file that cannot be opened shows when it is read.
@@ -418,6 +432,7 @@ int ExportAudio::nextSong(int64_t ts) {
     if (!setup_.LoopMusic) return -1;
     song.seekToStart();
     songStartTime_.store(songStart);
+    lyrics.SongStarts(ts, songStart);
     lyrics.ResetLyricPositions();
     return 0;
 }

@@ -209,6 +209,7 @@ private:
     std::shared_ptr<ExportAudioSource> trailerAudio_;
     std::unique_ptr<uint8_t[]> FBuffer;
     int FBufSize = 0;
+    bool musicOver_ = false;  // the last song has ended and nothing loops
     std::atomic<int> musicIndex_{0};
     std::atomic<int64_t> songStartTime_{0};
 };

@@ -2,6 +2,7 @@
 
 #include "platform/media/AudioDecoder.h"
 #include "slideshow/export/EncoderJob.h"
+#include "slideshow/project/Profile.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -121,6 +122,17 @@ QSize ParseFrameSize(const QString& outFrameSize) {
     const qsizetype star = outFrameSize.indexOf(QLatin1Char('*'));
     if (star < 0) return QSize(1280, 960);
     return QSize(positiveNumber(outFrameSize.left(star), 1280), positiveNumber(outFrameSize.mid(star + 1), 960));
+}
+
+QSize ExportCanvasSize(const QString& profile, QSize reference, QSize screen, QString* frameSizeText) {
+    const ProfileString p = ProfileString::parse(profile);
+    QString size = p.size.toLower();
+    if (p.hasAutomaticSize())
+        size = FrameSizeText(AutomaticFrameSize(reference.width(), reference.height(), screen.width(), screen.height()));
+    if (frameSizeText) *frameSizeText = size;
+    // A disc's frames are drawn in the shape the disc shows them, in square
+    // pixels; the encoder scales them to the disc's frame size.
+    return DiscCanvasSize(ParseFrameSize(size), DiscDisplayAspect(p.format, reference.width(), reference.height()));
 }
 
 bool StretchesFourThree(int32_t orgImageWidth, int32_t orgImageHeight, const QString& profileFormat) {

@@ -123,6 +123,12 @@ int32_t ProfileFrameRate(const QString& fpsField);
 // width "*" height; 1280 and 960 stand in for a part that is not a positive number.
 QSize ParseFrameSize(const QString& outFrameSize);
 
+// The canvas an export draws its frames on for a profile string: the
+// profile's frame size (the automatic one from the reference picture and the
+// screen), in the shape a disc shows it. frameSizeText gets the frame size
+// as "%d*%d" in lower case.
+QSize ExportCanvasSize(const QString& profile, QSize reference, QSize screen, QString* frameSizeText = nullptr);
+
 // Whether a 4:3 picture set goes to an NTSC DVD, whose frames then stretch.
 bool StretchesFourThree(int32_t orgImageWidth, int32_t orgImageHeight, const QString& profileFormat);
 

@@ -473,7 +473,7 @@ ExportRunner::Outcome ExportRunner::prepare(ExportOrder& order, const ExportPlan
     overlay.HeaderDuration = job.HeaderDuration;
     overlay.HeaderMusicShift = job.HeaderMusicShift;
     OverlayClock clock;
-    clock.SongStartTime = [this] { return d->audio ? d->audio->SongStartTime() : int64_t(0); };
+    clock.SongStartTime = [this](int64_t pts) { return d->lyrics ? d->lyrics->songStartAt(pts) : int64_t(0); };
     clock.ClosingStart = [this] { return d->producer ? d->producer->ClosingStart() : FrameProducer::NoClosingYet; };
     d->overlays = std::make_unique<FrameOverlays>(std::move(overlay), d->lyricState, std::move(clock));
     if (extras.ImageLogoEnabled) d->overlays->LoadLogoImages(extras.ImageLogoStr);
@@ -583,7 +583,8 @@ ExportRunner::Outcome ExportRunner::prepare(ExportOrder& order, const ExportPlan
         d->lyrics->LoadKscFile(0);
         d->lyrics->SetLRC(0);
         d->lyrics->SetLrcProperty(order.table->cell(PicPram::LyricsStyleColumn, 0));
-        soundServices.lyrics = d->lyrics.get();
+        // Without the output hook nothing would take the changes over.
+        if (drawsOver) soundServices.lyrics = d->lyrics.get();
     }
     soundServices.log = [this](const QString& line) { d->log(line); };
     soundServices.showError = [this](const QString& text) {

@@ -1,5 +1,6 @@
 #include "slideshow/export/ExportStart.h"
 
+#include "common/MyloadFile.h"
 #include "platform/base/AppPaths.h"
 #include "platform/base/DelphiFormat.h"
 #include "platform/base/QtServices.h"
@@ -75,15 +76,45 @@ bool PictureDecodes(const QString& fileName) {
     return pictureIsComplete(fileName, format);
 }
 
-bool SongDecodes(const QString& fileName) {
-    AudioDecoder decoder;
+namespace {
+
+bool songDecodes(AudioDecoder& decoder, const QString& fileName) {
     // A file FFmpeg guesses a format for may still hold no sound it can decode.
     return decoder.open(fileName) && decoder.hasAudio() && decoder.available(AudioDecoder::BytesPerSampleFrame) > 0;
+}
+
+// Containers round their lengths; only a song short by more than this counts
+// as found shorter.
+constexpr int64_t kSongLengthSlack = 250000;
+
+}  // namespace
+
+bool SongDecodes(const QString& fileName) {
+    AudioDecoder decoder;
+    return songDecodes(decoder, fileName);
 }
 
 bool SourceProblems::names(const QString& file) const {
     const QString shown = QDir::toNativeSeparators(file);
     return !file.isEmpty() && (missing.contains(shown) || unreadable.contains(shown));
+}
+
+int64_t SourceProblems::plannedLength(const TMyRec& song) const {
+    const int64_t holds = soundLengths.value(song.ImageFileName, 0);
+    return holds > 0 && holds + kSongLengthSlack < song.MusicDuration ? holds : song.MusicDuration;
+}
+
+bool SourceProblems::shortensSongs(const MyRecList& songs) const {
+    for (int i = 0; i < songs.count(); ++i)
+        if (plannedLength(*songs.at(i)) != songs.at(i)->MusicDuration) return true;
+    return false;
+}
+
+QStringList SourceProblems::leftOut() const {
+    QStringList files = missing + unreadable;
+    for (const QString& lyrics : lyricsTooLarge)
+        files << DelphiFormat::format(LangDialogFileTooLarge, {lyrics, MaxTextFileSizeMiB});
+    return files;
 }
 
 SourceProblems FindSourceProblems(const MyRecList& pictures, const MyRecList& songs, const OutputExtras& extras) {
@@ -98,8 +129,12 @@ SourceProblems FindSourceProblems(const MyRecList& pictures, const MyRecList& so
             problems.missing << shown;
         } else if (kind == Picture && !PictureDecodes(file)) {
             problems.unreadable << shown;
-        } else if (kind == Song && !SongDecodes(file)) {
-            problems.unreadable << shown;
+        } else if (kind == Song) {
+            AudioDecoder decoder;
+            if (songDecodes(decoder, file))
+                problems.soundLengths.insert(file, decoder.soundLengthUs());
+            else
+                problems.unreadable << shown;
         } else if (kind == Clip) {
             const std::unique_ptr<ClipFrameSource> clip = makeVideoClipSource();
             if (!clip->open(file)) problems.unreadable << shown;
@@ -108,7 +143,14 @@ SourceProblems FindSourceProblems(const MyRecList& pictures, const MyRecList& so
     };
     for (int i = 0; i < pictures.count(); ++i)
         check(pictures.at(i)->ImageFileName, pictures.at(i)->isVideo ? Clip : Picture);
-    for (int i = 0; i < songs.count(); ++i) check(songs.at(i)->ImageFileName, Song);
+    for (int i = 0; i < songs.count(); ++i) {
+        check(songs.at(i)->ImageFileName, Song);
+        // The readers refuse such a file unread: the song would go without its lyrics unsaid.
+        const QString lyrics = songs.at(i)->LrcFileName;
+        if (!lyrics.isEmpty() && IsOverTextSizeLimit(lyrics) &&
+            !problems.lyricsTooLarge.contains(QDir::toNativeSeparators(lyrics)))
+            problems.lyricsTooLarge << QDir::toNativeSeparators(lyrics);
+    }
     if (extras.HeaderEnabled) check(extras.HeaderFileName, extras.HeaderMode == 0 ? Picture : Clip);
     if (extras.TrailerEnabled) check(extras.TrailerFileName, extras.TrailerMode == 0 ? Picture : Clip);
     return problems;
@@ -117,15 +159,21 @@ SourceProblems FindSourceProblems(const MyRecList& pictures, const MyRecList& so
 std::shared_ptr<ReadableItems> LeaveOutUnreadable(const MyRecList& pictures, const MyRecList& songs,
                                                   OutputExtras& extras, const SourceProblems& problems) {
     auto kept = std::make_shared<ReadableItems>();
-    kept->leftOut = problems.missing + problems.unreadable;
+    kept->leftOut = problems.leftOut();
     for (int i = 0; i < pictures.count(); ++i) {
         const PMyRec rec = pictures.at(i);
         if (problems.names(rec->ImageFileName)) continue;
         *kept->pictures.append() = *rec;
         kept->pictureOrigins.push_back(rec);
     }
-    for (int i = 0; i < songs.count(); ++i)
-        if (!problems.names(songs.at(i)->ImageFileName)) *kept->songs.append() = *songs.at(i);
+    for (int i = 0; i < songs.count(); ++i) {
+        const TMyRec& song = *songs.at(i);
+        if (problems.names(song.ImageFileName)) continue;
+        PMyRec copy = kept->songs.append();
+        *copy = song;
+        copy->MusicDuration = problems.plannedLength(song);
+        if (problems.lyricsTooLarge.contains(QDir::toNativeSeparators(song.LrcFileName))) copy->LrcFileName.clear();
+    }
     // An opening or closing without its picture or clip is left out whole.
     if (extras.HeaderEnabled && problems.names(extras.HeaderFileName)) extras.HeaderEnabled = false;
     if (extras.TrailerEnabled && problems.names(extras.TrailerFileName)) extras.TrailerEnabled = false;
@@ -192,8 +240,9 @@ ExportStart::Result ExportStart::menuStartConverterClick(ExportState& state) {
     // Files that are gone or will not decode would leave black or half-drawn
     // parts in a video reported as finished: the user decides first, and the
     // export goes on with the readable items alone.
+    // A song cut short is planned at the length it holds, without a question.
     if (const SourceProblems problems = FindSourceProblems(*state.pictures, *state.songs, state.Extras);
-        !problems.empty()) {
+        !problems.empty() || problems.shortensSongs(*state.songs)) {
         OutputExtras extras = state.Extras;
         std::shared_ptr<ReadableItems> kept = LeaveOutUnreadable(*state.pictures, *state.songs, extras, problems);
         const QString list = QStringLiteral("\n\n") + kept->leftOut.join(QLatin1Char('\n')) + QStringLiteral("\n\n");
@@ -202,7 +251,8 @@ ExportStart::Result ExportStart::menuStartConverterClick(ExportState& state) {
             result.outcome = Outcome::NothingReadable;
             return result;
         }
-        if (services_.prompts && !services_.prompts->confirm(DelphiFormat::format(LangDialogSourcesMissing, {list}))) {
+        if (!problems.empty() && services_.prompts &&
+            !services_.prompts->confirm(DelphiFormat::format(LangDialogSourcesMissing, {list}))) {
             result.outcome = Outcome::SourcesMissing;
             return result;
         }
@@ -263,14 +313,11 @@ ExportStart::Result ExportStart::menuStartConverterClick(ExportState& state) {
     plan.OutputMode = uint8_t(mode);
 
     const ProfileString profile = ProfileString::parse(state.Profile);
-    plan.OutFrameSize = profile.size.toLower();
-    if (profile.hasAutomaticSize()) {
-        PrimaryScreenInfo primary;
-        ScreenInfo* screen = services_.screen ? services_.screen : &primary;
-        const QSize screenSize = screen->availableSize();
-        plan.OutFrameSize = FrameSizeText(
-            AutomaticFrameSize(summary.ImageWidth, summary.ImageHeight, screenSize.width(), screenSize.height()));
-    }
+    PrimaryScreenInfo primary;
+    ScreenInfo* screen = services_.screen ? services_.screen : &primary;
+    const QSize frame = ExportCanvasSize(state.Profile, QSize(summary.ImageWidth, summary.ImageHeight),
+                                         profile.hasAutomaticSize() ? screen->availableSize() : QSize(),
+                                         &plan.OutFrameSize);
 
     auto confirmed = [&](const QString& text) {
         return !services_.prompts || services_.prompts->confirm(DelphiFormat::format(text, {kLineBreaks}));
@@ -285,10 +332,7 @@ ExportStart::Result ExportStart::menuStartConverterClick(ExportState& state) {
         return result;
     }
 
-    // A disc's frames are drawn in the shape the disc shows them, in square
-    // pixels; the encoder scales them to the disc's frame size.
     const QString discAspect = DiscDisplayAspect(profile.format, summary.OrgImageWidth, summary.OrgImageHeight);
-    const QSize frame = DiscCanvasSize(ParseFrameSize(plan.OutFrameSize), discAspect);
     plan.FFrameWidth = frame.width();
     plan.FFrameHeight = frame.height();
 

@@ -4,6 +4,7 @@
 #include "slideshow/project/MyRec.h"
 #include "slideshow/project/PicPram.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <cstdint>
@@ -15,8 +16,9 @@ class Prompts;
 class ScreenInfo;
 class SlideshowSettings;
 
-// The items an export keeps when it leaves out files it cannot read: copies of
-// the readable records, in list order.
+// The items an export keeps when it leaves out files it cannot read, or when
+// a song holds less sound than its record says: copies of the readable
+// records, in list order.
 struct ReadableItems {
     MyRecList pictures;
     MyRecList songs;
@@ -61,17 +63,28 @@ struct ExportStartServices {
 };
 
 // The files an export would read that are not there (pictures, clips, songs,
-// opening and closing) and the pictures and clips that cannot be decoded, each
-// named once.
+// opening and closing), the pictures, clips and songs that cannot be decoded
+// and the songs' lyrics files too large to read, each named once; and how long
+// each readable song's sound runs.
 struct SourceProblems {
     QStringList missing;
     QStringList unreadable;
-    bool empty() const { return missing.isEmpty() && unreadable.isEmpty(); }
+    QStringList lyricsTooLarge;
+    QHash<QString, int64_t> soundLengths;  // song file -> microseconds its sound runs
+
+    bool empty() const { return missing.isEmpty() && unreadable.isEmpty() && lyricsTooLarge.isEmpty(); }
     bool names(const QString& file) const;
+    // The length song is planned at: its record's, or the length its file
+    // holds when that is shorter (a file cut short keeps its header's length).
+    int64_t plannedLength(const TMyRec& song) const;
+    bool shortensSongs(const MyRecList& songs) const;
+    // Each file left out, as the question about them names it.
+    QStringList leftOut() const;
 };
 SourceProblems FindSourceProblems(const MyRecList& pictures, const MyRecList& songs, const OutputExtras& extras);
 // Copies of the items whose files are not named in problems; an opening or
-// closing whose file is named is turned off in extras.
+// closing whose file is named is turned off in extras. Songs keep their sound
+// without lyrics too large to read, at their planned length.
 std::shared_ptr<ReadableItems> LeaveOutUnreadable(const MyRecList& pictures, const MyRecList& songs,
                                                   OutputExtras& extras, const SourceProblems& problems);
 // Whether a picture file decodes: its reader knows the format and the size,

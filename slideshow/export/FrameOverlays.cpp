@@ -93,7 +93,7 @@ void FrameOverlays::FFEncoderVideoOutputHook(QImage& frame, int64_t pts) {
     rowsKnown_ = reportsDrawnRows();
     drawnTop_ = drawnBottom_ = 0;
     layers_->forgetDrawnRows();
-    const int64_t songStart = clock_.SongStartTime ? clock_.SongStartTime() : 0;
+    const int64_t songStart = clock_.SongStartTime ? clock_.SongStartTime(pts) : 0;
     // Kept in 64 bits: a 32-bit lyric clock would wrap after about 35 minutes
     // of a song and show the wrong lines.
     apts_ = pts - songStart - settings_.HeaderDuration - settings_.HeaderMusicShift;

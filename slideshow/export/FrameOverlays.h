@@ -24,10 +24,11 @@ struct OverlaySettings {
     int64_t HeaderMusicShift = 0;
 };
 
-// The song clock as the audio read and the frame producer keep it; both are
-// read on the encoder's worker. An empty function reads as 0 / no closing.
+// The song clock as the lyrics and the frame producer keep it; both are read
+// on the encoder's worker. An empty function reads as 0 / no closing.
 struct OverlayClock {
-    std::function<int64_t()> SongStartTime;
+    // The output time at which the song heard at output time pts started.
+    std::function<int64_t(int64_t pts)> SongStartTime;
     // The output time of the closing's first frame; INT64_MAX until it is made.
     std::function<int64_t()> ClosingStart;
 };

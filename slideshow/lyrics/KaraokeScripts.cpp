@@ -235,6 +235,7 @@ KaraokeTables BuildKaraokeTables(const QStringList& fileLines, int64_t delay) {
 
     // Lead-in before the first line.
     const int64_t first = lines[0].start + shift;
+    tables.FirstLineTime = tableTime(first);
     int64_t lead = 0;
     KaraokeTables leadIn;
     const Table leadMarks{&leadIn.CountdownList, &leadIn.CountdownTimes};

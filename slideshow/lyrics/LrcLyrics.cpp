@@ -215,11 +215,16 @@ LrcLineTable BuildLrcTable(const QStringList& fileLines, int64_t delay, int64_t 
         // be at the end of the range, where the plain difference overflows.
         int64_t gap = 0;
         const bool overflow = __builtin_sub_overflow(musicDuration, last, &gap);
+        // The last line stays until the song ends (at most 20 s): the next
+        // song's lyrics take over from the frame where it starts, so nothing
+        // needs to clear the screen ahead of it. A line shows up to its end's
+        // time included, so the song's last millisecond ends it: the frame at
+        // the song's end has no more of its music.
         if (overflow ? musicDuration > last : gap > 20000000)
             append(addSaturated(addSaturated(last, 20000000), shift), QString());
         else
-            append(addSaturated(addSaturated(musicDuration, shift), -1000000), QString());
-        // A line in the last second of the song ends with the song, not before it starts.
+            append(addSaturated(addSaturated(musicDuration, shift), -1000), QString());
+        // Whole milliseconds can round the end onto the last line's time; never before it.
         if (table.LrcTimes.size() >= 2 && table.LrcTimes.back() < table.LrcTimes[table.LrcTimes.size() - 2])
             table.LrcTimes.back() = table.LrcTimes[table.LrcTimes.size() - 2];
     }

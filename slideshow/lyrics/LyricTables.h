@@ -47,6 +47,10 @@ struct KaraokeTables {
     QStringList SungTextList;
     std::vector<int64_t> SungTextTimes;
 
+    // When the first script line is sung, every shift applied; its tracks show
+    // earlier, during the lead-in. 0 without lines.
+    int64_t FirstLineTime = 0;
+
     // Scan positions of the output hook's lookup.
     int CountdownIndex = 0;
     int UpperLineIndex = 0;
@@ -63,6 +67,7 @@ struct KaraokeTables {
         LowerLineTimes.clear();
         SungTextList.clear();
         SungTextTimes.clear();
+        FirstLineTime = 0;
         resetPositions();
     }
     bool empty() const {

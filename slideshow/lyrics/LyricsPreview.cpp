@@ -20,7 +20,8 @@ LyricsPreview::LyricsPreview(QSize outputFrame) {
     const bool usable = outputFrame.width() >= 16 && outputFrame.height() >= 16 &&
                         outputFrame.width() <= kMaxFrameSide && outputFrame.height() <= kMaxFrameSide;
     frame_ = usable ? outputFrame : QSize(PictureWidth, PictureWidth * 9 / 16);
-    picture_ = QSize(PictureWidth, std::max(1, qRound(double(frame_.height()) * PictureWidth / frame_.width())));
+    const double scale = std::min(double(PictureWidth) / frame_.width(), double(PictureHeight) / frame_.height());
+    picture_ = QSize(std::max(1, qRound(frame_.width() * scale)), std::max(1, qRound(frame_.height() * scale)));
 }
 
 void LyricsPreview::setBackground(const QImage& background) {

@@ -12,6 +12,9 @@
 class LyricsPreview {
 public:
     static constexpr int PictureWidth = 632;
+    // A 16:9 frame's height at PictureWidth. A frame of a taller shape is
+    // shown narrower instead, so that the dialog keeps its size on small screens.
+    static constexpr int PictureHeight = 356;
     // Under the lyrics when no background picture was given.
     static constexpr QRgb DefaultBackground = 0xFF404858;
 

@@ -1,5 +1,8 @@
 #pragma once
 #include <QByteArray>
+#include <QString>
+
+#include <cstdint>
 
 namespace testing_support {
 
@@ -7,5 +10,8 @@ namespace testing_support {
 QByteArray wavFile(const QByteArray& pcm);
 // frames of silence in the same form.
 QByteArray silentWav(int frames);
+// A WAV file of durationUs of silence (16-bit mono at 8 kHz) at path, its
+// samples left as a hole in the file so that long songs cost no disk.
+bool writeSilentWav(const QString& path, int64_t durationUs);
 
 }  // namespace testing_support

@@ -187,7 +187,7 @@ int main(int argc, char** argv) {
 
     const encoder::TerminateInfo end = RunExportToEnd(runner, order);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    for (const QString& file : runner.leftOut()) err << "left out, cannot be read: " << file << "\n";
+    for (const QString& file : runner.leftOut()) err << "left out: " << file << "\n";
     if (!end.finished) {
         err << "export failed: " << QString::fromStdString(end.message) << " " << QString::fromStdString(end.detail)
             << "\n";

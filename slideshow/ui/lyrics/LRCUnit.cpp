@@ -55,10 +55,9 @@ QIcon karaokeSwatch(const KaraokePreset& k, QSize size) {
     return QIcon(pixmap);
 }
 
-// The frame the stored sizes refer to: a missing height counts as 16:9 of
-// the width, so that the picture keeps the sizes' scale.
-QSize previewFrame(const QString& widthText, const QString& heightText) {
-    const QSize frame = OutputFrame(widthText, heightText);
+// The frame the export draws on; unknown, a 16:9 frame of the width, so
+// that the picture keeps the sizes' scale.
+QSize previewFrame(const QString& widthText, QSize frame) {
     if (!frame.isEmpty()) return frame;
     const double rate = WidthRate(widthText);
     const int width = qRound(rate * SampleWidth);
@@ -88,12 +87,12 @@ void LyricColourButton::setColour(int bbggrr) {
 }
 
 TLRCFrm::TLRCFrm(const LrcStyle& lrc, const KscStyle& ksc, const QString& outputWidthText,
-                 const QString& outputHeightText, const QStringList& fonts, QWidget* parent)
+                 QSize outputFrame, const QStringList& fonts, QWidget* parent)
     : QDialog(parent),
       rate_(WidthRate(outputWidthText)),
       lrc_(lrc),
       ksc_(ksc),
-      preview_(previewFrame(outputWidthText, outputHeightText)),
+      preview_(previewFrame(outputWidthText, outputFrame)),
       player_(std::make_unique<AudioPlayer>()) {
     setWindowTitle(LangToolBarLRCSet);
     QStringList names;

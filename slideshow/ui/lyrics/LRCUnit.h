@@ -38,7 +38,9 @@ private:
 // drawn as the video will show them, and the timing offset.
 class TLRCFrm : public QDialog {
 public:
-    TLRCFrm(const LrcStyle& lrc, const KscStyle& ksc, const QString& outputWidthText, const QString& outputHeightText,
+    // outputWidthText: the profile's frame width the sizes are stored for;
+    // outputFrame: the canvas the export draws on, which the sample shows.
+    TLRCFrm(const LrcStyle& lrc, const KscStyle& ksc, const QString& outputWidthText, QSize outputFrame,
             const QStringList& fonts, QWidget* parent = nullptr);
     ~TLRCFrm() override;
 

@@ -138,12 +138,9 @@ CheckResult CheckLyricsFile(const QString& path, uint8_t mode, int64_t audioDura
             if (lines.isEmpty()) lines = ReadLyricsFileLines(path, true);
             const KaraokeTables tables = BuildKaraokeTables(lines, 0);
             result.ok = !tables.UpperLineList.isEmpty() || !tables.LowerLineList.isEmpty();
-            if (result.ok) {
-                int64_t first = INT64_MAX;
-                if (!tables.UpperLineTimes.empty()) first = std::min(first, tables.UpperLineTimes.front());
-                if (!tables.LowerLineTimes.empty()) first = std::min(first, tables.LowerLineTimes.front());
-                result.firstTime = first == INT64_MAX ? 0 : first;
-            }
+            // The first line's start as the export reads it, not the earlier
+            // time its track shows from during the lead-in.
+            if (result.ok) result.firstTime = tables.FirstLineTime;
         }
     } catch (...) {
         result.ok = false;
@@ -192,13 +189,4 @@ QString LyricsFileFilter(const QString& allFormats, const QString& lyricsFormats
                           "LRC %2(*.lrc *.LRC)")
         .arg(allFormats, lyricsFormats);
 }
-
-QSize OutputFrame(const QString& widthText, const QString& heightText) {
-    bool okW = false, okH = false;
-    const int w = widthText.trimmed().toInt(&okW);
-    const int h = heightText.trimmed().toInt(&okH);
-    if (!okW || !okH || w <= 0 || h <= 0) return {};
-    return {w, h};
-}
-
 }  // namespace lyrics_dialog

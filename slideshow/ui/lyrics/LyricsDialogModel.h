@@ -86,8 +86,4 @@ constexpr int64_t OffsetSteps[4] = {-1000000, -100000, 100000, 1000000};
 // The file dialog's filter for lyrics files, from the two language texts.
 QString LyricsFileFilter(const QString& allFormats, const QString& lyricsFormats);
 
-// The output frame from the profile's width and height texts; a size that
-// does not read is empty.
-QSize OutputFrame(const QString& widthText, const QString& heightText);
-
 }  // namespace lyrics_dialog

@@ -276,14 +276,25 @@ ItemListProject ExportCommand::projectSettings() const {
     return project;
 }
 
+QString ExportCommand::profileOfRow(int row) const {
+    // The row as it is now: the encoder settings may have changed it since the last export.
+    return settings_ && row >= 0 && row < settings_->Profiles.size() ? settings_->Profiles.at(row).current
+                                                                      : table_.cell(10, row);
+}
+
 void ExportCommand::outputSizeTexts(int row, QString& width, QString& size) const {
     PrimaryScreenInfo primary;
     ScreenInfo* screen = services_.screen ? services_.screen : &primary;
-    // The row as it is now: the encoder settings may have changed it since the last export.
-    const QString profile = settings_ && row >= 0 && row < settings_->Profiles.size()
-                                ? settings_->Profiles.at(row).current
-                                : table_.cell(10, row);
-    GetOutputFrameWidth(profile, window_.project().vsttree, screen->availableSize(), width, size);
+    GetOutputFrameWidth(profileOfRow(row), window_.project().vsttree, screen->availableSize(), width, size);
+}
+
+QSize ExportCommand::exportCanvas(int row) const {
+    PrimaryScreenInfo primary;
+    ScreenInfo* screen = services_.screen ? services_.screen : &primary;
+    // The reference picture as the export start finds it; no clip is opened.
+    ExportSummary summary;
+    GetPictruePara(window_.project().vsttree, summary, {});
+    return ExportCanvasSize(profileOfRow(row), QSize(summary.ImageWidth, summary.ImageHeight), screen->availableSize());
 }
 
 void ExportCommand::startRun() {

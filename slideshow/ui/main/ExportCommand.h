@@ -73,8 +73,12 @@ public:
 
     // Frame width and size texts of a profile row of the table.
     void outputSizeTexts(int row, QString& width, QString& size) const;
+    // The canvas an export with that row would draw its frames on, for the
+    // pictures of the list as they are now.
+    QSize exportCanvas(int row) const;
 
 private:
+    QString profileOfRow(int row) const;
     void startRun();
     // The start button and menu item as Start, or as Stop while an export runs.
     void showStartState(bool start);

@@ -44,11 +44,16 @@ void EditSongLyrics(TfrmSorvel& window, PMyRec song, SlideshowSettings* settings
     }
     SetLrcProperty(style, song->LrcTextProperty);
 
-    QString width, height;
-    if (window.exportCommand)
-        window.exportCommand->outputSizeTexts(qMax(0, window.cbxProfile->currentIndex()), width, height);
+    // The profile chosen now: the sample shows the frame its export draws.
+    QString width, size;
+    QSize frame;
+    if (window.exportCommand) {
+        const int row = qMax(0, window.cbxProfile->currentIndex());
+        window.exportCommand->outputSizeTexts(row, width, size);
+        frame = window.exportCommand->exportCanvas(row);
+    }
 
-    TLRCFrm frm(style.Lrc, style.Ksc, width, height, QFontDatabase::families(), &window);
+    TLRCFrm frm(style.Lrc, style.Ksc, width, frame, QFontDatabase::families(), &window);
     frm.prompts = services.prompts;
     FileDialogs* dialogs = services.fileDialogs;
     frm.chooseFile = [dialogs, settings] {

@@ -211,6 +211,31 @@ TEST_F(AudioDecoderFiles, TruncatedFileEndsEarly) {
     EXPECT_LT(total, BytesPerSecond);
 }
 
+// A song cut short keeps the length its header claims; the length its
+// packets run is what decodes, and measuring it leaves the decoder at the start.
+TEST_F(AudioDecoderFiles, SoundLengthIsWhatTheFileHolds) {
+    struct Case {
+        const char* file;
+        double seconds;
+    };
+    for (const Case& c : {Case{SongMp3Ten, 10.0}, Case{SongMp3CutShort, 4.96}, Case{SongWav, 1.0}}) {
+        SCOPED_TRACE(c.file);
+        AudioDecoder decoder;
+        ASSERT_TRUE(decoder.open(media(c.file)));
+        if (c.file == SongMp3CutShort) EXPECT_NEAR(double(decoder.durationUs()), 10e6, 0.1e6) << "the header's word";
+        // From wherever the decoding stands.
+        EXPECT_GT(decoder.available(Packet), 0);
+        const int64_t length = decoder.soundLengthUs();
+        EXPECT_NEAR(double(length), c.seconds * 1e6, 0.06e6);
+        std::vector<uint8_t> buffer(Packet);
+        int64_t bytes = 0;
+        for (int n; (n = decoder.read(buffer.data(), Packet)) > 0;) bytes += n;
+        EXPECT_NEAR(double(bytes) / BytesPerSecond * 1e6, double(length), 0.06e6);
+    }
+    AudioDecoder none;
+    EXPECT_EQ(none.soundLengthUs(), 0);
+}
+
 // Decoders share nothing: two threads decoding at once get the same bytes.
 TEST_F(AudioDecoderFiles, DecodersOnTwoThreadsAreIndependent) {
     const QString path = media(SongMp3);

@@ -49,6 +49,8 @@ std::map<QString, QStringList> recipes() {
                                      "-c:a", "aac"};
     r[MediaFixture::SongMp3] = {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100", "-t", "1",
                                 "-ac", "2", "-c:a", "libmp3lame"};
+    r[MediaFixture::SongMp3Ten] = {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100", "-t", "10",
+                                   "-ac", "2", "-c:a", "libmp3lame", "-b:a", "160k"};
     return r;
 }
 
@@ -110,6 +112,9 @@ QString MediaFixture::media(const char* name) {
     } else if (fileName == QLatin1String(Truncated)) {
         QFile whole(media(ClipFastStart));
         made = whole.open(QIODevice::ReadOnly) && writeFile(path, whole.read(whole.size() / 2));
+    } else if (fileName == QLatin1String(SongMp3CutShort)) {
+        QFile whole(media(SongMp3Ten));
+        made = whole.open(QIODevice::ReadOnly) && writeFile(path, whole.read(100000));
     } else if (fileName == QString::fromUtf8(NonAscii)) {
         made = QFile::copy(media(Clip2997WithSound), path);
     }

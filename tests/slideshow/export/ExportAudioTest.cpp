@@ -347,17 +347,22 @@ TEST_F(AudioFixture, OnlySongLoopsFromTheStartAndRestartsItsLyrics) {
     EXPECT_EQ(audio().SongStartTime(), restart);
 }
 
-TEST_F(AudioFixture, SongsFollowInOrderAndTheListEndsTheInput) {
+// After the last song the sound goes on silent to the planned length: a song
+// may hold less sound than it was planned at.
+TEST_F(AudioFixture, SongsFollowInOrderThenSilenceFillsThePlannedLength) {
     songs({{"one.mp3", constant(0.3, 111)}, {"two.mp3", constant(0.3, 222)}});
-    setup.FOutputDuration = 10 * kSecond;
+    setup.FOutputDuration = kSecond;
     const auto packets = run(10 * kSecond);
     ASSERT_FALSE(packets.empty());
     EXPECT_EQ(packets.back().result, -1);
+    EXPECT_GE(packets.back().ts, kSecond);
     const auto all = joined(packets, [](const Packet&) { return true; });
     const size_t perSong = size_t(int64_t(0.3 * 44100) * 2);
-    ASSERT_EQ(all.size(), 2 * perSong);
+    ASSERT_GE(all.size(), size_t(44100 * 2));
+    ASSERT_LT(all.size(), size_t(44100 * 2) + kPacket / 2);
     EXPECT_TRUE(allEqual({all.begin(), all.begin() + perSong}, 111));
-    EXPECT_TRUE(allEqual({all.begin() + perSong, all.end()}, 222));
+    EXPECT_TRUE(allEqual({all.begin() + perSong, all.begin() + 2 * perSong}, 222));
+    EXPECT_TRUE(allEqual({all.begin() + 2 * perSong, all.end()}, 0));
     EXPECT_EQ(audio().MusicIndex(), 1);
     EXPECT_EQ(audio().SongStartTime(), int64_t(perSong * 2 / 4 * kSecond / 44100));
     // The second song's lyrics come in once; the end of the list loads none.
@@ -493,11 +498,15 @@ TEST_F(AudioFixture, UnreadableNextSongEndsWithLogAndMessage) {
 }
 
 TEST_F(AudioFixture, SongAndClipBothOverEndTheInput) {
+    // The song list ends first, then the clip: silence to the planned length.
     songs({{"song.mp3", constant(0.2, 1)}});
-    setup.FOutputDuration = 10 * kSecond;
-    clipEntry("clip.mp4", constant(0.1, 2), 0, 5 * kSecond);
+    setup.FOutputDuration = kSecond;
+    clipEntry("clip.mp4", constant(0.1, 2), 0, kSecond / 2);
     const auto packets = run(10 * kSecond);
-    EXPECT_EQ(packets.back().result, -1);  // the song list ends first
+    EXPECT_EQ(packets.back().result, -1);
+    EXPECT_GE(packets.back().ts, kSecond);
+    const auto after = joined(packets, [](const Packet& p) { return p.ts >= kSecond / 4; });
+    EXPECT_TRUE(allEqual(after, 0));
     EXPECT_TRUE(log.empty());
 
     // With the song already over and no looping, the clip's end ends the input.

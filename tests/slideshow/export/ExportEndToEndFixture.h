@@ -350,12 +350,25 @@ protected:
     }
 
     // Runs the export in a local event loop until the encoder has ended.
-    encoder::TerminateInfo exportWith(const QString& profile, uint8_t mode, const QString& fileName) {
+    encoder::TerminateInfo exportWith(const QString& profile, uint8_t mode, const QString& fileName,
+                                      const std::function<void(ExportOrder&)>& change = {}) {
         ExportRunner runner(runnerServices());
         ExportOrder order = orderFor(profile, mode, fileName);
+        if (change) change(order);
         const encoder::TerminateInfo end = RunExportToEnd(runner, order);
         plan = runner.plan();
         return end;
+    }
+
+    // The same with a closing of length seconds that shows picture.
+    encoder::TerminateInfo exportWithClosing(const QString& profile, uint8_t mode, const QString& fileName,
+                                             const QString& picture, int64_t length) {
+        return exportWith(profile, mode, fileName, [&](ExportOrder& order) {
+            order.Extras.TrailerEnabled = true;
+            order.Extras.TrailerMode = 0;
+            order.Extras.TrailerFileName = picture;
+            order.Extras.TrailerDuration = length;
+        });
     }
 
     testing_support::TempDir dir;

@@ -76,8 +76,10 @@ protected:
     }
     PMyRec addSong(int64_t duration) {
         PMyRec s = songs.append();
-        // A real (short) song: the export leaves out songs that do not decode.
-        s->ImageFileName = dir.write(QStringLiteral("%1.wav").arg(songs.count()), testing_support::silentWav(441));
+        // A real song of that length: the export leaves out songs that do not
+        // decode and plans a song at the length it holds.
+        s->ImageFileName = dir.file(QStringLiteral("%1.wav").arg(songs.count()));
+        EXPECT_TRUE(testing_support::writeSilentWav(s->ImageFileName, duration));
         s->MusicDuration = duration;
         s->LrcTextProperty = QStringLiteral("0-style");
         return s;

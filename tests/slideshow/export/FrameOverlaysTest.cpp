@@ -272,7 +272,7 @@ TEST(FrameOverlays, LrcLineShowsStrictlyAfterItsTimeOnTheSongsClock) {
     OverlaySettings settings;
     settings.HeaderDuration = 2000000;
     settings.HeaderMusicShift = -2000000;
-    FrameOverlays hook(settings, state, {[] { return int64_t(1000000); }, {}});
+    FrameOverlays hook(settings, state, {[](int64_t) { return int64_t(1000000); }, {}});
     for (const Step& s : steps) {
         SCOPED_TRACE(s.pts);
         QImage frame = blackImage(200, 100);

@@ -137,25 +137,25 @@ TEST(LrcTable, SortsExpandsDropsAndCloses) {
          200 * S,
          {10 * S, 30 * S, 50 * S, 70 * S},
          {"a", "b", "a", ""}},
-        {"last line near the end: closing one second before the end",
+        {"last line near the end: closing in the song's last millisecond",
          {"[00:10.00]a", "[03:10.00]b"},
          200 * S,
-         {10 * S, 190 * S, 199 * S},
+         {10 * S, 190 * S, 199999000},
          {"a", "b", ""}},
         {"lines at or after the end are dropped",
          {"[00:10.00]a", "[03:20.00]at the end", "[03:30.00]after"},
          200 * S,
-         {10 * S, 199 * S},
+         {10 * S, 199999000},
          {"a", ""}},
         {"mixed digit layouts still come in time order",
          {"[00:09.5]late", "[00:09.10]early"},
          200 * S,
          {9100000, 9500000, 29500000},
          {"early", "late", ""}},
-        {"a line in the last second: the closing entry does not go before it",
+        {"a line in the last second shows until the song ends",
          {"[03:19.50]last"},
          200 * S,
-         {199500000, 199500000},
+         {199500000, 199999000},
          {"last", ""}},
         {"no time lines: empty", {"[ti:x]", "plain text"}, 200 * S, {}, {}},
     };
@@ -377,6 +377,44 @@ TEST(LyricHooksForExport, SongChangesRebuildTheSharedTables) {
     EXPECT_EQ(state->karaoke.UpperLineIndex, 0);
     EXPECT_EQ(state->lines.LrcIndex, 0);
     EXPECT_EQ(state->karaoke.SungTextList.size(), 2);
+}
+
+// The audio read announces a song before its frames are drawn: the tables and
+// the clock change with the first frame at or after the song's start.
+TEST(LyricHooksForExport, ASongChangeWaitsForTheFrameOfItsTime) {
+    testing_support::TempDir dir;
+    MyRecList list;
+    for (const char* name : {"one.lrc", "two.lrc"}) {
+        PMyRec song = list.append();
+        song->LrcFileName = dir.write(name, QByteArray("[00:01.00]") + name + "\n");
+        song->MusicDuration = 60 * S;
+    }
+    auto state = std::make_shared<LyricState>();
+    ExportLyrics hooks(state, LyricSongs(list));
+    hooks.SetLRC(0);  // nothing pending: at once
+    EXPECT_EQ(state->lines.LrcTexts.value(0), "one.lrc");
+
+    hooks.SongStarts(5 * S, 4 * S);
+    hooks.SetLRC(1);
+    hooks.SetLrcProperty(QStringLiteral("0-F|20|0|1|2|3|4|0|50"));
+    hooks.SongStarts(9 * S, 8 * S);
+    hooks.SetLRC(0);
+    EXPECT_EQ(hooks.songStartAt(5 * S - 1), 0);
+    EXPECT_EQ(state->lines.LrcTexts.value(0), "one.lrc");
+    EXPECT_NE(state->style.Lrc.Size, 20);
+
+    EXPECT_EQ(hooks.songStartAt(5 * S), 4 * S);
+    EXPECT_EQ(state->lines.LrcTexts.value(0), "two.lrc");
+    EXPECT_EQ(state->style.Lrc.Size, 20);
+
+    // A frame past both changes takes them in order.
+    state->lines.LrcIndex = 1;
+    EXPECT_EQ(hooks.songStartAt(20 * S), 8 * S);
+    EXPECT_EQ(state->lines.LrcTexts.value(0), "one.lrc");
+    EXPECT_EQ(state->lines.LrcIndex, 0);
+    // Nothing pending any more: a call is carried out at once.
+    hooks.SetLRC(1);
+    EXPECT_EQ(state->lines.LrcTexts.value(0), "two.lrc");
 }
 
 }  // namespace

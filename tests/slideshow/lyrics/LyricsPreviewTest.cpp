@@ -211,7 +211,7 @@ TEST(LyricsPreview, IdleSampleBeforeTheFirstLine) {
     TempDir dir;
     const QString lrc = dir.write(QStringLiteral("song.lrc"), "[00:02.00]Later\n");
     LyricsPreview preview(QSize(640, 480));
-    EXPECT_EQ(preview.pictureSize(), QSize(632, 474));
+    EXPECT_EQ(preview.pictureSize(), QSize(475, 356)) << "as high as a 16:9 sample";
     preview.setBackground(blackImage(preview.pictureSize()));
     preview.idleLineText = QStringLiteral("Sample");
     preview.idleUpperText = QStringLiteral("Upper");

@@ -42,7 +42,7 @@ TEST(LRCUnit, ChoosingFilesSwitchesModeAndOkStoresTheStyle) {
     line.Name = QStringLiteral("B");
     line.Size = 30;
     KscStyle karaoke;
-    TLRCFrm frm(line, karaoke, QStringLiteral("1280"), QStringLiteral("720"),
+    TLRCFrm frm(line, karaoke, QStringLiteral("1280"), QSize(1280, 720),
                 {QStringLiteral("A"), QStringLiteral("@A"), QStringLiteral("B")});
     int modified = 0;
     frm.projectModified = [&] { ++modified; };
@@ -145,7 +145,7 @@ std::unique_ptr<TLRCFrm> plainDialog(const QString& file) {
     karaoke.Size = 50;
     karaoke.AfterfColor = karaoke.AftertColor = karaoke.fColor = karaoke.tColor = 0xFFFFFF;
     karaoke.ShadowColor = karaoke.AfterShadowColor = 0x000000;
-    auto frm = std::make_unique<TLRCFrm>(line, karaoke, QStringLiteral("1280"), QStringLiteral("720"),
+    auto frm = std::make_unique<TLRCFrm>(line, karaoke, QStringLiteral("1280"), QSize(1280, 720),
                                          QStringList{QStringLiteral("DejaVu Sans"), QStringLiteral("DejaVu Serif")});
     frm->AudioFileDuration = 20 * S;
     frm->setLyricsFile(file);
@@ -459,7 +459,7 @@ TEST(LRCUnit, TypedSpinnerValuesOutsideTheRangeAreClamped) {
         QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
         LrcStyle line;
         KscStyle karaoke;
-        TLRCFrm frm(line, karaoke, QStringLiteral("1280"), QStringLiteral("720"), {QStringLiteral("A")});
+        TLRCFrm frm(line, karaoke, QStringLiteral("1280"), QSize(1280, 720), {QStringLiteral("A")});
         QSpinBox* box = frm.*c.field;
         box->selectAll();
         QTest::keyClicks(box, QString::fromLatin1(c.typed));
@@ -467,4 +467,31 @@ TEST(LRCUnit, TypedSpinnerValuesOutsideTheRangeAreClamped) {
         EXPECT_EQ(box->value(), c.expected);
     }
     QLocale::setDefault(before);
+}
+
+// The timing buttons stop the offset at the first line's own start, as the
+// export reads it, not at the earlier time its karaoke track shows from.
+TEST(LRCUnit, OffsetButtonsStopAtTheFirstLinesStart) {
+    TempDir dir;
+    const QString ksc = dir.write(QStringLiteral("late.ksc"),
+                                  "karaoke.add('00:03.197', '00:05.000', '[Sing ][now]', '900,900');\n");
+    struct Case {
+        const char* name;
+        QToolButton* TLRCFrm::*button;
+        int clicks;
+        int64_t offset;
+    };
+    const Case cases[] = {
+        {"three steps of 0.1 s from +3 s", &TLRCFrm::btnBack01, 3, 2'700'000},
+        {"1 s later twice: at the line's start", &TLRCFrm::btnForward1, 2, 3'197'000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto frm = plainDialog(ksc);
+        frm->AudioDelayTime = 3 * S;
+        for (int i = 0; i < c.clicks; ++i) ((*frm).*c.button)->click();
+        EXPECT_EQ(frm->AudioDelayTime, c.offset);
+        ASSERT_TRUE(frm->btnOKClick());
+        EXPECT_EQ(frm->result().audioDelayTime, c.offset);
+    }
 }

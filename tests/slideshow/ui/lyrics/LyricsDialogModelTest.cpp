@@ -157,6 +157,11 @@ TEST(LyricsDialogModel, CheckLoadsFileAsOkDoes) {
         {"wrongext.ksc", "[00:10.00]hello\n", LineMode, false, 0},
         {"empty.lrc", "", LineMode, false, 0},
         {"song.ksc", "karaoke.add('00:02.000', '00:04.000', 'la la', '500,500');\n", KaraokeMode, true, 2'000'000},
+        // The tracks show 3 s and 5 s early; the limit is the line's own start.
+        {"lead3.ksc", "karaoke.add('00:03.197', '00:05.000', 'la la', '500,500');\n", KaraokeMode, true, 3'197'000},
+        {"lead5.ksc", "karaoke.add('00:10.000', '00:12.000', 'la', '500');\n", KaraokeMode, true, 10'000'000},
+        {"offset.ksc", "karaoke.TimeOffset := 500;\nkaraoke.add('00:03.197', '00:05.000', 'la', '500');\n",
+         KaraokeMode, true, 3'697'000},
         {"nolines.ksc", "karaoke.rubyadd('x','y');\n", KaraokeMode, false, 0},
         {"other.txt", "anything", UnknownMode, true, 0},
     };
@@ -232,13 +237,10 @@ TEST(LyricsDialogModel, PlayTimeTextAndOffsetSteps) {
     EXPECT_EQ(MovedOffset(INT64_MAX, OffsetSteps[3], 500), 500);
 }
 
-TEST(LyricsDialogModel, FileFilterAndOutputFrame) {
+TEST(LyricsDialogModel, FileFilter) {
     const QString filter = LyricsFileFilter(QStringLiteral("All"), QStringLiteral("Lyrics"));
     const QStringList parts = filter.split(QStringLiteral(";;"));
     ASSERT_EQ(parts.size(), 4);
     EXPECT_TRUE(parts[0].startsWith(QStringLiteral("All(*.aks *.ksc *.lrc")));
     EXPECT_TRUE(parts[3].startsWith(QStringLiteral("LRC Lyrics(*.lrc")));
-    EXPECT_EQ(OutputFrame(QStringLiteral("1280"), QStringLiteral(" 720")), QSize(1280, 720));
-    EXPECT_TRUE(OutputFrame(QStringLiteral(""), QStringLiteral("720")).isEmpty());
-    EXPECT_TRUE(OutputFrame(QStringLiteral("-4"), QStringLiteral("720")).isEmpty());
 }

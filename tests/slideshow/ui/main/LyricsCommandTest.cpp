@@ -11,6 +11,7 @@
 #include "tests/support/TempDir.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -152,4 +153,50 @@ TEST_F(LyricsCommandTest, SongWithoutLyricsChoosesAFileFirst) {
     editLyrics(song, [&](TLRCFrm& frm) { frm.btnBack1->click(); });
     EXPECT_TRUE(window->project().ProjectModified);
     EXPECT_EQ(song->LrcDelayTime, -100'000);  // cancelled: the offset stays
+}
+
+// The sample picture shows the frame the export of the profile chosen now
+// draws, in its shape: it follows every change of the profile.
+TEST_F(LyricsCommandTest, SampleHasTheShapeOfTheChosenProfilesFrame) {
+    PMyRec picture = window->project().vsttree.append();
+    picture->ImageSizeW = 1600;  // a 16:9 picture: the DVD keeps it wide
+    picture->ImageSizeH = 900;
+    const QString lrc = dir.write(QStringLiteral("a.lrc"), "[00:01.00]one\n");
+    PMyRec song = addSong(QStringLiteral("a.mp3"), lrc);
+    auto row = [&](const char* title) {
+        for (int i = 0; i < window->cbxProfile->count(); ++i)
+            if (window->cbxProfile->itemText(i).startsWith(QLatin1String(title))) return i;
+        ADD_FAILURE() << "no profile " << title;
+        return 0;
+    };
+    // A 16:9 frame fills 632 x 356; a 4:3 one is as high and narrower.
+    const QSize wide(632, 356), fourThree(475, 356);
+    const struct {
+        const char* profile;
+        QSize sample;
+    } cases[] = {
+        {"VCD", fourThree},       // 352*240 shown 4:3
+        {"HD H.264", wide},       // 1280*720
+        {"MP4", wide},            // the automatic size of the 16:9 picture
+        {"iPad 1-2", fourThree},  // 1024*768
+        {"PAL DVD", wide},        // 720*576 shown 16:9
+        {"VCD", fourThree},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.profile);
+        window->cbxProfile->setCurrentIndex(row(c.profile));
+        window->vsttree1View->setCurrentIndex(window->vsttree1View->model()->index(0, 0));
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            auto* frm = dynamic_cast<TLRCFrm*>(QApplication::activeModalWidget());
+            ASSERT_NE(frm, nullptr);
+            seen = true;
+            EXPECT_EQ(frm->previewPicture().size(), c.sample);
+            EXPECT_EQ(frm->Image1->size(), c.sample);
+            frm->reject();
+        });
+        window->btnLRCSet->click();
+        EXPECT_TRUE(seen);
+    }
+    EXPECT_EQ(song->LrcFileName, lrc);
 }

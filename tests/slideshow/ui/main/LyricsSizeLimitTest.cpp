@@ -19,7 +19,7 @@ TEST(LyricsSizeLimit, OkRefusesAnOversizedLyricsFileWithItsNameAndTheLimit) {
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
         ASSERT_TRUE(f.resize(MaxTextFileSize + 1));  // sparse: costs no disk
     }
-    TLRCFrm frm(LrcStyle{}, KscStyle{}, QStringLiteral("1280"), QStringLiteral("720"), {QStringLiteral("A")});
+    TLRCFrm frm(LrcStyle{}, KscStyle{}, QStringLiteral("1280"), QSize(1280, 720), {QStringLiteral("A")});
     frm.prompts = &fakes.prompts;
     frm.AudioFileDuration = 240'000'000;
     frm.setLyricsFile(big);

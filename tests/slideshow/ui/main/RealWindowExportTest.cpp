@@ -140,7 +140,9 @@ TEST_F(RealWindowTest, OutputDialogTotalsCountOnlyTheReadableItems) {
     }
     const QString gone = w.project().vsttree.at(1)->ImageFileName;
     ASSERT_TRUE(QFile::remove(gone));
-    const QString song = dir.write(QStringLiteral("song.wav"), testing_support::silentWav(44100));
+    // As long as its record says: a song is planned at the length it holds.
+    const QString song = dir.file(QStringLiteral("song.wav"));
+    ASSERT_TRUE(testing_support::writeSilentWav(song, 20 * 1000000LL));
     const QString noSong = dir.write(QStringLiteral("noise.mp3"), QByteArray(4096, 'x'));
     for (const QString& file : {song, noSong}) {
         TMyRec* rec = w.project().vsttree1.append();

@@ -1,0 +1,146 @@
+// A song cut short (a download that stopped) keeps the length its header
+// claims: the export plans it at the length it holds, and where it learns that
+// only while reading it, the sound goes on silent as long as the pictures.
+#include "slideshow/project/MediaAdding.h"
+#include "tests/slideshow/export/ExportEndToEndFixture.h"
+
+#include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+using namespace export_end_to_end;
+
+namespace {
+
+// The lengths ffprobe reads of a file: the whole and each stream's.
+struct Lengths {
+    double format = 0, video = 0, audio = 0;
+};
+
+Lengths probeLengths(const QString& file) {
+    Lengths l;
+    QProcess ffprobe;
+    ffprobe.start(QStringLiteral("ffprobe"), {"-v", "error", "-show_entries", "format=duration:stream=codec_type,duration",
+                                              "-of", "json", file});
+    ffprobe.waitForFinished(60000);
+    const QJsonObject root = QJsonDocument::fromJson(ffprobe.readAllStandardOutput()).object();
+    l.format = root["format"].toObject()["duration"].toString().toDouble();
+    for (const QJsonValue& v : root["streams"].toArray()) {
+        const QJsonObject st = v.toObject();
+        (st["codec_type"].toString() == QLatin1String("video") ? l.video : l.audio) =
+            st["duration"].toString().toDouble();
+    }
+    return l;
+}
+
+// Waits in an event loop for the end of the whole job.
+class EndOfJob : public encoder::EncoderEvents {
+public:
+    void onTerminate(const encoder::TerminateInfo& i) override {
+        if (i.task >= 0) {
+            if (i.exception) failure = i.message;
+            return;
+        }
+        info = i;
+        ended = true;
+        loop.quit();
+    }
+    void wait() {
+        if (!ended) loop.exec();
+    }
+    encoder::TerminateInfo info;
+    std::string failure;
+
+private:
+    QEventLoop loop;
+    bool ended = false;
+};
+
+class CutShortSong : public ExportEndToEnd {
+protected:
+    void SetUp() override {
+        ExportEndToEnd::SetUp();
+        if (QStandardPaths::findExecutable(QStringLiteral("ffprobe")).isEmpty())
+            GTEST_SKIP() << "ffprobe is needed to read the files back";
+        whole = dir.file(QStringLiteral("whole.mp3"));
+        ASSERT_TRUE(makeClip(whole, {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100", "-t", "10", "-ac",
+                                     "2", "-c:a", "libmp3lame", "-b:a", "160k"}));
+        addPicture(writeSolidPicture(dir, QStringLiteral("grey.png"), qRgb(90, 90, 90)), 2 * kSecond, 0, 119);
+    }
+
+    // The first 100 kB of the song, about 5 s, under name.
+    QString cutShort(const QString& name) {
+        QFile in(whole);
+        EXPECT_TRUE(in.open(QIODevice::ReadOnly));
+        return dir.write(name, in.read(100000));
+    }
+
+    // A song as adding it to the list records it: at its header's length.
+    PMyRec addListedSong(const QString& path) {
+        int64_t duration = 0;
+        GetMediaInfo(path, duration);
+        return addSong(path, duration);
+    }
+
+    QString whole;
+};
+
+}  // namespace
+
+TEST_F(CutShortSong, IsPlannedAtTheLengthItHolds) {
+    const QString cut = cutShort(QStringLiteral("cut.mp3"));
+    const double holds = readBack(cut).audio.seconds;
+    ASSERT_NEAR(holds, 4.96, 0.1);
+    struct Case {
+        uint8_t mode;
+        const char* name;
+    };
+    for (const Case& c : {Case{6, "pictures repeated to the music"}, Case{2, "the video as long as the music"}}) {
+        SCOPED_TRACE(c.name);
+        songs.clear();
+        const PMyRec song = addListedSong(cut);
+        ASSERT_GT(song->MusicDuration, 9 * kSecond) << "the header's length is what the list holds";
+        const encoder::TerminateInfo end =
+            exportWith(shippedMp4Profile(), c.mode, QStringLiteral("mode%1.mp4").arg(c.mode));
+        ASSERT_TRUE(end.finished) << end.message << " / " << end.detail << "\n" << log.join('\n').toStdString();
+        EXPECT_NEAR(double(plan.AudioDuration) / kSecond, holds, 0.1);
+        EXPECT_NEAR(double(plan.TimeLength) / kSecond, holds, 0.1);
+        EXPECT_GT(song->MusicDuration, 9 * kSecond) << "the list keeps what it holds";
+
+        const Lengths l = probeLengths(output);
+        EXPECT_NEAR(l.format, holds, 0.15);
+        EXPECT_NEAR(l.video, holds, 0.15);
+        EXPECT_NEAR(l.audio, l.video, 0.1) << "the sound lasts as long as the pictures";
+    }
+}
+
+// The song reads whole when the export is planned and is cut short before it
+// is read: the sound goes on, silent, to the end of the pictures.
+TEST_F(CutShortSong, FoundOnlyWhileReadingIsFilledWithSilence) {
+    const QString song = dir.file(QStringLiteral("song.mp3"));
+    ASSERT_TRUE(QFile::copy(whole, song));
+    addListedSong(song);
+    ExportRunner runner(runnerServices());
+    ExportOrder order = orderFor(shippedMp4Profile(), 6, QStringLiteral("late.mp4"));
+    ASSERT_EQ(runner.prepare(order), ExportRunner::Outcome::Ready);
+    {
+        // The open song file loses its end, as a download being replaced would.
+        QFile file(song);
+        ASSERT_TRUE(file.resize(100000));
+    }
+    EndOfJob waiter;
+    runner.setEvents(&waiter);
+    ASSERT_TRUE(runner.start());
+    waiter.wait();
+    runner.setEvents(nullptr);
+    ASSERT_TRUE(waiter.info.finished && waiter.failure.empty()) << waiter.failure << "\n" << log.join('\n').toStdString();
+    EXPECT_NEAR(double(runner.plan().TimeLength) / kSecond, 10.0, 0.1);
+
+    const Lengths l = probeLengths(output);
+    EXPECT_NEAR(l.video, 10.0, 0.15);
+    EXPECT_NEAR(l.audio, l.video, 0.1) << "the sound lasts as long as the pictures";
+    const ReadBack r = readBack(output);
+    EXPECT_GT(rms(r.samples, 44100, 22050), 0.05) << "the song at 1 s";
+    EXPECT_LT(rms(r.samples, 6 * 44100, 3 * 44100), 0.001) << "silence where the song is cut";
+}
