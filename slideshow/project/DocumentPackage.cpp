@@ -153,6 +153,12 @@ bool PrepareFolder(const QString& folder) {
 SaveResult SaveDocument(const MyRecList& pictures, const MyRecList& songs, const ItemListProject* project,
                         const QString& DocumentFile, bool complete, const SaveOptions& saveOptions) {
     SaveResult result;
+    if (pictures.isEmpty() && songs.isEmpty()) {
+        // Such a document would not open again: nothing is written, and a
+        // document already there stays as it was.
+        result.error = QStringLiteral("The lists hold no items");
+        return result;
+    }
     const QString workFolder = saveOptions.workFolder.isEmpty() ? SaveFolder() : saveOptions.workFolder;
     if (!PrepareFolder(workFolder)) {
         result.error = QStringLiteral("Cannot create the folder %1").arg(workFolder);
@@ -365,6 +371,14 @@ bool DocumentCommands::menuSaveDoc1Click(bool withDialog) { return save(true, wi
 
 bool DocumentCommands::save(bool complete, bool withDialog) {
     WindowDisabled disabled(env_.setWindowEnabled, disableDepth_);
+    if (state_.pictures->isEmpty() && state_.songs->isEmpty()) {
+        // The menu offers no save then; whichever way a save comes here, a
+        // document without items would not open again, and it would stand in
+        // place of the user's.
+        env_.prompts->error(LangSaveError + QLatin1Char('\n') + LangDialogDocNoItems);
+        *state_.SaveSucceeded = false;
+        return false;
+    }
     QString file;
     if (withDialog) {
         const QString base = state_.CurrentDocPath->isEmpty() ? LangSelectfrmMyVideoAlbum

@@ -57,6 +57,31 @@ TEST_F(DocumentCommandsTest, FailedSaveShowsTheErrorAndTheChangesStayUnsaved) {
     }
 }
 
+// A document with nothing in its lists would not open again, so none is
+// written, least of all over the user's document; the user hears why.
+TEST_F(DocumentCommandsTest, EmptyListsAreNotSavedOverADocument) {
+    addPicture("a.jpg");
+    const QString path = dir.file("album.padx");
+    ASSERT_TRUE(commands->saveTo(path, true));
+    const QByteArray saved = dir.read("album.padx");
+    pictures.clear();
+    for (const bool complete : {false, true}) {
+        SCOPED_TRACE(complete);
+        prompts.shown.clear();
+        ProjectModified = true;
+        SaveSucceeded = true;
+        CurrentDocPath = complete ? path : dir.file("album.pad");
+        EXPECT_FALSE(complete ? commands->menuSaveDoc1Click(false) : commands->menuSaveDocClick(false));
+        EXPECT_EQ(prompts.texts(), QStringList{LangSaveError + QLatin1Char('\n') + LangDialogDocNoItems});
+        EXPECT_FALSE(SaveSucceeded);
+        EXPECT_TRUE(ProjectModified);
+        EXPECT_EQ(dir.read("album.padx"), saved);
+        EXPECT_FALSE(QFile::exists(dir.file("album.pad")));
+    }
+    EXPECT_FALSE(DocumentPackage::SaveDocument(pictures, songs, nullptr, path, true, {dir.path() + "/save"}).ok);
+    EXPECT_EQ(dir.read("album.padx"), saved);
+}
+
 TEST_F(DocumentCommandsTest, OpenAsksAboutUnsavedChangesFirst) {
     addPicture("a.jpg");
     const QString current = dir.file("current.pad");
