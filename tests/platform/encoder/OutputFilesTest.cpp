@@ -173,6 +173,13 @@ TEST_F(OutputFilesTest, AStoppedOutputNeverTakesTheNameOfAnotherFile) {
         EXPECT_EQ(renameWithoutReplacing(cut, taken, &error), Placing::NameTaken);
         EXPECT_EQ(fs::file_size(taken), std::string("earlier video").size());
         EXPECT_TRUE(fs::exists(cut));
+        // A link whose target is away (an unplugged disk) is the user's too.
+        const std::string linked = folder() + "/linked.mp4";
+        fs::create_symlink(folder() + "/unplugged/video.mp4", linked);
+        EXPECT_EQ(renameWithoutReplacing(cut, linked, &error), Placing::NameTaken);
+        EXPECT_TRUE(fs::is_symlink(linked));
+        EXPECT_TRUE(fs::exists(cut));
+        fs::remove(linked);
         EXPECT_EQ(renameWithoutReplacing(cut, free, &error), Placing::Placed);
         EXPECT_FALSE(fs::exists(cut));
         EXPECT_EQ(fs::file_size(free), std::string("partial").size());
