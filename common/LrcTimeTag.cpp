@@ -6,6 +6,10 @@ namespace {
 
 constexpr std::int64_t Second = 1000000;
 constexpr std::int64_t Bound = std::int64_t(99) * 3600 * Second;
+// The longest text a tag that reads can hold: a sign, 9 minute digits (or 6
+// hour digits and 2 minute digits with their colon), the colon, 2 second
+// digits, the dot and 9 fraction digits.
+constexpr qsizetype MaxTagText = 1 + 9 + 1 + 2 + 1 + 9;
 
 // Digits only, at least one and at most maxDigits; no sign, no blanks.
 std::optional<std::int64_t> digits(QStringView s, qsizetype maxDigits) {
@@ -69,7 +73,9 @@ QString RemoveWordTimeTags(QStringView text) {
     while (i < text.size()) {
         const QChar c = text[i];
         if (c == QLatin1Char('<')) {
-            const qsizetype close = text.indexOf(QLatin1Char('>'), i + 1);
+            // Looked for only as far as a tag reaches: a long line of '<' must
+            // not be searched to its end once for each of them.
+            const qsizetype close = text.mid(i + 1, MaxTagText + 1).indexOf(QLatin1Char('>')) + i + 1;
             if (close > i && ReadLrcTimeTag(text.mid(i + 1, close - i - 1))) {
                 i = close + 1;
                 if (!words) {

@@ -51,7 +51,10 @@ Placing renameWithoutReplacing(const std::string& from, const std::string& to, i
             return Placing::Placed;
         }
         if (errno == EEXIST) return Placing::NameTaken;
-        if (access(to.c_str(), F_OK) == 0) return Placing::NameTaken;
+        // Anything at the name counts, a link to nowhere too, as for the two
+        // above; a name that cannot be looked at is not risked.
+        if (faccessat(AT_FDCWD, to.c_str(), F_OK, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT)
+            return Placing::NameTaken;
         if (std::rename(from.c_str(), to.c_str()) == 0) return Placing::Placed;
     }
     *error = errno;

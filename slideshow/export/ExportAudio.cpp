@@ -419,7 +419,6 @@ int ExportAudio::nextSong(int64_t ts) {
         // music does not show the first song's lyrics again.
         if (!setup_.LoopMusic && next >= setup_.MusicCount) return -1;
         musicIndex_.store(next);
-        songStartTime_.store(songStart);
         const int k = next % setup_.MusicCount;
         lyrics.SongStarts(ts, songStart);
         lyrics.LoadKscFile(k);
@@ -431,7 +430,6 @@ int ExportAudio::nextSong(int64_t ts) {
     }
     if (!setup_.LoopMusic) return -1;
     song.seekToStart();
-    songStartTime_.store(songStart);
     lyrics.SongStarts(ts, songStart);
     lyrics.ResetLyricPositions();
     return 0;

@@ -186,7 +186,6 @@ public:
 
     // Read by the output hook on the same worker and by the main thread.
     int MusicIndex() const { return musicIndex_.load(); }
-    int64_t SongStartTime() const { return songStartTime_.load(); }
 
     int readWave(uint8_t* data, const encoder::WavePacketInfo& info) override;
     void closeWave() override { WIAReadClose(); }
@@ -211,5 +210,4 @@ private:
     int FBufSize = 0;
     bool musicOver_ = false;  // the last song has ended and nothing loops
     std::atomic<int> musicIndex_{0};
-    std::atomic<int64_t> songStartTime_{0};
 };

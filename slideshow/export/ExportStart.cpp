@@ -78,6 +78,7 @@ bool PictureDecodes(const QString& fileName) {
 
 namespace {
 
+// Whether a song file opens with sound that decodes; decoder stays open on it.
 bool songDecodes(AudioDecoder& decoder, const QString& fileName) {
     // A file FFmpeg guesses a format for may still hold no sound it can decode.
     return decoder.open(fileName) && decoder.hasAudio() && decoder.available(AudioDecoder::BytesPerSampleFrame) > 0;
@@ -88,11 +89,6 @@ bool songDecodes(AudioDecoder& decoder, const QString& fileName) {
 constexpr int64_t kSongLengthSlack = 250000;
 
 }  // namespace
-
-bool SongDecodes(const QString& fileName) {
-    AudioDecoder decoder;
-    return songDecodes(decoder, fileName);
-}
 
 bool SourceProblems::names(const QString& file) const {
     const QString shown = QDir::toNativeSeparators(file);

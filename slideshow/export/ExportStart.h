@@ -91,8 +91,6 @@ std::shared_ptr<ReadableItems> LeaveOutUnreadable(const MyRecList& pictures, con
 // the picture fits the allocation limit at the size it is decoded at, and a
 // JPEG or PNG is not cut short.
 bool PictureDecodes(const QString& fileName);
-// Whether a song file opens with sound that decodes.
-bool SongDecodes(const QString& fileName);
 // Whether a new file can be made in folder.
 bool FolderTakesNewFiles(const QString& folder);
 

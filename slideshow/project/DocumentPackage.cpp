@@ -28,12 +28,20 @@ bool PackFolder(const QString& Folder, const QString& DocumentFile, QString* err
 }
 
 bool UnpackDocument(const QString& DocumentFile, const QString& Folder, const std::function<void(int64_t)>& progress,
-                    QString* error, QString* reason) {
-    CompoundFile::Problem problem;
-    const bool ok = CompoundFile::extractToFolder(DocumentFile, Folder, error, progress, &problem);
-    if (!ok && reason)
-        *reason = ProblemText(problem);
-    return ok;
+                    QString* error, CompoundFile::Problem* problem) {
+    return CompoundFile::extractToFolder(DocumentFile, Folder, error, progress, problem);
+}
+
+bool IsDocumentDamage(const CompoundFile::Problem& problem) {
+    using R = CompoundFile::Reason;
+    switch (problem.reason) {
+    case R::None:
+    case R::Missing:
+    case R::CannotOpen:
+    case R::CannotCreateFolder:
+    case R::CannotWrite: return false;
+    default: return true;
+    }
 }
 
 QString ProblemText(const CompoundFile::Problem& problem) {
@@ -264,26 +272,27 @@ OpenResult OpenDocument(const QString& DocumentFile, MyRecList& pictures, MyRecL
     std::function<void(int64_t)> progress;
     if (options.progress)
         progress = [&](int64_t bytes) { options.progress(bytes, documentSize); };
-    const auto failStaged = [&](const QString& error, const QString& reason) {
+    const auto failStaged = [&](const QString& error, const QString& reason, bool damaged) {
         QDir(staging).removeRecursively();
         result.error = error;
         result.reason = reason;
+        result.damaged = damaged;
         return result;
     };
-    QString reason;
-    if (!UnpackDocument(DocumentFile, staging, progress, &result.error, &reason))
-        return failStaged(result.error, reason);
+    CompoundFile::Problem problem;
+    if (!UnpackDocument(DocumentFile, staging, progress, &result.error, &problem))
+        return failStaged(result.error, ProblemText(problem), IsDocumentDamage(problem));
     const QDir staged(staging);
     const bool hasPictureList = QFileInfo::exists(staged.filePath(QLatin1String(kPictureList)));
     const bool hasSongList = QFileInfo::exists(staged.filePath(QLatin1String(kSongList)));
     if (!hasPictureList && !hasSongList) {
         // Every document we write holds at least one list: this one is damaged
         // or not ours, and must not open as an empty project.
-        return failStaged(QStringLiteral("The document holds no item list"), LangDialogDocNoItemList);
+        return failStaged(QStringLiteral("The document holds no item list"), LangDialogDocNoItemList, true);
     }
     if ((!hasPictureList || ItemSectionCount(staged.filePath(QLatin1String(kPictureList))) == 0) &&
         (!hasSongList || ItemSectionCount(staged.filePath(QLatin1String(kSongList))) == 0))
-        return failStaged(QStringLiteral("The document's lists hold no items"), LangDialogDocNoItems);
+        return failStaged(QStringLiteral("The document's lists hold no items"), LangDialogDocNoItems, true);
 
     if ((!pictures.isEmpty() || !songs.isEmpty()) && options.clearLists)
         options.clearLists();
@@ -300,7 +309,7 @@ OpenResult OpenDocument(const QString& DocumentFile, MyRecList& pictures, MyRecL
         QFile::remove(work.filePath(name));
         if (!QFile::rename(staged.filePath(name), work.filePath(name)))
             return failStaged(QStringLiteral("Cannot move %1 into %2").arg(name, workFolder),
-                              DelphiFormat::format(LangDialogDocCannotMove, {name, workFolder}));
+                              DelphiFormat::format(LangDialogDocCannotMove, {name, workFolder}), false);
     }
     staged.rmdir(staging);
     if (options.resetProject)
@@ -320,6 +329,7 @@ OpenResult OpenDocument(const QString& DocumentFile, MyRecList& pictures, MyRecL
         // Lists without a single item (each missing medium was reported on its own).
         result.error = QStringLiteral("The document's lists hold no items");
         result.reason = LangDialogDocNoItems;
+        result.damaged = true;
         return result;
     }
     result.status = OpenStatus::Opened;
@@ -559,9 +569,12 @@ bool DocumentCommands::menuOpenDocClick(bool withDialog) {
         return false;
     case OpenStatus::Failed:
         qWarning("Opening %s failed: %s", qPrintable(file), qPrintable(result.error));
-        if (!withDialog && IsRecoveryDocument(file, env_.recoveryDocument) && QFileInfo::exists(file)) {
-            // The start-up restore: the copy would fail again at every start.
-            // It goes aside, whole, where the user can still find it.
+        if (!withDialog && result.damaged && IsRecoveryDocument(file, env_.recoveryDocument) &&
+            QFileInfo::exists(file)) {
+            // The start-up restore of a damaged copy: it would fail again at
+            // every start. It goes aside, whole, where the user can still find
+            // it. A copy that failed on the disk (full, unwritable) stays for
+            // the next start.
             const QString aside = QDir::toNativeSeparators(SetAsideDamagedCopy(file));
             env_.prompts->error(DelphiFormat::format(LangDialogRecoveryFailed,
                                                      {QStringLiteral("\n") + result.reason + QStringLiteral("\n"), aside}));

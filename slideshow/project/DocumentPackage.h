@@ -34,13 +34,16 @@ bool IsCompleteDocument(const QString& path);
 bool PackFolder(const QString& Folder, const QString& DocumentFile, QString* error = nullptr);
 // Every stream into Folder (created when missing). A stream whose name would
 // leave Folder, or that is too large, fails the unpack. progress gets the bytes
-// unpacked so far after each stream.
+// unpacked so far after each stream; problem tells why an unpack failed.
 bool UnpackDocument(const QString& DocumentFile, const QString& Folder,
                     const std::function<void(int64_t)>& progress = {}, QString* error = nullptr,
-                    QString* reason = nullptr);
+                    CompoundFile::Problem* problem = nullptr);
 
 // Why a document could not be read, in the user's language.
 QString ProblemText(const CompoundFile::Problem& problem);
+// Whether the problem lies in the document's own bytes, rather than in
+// reaching the file or in the folder it is unpacked to.
+bool IsDocumentDamage(const CompoundFile::Problem& problem);
 
 // Moves a recovery copy that cannot be read out of the way under a new name
 // beside it ("Last.damaged-<date and time>.pad"), so that the next start does
@@ -109,6 +112,7 @@ struct OpenResult {
     bool complete = false;  // read in mode 1
     QString error;          // why it failed, for the log
     QString reason;         // why it failed, in the user's language
+    bool damaged = false;   // it failed on the document's own bytes, and would again
     QString volume;         // the work folder's file system, for the free-space warning
     ItemListLoadResult pictures;
     ItemListLoadResult songs;

@@ -7,7 +7,12 @@
 #include <optional>
 
 #include <QDir>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +26,30 @@
 using namespace encoder;
 using namespace encoder_testing;
 namespace fs = std::filesystem;
+
+namespace {
+// What the file system under the test's folder lacks, as network and FUSE
+// file systems may: the no-replace flag of renameat2, and hard links.
+std::atomic<bool> withoutNoReplace{false};
+std::atomic<bool> withoutLinks{false};
+}  // namespace
+
+// These take the place of the C library's calls in this test program.
+extern "C" int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned int flags) noexcept {
+    if (withoutNoReplace && (flags & RENAME_NOREPLACE)) {
+        errno = EINVAL;
+        return -1;
+    }
+    return int(syscall(SYS_renameat2, fromDir, from, toDir, to, flags));
+}
+
+extern "C" int link(const char* from, const char* to) noexcept {
+    if (withoutLinks) {
+        errno = EPERM;
+        return -1;
+    }
+    return int(syscall(SYS_linkat, AT_FDCWD, from, AT_FDCWD, to, 0));
+}
 
 namespace {
 
@@ -120,6 +149,47 @@ TEST_F(OutputFilesTest, FinishedAndStoppedOutputsCarryOnlyTheirFinalName) {
     EXPECT_TRUE(sawTemporaryWhileWriting);
     EXPECT_EQ(namesIn(folder()), std::vector<std::string>{"done.mp4"});
     EXPECT_EQ(probeFile(out).video.packets, 11);
+}
+
+// A stopped export's file takes its name only where no file has it, also on
+// file systems without the no-replace rename or without hard links.
+TEST_F(OutputFilesTest, AStoppedOutputNeverTakesTheNameOfAnotherFile) {
+    struct Case {
+        const char* what;
+        bool noReplace, links;
+    };
+    const Case cases[] = {{"no-replace rename", true, true},
+                          {"hard link in its place", false, true},
+                          {"neither: a look, then a rename", false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        withoutNoReplace = !c.noReplace;
+        withoutLinks = !c.links;
+        const std::string cut = folder() + "/.cut.partial", free = folder() + "/free.mp4",
+                          taken = folder() + "/taken.mp4";
+        touch(cut);
+        std::ofstream(taken) << "earlier video";
+        int error = 0;
+        EXPECT_EQ(renameWithoutReplacing(cut, taken, &error), Placing::NameTaken);
+        EXPECT_EQ(fs::file_size(taken), std::string("earlier video").size());
+        EXPECT_TRUE(fs::exists(cut));
+        // A link whose target is away (an unplugged disk) is the user's too.
+        const std::string linked = folder() + "/linked.mp4";
+        fs::create_symlink(folder() + "/unplugged/video.mp4", linked);
+        EXPECT_EQ(renameWithoutReplacing(cut, linked, &error), Placing::NameTaken);
+        EXPECT_TRUE(fs::is_symlink(linked));
+        EXPECT_TRUE(fs::exists(cut));
+        fs::remove(linked);
+        EXPECT_EQ(renameWithoutReplacing(cut, free, &error), Placing::Placed);
+        EXPECT_FALSE(fs::exists(cut));
+        EXPECT_EQ(fs::file_size(free), std::string("partial").size());
+        EXPECT_EQ(renameWithoutReplacing(folder() + "/gone", folder() + "/other.mp4", &error), Placing::Failed);
+        EXPECT_EQ(error, ENOENT);
+        fs::remove(free);
+        fs::remove(taken);
+    }
+    withoutNoReplace = false;
+    withoutLinks = false;
 }
 
 // An export killed part-way leaves nothing under the final name; the next start

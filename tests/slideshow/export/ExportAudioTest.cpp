@@ -96,7 +96,9 @@ public:
     void SetLRC(int k) override { calls.push_back(QStringLiteral("lrc %1").arg(k)); }
     void SetLrcProperty(const QString& style) override { calls.push_back(QStringLiteral("style ") + style); }
     void ResetLyricPositions() override { calls.push_back(QStringLiteral("reset")); }
+    void SongStarts(int64_t at, int64_t songStartTime) override { starts.emplace_back(at, songStartTime); }
     std::vector<QString> calls;
+    std::vector<std::pair<int64_t, int64_t>> starts;  // (output time, lyric clock start)
 };
 
 // One packet as the encoder asks for it.
@@ -344,7 +346,8 @@ TEST_F(AudioFixture, OnlySongLoopsFromTheStartAndRestartsItsLyrics) {
         }
     // The lyric time base is the packet at which the song started again.
     const int64_t restart = (2 * length * 2) / 4 * kSecond / 44100;
-    EXPECT_EQ(audio().SongStartTime(), restart);
+    ASSERT_EQ(lyrics.starts.size(), 2u);
+    EXPECT_EQ(lyrics.starts.back(), std::make_pair(restart, restart));
 }
 
 // After the last song the sound goes on silent to the planned length: a song
@@ -364,7 +367,8 @@ TEST_F(AudioFixture, SongsFollowInOrderThenSilenceFillsThePlannedLength) {
     EXPECT_TRUE(allEqual({all.begin() + perSong, all.begin() + 2 * perSong}, 222));
     EXPECT_TRUE(allEqual({all.begin() + 2 * perSong, all.end()}, 0));
     EXPECT_EQ(audio().MusicIndex(), 1);
-    EXPECT_EQ(audio().SongStartTime(), int64_t(perSong * 2 / 4 * kSecond / 44100));
+    const int64_t second = int64_t(perSong * 2 / 4 * kSecond / 44100);
+    EXPECT_EQ(lyrics.starts, (std::vector<std::pair<int64_t, int64_t>>{{second, second}}));
     // The second song's lyrics come in once; the end of the list loads none.
     EXPECT_EQ(lyrics.calls, (std::vector<QString>{"ksc 1", "lrc 1", "style style of two.mp3"}));
     EXPECT_TRUE(errors.empty());

@@ -235,6 +235,43 @@ TEST_F(RealWindowTest, ADamagedRecoveryCopyIsToldAndSetAside) {
     EXPECT_NE(LangDialogDocDirectoryChain, QStringLiteral("damaged: directory chain")) << "read from the language file";
 }
 
+// A sound recovery copy that cannot be unpacked because of the disk (here its
+// unpacking folder cannot be made) is not called damaged and stays where it
+// is: the next start, with the disk mended, restores its lists.
+TEST_F(RealWindowTest, ARecoveryCopyThatFailsOnTheDiskStaysForTheNextStart) {
+    {
+        TfrmSorvel& w = open();
+        addPictures(w, 1);
+        const QString document = dir.file(QStringLiteral("album.pad"));
+        fakes.fileDialogs.saveFileResults.push_back(document);
+        w.menuSaveDoc->trigger();
+        ASSERT_TRUE(QFileInfo::exists(document));
+        const QString lastPad = SorvelFolders::recoveryDocument();
+        QDir().mkpath(QFileInfo(lastPad).path());
+        ASSERT_TRUE(QFile::copy(document, lastPad));
+    }
+    const QString lastPad = SorvelFolders::recoveryDocument();
+    const QByteArray copy = dir.read(lastPad);
+    // A file where the unpacking folder goes.
+    const QString staging = QDir::cleanPath(SorvelFolders::openedDocumentWork()) + QStringLiteral(".unpacking");
+    writeFile(staging, "in the way");
+
+    LoadLanguage(program + QStringLiteral("/Languages/Sorvel_JPN.lang"));
+    fakes.prompts.shown.clear();
+    TfrmSorvel& failed = open();
+    EXPECT_EQ(errorsShown(fakes), QStringList{LangOpenError + QLatin1Char('\n') +
+                                              DelphiFormat::format(LangDialogDocCannotCreateFolder, {staging})});
+    EXPECT_TRUE(failed.project().vsttree.isEmpty());
+    EXPECT_EQ(dir.read(lastPad), copy);
+    EXPECT_EQ(QDir(SorvelFolders::programTemp()).entryList({QStringLiteral("Last.damaged-*")}), QStringList());
+
+    ASSERT_TRUE(QFile::remove(staging));
+    fakes.prompts.shown.clear();
+    TfrmSorvel& restored = open();
+    EXPECT_EQ(errorsShown(fakes), QStringList());
+    EXPECT_EQ(restored.project().vsttree.count(), 1);
+}
+
 // A save killed mid-way left its hidden temporary beside the document: the
 // next open or save of that document removes it, and no other file.
 TEST_F(RealWindowTest, OpeningOrSavingADocumentRemovesItsStaleTemporariesOnly) {
