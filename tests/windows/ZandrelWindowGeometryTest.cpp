@@ -179,10 +179,13 @@ TEST_F(ZandrelWindowGeometry, WindowsThatChangeSizeStayInsideTheScreen) {
     REQUIRE_DESKTOP();
     TfrmSorvel& w = openProgram();
 
-    // A karaoke file chosen in the open lyrics dialog shows the wider karaoke settings.
+    // A karaoke file chosen in the open lyrics dialog shows the wider karaoke
+    // settings; a line file chosen after it, the line settings again.
     const QString ksc =
         dir.write(QStringLiteral("song.ksc"), "karaoke.add('00:01.000', '00:03.000', 'la', '500');\n");
-    fakes.fileDialogs.openFileResults = {QString(), ksc};  // none asked for before the dialog shows, then the file
+    const QString lrc = dir.write(QStringLiteral("song.lrc"), "[00:01.00]la\n");
+    // None asked for before the dialog shows, then the files.
+    fakes.fileDialogs.openFileResults = {QString(), ksc, lrc};
     bool karaoke = false;
     modalsOpenedBy(area, [&] { w.btnLRCSet->click(); },
                    [&](QWidget* modal) {
@@ -193,10 +196,18 @@ TEST_F(ZandrelWindowGeometry, WindowsThatChangeSizeStayInsideTheScreen) {
                        ASSERT_TRUE(waitFor([&] { return frameOf(lyrics).right() >= area.right() - 2; }))
                            << describe(frameOf(lyrics));
                        const int lineWidth = lyrics->width();
+                       const int lineHeight = lyrics->height();
                        lyrics->btnAddLRC->click();
                        ASSERT_EQ(lyrics->LyricsMode, lyrics_dialog::KaraokeMode);
                        karaoke = waitFor([&] { return lyrics->width() > lineWidth; });
                        expectInside(lyrics, area, QStringLiteral("lyrics dialog in karaoke mode"));
+                       // Back to lines: as tall as one of the two modes needs, not as both together.
+                       const int tallest = std::max(lineHeight, lyrics->height());
+                       lyrics->btnAddLRC->click();
+                       ASSERT_EQ(lyrics->LyricsMode, lyrics_dialog::LineMode);
+                       settle();
+                       EXPECT_LE(lyrics->height(), tallest);
+                       expectInside(lyrics, area, QStringLiteral("lyrics dialog back in line mode"));
                    });
     EXPECT_TRUE(karaoke) << "the karaoke settings were to widen the dialog";
 
