@@ -167,6 +167,9 @@ protected:
         // Menus, lists of combo boxes and tips place themselves on the screen.
         if (!placedByUs(widget)) return false;
         if (type == QEvent::Show) {
+            // The window system's own show (a window restored from minimised)
+            // finds the window where the user left it.
+            if (event->spontaneous()) return false;
             // A dialog nobody placed is centred on its owner here, before
             // the dialog's own centring, which knows nothing of the screen
             // once the owner is smaller than the dialog; moved, it keeps this place.

@@ -1,6 +1,7 @@
 // The placement of windows under a window manager, which frames a window
 // only after the program has placed it: a window placed above the screen
-// ends with its title bar on the screen.
+// ends with its title bar on the screen, and one the user has put partly off
+// the screen is left there.
 #include "platform/ui/WindowPlacement.h"
 #include "tests/windows/WindowGeometry.h"
 
@@ -44,6 +45,33 @@ TEST(PlacementOnDesktop, AWindowPlacedAboveTheScreenShowsItsTitleBar) {
         expectInside(&dialog, area, QStringLiteral("dialog"));
         EXPECT_EQ(frameOf(&dialog).top(), area.top());
     }
+}
+
+// Where the user has put a window stays its place when the window comes back
+// from being minimised, even partly off the screen.
+TEST(PlacementOnDesktop, AWindowRestoredFromMinimisedStaysWhereTheUserPutIt) {
+    REQUIRE_DESKTOP();
+    WindowPlacement::install(*qApp);
+    const QRect area = screenArea();
+    QWidget window;
+    window.resize(400, 300);
+    window.show();
+    expectInside(&window, area, QStringLiteral("window"));
+    ASSERT_TRUE(waitFor([&] { return !WindowPlacement::settling(&window); }));
+
+    // Half past the right edge of the screen, as a user may drag it.
+    window.move(area.right() - 200, area.top() + 100);
+    ASSERT_TRUE(waitFor([&] { return frameOf(&window).left() == area.right() - 200; })) << describe(frameOf(&window));
+    const QRect put = frameOf(&window);
+
+    window.showMinimized();
+    ASSERT_TRUE(waitFor([&] { return !frameOf(&window).isValid(); }));
+    window.showNormal();
+    ASSERT_TRUE(waitFor([&] { return frameOf(&window).isValid() && window.isActiveWindow(); }));
+    settle();
+    // On the screen, and as the program takes it.
+    EXPECT_EQ(frameOf(&window), put) << describe(frameOf(&window));
+    EXPECT_EQ(window.frameGeometry(), put) << describe(window.frameGeometry());
 }
 
 }  // namespace
