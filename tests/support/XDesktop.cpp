@@ -180,4 +180,11 @@ QRect XDesktop::workArea() const {
     return v.size() >= 4 ? QRect(int(v[0]), int(v[1]), int(v[2]), int(v[3])) : QRect();
 }
 
+unsigned long XDesktop::activeWindow() const {
+    if (!connection_) return 0;
+    const std::vector<uint32_t> v =
+        cardinals(connection_, rootOf(connection_), atom(connection_, "_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW);
+    return v.empty() ? 0 : v[0];
+}
+
 }  // namespace testing_support

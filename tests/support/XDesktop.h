@@ -35,6 +35,8 @@ public:
     QRect frameOf(unsigned long window) const;
     // The work area the window manager announces (_NET_WORKAREA), the screen less its panels.
     QRect workArea() const;
+    // The window the window manager has given the focus (_NET_ACTIVE_WINDOW); 0 for none.
+    unsigned long activeWindow() const;
 
 private:
     void startServer();
