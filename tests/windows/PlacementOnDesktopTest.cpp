@@ -47,6 +47,24 @@ TEST(PlacementOnDesktop, AWindowPlacedAboveTheScreenShowsItsTitleBar) {
     }
 }
 
+// A dialog the user drags half off the screen as soon as it is framed stays
+// there: the placement still watching it corrects only what its own requests
+// sent before the framing do.
+TEST(PlacementOnDesktop, ADialogDraggedRightAfterItIsFramedStaysWhereTheUserPutIt) {
+    REQUIRE_DESKTOP();
+    WindowPlacement::install(*qApp);
+    const QRect area = screenArea();
+    QDialog dialog;
+    dialog.resize(400, 300);
+    dialog.show();
+    ASSERT_TRUE(waitFor([&] { return frameOf(&dialog).isValid() && dialog.frameGeometry() != dialog.geometry(); }));
+    ASSERT_TRUE(WindowPlacement::settling(&dialog));
+
+    dialog.move(area.right() - 200, area.top() + 100);
+    ASSERT_TRUE(waitFor([&] { return !WindowPlacement::settling(&dialog); }));
+    EXPECT_EQ(frameOf(&dialog).topLeft(), QPoint(area.right() - 200, area.top() + 100)) << describe(frameOf(&dialog));
+}
+
 // Where the user has put a window stays its place when the window comes back
 // from being minimised, even partly off the screen.
 TEST(PlacementOnDesktop, AWindowRestoredFromMinimisedStaysWhereTheUserPutIt) {
