@@ -56,11 +56,16 @@ TEST(PlacementOnDesktop, ADialogDraggedRightAfterItIsFramedStaysWhereTheUserPutI
     const QRect area = screenArea();
     QDialog dialog;
     dialog.resize(400, 300);
+    dialog.move(area.topLeft() + QPoint(100, 100));
     dialog.show();
-    ASSERT_TRUE(waitFor([&] { return frameOf(&dialog).isValid() && dialog.frameGeometry() != dialog.geometry(); }));
+    // Framed, and the program knows the frame the window manager has made.
+    ASSERT_TRUE(waitFor([&] {
+        return frameOf(&dialog).isValid() && dialog.frameGeometry() != dialog.geometry() &&
+               frameOf(&dialog) == dialog.frameGeometry();
+    }));
     ASSERT_TRUE(WindowPlacement::settling(&dialog));
 
-    dialog.move(area.right() - 200, area.top() + 100);
+    desktop()->moveFrame(dialog.winId(), QPoint(area.right() - 200, area.top() + 100));
     ASSERT_TRUE(waitFor([&] { return !WindowPlacement::settling(&dialog); }));
     EXPECT_EQ(frameOf(&dialog).topLeft(), QPoint(area.right() - 200, area.top() + 100)) << describe(frameOf(&dialog));
 }
@@ -77,8 +82,8 @@ TEST(PlacementOnDesktop, AWindowRestoredFromMinimisedStaysWhereTheUserPutIt) {
     expectInside(&window, area, QStringLiteral("window"));
     ASSERT_TRUE(waitFor([&] { return !WindowPlacement::settling(&window); }));
 
-    // Half past the right edge of the screen, as a user may drag it.
-    window.move(area.right() - 200, area.top() + 100);
+    // Dragged half past the right edge of the screen.
+    desktop()->moveFrame(window.winId(), QPoint(area.right() - 200, area.top() + 100));
     ASSERT_TRUE(waitFor([&] { return frameOf(&window).left() == area.right() - 200; })) << describe(frameOf(&window));
     const QRect put = frameOf(&window);
 
