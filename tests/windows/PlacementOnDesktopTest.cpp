@@ -11,10 +11,18 @@ namespace {
 
 using namespace window_geometry;
 
-TEST(PlacementOnDesktop, AWindowPlacedAboveTheScreenShowsItsTitleBar) {
-    REQUIRE_DESKTOP();
-    WindowPlacement::install(*qApp);
-    const QRect area = screenArea();
+class PlacementOnDesktop : public testing::Test {
+protected:
+    void SetUp() override {
+        REQUIRE_DESKTOP();
+        WindowPlacement::install(*qApp);
+        area = screenArea();
+    }
+
+    QRect area;
+};
+
+TEST_F(PlacementOnDesktop, AWindowPlacedAboveTheScreenShowsItsTitleBar) {
     const struct Case {
         const char* name;
         bool ownerShown;
@@ -50,10 +58,7 @@ TEST(PlacementOnDesktop, AWindowPlacedAboveTheScreenShowsItsTitleBar) {
 // A dialog the user drags half off the screen as soon as it is framed stays
 // there: the placement still watching it corrects only what its own requests
 // sent before the framing do.
-TEST(PlacementOnDesktop, ADialogDraggedRightAfterItIsFramedStaysWhereTheUserPutIt) {
-    REQUIRE_DESKTOP();
-    WindowPlacement::install(*qApp);
-    const QRect area = screenArea();
+TEST_F(PlacementOnDesktop, ADialogDraggedRightAfterItIsFramedStaysWhereTheUserPutIt) {
     QDialog dialog;
     dialog.resize(400, 300);
     dialog.move(area.topLeft() + QPoint(100, 100));
@@ -72,10 +77,7 @@ TEST(PlacementOnDesktop, ADialogDraggedRightAfterItIsFramedStaysWhereTheUserPutI
 
 // Where the user has put a window stays its place when the window comes back
 // from being minimised, even partly off the screen.
-TEST(PlacementOnDesktop, AWindowRestoredFromMinimisedStaysWhereTheUserPutIt) {
-    REQUIRE_DESKTOP();
-    WindowPlacement::install(*qApp);
-    const QRect area = screenArea();
+TEST_F(PlacementOnDesktop, AWindowRestoredFromMinimisedStaysWhereTheUserPutIt) {
     QWidget window;
     window.resize(400, 300);
     window.show();
