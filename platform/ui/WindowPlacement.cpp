@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace WindowPlacement {
 
@@ -108,6 +109,9 @@ namespace {
 // borders: once the window manager has framed it, it is kept on the screen
 // with the real ones, for a while, as requests sent before the framing
 // (a resize takes the position given for the client area) may still move it.
+// Such a request shifts the frame by its borders at most: a window moved
+// further meanwhile was moved by the user (or placed by the window manager),
+// and stays where it was put.
 // Looked at every few milliseconds, for a few seconds at most.
 class FrameWatch : public QObject {
 public:
@@ -122,7 +126,7 @@ public:
     }
 
 private:
-    explicit FrameWatch(QWidget* window) : QObject(window), window_(window) {
+    explicit FrameWatch(QWidget* window) : QObject(window), window_(window), placed_(window->pos()) {
         setObjectName(QLatin1String(kName));
         timer_.setInterval(20);
         connect(&timer_, &QTimer::timeout, this, [this] { check(); });
@@ -131,20 +135,33 @@ private:
 
     void check() {
         constexpr int kLongest = 250, kAfterFraming = 50;
-        if (!window_->isVisible() || ++ticks_ > kLongest || (framedAt_ > 0 && ticks_ > framedAt_ + kAfterFraming)) {
+        const bool framed = !bordersOfFrame(window_).isNull();
+        if (!window_->isVisible() || ++ticks_ > kLongest || (framedAt_ > 0 && ticks_ > framedAt_ + kAfterFraming) ||
+            (framed && movedByUser())) {
             timer_.stop();
             deleteLater();
             return;
         }
-        if (bordersOfFrame(window_).isNull()) return;
-        if (framedAt_ == 0) framedAt_ = ticks_;
-        keepOnScreen(window_);
+        if (framed) {
+            if (framedAt_ == 0) framedAt_ = ticks_;
+            keepOnScreen(window_);
+        }
+        // Before the framing only the program moves the window.
+        placed_ = window_->frameGeometry().topLeft();
+    }
+
+    bool movedByUser() const {
+        const QMargins borders = bordersOfFrame(window_);
+        const QPoint shift = window_->frameGeometry().topLeft() - placed_;
+        return std::abs(shift.x()) > std::max(borders.left(), borders.right()) ||
+               std::abs(shift.y()) > std::max(borders.top(), borders.bottom());
     }
 
     QWidget* window_;
     QTimer timer_;
     int ticks_ = 0;
     int framedAt_ = 0;
+    QPoint placed_;  // the frame's place after the last look (the client area's before the framing)
 };
 
 }  // namespace
@@ -167,6 +184,9 @@ protected:
         // Menus, lists of combo boxes and tips place themselves on the screen.
         if (!placedByUs(widget)) return false;
         if (type == QEvent::Show) {
+            // The window system's own show (a window restored from minimised)
+            // finds the window where the user left it.
+            if (event->spontaneous()) return false;
             // A dialog nobody placed is centred on its owner here, before
             // the dialog's own centring, which knows nothing of the screen
             // once the owner is smaller than the dialog; moved, it keeps this place.

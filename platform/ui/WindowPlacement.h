@@ -35,9 +35,9 @@ void centreOnOwner(QWidget* window);
 bool settling(const QWidget* window);
 
 // Keeps every top-level window and dialog of the application on the screen:
-// each time one is shown (a dialog that was not moved is first centred on its
-// owner), again once the window manager has framed it, and whenever it
-// changes size while it is up.
+// each time the program shows one (a dialog that was not moved is first
+// centred on its owner), again once the window manager has framed it, and
+// whenever the program changes its size while it is up.
 void install(QApplication& app);
 
 }  // namespace WindowPlacement

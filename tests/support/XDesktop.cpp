@@ -180,4 +180,28 @@ QRect XDesktop::workArea() const {
     return v.size() >= 4 ? QRect(int(v[0]), int(v[1]), int(v[2]), int(v[3])) : QRect();
 }
 
+unsigned long XDesktop::activeWindow() const {
+    if (!connection_) return 0;
+    const std::vector<uint32_t> v =
+        cardinals(connection_, rootOf(connection_), atom(connection_, "_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW);
+    return v.empty() ? 0 : v[0];
+}
+
+void XDesktop::moveFrame(unsigned long window, QPoint topLeft) const {
+    if (!connection_) return;
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = xcb_window_t(window);
+    message.type = atom(connection_, "_NET_MOVERESIZE_WINDOW");
+    // North-west gravity (the frame's corner), x and y given, from a user's tool.
+    message.data.data32[0] = 1u | (1u << 8) | (1u << 9) | (2u << 12);
+    message.data.data32[1] = uint32_t(topLeft.x());
+    message.data.data32[2] = uint32_t(topLeft.y());
+    xcb_send_event(connection_, 0, rootOf(connection_),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(connection_);
+}
+
 }  // namespace testing_support

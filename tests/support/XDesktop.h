@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QPoint>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -35,6 +36,11 @@ public:
     QRect frameOf(unsigned long window) const;
     // The work area the window manager announces (_NET_WORKAREA), the screen less its panels.
     QRect workArea() const;
+    // The window the window manager has given the focus (_NET_ACTIVE_WINDOW); 0 for none.
+    unsigned long activeWindow() const;
+    // Asks the window manager to move the frame of the client window to
+    // topLeft, as a user's drag of its title bar does (_NET_MOVERESIZE_WINDOW).
+    void moveFrame(unsigned long window, QPoint topLeft) const;
 
 private:
     void startServer();

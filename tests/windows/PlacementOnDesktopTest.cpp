@@ -1,6 +1,7 @@
 // The placement of windows under a window manager, which frames a window
 // only after the program has placed it: a window placed above the screen
-// ends with its title bar on the screen.
+// ends with its title bar on the screen, and one the user has put partly off
+// the screen is left there.
 #include "platform/ui/WindowPlacement.h"
 #include "tests/windows/WindowGeometry.h"
 
@@ -10,10 +11,18 @@ namespace {
 
 using namespace window_geometry;
 
-TEST(PlacementOnDesktop, AWindowPlacedAboveTheScreenShowsItsTitleBar) {
-    REQUIRE_DESKTOP();
-    WindowPlacement::install(*qApp);
-    const QRect area = screenArea();
+class PlacementOnDesktop : public testing::Test {
+protected:
+    void SetUp() override {
+        REQUIRE_DESKTOP();
+        WindowPlacement::install(*qApp);
+        area = screenArea();
+    }
+
+    QRect area;
+};
+
+TEST_F(PlacementOnDesktop, AWindowPlacedAboveTheScreenShowsItsTitleBar) {
     const struct Case {
         const char* name;
         bool ownerShown;
@@ -44,6 +53,50 @@ TEST(PlacementOnDesktop, AWindowPlacedAboveTheScreenShowsItsTitleBar) {
         expectInside(&dialog, area, QStringLiteral("dialog"));
         EXPECT_EQ(frameOf(&dialog).top(), area.top());
     }
+}
+
+// A dialog the user drags half off the screen as soon as it is framed stays
+// there: the placement still watching it corrects only what its own requests
+// sent before the framing do.
+TEST_F(PlacementOnDesktop, ADialogDraggedRightAfterItIsFramedStaysWhereTheUserPutIt) {
+    QDialog dialog;
+    dialog.resize(400, 300);
+    dialog.move(area.topLeft() + QPoint(100, 100));
+    dialog.show();
+    // Framed, and the program knows the frame the window manager has made.
+    ASSERT_TRUE(waitFor([&] {
+        return frameOf(&dialog).isValid() && dialog.frameGeometry() != dialog.geometry() &&
+               frameOf(&dialog) == dialog.frameGeometry();
+    }));
+    ASSERT_TRUE(WindowPlacement::settling(&dialog));
+
+    desktop()->moveFrame(dialog.winId(), QPoint(area.right() - 200, area.top() + 100));
+    ASSERT_TRUE(waitFor([&] { return !WindowPlacement::settling(&dialog); }));
+    EXPECT_EQ(frameOf(&dialog).topLeft(), QPoint(area.right() - 200, area.top() + 100)) << describe(frameOf(&dialog));
+}
+
+// Where the user has put a window stays its place when the window comes back
+// from being minimised, even partly off the screen.
+TEST_F(PlacementOnDesktop, AWindowRestoredFromMinimisedStaysWhereTheUserPutIt) {
+    QWidget window;
+    window.resize(400, 300);
+    window.show();
+    expectInside(&window, area, QStringLiteral("window"));
+    ASSERT_TRUE(waitFor([&] { return !WindowPlacement::settling(&window); }));
+
+    // Dragged half past the right edge of the screen.
+    desktop()->moveFrame(window.winId(), QPoint(area.right() - 200, area.top() + 100));
+    ASSERT_TRUE(waitFor([&] { return frameOf(&window).left() == area.right() - 200; })) << describe(frameOf(&window));
+    const QRect put = frameOf(&window);
+
+    window.showMinimized();
+    ASSERT_TRUE(waitFor([&] { return !frameOf(&window).isValid(); }));
+    window.showNormal();
+    ASSERT_TRUE(waitFor([&] { return frameOf(&window).isValid() && window.isActiveWindow(); }));
+    settle();
+    // On the screen, and as the program takes it.
+    EXPECT_EQ(frameOf(&window), put) << describe(frameOf(&window));
+    EXPECT_EQ(window.frameGeometry(), put) << describe(window.frameGeometry());
 }
 
 }  // namespace

@@ -159,14 +159,52 @@ TEST_F(ZandrelWindowGeometry, ZandrelsWindowsAndDialogsLieInsideTheScreen) {
                        if (auto* output = qobject_cast<OutputFrm*>(modal)) output->btnOK->click();
                    });
     ASSERT_TRUE(w.exportCommand->running()) << qPrintable(fakes.prompts.texts().join(QLatin1Char('\n')));
-    QWidget* progress = w.progressWindow.data();
+    // The end of the export deletes it.
+    const QPointer<QWidget> progress = w.progressWindow;
     ASSERT_NE(progress, nullptr);
     settle();
     EXPECT_GT(progress->height(), w.height());
     expectInside(progress, area, QStringLiteral("progress window"));
 
+    // Closing the main window asks in boxes of its own; when the close is
+    // called off the export goes on, and the progress window in front has the
+    // keys again, not the main window, which is disabled while the export runs.
+    const auto active = [] { return desktop()->activeWindow(); };
+    ASSERT_TRUE(waitFor([&] { return progress && active() == progress->winId(); }));
+    MessageBoxPrompts boxes(&w);
+    const struct {
+        const char* name;
+        QList<QMessageBox::StandardButton> answers;
+    } closes[] = {
+        {"No to stopping the export", {QMessageBox::No}},
+        {"Cancel to saving the lists", {QMessageBox::Yes, QMessageBox::Cancel}},
+    };
+    for (const auto& c : closes) {
+        SCOPED_TRACE(c.name);
+        QList<QMessageBox::StandardButton> answers = c.answers;
+        WId box = 0;
+        {
+            prompts.target = &boxes;
+            ModalFrames questions([&](QWidget* modal) {
+                auto* question = qobject_cast<QMessageBox*>(modal);
+                ASSERT_NE(question, nullptr);
+                ASSERT_FALSE(answers.isEmpty()) << qPrintable(question->text());
+                ASSERT_TRUE(waitFor([&] { return active() == question->winId(); }));
+                box = question->winId();
+                question->button(answers.takeFirst())->click();
+            });
+            EXPECT_FALSE(w.close());
+            prompts.target = &fakes.prompts;
+        }
+        EXPECT_TRUE(answers.isEmpty());
+        ASSERT_NE(box, 0u);
+        ASSERT_TRUE(w.exportCommand->running());
+        EXPECT_TRUE(waitFor([&] { return progress && active() == progress->winId(); }))
+            << "active: " << active() << ", the main window: " << w.winId() << ", the last box: " << box;
+    }
+
     // Stopped from the progress window, which is in front of the main window.
-    auto* progressForm = dynamic_cast<TPregressFrm*>(progress);
+    auto* progressForm = dynamic_cast<TPregressFrm*>(progress.data());
     ASSERT_NE(progressForm, nullptr);
     progressForm->btnOK->click();  // and Yes to the question
     EXPECT_TRUE(waitFor([&] { return !w.exportCommand->running(); }));
@@ -179,10 +217,13 @@ TEST_F(ZandrelWindowGeometry, WindowsThatChangeSizeStayInsideTheScreen) {
     REQUIRE_DESKTOP();
     TfrmSorvel& w = openProgram();
 
-    // A karaoke file chosen in the open lyrics dialog shows the wider karaoke settings.
+    // A karaoke file chosen in the open lyrics dialog shows the wider karaoke
+    // settings; a line file chosen after it, the line settings again.
     const QString ksc =
         dir.write(QStringLiteral("song.ksc"), "karaoke.add('00:01.000', '00:03.000', 'la', '500');\n");
-    fakes.fileDialogs.openFileResults = {QString(), ksc};  // none asked for before the dialog shows, then the file
+    const QString lrc = dir.write(QStringLiteral("song.lrc"), "[00:01.00]la\n");
+    // None asked for before the dialog shows, then the files.
+    fakes.fileDialogs.openFileResults = {QString(), ksc, lrc};
     bool karaoke = false;
     modalsOpenedBy(area, [&] { w.btnLRCSet->click(); },
                    [&](QWidget* modal) {
@@ -193,10 +234,18 @@ TEST_F(ZandrelWindowGeometry, WindowsThatChangeSizeStayInsideTheScreen) {
                        ASSERT_TRUE(waitFor([&] { return frameOf(lyrics).right() >= area.right() - 2; }))
                            << describe(frameOf(lyrics));
                        const int lineWidth = lyrics->width();
+                       const int lineHeight = lyrics->height();
                        lyrics->btnAddLRC->click();
                        ASSERT_EQ(lyrics->LyricsMode, lyrics_dialog::KaraokeMode);
                        karaoke = waitFor([&] { return lyrics->width() > lineWidth; });
                        expectInside(lyrics, area, QStringLiteral("lyrics dialog in karaoke mode"));
+                       // Back to lines: as tall as one of the two modes needs, not as both together.
+                       const int tallest = std::max(lineHeight, lyrics->height());
+                       lyrics->btnAddLRC->click();
+                       ASSERT_EQ(lyrics->LyricsMode, lyrics_dialog::LineMode);
+                       settle();
+                       EXPECT_LE(lyrics->height(), tallest);
+                       expectInside(lyrics, area, QStringLiteral("lyrics dialog back in line mode"));
                    });
     EXPECT_TRUE(karaoke) << "the karaoke settings were to widen the dialog";
 

@@ -476,9 +476,11 @@ void TLRCFrm::fileChanged() {
     LyricsMode = kind.mode;
     btnOK->setEnabled(kind.okEnabled);
     const bool karaoke = LyricsMode == KaraokeMode;
-    gbText->setVisible(!karaoke);
-    gbTextEffect->setVisible(!karaoke);
-    gbKSCText->setVisible(karaoke);
+    // The groups going are hidden first: a group shown lays the dialog out at
+    // once, and with both sets up it would grow by one of them for good.
+    const QList<QWidget*> line = {gbText, gbTextEffect};
+    for (QWidget* group : karaoke ? line : QList<QWidget*>{gbKSCText}) group->hide();
+    for (QWidget* group : karaoke ? QList<QWidget*>{gbKSCText} : line) group->show();
     FirstTime = kind.okEnabled ? CheckLyricsFile(path, LyricsMode, AudioFileDuration).firstTime : 0;
     if (activated_) {
         CurPTS = 0;

@@ -253,10 +253,14 @@ void TfrmSorvel::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    if (FormCloseQuery())
+    if (FormCloseQuery()) {
         event->accept();
-    else
-        event->ignore();
+        return;
+    }
+    event->ignore();
+    // A question of the close hands the focus back to this window, which a
+    // running export keeps disabled: the progress window in front takes it.
+    if (progressWindow && progressWindow->isVisible()) progressWindow->activateWindow();
 }
 
 bool TfrmSorvel::FormCloseQuery() { return project_.closeQuery(cbxProfile->currentIndex()); }
