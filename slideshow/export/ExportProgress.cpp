@@ -223,6 +223,18 @@ bool ExportProgress::askStop(QObject* owner) {
     return yes && stillRunning;
 }
 
+bool ExportProgress::askStopForClose(QObject* owner) {
+    if (!askStop(owner)) return false;
+    pausedForClose_ = encoder_ && !encoder_->isPaused();
+    if (pausedForClose_) encoder_->pause();
+    return true;
+}
+
+void ExportProgress::closeCalledOff() {
+    if (pausedForClose_ && running_ && encoder_ && !UserStop) encoder_->resume();
+    pausedForClose_ = false;
+}
+
 bool ExportProgress::StopConverter(QObject* owner) {
     if (!running_ || !encoder_) return false;
     if (UserStop) return true;

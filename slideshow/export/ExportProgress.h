@@ -122,6 +122,12 @@ public:
     // question is open the after-done step waits, and the end of the job
     // closes the question, so the end is told once and alone.
     bool askStop(QObject* owner);
+    // The stop question of a close (askStop). On Yes the encoder waits paused
+    // until the close is through, since the save question follows: the job
+    // must not end, and run its after-done step, behind it. closeCalledOff
+    // resumes a job this paused when the close does not happen.
+    bool askStopForClose(QObject* owner);
+    void closeCalledOff();
     void menuPauseClick();
     void menuResumeClick();
     // The progress window's pause button: pauses or resumes; true when paused now.
@@ -200,5 +206,6 @@ private:
     bool afterDonePending_ = false;
     int questionDepth_ = 0;         // the stop question is open
     bool afterDoneWaiting_ = false;  // the after-done step waits for the question to close
+    bool pausedForClose_ = false;    // askStopForClose paused the encoder
     ExportOutcome outcome_ = ExportOutcome::Stopped;
 };

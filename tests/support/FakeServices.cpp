@@ -14,6 +14,7 @@ T takeFront(std::deque<T>& queue) {
 
 Prompts::Answer FakePrompts::show(const QString& text, Icon icon, Buttons buttons) {
     shown.push_back({text, icon, buttons});
+    if (onShow) onShow(shown.back());
     if (!answers.empty()) {
         const Answer a = answers.front();
         answers.pop_front();

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QUrl>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -27,6 +28,8 @@ public:
     // set, the first button of the set (Ok, or Yes).
     std::deque<Answer> answers;
     std::optional<Answer> defaultAnswer;
+    // Called as each box shows, before it is answered: what holds while it is open.
+    std::function<void(const Shown&)> onShow;
 
     Answer show(const QString& text, Icon icon, Buttons buttons) override;
     void queue(Answer answer) { answers.push_back(answer); }

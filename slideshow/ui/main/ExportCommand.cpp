@@ -76,7 +76,9 @@ void ExportCommand::showStartState(bool start) {
     window_.menuStartConverter->setText(start ? LangMenuStartConverter : LangMenuStopConverter);
 }
 
-bool ExportCommand::askStopForClose() { return progress_->askStop(&window_); }
+bool ExportCommand::askStopForClose() { return progress_->askStopForClose(&window_); }
+
+void ExportCommand::closeCalledOff() { progress_->closeCalledOff(); }
 
 bool ExportCommand::stopForClose() {
     if (!runner_ || !progress_->isRunning()) return false;

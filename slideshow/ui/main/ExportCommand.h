@@ -55,6 +55,8 @@ public:
     // The stop question of that close, over the main window; true on Yes
     // while the export still runs.
     bool askStopForClose();
+    // A close that asked askStopForClose did not happen: the export goes on.
+    void closeCalledOff();
 
     // The extras of the exported video, kept for the whole session.
     MoreSettings& moreSettings() { return moreSettings_; }

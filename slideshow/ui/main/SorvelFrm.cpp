@@ -258,6 +258,7 @@ void TfrmSorvel::closeEvent(QCloseEvent* event) {
         return;
     }
     event->ignore();
+    if (exportCommand) exportCommand->closeCalledOff();
     // A question of the close hands the focus back to this window, which a
     // running export keeps disabled: the progress window in front takes it.
     if (progressWindow && progressWindow->isVisible()) progressWindow->activateWindow();

@@ -69,6 +69,23 @@ TEST_F(RealWindowTest, ClosingDuringAnExportStopsTheEncoderFirst) {
     EXPECT_FALSE(w.exportCommand->paused());
     EXPECT_TRUE(w.menuPause->isEnabled());
 
+    // A close called off at the save question: the encoder waited while that
+    // question was open (an export ending behind it would run its after-done
+    // step), and goes on once the close is off.
+    fakes.prompts.shown.clear();
+    bool pausedAtSave = false;
+    fakes.prompts.onShow = [&](const testing_support::FakePrompts::Shown& box) {
+        if (box.text == LangAskSaveAsDocument) pausedAtSave = w.exportCommand->paused();
+    };
+    fakes.prompts.queue(Answer::Yes);
+    fakes.prompts.queue(Answer::Cancel);
+    EXPECT_FALSE(w.close());
+    fakes.prompts.onShow = nullptr;
+    EXPECT_EQ(fakes.prompts.texts(), (QStringList{LangDialogStopCurConver, LangAskSaveAsDocument}));
+    EXPECT_TRUE(pausedAtSave);
+    EXPECT_TRUE(w.exportCommand->running());
+    EXPECT_FALSE(w.exportCommand->paused());
+
     // Close: Yes to the stop question, No to saving the lists.
     const QString recovery = SorvelFolders::recoveryDocument();
     fakes.prompts.shown.clear();
