@@ -380,7 +380,7 @@ TEST_F(TimingRun, APressHandledAfterTheClockFellBackIsNotStampedBeforeThePressBe
     ASSERT_LE(window->player().positionAtUs(int64_t(firstMs + 1) * 1000 + 500), *firstUs - 1000)
         << "the late pull puts the second press more than a millisecond before the first";
     key(R, firstMs + 1);
-    EXPECT_EQ(window->wizard().Grids.LyricsTimeStr.cell(1, 1), first);
+    EXPECT_EQ(window->wizard().Grids.LyricsTimeStr.cell(1, 1).toStdString(), first.toStdString());
     // A press later on is stamped where the clock now has it.
     playFor(500'000);
     const uint64_t thirdMs = uint64_t(output->clockUs / 1000);
