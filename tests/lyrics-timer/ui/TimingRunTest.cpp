@@ -373,6 +373,8 @@ TEST_F(TimingRun, APressHandledAfterTheClockFellBackIsNotStampedBeforeThePressBe
     output->clockUs = lastPullUs + blockUs + 10'000;
     output->pull(1024);
     window->player().pump();
+    deviceStartUs += 10'000;  // the device's later pulls keep that delay
+    ++devicePulls;
     output->clockUs += 1000;
     const QString first = window->wizard().Grids.LyricsTimeStr.cell(1, 0);
     const auto firstUs = TryParseTimeText(first);
