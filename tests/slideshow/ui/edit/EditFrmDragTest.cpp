@@ -885,7 +885,8 @@ TEST_F(EditFrmDrag, MoreSettingsPreviewShowsTheEditedOpeningAndClosing) {
             QTest::mouseClick(more.btnOk, Qt::LeftButton);
         }
         EXPECT_EQ(edits, 2);
-        ASSERT_TRUE(AddedItems::hasEnabled(opening ? settings.Extras.HeaderAddTexts : settings.Extras.TrailerAddTexts));
+        const QString& texts = opening ? settings.Extras.HeaderAddTexts : settings.Extras.TrailerAddTexts;
+        ASSERT_TRUE(texts.contains(QStringLiteral("|%|1&OPENING TITLE|&|40&330&"))) << qPrintable(texts);
 
         TfrmMoreSet again(settings, moreEnv);
         again.show();
