@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
 
 #include <cmath>
 #include <cstdint>
@@ -196,6 +199,66 @@ TEST_F(AudioDecoderFiles, BadFilesAreErrorsNotCrashes) {
         EXPECT_EQ(decoder.read(buffer, 16), -1);
         EXPECT_FALSE(decoder.seekToStart());
     }
+}
+
+// Each way a chosen file can fail to be a song is told apart, so the user can
+// be told which it is.
+TEST_F(AudioDecoderFiles, OpenSongSaysWhyAFileIsNoSong) {
+    QImage picture(32, 24, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    const QString png = QDir(QFileInfo(media(SongMp3)).path()).filePath(QStringLiteral("picture.png"));
+    ASSERT_TRUE(picture.save(png));
+    const QByteArray mp3 = contents(SongMp3Ten);
+    ASSERT_TRUE(mp3.startsWith("ID3")) << "the damaged MP3 below keeps its tag";
+    QByteArray noise;
+    quint32 seed = 7;
+    for (int i = 0; i < 40000; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        noise.append(char(seed >> 24));
+    }
+    struct Case {
+        const char* name;
+        QString path;
+        MediaFault fault;
+    };
+    const Case cases[] = {
+        {"a song", media(SongMp3), MediaFault::None},
+        {"a song cut short", media(SongMp3CutShort), MediaFault::None},
+        {"missing", missing(), MediaFault::Missing},
+        {"empty", media(Empty), MediaFault::Empty},
+        {"text named .mp3", write(QStringLiteral("text.mp3"), "これは歌ではありません\nnot a song\n"), MediaFault::NotMedia},
+        {"noise", media(Garbage), MediaFault::NotMedia},
+        {"an MP3 that turns to noise after its header", write(QStringLiteral("noisy.mp3"), mp3.left(600) + noise),
+         MediaFault::Damaged},
+        {"an M4A without its index", write(QStringLiteral("noindex.m4a"), contents(SongLeftOnly).left(3000)),
+         MediaFault::Damaged},
+        {"a picture", png, MediaFault::NoStream},
+        {"a clip without sound", media(Clip23976Silent), MediaFault::NoStream},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AudioDecoder decoder;
+        EXPECT_EQ(decoder.openSong(c.path), c.fault) << decoder.lastError().toStdString();
+        EXPECT_EQ(decoder.isOpen(), c.fault == MediaFault::None || c.fault == MediaFault::NoStream);
+        if (c.fault == MediaFault::None) {
+            EXPECT_EQ(decoder.fault(), MediaFault::None);
+            EXPECT_GT(decoder.available(Packet), 0) << "ready at the start of the sound";
+        } else if (c.fault != MediaFault::NoStream) {
+            EXPECT_EQ(decoder.fault(), c.fault);
+            EXPECT_FALSE(decoder.lastError().isEmpty()) << "FFmpeg's words stay for the log";
+        }
+    }
+}
+
+// A file the user may not read.
+TEST_F(AudioDecoderFiles, AFileWithoutReadPermissionIsNoAccess) {
+    const QString path = write(QStringLiteral("locked.mp3"), contents(SongMp3));
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::WriteOwner));
+    QFile probe(path);
+    if (probe.open(QIODevice::ReadOnly)) GTEST_SKIP() << "permissions do not bind this user";
+    AudioDecoder decoder;
+    EXPECT_EQ(decoder.openSong(path), MediaFault::NoAccess);
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 // A download cut short: what is there plays, then the sound ends.
