@@ -166,7 +166,8 @@ bool AudioDecoder::open(const QString& path) {
 
 MediaFault AudioDecoder::openSong(const QString& path) {
     if (!open(path)) return d->fault;
-    if (!hasAudio()) return MediaFault::NoStream;
+    // Text FFmpeg reads as subtitles (an LRC file) has streams, but none of sound or pictures.
+    if (!hasAudio()) return d->source.streamCount(AVMEDIA_TYPE_VIDEO) > 0 ? MediaFault::NoStream : MediaFault::NotMedia;
     // A file FFmpeg guesses a format for may still hold no sound it can decode.
     if (available(BytesPerSampleFrame) > 0) return MediaFault::None;
     return d->fault != MediaFault::None ? d->fault : MediaFault::Damaged;

@@ -24,7 +24,8 @@ public:
     // false and read() gives nothing). On failure see lastError().
     bool open(const QString& path);
     // Opens path as a song: a file with sound whose first block decodes, kept
-    // open on it. Otherwise why it is none (NoStream for a file without sound);
+    // open on it. Otherwise why it is none (NoStream for pictures or a video
+    // without sound, NotMedia for a file with neither, such as lyrics);
     // lastError() then has FFmpeg's words where there are any.
     MediaFault openSong(const QString& path);
     void close();

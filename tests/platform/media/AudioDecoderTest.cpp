@@ -220,32 +220,39 @@ TEST_F(AudioDecoderFiles, OpenSongSaysWhyAFileIsNoSong) {
         const char* name;
         QString path;
         MediaFault fault;
+        bool opens;  // FFmpeg reads the file (and has nothing to say)
     };
     const Case cases[] = {
-        {"a song", media(SongMp3), MediaFault::None},
-        {"a song cut short", media(SongMp3CutShort), MediaFault::None},
-        {"missing", missing(), MediaFault::Missing},
-        {"empty", media(Empty), MediaFault::Empty},
-        {"text named .mp3", write(QStringLiteral("text.mp3"), "これは歌ではありません\nnot a song\n"), MediaFault::NotMedia},
-        {"noise", media(Garbage), MediaFault::NotMedia},
+        {"a song", media(SongMp3), MediaFault::None, true},
+        {"a song cut short", media(SongMp3CutShort), MediaFault::None, true},
+        {"missing", missing(), MediaFault::Missing, false},
+        {"empty", media(Empty), MediaFault::Empty, false},
+        {"text named .mp3", write(QStringLiteral("text.mp3"), "これは歌ではありません\nnot a song\n"), MediaFault::NotMedia,
+         false},
+        {"noise", media(Garbage), MediaFault::NotMedia, false},
+        {"lyrics named .mp3", write(QStringLiteral("lyrics.mp3"), "[00:01.00]歌詞\n[00:02.00]だけ\n"),
+         MediaFault::NotMedia, true},
         {"an MP3 that turns to noise after its header", write(QStringLiteral("noisy.mp3"), mp3.left(600) + noise),
-         MediaFault::Damaged},
+         MediaFault::Damaged, false},
         {"an M4A without its index", write(QStringLiteral("noindex.m4a"), contents(SongLeftOnly).left(3000)),
-         MediaFault::Damaged},
-        {"a picture", png, MediaFault::NoStream},
-        {"a clip without sound", media(Clip23976Silent), MediaFault::NoStream},
+         MediaFault::Damaged, false},
+        {"a picture", png, MediaFault::NoStream, true},
+        {"a clip without sound", media(Clip23976Silent), MediaFault::NoStream, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         AudioDecoder decoder;
         EXPECT_EQ(decoder.openSong(c.path), c.fault) << decoder.lastError().toStdString();
-        EXPECT_EQ(decoder.isOpen(), c.fault == MediaFault::None || c.fault == MediaFault::NoStream);
-        if (c.fault == MediaFault::None) {
+        EXPECT_EQ(decoder.isOpen(), c.opens);
+        if (c.opens) {
             EXPECT_EQ(decoder.fault(), MediaFault::None);
-            EXPECT_GT(decoder.available(Packet), 0) << "ready at the start of the sound";
-        } else if (c.fault != MediaFault::NoStream) {
+            EXPECT_TRUE(decoder.lastError().isEmpty()) << decoder.lastError().toStdString();
+        } else {
             EXPECT_EQ(decoder.fault(), c.fault);
             EXPECT_FALSE(decoder.lastError().isEmpty()) << "FFmpeg's words stay for the log";
+        }
+        if (c.fault == MediaFault::None) {
+            EXPECT_GT(decoder.available(Packet), 0) << "ready at the start of the sound";
         }
     }
 }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/encoder/Encoder.h"
+#include "platform/base/DelphiFormat.h"
 #include "platform/encoder/EncoderError.h"
 #include "platform/media/AudioDecoder.h"
 #include "slideshow/project/Language.h"

@@ -397,7 +397,7 @@ TEST(LRCUnit, PreviewPlayerPlaysSeeksAndStops) {
     // A song the player cannot open (here no audio at all), or no sound device:
     // the file and the reason are said, and nothing plays.
     const QString notASong = files.dir.write(QStringLiteral("not-a-song.wav"), "no audio in here");
-    const QString song = frm->AudioFileName;
+    const QString playable = frm->AudioFileName;
     struct Case {
         const char* name;
         QString file;
@@ -408,7 +408,7 @@ TEST(LRCUnit, PreviewPlayerPlaysSeeksAndStops) {
         {"not a song", notASong, "dummy",
          DelphiFormat::format(LangDialogSongUnreadable,
                               {QStringLiteral("\n\n") + notASong + QStringLiteral("\n\n"), LangDialogMediaNotMedia})},
-        {"no sound device", song, "no-such-driver", LangDialogSoundDeviceFailed},
+        {"no sound device", playable, "no-such-driver", LangDialogSoundDeviceFailed},
     };
     const QByteArray driver = qgetenv("SDL_AUDIODRIVER");
     for (const Case& c : cases) {

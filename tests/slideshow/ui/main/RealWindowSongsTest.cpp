@@ -85,7 +85,7 @@ TEST_F(RealWindowSongs, ACutShortSongIsListedAndSavedAtTheLengthItHolds) {
     w.menuSaveDoc->trigger();
     ASSERT_TRUE(QFileInfo::exists(document));
     const QString unpacked = dir.file(QStringLiteral("unpacked"));
-    ASSERT_TRUE(UnpackDocument(document, unpacked));
+    ASSERT_TRUE(DocumentPackage::UnpackDocument(document, unpacked));
     MyRecList stored;
     ItemIdCounters ids;
     ItemListLoadContext context;
@@ -132,7 +132,8 @@ TEST_F(RealWindowSongs, AFileThatIsNoSongIsNamedWithTheReason) {
         bool logged;  // FFmpeg had words for it
     };
     const Case cases[] = {
-        {"a text file named .mp3", dir.write(QStringLiteral("lyrics.mp3"), "[00:01.00]歌詞だけのファイル\n"), notMedia, true},
+        {"a text file named .mp3", dir.write(QStringLiteral("notes.mp3"), "これは歌ではありません\n"), notMedia, true},
+        {"lyrics named .mp3", dir.write(QStringLiteral("lyrics.mp3"), "[00:01.00]歌詞だけのファイル\n"), notMedia, false},
         {"an empty file", dir.write(QStringLiteral("empty.mp3"), QByteArray()),
          QStringLiteral("ファイルが空です（0 バイト）。"), true},
         {"a damaged MP3", dir.write(QStringLiteral("damaged.mp3"), mp3.left(600) + noise),
@@ -146,8 +147,10 @@ TEST_F(RealWindowSongs, AFileThatIsNoSongIsNamedWithTheReason) {
         fakes.prompts.shown.clear();
         w.memoLog->clear();
         addSongs(w, {c.file});
-        EXPECT_EQ(errorsShown(), QStringList{QStringLiteral("次のファイルを音楽として読み込めません：\n\n") +
-                                             QDir::toNativeSeparators(c.file) + QStringLiteral("\n\n") + c.reason});
+        EXPECT_EQ(errorsShown().join('|').toStdString(),
+                  (QStringLiteral("次のファイルを音楽として読み込めません：\n\n") + QDir::toNativeSeparators(c.file) +
+                   QStringLiteral("\n\n") + c.reason)
+                      .toStdString());
         EXPECT_EQ(w.project().vsttree1.count(), 0);
         const QString log = w.memoLog->toPlainText();
         EXPECT_EQ(log.contains(QDir::toNativeSeparators(c.file) + QStringLiteral(": ")), c.logged)
