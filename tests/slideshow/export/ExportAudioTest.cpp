@@ -7,6 +7,7 @@
 #include <map>
 #include <vector>
 
+#include "slideshow/project/Language.h"
 #include "slideshow/project/MyRec.h"
 
 namespace {
@@ -494,11 +495,14 @@ TEST_F(AudioFixture, UnreadableNextSongEndsWithLogAndMessage) {
     songs({{"one.mp3", constant(0.1, 1)}, {"two.mp3", FakeSound{}}});
     library["two.mp3"].broken = true;
     setup.FOutputDuration = 10 * kSecond;
-    setup.ErrorText = QStringLiteral("Erreur");
     const auto packets = run(10 * kSecond);
     EXPECT_EQ(packets.back().result, -1);
     EXPECT_EQ(log, (std::vector<QString>{"cannot decode"}));
-    EXPECT_EQ(errors, (std::vector<QString>{"Erreur : cannot decode"}));
+    // The user reads which song and why, not the decoder's English.
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(errors[0].contains(QStringLiteral("\n\ntwo.mp3\n\n"))) << errors[0].toStdString();
+    EXPECT_TRUE(errors[0].endsWith(LangDialogMediaDamaged)) << errors[0].toStdString();
+    EXPECT_FALSE(errors[0].contains(QStringLiteral("cannot decode")));
 }
 
 TEST_F(AudioFixture, SongAndClipBothOverEndTheInput) {

@@ -1,5 +1,6 @@
 #include "platform/media/MediaLayer.h"
 #include "slideshow/project/Language.h"
+#include "platform/base/DelphiFormat.h"
 #include "slideshow/project/MediaAdding.h"
 #include "tests/slideshow/project/AddingFixtures.h"
 #include "tests/support/FakeServices.h"
@@ -388,11 +389,11 @@ TEST_F(MediaAddingSongs, AFailingSongEndsTheCommandButKeepsTheSongsBeforeIt) {
     struct Case {
         const char* name;
         QString failing;
-        QString message;  // expected start of the message
+        QString reason;  // the end of the message
         bool logged;
     };
     const Case cases[] = {
-        {"cannot be opened", broken, LangDialogError + QStringLiteral(" : "), true},
+        {"cannot be opened", broken, LangDialogMediaNotMedia, true},
         {"no sound", silent, LangDialogNotAudio, false},
     };
     for (const Case& c : cases) {
@@ -408,12 +409,16 @@ TEST_F(MediaAddingSongs, AFailingSongEndsTheCommandButKeepsTheSongsBeforeIt) {
         EXPECT_EQ(p.songs.at(0)->Text, QStringLiteral("first.wav"));
         EXPECT_TRUE(p.modified);
         ASSERT_EQ(prompts.shown.size(), 1u);
-        EXPECT_TRUE(prompts.shown[0].text.startsWith(c.message)) << prompts.shown[0].text.toStdString();
+        const QString& text = prompts.shown[0].text;
+        EXPECT_EQ(text, DelphiFormat::format(LangDialogSongUnreadable,
+                                             {QStringLiteral("\n\n") + c.failing + QStringLiteral("\n\n"), c.reason}));
         EXPECT_EQ(prompts.shown[0].icon, Prompts::Icon::Error);
         EXPECT_EQ(log.size(), c.logged ? 1 : 0);
         if (c.logged) {
-            EXPECT_FALSE(log[0].isEmpty());
-            EXPECT_TRUE(prompts.shown[0].text.endsWith(log[0]));
+            // FFmpeg's words go to the log with the file, not to the user.
+            EXPECT_TRUE(log[0].startsWith(c.failing + QStringLiteral(": "))) << log[0].toStdString();
+            EXPECT_GT(log[0].size(), c.failing.size() + 2);
+            EXPECT_FALSE(text.contains(log[0].mid(c.failing.size() + 2)));
         }
     }
 
