@@ -444,8 +444,7 @@ TEST_F(LyricsFiles, FfmpegReadsOurSrtAndLrc)
     ASSERT_TRUE(SaveToFileSRT(dir.file("f.srt"), karaoke).ok());
     bool skipped = false;
     const QStringList srt = lyrics_fixtures::probePackets(dir.file("f.srt"), "srt", &skipped);
-    if (skipped)
-        GTEST_SKIP() << "ffprobe is not installed";
+    ASSERT_FALSE(skipped) << "ffprobe is not installed (scripts/install-deps installs it)";
     EXPECT_EQ(srt, QStringList({"0.500000,2.000000", "4.500000,4.500000"}));
 
     // FFmpeg's LRC reader takes no UTF-16; our lines in UTF-8 check the tags.
@@ -474,8 +473,7 @@ TEST_F(LyricsFiles, LrcPastOneHourIsReadByFfmpegAtItsTime)
 
     bool skipped = false;
     const QStringList packets = lyrics_fixtures::probePackets(dir.file("late.lrc"), "lrc", &skipped);
-    if (skipped)
-        GTEST_SKIP() << "ffprobe is not installed";
+    ASSERT_FALSE(skipped) << "ffprobe is not installed (scripts/install-deps installs it)";
     QStringList starts;
     for (const QString& p : packets)
         starts << p.section(',', 0, 0);

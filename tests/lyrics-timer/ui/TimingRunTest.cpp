@@ -36,7 +36,7 @@ constexpr int64_t Ms = 1000;
 QByteArray silentWav(int seconds) { return testing_support::silentWav(seconds * 44100); }
 
 // ffprobe's packets of a subtitle file as {start, duration} in ms; nullopt
-// without ffprobe.
+// without ffprobe, which fails the test.
 std::optional<std::vector<std::pair<int64_t, int64_t>>> probe(const QString& file, const char* format) {
     const QString program = QStandardPaths::findExecutable(QStringLiteral("ffprobe"));
     if (program.isEmpty()) return std::nullopt;
@@ -249,11 +249,11 @@ TEST_F(TimingRun, FailedFinishRetimeAndSavesKeepEveryEndMarkInItsLine) {
                 QFile written(file);
                 ASSERT_TRUE(written.open(QIODevice::ReadOnly));
                 EXPECT_TRUE(written.readAll().startsWith("[")) << "UTF-8 without a mark";
-                if (const auto packets = probe(file, "lrc")) {
-                    std::vector<int64_t> theirs;
-                    for (const auto& p : *packets) theirs.push_back(p.first);
-                    EXPECT_EQ(theirs, ours);
-                }
+                const auto packets = probe(file, "lrc");
+                ASSERT_TRUE(packets) << "ffprobe is not installed (scripts/install-deps installs it)";
+                std::vector<int64_t> theirs;
+                for (const auto& p : *packets) theirs.push_back(p.first);
+                EXPECT_EQ(theirs, ours);
             } else if (ext == ".srt") {
                 const SrtReadResult srt = ReadSrtLines(fileLines(file));
                 ASSERT_FALSE(srt.lines.empty());
@@ -263,7 +263,9 @@ TEST_F(TimingRun, FailedFinishRetimeAndSavesKeepEveryEndMarkInItsLine) {
                     if (e > 0) EXPECT_GE(srt.lines[e].start, srt.lines[e - 1].end) << "entries do not overlap";
                     ours.push_back({srt.lines[e].start / Ms, (srt.lines[e].end - srt.lines[e].start) / Ms});
                 }
-                if (const auto packets = probe(file, "srt")) EXPECT_EQ(*packets, ours);
+                const auto packets = probe(file, "srt");
+                ASSERT_TRUE(packets) << "ffprobe is not installed (scripts/install-deps installs it)";
+                EXPECT_EQ(*packets, ours);
             } else {
                 EXPECT_FALSE(fileLines(file).isEmpty());
             }

@@ -557,9 +557,9 @@ Probe probe(const QString& file) {
 // own audio; and the file decodes without a complaint. (The table is read from
 // beside the test program, where the build copies it.)
 TEST_F(EncoderJobTest, ShippedProfilesEncode) {
-    if (QStandardPaths::findExecutable(QStringLiteral("ffprobe")).isEmpty() ||
-        QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
-        GTEST_SKIP() << "ffprobe and ffmpeg are needed to check the files";
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("ffprobe")).isEmpty() ||
+                 QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
+        << "ffprobe and ffmpeg are needed to check the files (scripts/install-deps installs them)";
     struct Expect {
         const char* title;   // start of the profile's title
         const char* format;  // one of ffprobe's format names

@@ -495,9 +495,9 @@ TEST(DrawKaraokeFrame, CountdownMarksStandInYellowAboveTheUpperLine) {
 // lyrics are drawn in a sans face that covers them, not in a serif CJK face; a
 // missing serif family falls back to a serif face.
 TEST(LyricFont, MissingFamilyFallsBackToTheSameKindOfFace) {
-    if (!QFontDatabase::hasFamily(QStringLiteral("Noto Sans CJK JP")) ||
-        !QFontDatabase::hasFamily(QStringLiteral("Noto Serif CJK JP")))
-        GTEST_SKIP() << "fonts-noto-cjk is needed";
+    ASSERT_TRUE(QFontDatabase::hasFamily(QStringLiteral("Noto Sans CJK JP")) &&
+                QFontDatabase::hasFamily(QStringLiteral("Noto Serif CJK JP")))
+        << "fonts-noto-cjk is not installed (scripts/install-deps installs it)";
     if (QFontDatabase::hasFamily(QStringLiteral("Tahoma"))) GTEST_SKIP() << "Tahoma is installed here";
     struct Case {
         const char* requested;

@@ -231,7 +231,7 @@ TEST(MediaAdding, CancelStopsBeforeTheNextFileAndKeepsWhatWasAdded) {
 class MediaAddingClips : public AddingMedia {};
 
 TEST_F(MediaAddingClips, FrameRatesSoundAndVolumesInAnyNumberFormat) {
-    requireFfmpeg();
+    ASSERT_NO_FATAL_FAILURE(requireFfmpeg());
     struct Case {
         const char* clip;
         int rate;
@@ -270,7 +270,7 @@ TEST_F(MediaAddingClips, FrameRatesSoundAndVolumesInAnyNumberFormat) {
 }
 
 TEST_F(MediaAddingClips, AClipWithoutMediaInformationGetsDefaultsNotThePreviousClipsValues) {
-    requireFfmpeg();
+    ASSERT_NO_FATAL_FAILURE(requireFfmpeg());
     const QString good = media(Clip2997);
     if (HasFailure()) return;
     const QString garbage = writeFile(QStringLiteral("broken.mp4"), QByteArray(4096, '\x5a'));
@@ -295,7 +295,7 @@ TEST_F(MediaAddingClips, AClipWithoutMediaInformationGetsDefaultsNotThePreviousC
 }
 
 TEST_F(MediaAddingClips, AClipWithoutALengthInItsHeadersIsMeasured) {
-    requireFfmpeg();
+    ASSERT_NO_FATAL_FAILURE(requireFfmpeg());
     const QString raw = media(ClipRaw);
     if (HasFailure()) return;
     Project p;
@@ -323,7 +323,7 @@ protected:
 };
 
 TEST_F(MediaAddingSongs, SongIsMeasuredAndGetsTheLyricsFileBesideIt) {
-    requireFfmpeg();
+    ASSERT_NO_FATAL_FAILURE(requireFfmpeg());
     const KscStyle ksc = options().Ksc;
     const QString karaoke = KaraokeStyleString(QStringLiteral("2-"), ksc);
     EXPECT_EQ(karaoke, QStringLiteral("2-Noto Serif|40|1|3|255|128|16777215|16777215|0|100|0|16777215|0"));
@@ -379,7 +379,7 @@ TEST_F(MediaAddingSongs, SongIsMeasuredAndGetsTheLyricsFileBesideIt) {
 }
 
 TEST_F(MediaAddingSongs, AFailingSongEndsTheCommandButKeepsTheSongsBeforeIt) {
-    requireFfmpeg();
+    ASSERT_NO_FATAL_FAILURE(requireFfmpeg());
     const QString first = song(QStringLiteral("first.wav"));
     const QString broken = writeFile(QStringLiteral("broken.mp3"), QByteArray(2048, '\x11'));
     const QString silent = media(Clip23976);
@@ -431,7 +431,7 @@ TEST_F(MediaAddingSongs, AFailingSongEndsTheCommandButKeepsTheSongsBeforeIt) {
 }
 
 TEST_F(MediaAddingSongs, MediaInfoOfAMissingSongKeepsTheDuration) {
-    requireFfmpeg();
+    ASSERT_NO_FATAL_FAILURE(requireFfmpeg());
     int64_t duration = 77;
     GetMediaInfo(QDir(folder()).filePath(QStringLiteral("missing.wav")), duration);
     EXPECT_EQ(duration, 77);

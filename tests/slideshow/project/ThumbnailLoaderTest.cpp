@@ -355,7 +355,7 @@ TEST_F(ThumbnailLoaderTest, PictureThumbnailIsTheCentredSquareOfALargePicture) {
 }
 
 TEST_F(ThumbnailLoaderTest, ClipThumbnailShowsTheFirstFrameAndDuration) {
-    requireFfmpeg();
+    ASSERT_NO_FATAL_FAILURE(requireFfmpeg());
     const QString clip = media(Clip2997);
     if (HasFailure()) return;
     EXPECT_EQ(ClipDurationText(clip), QStringLiteral("00:00:01"));
