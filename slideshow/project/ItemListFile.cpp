@@ -286,7 +286,8 @@ public:
             if (r.Volume0 != 50) put(section, 52, r.Volume0);
             if (r.AspectRatio != kDefaultClipAspect) ok_ = ini_.writeFloat(section, key(53), r.AspectRatio) && ok_;
         }
-        if (kind == ItemListKind::Songs) ok_ = ini_.writeString(section, key(54), r.LrcFrameWidth) && ok_;
+        // Written even when empty: a missing key reads as the output's width.
+        if (kind == ItemListKind::Songs) put(section, 54, r.LrcFrameWidth);
         putFlag(section, 55, r.AudioPaused);
         return ok_;
     }
