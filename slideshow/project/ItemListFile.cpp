@@ -253,9 +253,9 @@ public:
         // Older files gave "7" and "8" in seconds, told by a "7" below 100: a
         // time that short (a clip without a duration) is marked as microseconds.
         if (r.PictureDelay < kSecondsRuleLimit) put(section, 56, int64_t(1));
-        if (r.TransitionDelay != kDefaultTransitionDelay) {
-            ok_ = ini_.writeFloat(section, key(8), double(r.TransitionDelay)) && ok_;
-        }
+        // Whole, like "7": up to 15 digits the same text as a floating-point
+        // write, and longer times keep every digit instead of being rounded.
+        if (r.TransitionDelay != kDefaultTransitionDelay) put(section, 8, r.TransitionDelay);
         if (r.TransitionID != 1) put(section, 9, r.TransitionID);
         put(section, 10, r.ImageSizeW);
         put(section, 11, r.ImageSizeH);

@@ -578,12 +578,15 @@ TEST_F(ItemListFileTest, LongAndShortTimesReadBackWhole) {
     TMyRec tiny = freshPicture(clip);
     tiny.PictureDelay = 99;
     tiny.TransitionDelay = 50;
-    const QList<TMyRec> items{longSong, shortClip, tiny};
+    // The longest times a list reads, more digits than a floating-point write keeps.
+    TMyRec longest = freshPicture(clip);
+    longest.PictureDelay = longest.TransitionDelay = (int64_t(1) << 53) - 1;
+    const QList<TMyRec> items{longSong, shortClip, tiny, longest};
     const QString file = dir.file(QStringLiteral("times.lif"));
     ASSERT_TRUE(AutoSaveLastImageAudio(items, ItemListKind::Songs, file).ok);
     MyRecList list;
-    ASSERT_EQ(AutoLoadLastImage(list, file, 0, context).added, 3);
-    for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(AutoLoadLastImage(list, file, 0, context).added, items.size());
+    for (int i = 0; i < items.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(list.at(i)->MusicDuration, items[i].MusicDuration);
         EXPECT_EQ(list.at(i)->LrcDelayTime, items[i].LrcDelayTime);
