@@ -253,9 +253,9 @@ public:
         // Older files gave "7" and "8" in seconds, told by a "7" below 100: a
         // time that short (a clip without a duration) is marked as microseconds.
         if (r.PictureDelay < kSecondsRuleLimit) put(section, 56, int64_t(1));
-        if (r.TransitionDelay != kDefaultTransitionDelay) {
-            ok_ = ini_.writeFloat(section, key(8), double(r.TransitionDelay)) && ok_;
-        }
+        // Whole, like "7": up to 15 digits the same text as a floating-point
+        // write, and longer times keep every digit instead of being rounded.
+        if (r.TransitionDelay != kDefaultTransitionDelay) put(section, 8, r.TransitionDelay);
         if (r.TransitionID != 1) put(section, 9, r.TransitionID);
         put(section, 10, r.ImageSizeW);
         put(section, 11, r.ImageSizeH);
@@ -286,7 +286,8 @@ public:
             if (r.Volume0 != 50) put(section, 52, r.Volume0);
             if (r.AspectRatio != kDefaultClipAspect) ok_ = ini_.writeFloat(section, key(53), r.AspectRatio) && ok_;
         }
-        if (kind == ItemListKind::Songs) ok_ = ini_.writeString(section, key(54), r.LrcFrameWidth) && ok_;
+        // Written even when empty: a missing key reads as the output's width.
+        if (kind == ItemListKind::Songs) put(section, 54, r.LrcFrameWidth);
         putFlag(section, 55, r.AudioPaused);
         return ok_;
     }

@@ -503,7 +503,16 @@ TEST_F(ItemListFileTest, AnyTextAndAnyFileNameReadsBackAsWritten) {
             project = ItemListProject();
             project.TextLogoEnabled = true;
             project.TextLogoStr = c.text;
+            project.ImageLogoEnabled = true;
+            project.ImageLogoStr = c.text;
+            project.Header.EdgeImage = c.text;
             project.Profile = c.text;
+            // A song list keeps the lyrics frame width, free text as well.
+            TMyRec song = freshPicture(photo);
+            song.ValueType = vtButton;
+            song.Id = QStringLiteral("Musics1");
+            song.MusicFormat = c.text;
+            song.LrcFrameWidth = c.text;
 
             ItemListSaveOptions options;
             options.SaveMode = mode;
@@ -513,6 +522,10 @@ TEST_F(ItemListFileTest, AnyTextAndAnyFileNameReadsBackAsWritten) {
             ASSERT_TRUE(saved.ok) << saved.error.toStdString();
             EXPECT_TRUE(saved.leftOut.isEmpty());
             EXPECT_TRUE(saved.problems.isEmpty());
+            const QString songFile = dir.file(QStringLiteral("out%1/music.lif").arg(mode));
+            const ItemListSaveResult songSaved =
+                AutoSaveLastImageAudio(QList<TMyRec>{song}, ItemListKind::Songs, songFile, options);
+            ASSERT_TRUE(songSaved.ok) << songSaved.error.toStdString();
 
             project = ItemListProject();
             MyRecList list;
@@ -523,7 +536,13 @@ TEST_F(ItemListFileTest, AnyTextAndAnyFileNameReadsBackAsWritten) {
             EXPECT_EQ(back.LrcTextProperty, c.text);
             EXPECT_EQ(back.AddTexts, r.AddTexts);
             EXPECT_EQ(project.TextLogoStr, c.text);
+            EXPECT_EQ(project.ImageLogoStr, c.text);
+            EXPECT_EQ(project.Header.EdgeImage, c.text);
             EXPECT_EQ(project.Profile, c.text);
+            MyRecList songs;
+            ASSERT_EQ(AutoLoadLastImage(songs, songFile, mode, context).added, 1);
+            EXPECT_EQ(songs.at(0)->MusicFormat, c.text);
+            EXPECT_EQ(songs.at(0)->LrcFrameWidth, c.text);
             if (mode == 0) {
                 EXPECT_EQ(back.OriginalImageFileName, photo);
                 EXPECT_EQ(back.LrcFileName, lyrics);
@@ -559,12 +578,15 @@ TEST_F(ItemListFileTest, LongAndShortTimesReadBackWhole) {
     TMyRec tiny = freshPicture(clip);
     tiny.PictureDelay = 99;
     tiny.TransitionDelay = 50;
-    const QList<TMyRec> items{longSong, shortClip, tiny};
+    // The longest times a list reads, more digits than a floating-point write keeps.
+    TMyRec longest = freshPicture(clip);
+    longest.PictureDelay = longest.TransitionDelay = (int64_t(1) << 53) - 1;
+    const QList<TMyRec> items{longSong, shortClip, tiny, longest};
     const QString file = dir.file(QStringLiteral("times.lif"));
     ASSERT_TRUE(AutoSaveLastImageAudio(items, ItemListKind::Songs, file).ok);
     MyRecList list;
-    ASSERT_EQ(AutoLoadLastImage(list, file, 0, context).added, 3);
-    for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(AutoLoadLastImage(list, file, 0, context).added, items.size());
+    for (int i = 0; i < items.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(list.at(i)->MusicDuration, items[i].MusicDuration);
         EXPECT_EQ(list.at(i)->LrcDelayTime, items[i].LrcDelayTime);
