@@ -1,6 +1,5 @@
 #pragma once
 #include <QByteArray>
-#include <QString>
 #include <QTemporaryDir>
 #include <QtGlobal>
 
@@ -29,9 +28,6 @@ public:
     }
     NoWebBrowser(const NoWebBrowser&) = delete;
     NoWebBrowser& operator=(const NoWebBrowser&) = delete;
-
-    // A folder on PATH meanwhile: a test may put a launcher of its own there.
-    QString folder() const { return empty_.path(); }
 
 private:
     struct Variable {

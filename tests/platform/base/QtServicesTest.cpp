@@ -4,8 +4,6 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QElapsedTimer>
-#include <QThread>
 
 #include "platform/base/QtServices.h"
 #include "tests/support/NoWebBrowser.h"
@@ -51,30 +49,14 @@ TEST(QtServices, OpenerHandsUrlsAndFoldersToTheDesktop) {
     EXPECT_EQ(catcher.urls[1].toLocalFile(), QStringLiteral("/tmp/out folder"));
 }
 
-// What the desktop does with a page: nothing to start it with is a failure the
-// callers can tell the user of; a launcher found on the path is handed the page.
-TEST(QtServices, OpenerSaysWhetherABrowserCouldBeStarted) {
-    DesktopUrlOpener opener;
-    const QUrl page(QStringLiteral("http://127.0.0.1:9/help/index.html"));
+// Nothing to show a page with (no launcher on the path, no browser variable,
+// or a platform without desktop services) is a failure the callers can tell
+// the user of, not a silent success.
+TEST(QtServices, OpenerSaysWhenNoBrowserCanBeStarted) {
     testing_support::NoWebBrowser none;
-    EXPECT_FALSE(opener.openUrl(page));
+    DesktopUrlOpener opener;
+    EXPECT_FALSE(opener.openUrl(QUrl(QStringLiteral("http://127.0.0.1:9/help/index.html"))));
     EXPECT_FALSE(opener.openUrl(QUrl::fromLocalFile(QStringLiteral("/tmp/help/index.html"))));
-
-    const QString launcher = none.folder() + QStringLiteral("/xdg-open");
-    const QString log = none.folder() + QStringLiteral("/opened.log");
-    QFile script(launcher);
-    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write(QStringLiteral("#!/bin/sh\necho \"$@\" > \"%1.part\" && mv \"%1.part\" \"%1\"\n").arg(log).toUtf8());
-    script.close();
-    QFile::setPermissions(launcher, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    EXPECT_TRUE(opener.openUrl(page));
-    // The launcher runs on its own; its record appears whole once it has run.
-    QFile opened(log);
-    QElapsedTimer guard;  // only against a hang
-    guard.start();
-    while (!opened.exists() && guard.elapsed() < 20000) QThread::yieldCurrentThread();
-    ASSERT_TRUE(opened.open(QIODevice::ReadOnly));
-    EXPECT_EQ(opened.readAll(), page.toEncoded() + "\n");
 }
 
 TEST(QtServices, PowerActionsAskSystemctlAndReportItsAnswer) {

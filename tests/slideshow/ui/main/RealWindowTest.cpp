@@ -7,6 +7,7 @@
 #include "slideshow/ui/dialogs/OptionsFrm.h"
 #include "slideshow/ui/edit/EditFrm.h"
 #include "slideshow/ui/main/CommandTable.h"
+#include "slideshow/ui/main/ExportCommand.h"
 #include "slideshow/ui/main/SorvelLifeCycle.h"
 #include "slideshow/ui/output/MoreSetFrm.h"
 #include "slideshow/ui/output/OutputFrm.h"
