@@ -1,6 +1,7 @@
 #include "common/ShellIntegration.h"
 
 #include "platform/base/AppPaths.h"
+#include "platform/base/DelphiFormat.h"
 #include "platform/base/IniFile.h"
 #include "platform/base/Services.h"
 
@@ -132,7 +133,7 @@ AssociationResult RegisterAksFileType(const AssociationPaths& paths, const QStri
 }
 
 bool openHelp(const QString& programDir, UrlOpener& opener, Prompts& prompts, const QString& notFoundText) {
-    for (const QString name : {QStringLiteral("Sorvel_Help.chm"), QStringLiteral("Help.chm")}) {
+    for (const QString& name : {QStringLiteral("Sorvel_Help.chm"), QStringLiteral("Help.chm")}) {
         const QString path = QDir(programDir).filePath(name);
         if (QFileInfo::exists(path)) {
             opener.openUrl(QUrl::fromLocalFile(path));
@@ -146,6 +147,14 @@ bool openHelp(const QString& programDir, UrlOpener& opener, Prompts& prompts, co
 bool openFileLocation(const QString& file, UrlOpener& opener) {
     if (file.isEmpty()) return false;
     return opener.openFolder(QFileInfo(file).absolutePath());
+}
+
+bool openPage(const QUrl& page, UrlOpener& opener, Prompts* prompts, const QString& noBrowserText) {
+    if (opener.openUrl(page)) return true;
+    // On a line of its own, as the user reads it, so that it can be copied whole.
+    if (prompts)
+        prompts->error(DelphiFormat::format(noBrowserText, {QLatin1Char('\n') + page.toDisplayString()}));
+    return false;
 }
 
 }  // namespace ShellIntegration

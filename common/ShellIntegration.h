@@ -6,6 +6,7 @@
 #include "platform/base/SafeWrite.h"
 
 class ProgramLauncher;
+class QUrl;
 class Prompts;
 class UrlOpener;
 
@@ -70,5 +71,11 @@ bool openHelp(const QString& programDir, UrlOpener& opener, Prompts& prompts, co
 
 // Shows the folder holding file; nothing for an empty name.
 bool openFileLocation(const QString& file, UrlOpener& opener);
+
+// Opens a page the user asked for in the browser. When none can be started
+// the user is told so through prompts (may be null), with the address to open
+// by hand in place of noBrowserText's "%s". Pages the program opens by itself
+// go to the opener directly and stay silent.
+bool openPage(const QUrl& page, UrlOpener& opener, Prompts* prompts, const QString& noBrowserText);
 
 }  // namespace ShellIntegration

@@ -66,25 +66,30 @@ void CorviskWeb::UpdateCheckDone(bool ok, const QByteArray& body, bool manual) {
         case M::None: break;
         }
     }
-    if (decision.message == WebQueries::UpdateMessage::NewVersion) popMenuHomePageClick();
+    // After a check the user started, the page counts as asked for.
+    if (decision.message == WebQueries::UpdateMessage::NewVersion) {
+        const QUrl page = WebQueries::productPage(base(), WebQueries::kCorviskProduct);
+        if (manual)
+            openPage(page);
+        else if (services_.opener)
+            services_.opener->openUrl(page);
+    }
 }
 
-void CorviskWeb::popMenuHomePageClick() {
-    if (services_.opener) services_.opener->openUrl(WebQueries::productPage(base(), WebQueries::kCorviskProduct));
+void CorviskWeb::openPage(const QUrl& page) {
+    if (services_.opener) ShellIntegration::openPage(page, *services_.opener, prompts(), LangDialogNoBrowser);
 }
+
+void CorviskWeb::popMenuHomePageClick() { openPage(WebQueries::productPage(base(), WebQueries::kCorviskProduct)); }
 
 void CorviskWeb::btnHelpClick() {
     // The address has no scheme; the browser is given the web address it means.
-    if (services_.opener) services_.opener->openUrl(QUrl(QStringLiteral("http://") + WebQueries::corviskHelpAddress(base())));
+    openPage(QUrl(QStringLiteral("http://") + WebQueries::corviskHelpAddress(base())));
 }
 
-void CorviskWeb::ImageADClick() {
-    if (services_.opener) services_.opener->openUrl(WebQueries::corviskAdvertisementTarget(base(), 0));
-}
+void CorviskWeb::ImageADClick() { openPage(WebQueries::corviskAdvertisementTarget(base(), 0)); }
 
-void CorviskWeb::LabelAdClick() {
-    if (services_.opener) services_.opener->openUrl(WebQueries::corviskAdvertisementTarget(base(), 1));
-}
+void CorviskWeb::LabelAdClick() { openPage(WebQueries::corviskAdvertisementTarget(base(), 1)); }
 
 void CorviskWeb::FormActivate(const QString& registryPath) {
     if (!registryPath.isEmpty() &&

@@ -35,6 +35,9 @@ public:
 
     void popMenuHomePageClick();
     void btnHelpClick();
+    // A page the user asked for (a click on a link or an advertisement): when
+    // no browser can be started the user is told, with the address.
+    void openPage(const QUrl& page);
     void ImageADClick();
     void LabelAdClick();
 

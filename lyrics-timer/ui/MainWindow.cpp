@@ -390,8 +390,8 @@ void TfrmMain::buildUi() {
         WebBrowser1_->setOpenLinks(false);
         WebBrowser1_->hide();
         connect(WebBrowser1_, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
-            if (services_.opener && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")))
-                services_.opener->openUrl(QUrl(url.toString().toLower()));
+            if (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"))
+                web_->openPage(QUrl(url.toString().toLower()));
         });
         LabelAd_ = new ClickLabel([this] { web_->LabelAdClick(); }, startPanel_);
         LabelAd_->setObjectName(QStringLiteral("LabelAd"));

@@ -27,12 +27,10 @@ IniFile* g_batch = nullptr;
 int g_batchDepth = 0;
 SafeWrite::Failure g_lastFailure = SafeWrite::Failure::None;
 SettingsWriteNotice* g_notice = nullptr;
-bool g_lastFailureTold = false;
 
 // Every write of the file ends here.
 void noteWrite(SafeWrite::Failure failure) {
     g_lastFailure = failure;
-    g_lastFailureTold = false;
     if (failure != SafeWrite::Failure::None && g_notice) g_notice->failed(failure);
 }
 
@@ -223,12 +221,15 @@ SettingsWriteNotice::~SettingsWriteNotice() {
     if (g_notice == this) g_notice = nullptr;
 }
 
-bool SettingsWriteNotice::lastFailureTold() { return g_lastFailureTold; }
+// Told earlier in this run counts too: the user already knows the file keeps
+// its old values, and a message per command would repeat it.
+bool SettingsWriteNotice::lastFailureTold() {
+    return g_lastFailure != SafeWrite::Failure::None && g_notice && g_notice->told_;
+}
 
 void SettingsWriteNotice::failed(SafeWrite::Failure failure) {
     if (told_ || !tell_) return;
     told_ = true;
-    g_lastFailureTold = true;
     tell_(SafeWrite::userMessage(Language::writeFailureTexts(), SlideshowSettings::settingsFile(), failure));
 }
 

@@ -84,8 +84,9 @@ public:
     SettingsWriteNotice(const SettingsWriteNotice&) = delete;
     SettingsWriteNotice& operator=(const SettingsWriteNotice&) = delete;
 
-    // True when the last write failed and this notice told the user of it, so
-    // that a dialog telling of its own failed write does not say it twice.
+    // True when the last write failed and the living notice has told the user
+    // of a failed write in this run, so that a dialog telling of its own failed
+    // write does not say it again.
     static bool lastFailureTold();
 
     void failed(SafeWrite::Failure failure);

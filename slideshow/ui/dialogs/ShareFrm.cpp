@@ -4,6 +4,7 @@
 
 #include <QPainterPath>
 
+#include "common/ShellIntegration.h"
 #include "common/WebQueries.h"
 #include "platform/base/Services.h"
 #include "slideshow/project/Language.h"
@@ -112,9 +113,10 @@ QList<QPixmap> TfrmShare::buttonPictures() {
     return pictures;
 }
 
-TfrmShare::TfrmShare(UrlOpener& opener, const QUrl& base, int product, QWidget* parent)
+TfrmShare::TfrmShare(UrlOpener& opener, Prompts* prompts, const QUrl& base, int product, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       opener_(opener),
+      prompts_(prompts),
       base_(base),
       product_(product) {
     setObjectName(QStringLiteral("frmShare"));
@@ -152,4 +154,6 @@ TfrmShare::TfrmShare(UrlOpener& opener, const QUrl& base, int product, QWidget* 
     connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
 }
 
-void TfrmShare::share(int button) { opener_.openUrl(WebQueries::shareUrl(base_, product_, button)); }
+void TfrmShare::share(int button) {
+    ShellIntegration::openPage(WebQueries::shareUrl(base_, product_, button), opener_, prompts_, LangDialogNoBrowser);
+}

@@ -9,6 +9,7 @@ class QCheckBox;
 class QFrame;
 class QGroupBox;
 class QPushButton;
+class Prompts;
 class UrlOpener;
 
 // Which of its three pictures a share button shows: pressed while the left
@@ -62,8 +63,9 @@ private:
 class TfrmShare : public QDialog {
     Q_OBJECT
 public:
-    // base: the web service's address; product: 202 for this program.
-    TfrmShare(UrlOpener& opener, const QUrl& base, int product, QWidget* parent = nullptr);
+    // base: the web service's address; product: 202 for this program. prompts
+    // (may be null) tells when no browser can show the page.
+    TfrmShare(UrlOpener& opener, Prompts* prompts, const QUrl& base, int product, QWidget* parent = nullptr);
 
     // The nine pictures of spPngImageListWB.
     static QList<QPixmap> buttonPictures();
@@ -85,6 +87,7 @@ private:
     void share(int button);
 
     UrlOpener& opener_;
+    Prompts* prompts_;
     QUrl base_;
     int product_;
     QList<QPixmap> spPngImageListWB;

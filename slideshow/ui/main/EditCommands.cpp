@@ -1,8 +1,10 @@
 #include "slideshow/ui/main/EditCommands.h"
 
+#include "common/ShellIntegration.h"
 #include "common/WebQueries.h"
 #include "platform/base/AppPaths.h"
 #include "platform/base/Services.h"
+#include "slideshow/project/Language.h"
 #include "slideshow/project/MediaAdding.h"
 #include "slideshow/ui/edit/EditFrm.h"
 #include "slideshow/ui/edit/EditModel.h"
@@ -69,7 +71,10 @@ void EditCommands::EditImagesOnPage(int Id, int page) {
     if (services_ && services_->opener) {
         UrlOpener* opener = services_->opener;
         WebService* web = services_->web;
-        env.openFramePage = [opener, web] { opener->openUrl(WebQueries::framePage(WebQueries::baseUrl(web))); };
+        env.openFramePage = [this, opener, web] {
+            ShellIntegration::openPage(WebQueries::framePage(WebQueries::baseUrl(web)), *opener, &prompts_,
+                                       LangDialogNoBrowser);
+        };
     }
 
     TfrmEdit dialog(env, &w_);

@@ -100,7 +100,8 @@ void WebShellCommands::UpdateCheckDone(bool ok, const QByteArray& body, bool man
     case M::None:
         break;
     }
-    if (decision.openHomepage) menuHomepageClick();
+    // After a check the user started, the page counts as asked for.
+    if (decision.openHomepage) openHomepage(manual);
 }
 
 void WebShellCommands::readProxySettings() { proxy_ = WebQueries::systemProxy(); }
@@ -159,17 +160,22 @@ void WebShellCommands::menuHelpContentClick() {
     // Our help: HTML pages beside the program, opened in the browser.
     const QString pages = QDir(AppPaths::programDir()).filePath(QStringLiteral("help/index.html"));
     if (QFileInfo::exists(pages)) {
-        services_.opener->openUrl(QUrl::fromLocalFile(pages));
+        ShellIntegration::openPage(QUrl::fromLocalFile(pages), *services_.opener, &prompts(), LangDialogNoBrowser);
         return;
     }
     ShellIntegration::openHelp(AppPaths::programDir(), *services_.opener, prompts(), LangDialogNotFindHelpFile);
 }
 
-void WebShellCommands::menuHomepageClick() {
+void WebShellCommands::menuHomepageClick() { openHomepage(true); }
+
+void WebShellCommands::openHomepage(bool asked) {
     if (!services_.opener) return;
     const QUrl page = homepageLink_.isEmpty() ? WebQueries::productPage(base(), WebQueries::kZandrelProduct)
                                               : QUrl(homepageLink_.toLower());
-    services_.opener->openUrl(page);
+    if (asked)
+        ShellIntegration::openPage(page, *services_.opener, &prompts(), LangDialogNoBrowser);
+    else
+        services_.opener->openUrl(page);
 }
 
 void WebShellCommands::popupOpenFileLocationClick(const QString& file) {
@@ -177,7 +183,7 @@ void WebShellCommands::popupOpenFileLocationClick(const QString& file) {
 }
 
 TfrmShare* WebShellCommands::createShareDialog(QWidget* parent, const QString& title) {
-    auto* dialog = new TfrmShare(*services_.opener, base(), WebQueries::kZandrelProduct, parent);
+    auto* dialog = new TfrmShare(*services_.opener, &prompts(), base(), WebQueries::kZandrelProduct, parent);
     dialog->setWindowTitle(title + QStringLiteral(" - 共有"));
     dialog->chbNoShowAgain->hide();
     return dialog;

@@ -65,6 +65,8 @@ signals:
 
 private:
     QUrl base() const;
+    // asked: the user wants the page, and hears when no browser can show it.
+    void openHomepage(bool asked);
     Prompts& prompts();
 
     Services services_;

@@ -25,13 +25,16 @@
 #include "lyrics-timer/ui/MainWindow.h"
 #include "lyrics-timer/ui/OptionsDialog.h"
 #include "lyrics-timer/ui/TimingEditor.h"
+#include "platform/base/DelphiFormat.h"
 #include "platform/base/IniFile.h"
+#include "platform/base/QtServices.h"
 #include "tests/common/TinyHttpServer.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/SilentAudioOutput.h"
 #include "tests/support/WavFile.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/FullDisk.h"
+#include "tests/support/NoWebBrowser.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -162,6 +165,84 @@ TEST_F(CorviskWindow, WebPagesUpdateCheckAdvertisementAndDesktopTies) {
     click(window->adLabel());
     EXPECT_EQ(fakes.opener.urls, (QList<QUrl>{WebQueries::corviskAdvertisementTarget(base, 0),
                                               WebQueries::corviskAdvertisementTarget(base, 1)}));
+}
+
+// With no web browser to start, each page the user asks for (the help button,
+// the home page, the advertisement's picture, text and links, the page of a
+// newer version found by a check the user started) is told with its address.
+TEST_F(CorviskWindow, PagesAskedForWithoutABrowserAreToldWithTheirAddress) {
+    server.answer("/update/newver.php", {200, "v=20131201&u=http://dl.test/new", false, {}});
+    server.answer("/myad/rxeditorad.html", {200, "<html><head><title>Proxy error</title></head></html>", false, {}});
+    struct LanguageBack {
+        ~LanguageBack() { LyricsLanguage::resetToDefaults(); }
+    } languageBack;
+    LoadLanguage(QStringLiteral(ZR_SOURCE_DIR "/resources/languages/LRC_JPN.lang"));
+    testing_support::NoWebBrowser none;
+    DesktopUrlOpener desktop;
+    struct WindowFirst {  // the window goes before the opener it was given
+        std::unique_ptr<TfrmMain>& window;
+        ~WindowFirst() { window.reset(); }
+    } windowFirst{window};
+    Services services = fakes.services();
+    services.opener = &desktop;
+    auto player = std::make_unique<AudioPlayer>(std::make_unique<testing_support::SilentAudioOutput>());
+    window = std::make_unique<TfrmMain>(services, LyricsSettings(), dir.file("Options.rxs"), std::move(player));
+    window->web().TimerUpdate.stop();
+    window->show();
+    ASSERT_TRUE(runUntil([&] { return !window->web().advertisementRunning(); }));
+    const QUrl base = server.base();
+
+    const struct Case {
+        const char* name;
+        std::function<void()> act;
+        QUrl page;
+        QStringList before;  // what the command says first
+    } cases[] = {
+        {"help button", [&] { window->helpButton()->click(); },
+         QUrl(QStringLiteral("http://") + WebQueries::corviskHelpAddress(base)), {}},
+        {"home page item", [&] { window->homePageItem()->trigger(); },
+         WebQueries::productPage(base, WebQueries::kCorviskProduct), {}},
+        {"advertisement picture", [&] { click(window->adPicture()); }, WebQueries::corviskAdvertisementTarget(base, 0),
+         {}},
+        {"advertisement text", [&] { click(window->adLabel()); }, WebQueries::corviskAdvertisementTarget(base, 1), {}},
+        {"link in the advertisement page",
+         [&] { emit window->adBrowser()->anchorClicked(QUrl(QStringLiteral("https://Shop.Test/Tools"))); },
+         QUrl(QStringLiteral("https://shop.test/tools")), {}},
+        {"update check from the menu",
+         [&] {
+             window->updateItem()->trigger();
+             ASSERT_TRUE(runUntil([&] { return !window->web().checkRunning(); }));
+         },
+         WebQueries::productPage(base, WebQueries::kCorviskProduct), {LangDialogFindNewVer}},
+    };
+    EXPECT_NE(LangDialogNoBrowser.indexOf(QStringLiteral("ブラウザー")), -1) << "in the window's language";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fakes.prompts.shown.clear();
+        c.act();
+        const QString expected = DelphiFormat::format(LangDialogNoBrowser, {QLatin1Char('\n') + c.page.toDisplayString()});
+        EXPECT_EQ(fakes.prompts.texts(), c.before + QStringList{expected});
+        ASSERT_FALSE(fakes.prompts.shown.empty());
+        EXPECT_EQ(fakes.prompts.shown.back().icon, Prompts::Icon::Error);
+        EXPECT_TRUE(expected.endsWith(QLatin1Char('\n') + c.page.toDisplayString())) << qPrintable(expected);
+    }
+}
+
+// The first start's install notice and the page of an automatic check are the
+// program's own doing: when they cannot be shown, nothing is said.
+TEST_F(CorviskWindow, PagesTheProgramOpensByItselfStaySilentWithoutABrowser) {
+    server.answer("/update/newver.php", {200, "v=20131201&u=http://dl.test/new", false, {}});
+    fakes.opener.result = false;
+    make();
+    window->web().TimerUpdate.stop();
+    window->registerShell(shell());
+    window->show();
+    ASSERT_TRUE(runUntil([&] { return !fakes.opener.urls.isEmpty(); }));
+    EXPECT_EQ(fakes.opener.urls, QList<QUrl>{WebQueries::corviskInstallNotice(server.base(), window->web().machine())});
+    window->web().TimerUpdateTimer();
+    ASSERT_TRUE(runUntil([&] { return !window->web().checkRunning(); }));
+    EXPECT_EQ(fakes.opener.urls.value(1), WebQueries::productPage(server.base(), WebQueries::kCorviskProduct));
+    EXPECT_EQ(fakes.prompts.texts(), QStringList{LangDialogFindNewVer});
 }
 
 TEST_F(CorviskWindow, StartedByZandrelChecksNothingAndOpensNothing) {

@@ -6,6 +6,7 @@
 #include <QScreen>
 
 #include "platform/base/QtServices.h"
+#include "tests/support/NoWebBrowser.h"
 #include "tests/support/TempDir.h"
 
 using testing_support::TempDir;
@@ -46,6 +47,16 @@ TEST(QtServices, OpenerHandsUrlsAndFoldersToTheDesktop) {
     ASSERT_EQ(catcher.urls.size(), 2);
     EXPECT_EQ(catcher.urls[0], QUrl(QStringLiteral("https://example.invalid/help")));
     EXPECT_EQ(catcher.urls[1].toLocalFile(), QStringLiteral("/tmp/out folder"));
+}
+
+// Nothing to show a page with (no launcher on the path, no browser variable,
+// or a platform without desktop services) is a failure the callers can tell
+// the user of, not a silent success.
+TEST(QtServices, OpenerSaysWhenNoBrowserCanBeStarted) {
+    testing_support::NoWebBrowser none;
+    DesktopUrlOpener opener;
+    EXPECT_FALSE(opener.openUrl(QUrl(QStringLiteral("http://127.0.0.1:9/help/index.html"))));
+    EXPECT_FALSE(opener.openUrl(QUrl::fromLocalFile(QStringLiteral("/tmp/help/index.html"))));
 }
 
 TEST(QtServices, PowerActionsAskSystemctlAndReportItsAnswer) {

@@ -7,6 +7,7 @@
 #include "slideshow/ui/dialogs/OptionsFrm.h"
 #include "slideshow/ui/edit/EditFrm.h"
 #include "slideshow/ui/main/CommandTable.h"
+#include "slideshow/ui/main/ExportCommand.h"
 #include "slideshow/ui/main/SorvelLifeCycle.h"
 #include "slideshow/ui/output/MoreSetFrm.h"
 #include "slideshow/ui/output/OutputFrm.h"
@@ -430,72 +431,117 @@ TEST_F(RealWindowTest, RecoveryListsReadAtStartShowInTheWindow) {
     EXPECT_TRUE(w.project().ProjectModified);
 }
 
-// Every settings write a user starts from the window: on a full disk the
-// settings file keeps its old bytes and the user hears its name and the reason.
-TEST_F(RealWindowTest, SettingsWritesOnAFullDiskAreToldAndKeepTheOldFile) {
-    TfrmSorvel& w = open();
+// Every command that writes the settings, each in a run of its own on a full
+// disk: the first failed write of the run is told with the file's name and the
+// reason, and no later one is, neither by the command again nor by another;
+// the settings file keeps its old bytes.
+TEST_F(RealWindowTest, AFailedSettingsWriteIsToldOnceARunWhateverCommandWrites) {
     const QString file = SlideshowSettings::settingsFile();
-    QFile stored(file);
-    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
-    const QByteArray old = stored.readAll();
-    stored.close();
-    ASSERT_GT(old.size(), 16);
     const QString out = dir.file(QStringLiteral("videos"));
     ASSERT_TRUE(QDir().mkpath(out));
-    QAction* tide = nullptr;
-    for (QAction* item : w.templateItems)
-        if (item->data().toInt() == 3) tide = item;
-    ASSERT_TRUE(tide);
-
-    struct Case {
-        const char* name;
-        std::function<void()> act;
+    const auto templateItem = [](TfrmSorvel& w) -> QAction* {
+        for (QAction* item : w.templateItems)
+            if (item->data().toInt() == 3) return item;
+        return nullptr;
     };
-    auto okIn = [](QWidget* modal) {
+    // OK in each dialog the commands open, after a change where one is needed.
+    bool folderInOptions = false;  // the options dialog's own folder button first
+    auto okIn = [&folderInOptions](QWidget* modal) {
         if (auto* options = qobject_cast<TfrmOptions*>(modal)) {
-            options->chkTensile->toggle();
+            if (folderInOptions)
+                options->edtOutputButton->click();
+            else
+                options->chkTensile->toggle();
             options->btnOK->click();
         } else if (auto* encoder = qobject_cast<TfrmSettings*>(modal)) {
             encoder->btnOK->click();
+        } else if (auto* output = qobject_cast<OutputFrm*>(modal)) {
+            output->btnOK->click();
         } else if (auto* dialog = qobject_cast<QDialog*>(modal)) {
             dialog->reject();
         }
     };
-    const Case cases[] = {
-        {"options dialog OK", [&] { w.btnOptions->click(); }},
-        {"encoder settings OK", [&] { w.btnSettings->click(); }},
-        {"template choice",
-         [&] {
+    const struct Case {
+        const char* name;
+        State state;
+        std::function<void(TfrmSorvel&)> act;
+        bool again;  // the command can be given once more in the run
+    } cases[] = {
+        {"adding pictures", State::Empty, [this](TfrmSorvel& w) { addPictures(w, 1); }, true},
+        {"template and Yes",
+         State::Pictures,
+         [&](TfrmSorvel& w) {
              fakes.prompts.queue(Answer::Yes);
-             tide->trigger();
-         }},
-        {"output folder",
-         [&] {
+             templateItem(w)->trigger();
+         },
+         true},
+        {"options OK", State::Empty, [](TfrmSorvel& w) { w.btnOptions->click(); }, true},
+        {"output folder in the options",
+         State::Empty,
+         [&](TfrmSorvel& w) {
+             fakes.fileDialogs.folderResults.push_back(out);
+             folderInOptions = true;
+             w.btnOptions->click();
+             folderInOptions = false;
+         },
+         true},
+        {"output folder", State::Empty,
+         [&](TfrmSorvel& w) {
              fakes.fileDialogs.folderResults.push_back(out);
              w.edtOutputButton->trigger();
-         }},
+         },
+         true},
+        {"encoder settings OK", State::Empty, [](TfrmSorvel& w) { w.btnSettings->click(); }, true},
+        {"export start",
+         State::Pictures,
+         [&](TfrmSorvel& w) {
+             w.edtOutput->setText(out + QLatin1Char('/'));
+             w.btnStartConvert->click();
+             // The video cannot be written either; the run ends with its own message.
+             QElapsedTimer waited;
+             waited.start();
+             while (w.exportCommand->running() && waited.elapsed() < 60000)
+                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+             ASSERT_FALSE(w.exportCommand->running());
+         },
+         true},
+        {"exit", State::Pictures, [](TfrmSorvel& w) { EXPECT_TRUE(w.close()); }, false},
     };
-    const QString expected = SafeWrite::userMessage(Language::writeFailureTexts(), file, SafeWrite::Failure::TooLarge);
-    ASSERT_TRUE(expected.contains(QDir::toNativeSeparators(file)) && expected.contains(LangDialogWriteTooLarge));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        TfrmSorvel& w = open();
+        arrange(w, c.state);
+        const QByteArray old = dir.read(file);
+        ASSERT_GT(old.size(), 16);
+        // In the language the window has loaded.
+        const QString expected =
+            SafeWrite::userMessage(Language::writeFailureTexts(), file, SafeWrite::Failure::TooLarge);
+        ASSERT_TRUE(expected.contains(QDir::toNativeSeparators(file)) && expected.contains(LangDialogWriteTooLarge));
+        const auto settingsErrors = [&] {
+            QStringList texts;
+            for (const auto& shown : fakes.prompts.shown)
+                if (shown.icon == Prompts::Icon::Error && shown.text.contains(QDir::toNativeSeparators(file)))
+                    texts << shown.text;
+            return texts;
+        };
         fakes.prompts.shown.clear();
+        fakes.prompts.defaultAnswer = Answer::No;  // no document is saved at the exit
         {
             ModalDriver driver(okIn);
             testing_support::FileSizeLimit full(16);
-            c.act();
+            c.act(w);
             settle();
+            EXPECT_EQ(settingsErrors(), QStringList{expected}) << "the first failed write of the run";
+            if (c.again) {
+                c.act(w);
+                settle();
+                // Another command that writes: the start folder of the pictures.
+                addPictures(w, 1);
+            }
         }
-        const QStringList errors = [&] {
-            QStringList texts;
-            for (const auto& shown : fakes.prompts.shown)
-                if (shown.icon == Prompts::Icon::Error) texts << shown.text;
-            return texts;
-        }();
-        EXPECT_EQ(errors, QStringList{expected});
-        QFile after(file);
-        ASSERT_TRUE(after.open(QIODevice::ReadOnly));
-        EXPECT_EQ(after.readAll(), old);
+        EXPECT_EQ(settingsErrors(), QStringList{expected}) << "told once a run";
+        EXPECT_EQ(dir.read(file), old);
+        parts = MainWindowParts();
     }
 }
 
