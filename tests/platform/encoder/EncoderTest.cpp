@@ -196,7 +196,8 @@ TEST_F(EncoderTest, RateConversionDropsAndRepeatsFramesByTime) {
         RecordingHook hook;
         enc.setEvents(&ev);
         ASSERT_EQ(enc.addTask(frames, std::string("-f frameinput -s 64*48 -r ") + c.inputRate), 0);
-        const std::string out = path("rate.avi");
+        // A file of its own each: a finished video never replaces the one before.
+        const std::string out = path(("rate" + std::to_string(&c - cases) + ".avi").c_str());
         const std::string options = std::string("-c:v mpeg4 -q:v 5 -r ") + c.outputRate + " -t " + c.duration;
         ASSERT_EQ(enc.setOutput(0, out, {options, &hook}), 0) << enc.lastError();
         ASSERT_TRUE(enc.start());
