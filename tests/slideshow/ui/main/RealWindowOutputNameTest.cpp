@@ -136,7 +136,7 @@ TEST_F(OutputNameTest, AFileMadeDuringTheExportIsNeverReplaced) {
     EXPECT_EQ(dir.read(QStringLiteral("出力/") + QFileInfo(target).fileName()), others);
     EXPECT_TRUE(playable(QDir(out).filePath(numbered)));
     EXPECT_EQ(filesIn(out), (QStringList{QFileInfo(target).fileName(), numbered}));
-    EXPECT_NE(LangStatusFinishedRenamed, QStringLiteral("Finished: another file took the name meanwhile, so the video was saved as %s"))
+    EXPECT_NE(LangStatusFinishedRenamed, QStringLiteral("Finished: the video was saved as %s (another file took its name meanwhile)"))
         << "the status line speaks the shipped language";
 }
 
