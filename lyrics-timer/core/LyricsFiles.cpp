@@ -52,20 +52,27 @@ std::pair<QString, QString> splitTaggedLine(const QString& line)
     return {line.mid(1, close - 1), line.mid(close + 1)};
 }
 
+// The lines a builder gives; nothing, and the reason in the result, when a
+// time cannot be read.
+template <typename Build>
+std::optional<QStringList> compose(const QString& fileName, Build build, SaveResult& failed)
+{
+    try {
+        return build();
+    } catch (const TimeConversionError& e) {
+        failed.status = SaveStatus::ComposeFailed;
+        failed.fileName = fileName;
+        failed.error = QString::fromStdString(e.what());
+        return std::nullopt;
+    }
+}
+
 template <typename Build>
 SaveResult composeAndWrite(const QString& fileName, Build build)
 {
-    QStringList lines;
-    try {
-        lines = build();
-    } catch (const TimeConversionError& e) {
-        SaveResult r;
-        r.status = SaveStatus::ComposeFailed;
-        r.fileName = fileName;
-        r.error = QString::fromStdString(e.what());
-        return r;
-    }
-    return WriteLyricsFile(fileName, lines);
+    SaveResult r;
+    const std::optional<QStringList> lines = compose(fileName, build, r);
+    return lines ? WriteLyricsFile(fileName, *lines) : r;
 }
 
 bool isInteger(const QString& s)
@@ -246,7 +253,11 @@ SrtReadResult ReadSrtLines(const QStringList& lines)
     SrtReadResult r;
     bool timed = false;
     std::int64_t start = 0, end = 0;
-    for (const QString& line : lines) {
+    int entryLine = 0;         // where the untimed entry being read begins; 0: none yet
+    bool entryCounted = false; // it has a text and is in untimedEntries
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString& line = lines[i];
+        const int number = int(i) + 1;
         const QString trimmed = line.trimmed();
         if (isInteger(trimmed))
             continue;
@@ -255,16 +266,24 @@ SrtReadResult ReadSrtLines(const QStringList& lines)
             const auto s = TryParseSrtTime(line.left(at).trimmed());
             const auto e = TryParseSrtTime(line.mid(at + arrow.size(), 20).trimmed());
             timed = s && e;
+            entryCounted = false;
             if (timed) {
                 start = *s;
                 end = *e;
             } else {
                 ++r.badTimeLines;
+                entryLine = number;
             }
             continue;
         }
         if (trimmed.isEmpty())
             continue;
+        // An entry counts as left out by its texts: a damaged time line
+        // before an empty entry loses nothing.
+        if (!timed && !entryCounted) {
+            r.untimedEntries.push_back(entryLine > 0 ? entryLine : number);
+            entryCounted = true;
+        }
         r.lines.push_back({timed ? start : 0, timed ? end : 0, line, timed});
     }
     return r;
@@ -468,7 +487,8 @@ QString TargetExtension(ConversionKind kind)
 }
 
 ConversionResult ConvertLyricsFile(ConversionKind kind, const QString& inputName, const QString& outputName,
-                                   const std::function<bool(int linesRead)>& goOnWhenCut)
+                                   const std::function<bool(int linesRead)>& goOnWhenCut,
+                                   const std::function<bool(const ConversionResult&)>& goOnWhenSkipping)
 {
     ConversionResult result;
     std::optional<QStringList> source;
@@ -492,9 +512,14 @@ ConversionResult ConvertLyricsFile(ConversionKind kind, const QString& inputName
     SrtReadResult srt;
     if (SourceExtension(kind) == QLatin1String(".srt")) {
         srt = ReadSrtLines(*source);
-        result.skippedItems = srt.badTimeLines;
+        // Only the LRC output needs times; TXT keeps every text line.
+        if (kind == ConversionKind::SrtToLrc) {
+            result.skippedLines = srt.untimedEntries;
+            result.skippedItems = int(srt.untimedEntries.size());
+        }
     }
-    const SaveResult saved = composeAndWrite(outputName, [&]() -> QStringList {
+    SaveResult composed;
+    const std::optional<QStringList> lines = compose(outputName, [&]() -> QStringList {
         switch (kind) {
         case ConversionKind::AksToLrc: return BuildKaraokeLrc(*source, {});
         case ConversionKind::AksToSrt: return BuildKaraokeSrt(*source);
@@ -505,7 +530,18 @@ ConversionResult ConvertLyricsFile(ConversionKind kind, const QString& inputName
         case ConversionKind::SrtToTxt: return BuildSrtToTxt(srt);
         }
         return {};
-    });
+    }, composed);
+    if (!lines) {
+        result.status = composed.status;
+        result.error = composed.error;
+        return result;
+    }
+    // With nothing left to write there is nothing to decide: the empty result says it.
+    if (result.skippedItems > 0 && !lines->isEmpty() && goOnWhenSkipping && !goOnWhenSkipping(result)) {
+        result.declined = true;
+        return result;
+    }
+    const SaveResult saved = WriteLyricsFile(outputName, *lines);
     result.status = saved.status;
     result.error = saved.error;
     result.failure = saved.failure;

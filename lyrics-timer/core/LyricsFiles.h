@@ -85,6 +85,10 @@ struct SrtEntryLine {
 struct SrtReadResult {
     std::vector<SrtEntryLine> lines;
     int badTimeLines = 0;  // time lines that could not be read; their texts are not timed
+    // The entries whose texts have no readable time, by the file's line number
+    // (1 first) of their damaged time line, or of their first text line when no
+    // time line came before them.
+    std::vector<int> untimedEntries;
 };
 SrtReadResult ReadSrtLines(const QStringList& lines);
 
@@ -126,7 +130,8 @@ enum class ConversionKind { AksToLrc, AksToSrt, AksToTxt, LrcToSrt, LrcToTxt, Sr
 struct ConversionResult {
     SaveStatus status = SaveStatus::Empty;
     bool inputUnreadable = false;  // the input could not be read (or is no AKS of ours)
-    int skippedItems = 0;          // SRT time lines that could not be read
+    int skippedItems = 0;          // entries left out of the output (SRT entries without a readable time)
+    std::vector<int> skippedLines; // where they are: line numbers in the input, 1 first, ascending
     bool endsEarly = false;        // the input was cut short; linesRead lines came before the cut
     int linesRead = 0;
     bool declined = false;         // not converted, as asked: nothing written
@@ -138,9 +143,13 @@ struct ConversionResult {
 // AKS -> LRC (without information lines), SRT, TXT; LRC -> SRT, TXT;
 // SRT -> LRC, TXT. The output is written under outputName as given. An input
 // that ends early is converted from its complete lines only when
-// goOnWhenCut(lines read), asked before anything is written, says so.
+// goOnWhenCut(lines read), asked before anything is written, says so; one
+// whose entries would be left out only when goOnWhenSkipping(the result, with
+// skippedItems and skippedLines) says so, asked once the output is composed
+// and holds something, before it is written.
 ConversionResult ConvertLyricsFile(ConversionKind kind, const QString& inputName, const QString& outputName,
-                                   const std::function<bool(int linesRead)>& goOnWhenCut = {});
+                                   const std::function<bool(int linesRead)>& goOnWhenCut = {},
+                                   const std::function<bool(const ConversionResult&)>& goOnWhenSkipping = {});
 // ".aks", ".lrc", ".srt" or ".txt".
 QString SourceExtension(ConversionKind kind);
 QString TargetExtension(ConversionKind kind);

@@ -42,6 +42,22 @@ QString writeFailureText(const QString& failed, SaveStatus status, const QString
     return failed + QLatin1Char('\n') + SafeWrite::userMessage(LyricsLanguage::writeFailureTexts(), file, failure);
 }
 
+// Which entries a conversion leaves out: how many, and their line numbers
+// (the first few of a long list).
+QString skippedText(const QString& inputName, const ConversionResult& result) {
+    constexpr int kShownLines = 10;
+    QStringList numbers;
+    for (int line : result.skippedLines) {
+        if (numbers.size() == kShownLines) {
+            numbers << QStringLiteral("…");
+            break;
+        }
+        numbers << QString::number(line);
+    }
+    return DelphiFormat::format(LangDialogConvertSkipped,
+                                {inputName, result.skippedItems, numbers.join(QStringLiteral(", "))});
+}
+
 }  // namespace
 
 QString SaveConvert::saveFilter(std::uint8_t mode) {
@@ -161,14 +177,25 @@ bool SaveConvert::runConversion(ConversionKind kind, const QString& inputName, c
         deps_.prompts->warn(DelphiFormat::format(LangDialogFileTooLarge, {inputName, MaxTextFileSizeMiB}));
         return false;
     }
-    // A file cut short is no file to convert quietly: the user hears how much
-    // of it there is before anything is written.
-    const ConversionResult result = ConvertLyricsFile(kind, inputName, outputName, [&](int linesRead) {
-        return deps_.prompts->confirm(DelphiFormat::format(LangDialogConvertEndsEarly, {inputName, linesRead}));
-    });
+    // A file cut short, or one whose entries would be left out, is no file to
+    // convert quietly: the user hears what is missing before anything is written.
+    const ConversionResult result = ConvertLyricsFile(
+        kind, inputName, outputName,
+        [&](int linesRead) {
+            return deps_.prompts->confirm(DelphiFormat::format(LangDialogConvertEndsEarly, {inputName, linesRead}));
+        },
+        [&](const ConversionResult& skipping) {
+            return deps_.prompts->confirm(skippedText(inputName, skipping) + QLatin1Char('\n') +
+                                          LangDialogConvertSkippedGoOn);
+        });
     if (result.declined) return false;
     if (!result.ok()) {
-        deps_.prompts->error(writeFailureText(LangDialogConvertFailed, result.status, outputName, result.failure));
+        QString text = writeFailureText(LangDialogConvertFailed, result.status, outputName, result.failure);
+        if (result.endsEarly && result.linesRead == 0)
+            text += QLatin1Char('\n') + DelphiFormat::format(LangDialogConvertNoWholeLine, {inputName});
+        else if (result.skippedItems > 0)
+            text += QLatin1Char('\n') + skippedText(inputName, result);
+        deps_.prompts->error(text);
         return false;
     }
     deps_.prompts->show(LangDialogConvertSucceed, Prompts::Icon::Information, Prompts::Buttons::Ok);

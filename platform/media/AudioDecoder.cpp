@@ -25,6 +25,7 @@ struct AudioDecoder::Private {
     int blockSize = 0;
     int blockPos = 0;
     QString error;
+    MediaFault fault = MediaFault::None;
 
     ~Private() {
         swr_free(&resampler);
@@ -43,6 +44,7 @@ struct AudioDecoder::Private {
 
     int failWith(const QString& text) {
         error = text;
+        fault = source.fault() != MediaFault::None ? source.fault() : MediaFault::Damaged;
         return -1;
     }
 
@@ -53,6 +55,7 @@ struct AudioDecoder::Private {
                                                           : source.codec()->ch_layout.nb_channels;
         if (channels <= 0) {
             error = QStringLiteral("Invalid channel count");
+            fault = MediaFault::Damaged;
             return false;
         }
         if (f->ch_layout.nb_channels > 0 && f->ch_layout.order != AV_CHANNEL_ORDER_UNSPEC)
@@ -63,6 +66,7 @@ struct AudioDecoder::Private {
         if (rate <= 0) {
             av_channel_layout_uninit(&layout);
             error = QStringLiteral("Invalid sample rate");
+            fault = MediaFault::Damaged;
             return false;
         }
         if (resampler && f->format == inFormat && rate == inRate &&
@@ -86,6 +90,7 @@ struct AudioDecoder::Private {
             swr_free(&resampler);
             inFormat = -1;
             error = MediaLayer::errorText(r);
+            fault = MediaFault::Damaged;
             return false;
         }
         return true;
@@ -132,7 +137,10 @@ struct AudioDecoder::Private {
     // Bytes pending in the current block, decoding the next when it is used up.
     int pending() {
         if (blockPos < blockSize) return blockSize - blockPos;
-        if (!source.isOpen()) return failWith(QStringLiteral("No file is open"));
+        if (!source.isOpen()) {
+            error = QStringLiteral("No file is open");
+            return -1;
+        }
         return decodeBlock();
     }
 };
@@ -145,19 +153,31 @@ bool AudioDecoder::open(const QString& path) {
     close();
     if (!d->frame) {
         d->error = MediaLayer::errorText(AVERROR(ENOMEM));
+        d->fault = MediaFault::Damaged;
         return false;
     }
     if (!d->source.open(path, AVMEDIA_TYPE_AUDIO, false)) {
         d->error = d->source.lastError();
+        d->fault = d->source.fault();
         return false;
     }
     return true;
+}
+
+MediaFault AudioDecoder::openSong(const QString& path) {
+    if (!open(path)) return d->fault;
+    // Text FFmpeg reads as subtitles (an LRC file) has streams, but none of sound or pictures.
+    if (!hasAudio()) return d->source.streamCount(AVMEDIA_TYPE_VIDEO) > 0 ? MediaFault::NoStream : MediaFault::NotMedia;
+    // A file FFmpeg guesses a format for may still hold no sound it can decode.
+    if (available(BytesPerSampleFrame) > 0) return MediaFault::None;
+    return d->fault != MediaFault::None ? d->fault : MediaFault::Damaged;
 }
 
 void AudioDecoder::close() {
     d->source.close();
     d->resetOutput();
     d->error.clear();
+    d->fault = MediaFault::None;
 }
 
 bool AudioDecoder::isOpen() const { return d->source.isOpen(); }
@@ -223,10 +243,14 @@ bool AudioDecoder::seekToStart() {
     d->resetOutput();
     if (!d->source.rewind()) {
         d->error = d->source.lastError();
+        d->fault = d->source.fault();
         return false;
     }
     d->error.clear();
+    d->fault = MediaFault::None;
     return true;
 }
 
 QString AudioDecoder::lastError() const { return d->error; }
+
+MediaFault AudioDecoder::fault() const { return d->fault; }

@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+#include "platform/media/MediaFault.h"
+
 #include <cstdint>
 #include <memory>
 
@@ -21,6 +23,11 @@ public:
     // Opens a file. A readable file without sound opens too (hasAudio() is
     // false and read() gives nothing). On failure see lastError().
     bool open(const QString& path);
+    // Opens path as a song: a file with sound whose first block decodes, kept
+    // open on it. Otherwise why it is none (NoStream for pictures or a video
+    // without sound, NotMedia for a file with neither, such as lyrics);
+    // lastError() then has FFmpeg's words where there are any.
+    MediaFault openSong(const QString& path);
     void close();
     bool isOpen() const;
     QString fileName() const;
@@ -54,6 +61,8 @@ public:
     bool seekToStart();
 
     QString lastError() const;
+    // Why the last open, read or seek failed; None after a success.
+    MediaFault fault() const;
 
 private:
     struct Private;

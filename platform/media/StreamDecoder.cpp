@@ -26,13 +26,14 @@ void StreamDecoder::close() {
     firstPacketTime_ = AV_NOPTS_VALUE;
 }
 
-bool StreamDecoder::fail(const QString& text) {
+bool StreamDecoder::fail(MediaFault fault, const QString& text) {
     error_ = text;
+    fault_ = fault;
     close();
     return false;
 }
 
-bool StreamDecoder::failCode(int averror) { return fail(MediaLayer::errorText(averror)); }
+bool StreamDecoder::failCode(MediaFault fault, int averror) { return fail(fault, MediaLayer::errorText(averror)); }
 
 bool StreamDecoder::open(const QString& path, AVMediaType kind, bool streamRequired) {
     close();
@@ -40,9 +41,10 @@ bool StreamDecoder::open(const QString& path, AVMediaType kind, bool streamRequi
     kind_ = kind;
     streamRequired_ = streamRequired;
     error_.clear();
+    fault_ = MediaFault::None;
 
     QString initError;
-    if (!MediaLayer::ensureInitialised(&initError)) return fail(initError);
+    if (!MediaLayer::ensureInitialised(&initError)) return fail(MediaFault::Library, initError);
 
     // Only local files: the "file:" prefix keeps a name such as "http:x.mp3"
     // a file name, and the white list stops playlists inside a file from
@@ -52,38 +54,42 @@ bool StreamDecoder::open(const QString& path, AVMediaType kind, bool streamRequi
     av_dict_set(&options, "protocol_whitelist", "file", 0);
     int r = avformat_open_input(&format_, url.constData(), nullptr, &options);
     av_dict_free(&options);
-    if (r < 0) return failCode(r);
+    if (r < 0) return failCode(MediaFaults::ofOpening(path, r), r);
     r = avformat_find_stream_info(format_, nullptr);
-    if (r < 0) return failCode(r);
+    if (r < 0) return failCode(MediaFault::Damaged, r);
 
     const AVCodec* decoder = nullptr;
     const int index = av_find_best_stream(format_, kind, -1, -1, &decoder, 0);
     if (index < 0) {
         if (index == AVERROR_STREAM_NOT_FOUND && !streamRequired) {
             packet_ = av_packet_alloc();
-            if (!packet_) return failCode(AVERROR(ENOMEM));
+            if (!packet_) return failCode(MediaFault::Damaged, AVERROR(ENOMEM));
             return true;
         }
-        return failCode(index);
+        const MediaFault fault = index == AVERROR_STREAM_NOT_FOUND    ? MediaFault::NoStream
+                                 : index == AVERROR_DECODER_NOT_FOUND ? MediaFault::Unsupported
+                                                                      : MediaFault::Damaged;
+        return failCode(fault, index);
     }
     stream_ = format_->streams[index];
     for (unsigned i = 0; i < format_->nb_streams; ++i)
         if (static_cast<int>(i) != index) format_->streams[i]->discard = AVDISCARD_ALL;
 
     packet_ = av_packet_alloc();
-    if (!packet_) return failCode(AVERROR(ENOMEM));
+    if (!packet_) return failCode(MediaFault::Damaged, AVERROR(ENOMEM));
     return openCodec(decoder);
 }
 
 bool StreamDecoder::openCodec(const AVCodec* decoder) {
     codec_ = avcodec_alloc_context3(decoder);
-    if (!codec_) return failCode(AVERROR(ENOMEM));
+    if (!codec_) return failCode(MediaFault::Damaged, AVERROR(ENOMEM));
     int r = avcodec_parameters_to_context(codec_, stream_->codecpar);
-    if (r < 0) return failCode(r);
+    if (r < 0) return failCode(MediaFault::Damaged, r);
     codec_->pkt_timebase = stream_->time_base;
     if (kind_ == AVMEDIA_TYPE_VIDEO) codec_->thread_count = 0;  // as many as the machine has
     r = avcodec_open2(codec_, decoder, nullptr);
-    if (r < 0) return failCode(r);
+    // Parameters a decoder refuses (no sample rate, no channels) come from a damaged header.
+    if (r < 0) return failCode(MediaFault::Damaged, r);
     return true;
 }
 
@@ -101,6 +107,7 @@ StreamDecoder::Result StreamDecoder::receive(AVFrame* frame) {
             if (readError_ != 0) {
                 failed_ = true;
                 error_ = MediaLayer::errorText(readError_);
+                fault_ = MediaFault::Damaged;
                 return Result::Error;
             }
             return Result::End;
@@ -110,6 +117,7 @@ StreamDecoder::Result StreamDecoder::receive(AVFrame* frame) {
             if (++errors > MaxDecodeErrors) {
                 failed_ = true;
                 error_ = MediaLayer::errorText(r);
+                fault_ = MediaFault::Damaged;
                 return Result::Error;
             }
             continue;
@@ -137,6 +145,7 @@ StreamDecoder::Result StreamDecoder::receive(AVFrame* frame) {
                 av_packet_unref(packet_);
                 failed_ = true;
                 error_ = MediaLayer::errorText(r);
+                fault_ = MediaFault::Damaged;
                 return Result::Error;
             }
         }
@@ -169,6 +178,7 @@ bool StreamDecoder::rewind() {
     draining_ = ended_ = failed_ = false;
     readError_ = 0;
     error_.clear();
+    fault_ = MediaFault::None;
     return true;
 }
 

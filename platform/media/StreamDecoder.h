@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+#include "platform/media/MediaFault.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -37,6 +39,8 @@ public:
 
     QString path() const { return path_; }
     QString lastError() const { return error_; }
+    // Why the last open or receive failed; None after a success.
+    MediaFault fault() const { return fault_; }
     AVFormatContext* format() const { return format_; }
     AVStream* stream() const { return stream_; }
     AVCodecContext* codec() const { return codec_; }
@@ -50,8 +54,8 @@ public:
 
 private:
     bool openCodec(const AVCodec* decoder);
-    bool fail(const QString& text);
-    bool failCode(int averror);
+    bool fail(MediaFault fault, const QString& text);
+    bool failCode(MediaFault fault, int averror);
 
     QString path_;
     AVMediaType kind_ = AVMEDIA_TYPE_UNKNOWN;
@@ -67,4 +71,5 @@ private:
     int64_t firstPacketTime_ = AV_NOPTS_VALUE;  // its dts (else pts), stream time base
     int readError_ = 0;  // a demuxing error met before the end; reported after the drain
     QString error_;
+    MediaFault fault_ = MediaFault::None;
 };

@@ -27,13 +27,16 @@ AudioPlayer::~AudioPlayer() { close(); }
 
 bool AudioPlayer::open(const QString& path, bool paused) {
     close();
+    fault_ = MediaFault::None;
     auto decoder = std::make_unique<AudioDecoder>();
     if (!decoder->open(path)) {
         error_ = decoder->lastError();
+        fault_ = decoder->fault();
         return false;
     }
     if (!decoder->hasAudio()) {
         error_ = QStringLiteral("The file has no sound");
+        fault_ = MediaFault::NoStream;
         return false;
     }
     {
@@ -104,6 +107,7 @@ int64_t AudioPlayer::durationUs() const { return duration_; }
 AudioPlayer::State AudioPlayer::state() const { return state_; }
 bool AudioPlayer::isPlaying() const { return state_ == State::Play || state_ == State::Resume; }
 QString AudioPlayer::lastError() const { return error_; }
+MediaFault AudioPlayer::fault() const { return fault_; }
 int64_t AudioPlayer::nowUs() const { return output_->nowUs(); }
 
 int64_t AudioPlayer::positionUs() const {

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/media/MediaFault.h"
 #include "platform/player/AudioClock.h"
 #include "platform/player/AudioOutput.h"
 
@@ -75,6 +76,9 @@ public:
     void setPumpInterval(int ms);
 
     QString lastError() const;
+    // Why the last open failed when the file was at fault; None when it
+    // opened, or when the sound device would not.
+    MediaFault fault() const;
 
     // Sound decoded ahead of the device.
     static constexpr int64_t AheadFrames = 44100;  // 1 s
@@ -103,6 +107,7 @@ private:
     int pumpInterval_ = 20;
     State state_ = State::Closed;
     QString error_;
+    MediaFault fault_ = MediaFault::None;
     int64_t duration_ = 0;
     int64_t lastReported_ = -1;
     bool outputOpen_ = false;

@@ -10,6 +10,7 @@
 #include "platform/encoder/EncoderError.h"
 #include "platform/media/AudioDecoder.h"
 #include "slideshow/project/Language.h"
+#include "slideshow/project/MediaAdding.h"
 #include "slideshow/project/MyRec.h"
 #include "slideshow/project/Profile.h"
 
@@ -309,7 +310,7 @@ bool BuildEncoderJob(EncoderJobContext& c, EncoderSettings& s, OutputOptionsReco
     if (haveSong) {
         if (!c.FFDecoder.open(state.FirstSongFile)) {
             log(c.FFDecoder.lastError());
-            errorBox(LangDialogError + QStringLiteral(" : ") + LangDialogNoAudioFile);
+            errorBox(SongUnreadableText(state.FirstSongFile, c.FFDecoder.fault()));
             return false;
         }
         state.WaveInputOptions = QStringLiteral("-f waveinput -ar ") + QString::number(AudioDecoder::SampleRate) +

@@ -9,6 +9,7 @@ extern "C" {
 }
 
 #include "platform/media/AudioDecoder.h"
+#include "slideshow/project/MediaAdding.h"
 #include "slideshow/project/MyRec.h"
 #include "slideshow/project/PicPram.h"
 
@@ -31,6 +32,7 @@ int DecoderAudioSource::read(uint8_t* buffer, int maxBytes) { return decoder_ ? 
 int DecoderAudioSource::available(int maxBytes) { return decoder_ ? decoder_->available(maxBytes) : -1; }
 bool DecoderAudioSource::seekToStart() { return decoder_ && decoder_->seekToStart(); }
 QString DecoderAudioSource::lastError() const { return decoder_ ? decoder_->lastError() : QString(); }
+MediaFault DecoderAudioSource::fault() const { return decoder_ ? decoder_->fault() : MediaFault::Damaged; }
 
 // ---- the schedule ----
 
@@ -164,6 +166,8 @@ struct ExportAudio::Deferred {
     QString log;
     bool songFailed = false;
     QString songError;
+    QString songFile;
+    MediaFault songFault = MediaFault::None;
 };
 
 ExportAudio::ExportAudio(ExportAudioSetup setup, std::shared_ptr<ExportSchedule> schedule,
@@ -232,7 +236,7 @@ int ExportAudio::WIAReadWaveData(uint8_t* data, int frameSize, int64_t ts) {
     if (!out.log.isEmpty() && services_.log) services_.log(out.log);
     if (out.songFailed) {
         if (services_.log) services_.log(out.songError);
-        if (services_.showError) services_.showError(setup_.ErrorText + QStringLiteral(" : ") + out.songError);
+        if (services_.showError) services_.showError(SongUnreadableText(out.songFile, out.songFault));
     }
     return result;
 }
@@ -305,6 +309,8 @@ int ExportAudio::withSongs(uint8_t* data, int frameSize, int64_t ts, std::unique
             if (m <= 0) {
                 out.songFailed = true;
                 out.songError = song.lastError();
+                out.songFile = song.fileName();
+                out.songFault = song.fault();
                 return -1;
             }
         }

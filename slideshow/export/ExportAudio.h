@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/encoder/EncoderTypes.h"
+#include "platform/media/MediaFault.h"
 #include "slideshow/lyrics/LyricHooks.h"
 
 class AudioDecoder;
@@ -37,6 +38,8 @@ public:
     virtual int available(int maxBytes) = 0;
     virtual bool seekToStart() = 0;
     virtual QString lastError() const = 0;
+    // Why the last open or read failed.
+    virtual MediaFault fault() const { return MediaFault::Damaged; }
 };
 
 // The platform's decoder behind that interface.
@@ -53,6 +56,7 @@ public:
     int available(int maxBytes) override;
     bool seekToStart() override;
     QString lastError() const override;
+    MediaFault fault() const override;
 
 private:
     std::shared_ptr<AudioDecoder> decoder_;
@@ -148,8 +152,6 @@ struct ExportAudioSetup {
     int64_t TrailerDuration = 0;  // T
     bool TrailerMute = false;
 
-    QString ErrorText = QStringLiteral("Error");  // the language's [Dialog] Error
-
     // Song rows 0 .. musicCount - 1 of the table (files and lyrics styles).
     void takeSongs(const PicPram& table, int musicCount);
 };
@@ -163,7 +165,8 @@ struct ExportAudioServices {
     // Both are called on the encoder's worker, without any lock held; they must
     // not wait for the main thread (post to it instead).
     std::function<void(const QString&)> log;        // the log memo
-    std::function<void(const QString&)> showError;  // an error box with the application title
+    std::function<void(const QString&)> showError;  // an error box with the application title (a song that
+                                                    // stops decoding: SongUnreadableText)
 };
 
 // The wave input of the export: WIAReadWaveData is asked for one packet at a

@@ -568,7 +568,6 @@ ExportRunner::Outcome ExportRunner::prepare(ExportOrder& order, const ExportPlan
     sound.TrailerFileName = extras.TrailerFileName;
     sound.TrailerDuration = job.TrailerDuration;
     sound.TrailerMute = extras.TrailerMute;
-    sound.ErrorText = LangDialogError;
     ExportAudioServices soundServices;
     if (plan.MusicCount > 0) soundServices.song = DecoderAudioSource::borrow(d->songDecoder);
     // Lyrics: the settings' styles first, then the first song's tables and style

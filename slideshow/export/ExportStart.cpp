@@ -10,6 +10,7 @@
 #include "slideshow/export/FrameProducer.h"
 #include "slideshow/project/Language.h"
 #include "slideshow/project/ListStatus.h"
+#include "slideshow/project/MediaAdding.h"
 #include "slideshow/project/Profile.h"
 #include "slideshow/project/Settings.h"
 
@@ -76,28 +77,13 @@ bool PictureDecodes(const QString& fileName) {
     return pictureIsComplete(fileName, format);
 }
 
-namespace {
-
-// Whether a song file opens with sound that decodes; decoder stays open on it.
-bool songDecodes(AudioDecoder& decoder, const QString& fileName) {
-    // A file FFmpeg guesses a format for may still hold no sound it can decode.
-    return decoder.open(fileName) && decoder.hasAudio() && decoder.available(AudioDecoder::BytesPerSampleFrame) > 0;
-}
-
-// Containers round their lengths; only a song short by more than this counts
-// as found shorter.
-constexpr int64_t kSongLengthSlack = 250000;
-
-}  // namespace
-
 bool SourceProblems::names(const QString& file) const {
     const QString shown = QDir::toNativeSeparators(file);
     return !file.isEmpty() && (missing.contains(shown) || unreadable.contains(shown));
 }
 
 int64_t SourceProblems::plannedLength(const TMyRec& song) const {
-    const int64_t holds = soundLengths.value(song.ImageFileName, 0);
-    return holds > 0 && holds + kSongLengthSlack < song.MusicDuration ? holds : song.MusicDuration;
+    return SongLengthHeld(song.MusicDuration, soundLengths.value(song.ImageFileName, 0));
 }
 
 bool SourceProblems::shortensSongs(const MyRecList& songs) const {
@@ -127,7 +113,7 @@ SourceProblems FindSourceProblems(const MyRecList& pictures, const MyRecList& so
             problems.unreadable << shown;
         } else if (kind == Song) {
             AudioDecoder decoder;
-            if (songDecodes(decoder, file))
+            if (decoder.openSong(file) == MediaFault::None)
                 problems.soundLengths.insert(file, decoder.soundLengthUs());
             else
                 problems.unreadable << shown;

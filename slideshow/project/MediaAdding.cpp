@@ -1,7 +1,6 @@
 #include "slideshow/project/MediaAdding.h"
 
-#include "platform/media/VideoDecoder.h"
-
+#include "platform/base/DelphiFormat.h"
 #include "platform/base/Services.h"
 #include "platform/media/AudioDecoder.h"
 #include "platform/media/MediaLayer.h"
@@ -158,6 +157,33 @@ void GetMediaInfo(const QString& FileName, int64_t& Duration) {
     Duration = info ? info->durationUs.value_or(0) : 0;
 }
 
+namespace {
+// Containers round their lengths; only a song short by more than this counts
+// as holding less than its header says.
+constexpr int64_t SongLengthSlack = 250000;
+}  // namespace
+
+int64_t SongLengthHeld(int64_t headerUs, int64_t holdsUs) {
+    return holdsUs > 0 && holdsUs + SongLengthSlack < headerUs ? holdsUs : headerUs;
+}
+
+QString SongUnreadableText(const QString& path, MediaFault fault) {
+    QString reason;
+    switch (fault) {
+    case MediaFault::Library: reason = LangDialogLoadLibErr.trimmed(); break;
+    case MediaFault::Missing: reason = LangDialogMediaMissing; break;
+    case MediaFault::NoAccess: reason = LangDialogMediaNoAccess; break;
+    case MediaFault::Empty: reason = LangDialogMediaEmpty; break;
+    case MediaFault::NotMedia: reason = LangDialogMediaNotMedia; break;
+    case MediaFault::Unsupported: reason = LangDialogMediaUnsupported; break;
+    case MediaFault::NoStream: reason = LangDialogNotAudio; break;
+    case MediaFault::None:
+    case MediaFault::Damaged: reason = LangDialogMediaDamaged; break;
+    }
+    const QString file = QStringLiteral("\n\n") + QDir::toNativeSeparators(path) + QStringLiteral("\n\n");
+    return DelphiFormat::format(LangDialogSongUnreadable, {file, reason});
+}
+
 QSize ParseSizeText(const QString& text) {
     const int star = text.indexOf(QLatin1Char('*'));
     if (star < 0) return {leadingInt(text), 0};
@@ -252,18 +278,17 @@ int AddSongsToList(const QStringList& Files, AddingTarget& target, const SongAdd
     int added = 0;
     for (const QString& path : Files) {
         AudioDecoder decoder;
-        if (!decoder.open(path)) {
-            const QString error = decoder.lastError();
-            if (log) log(error);
-            prompts.error(LangDialogError + QStringLiteral(" : ") + error);
-            break;
-        }
-        if (!decoder.hasAudio()) {
-            prompts.error(LangDialogNotAudio);
+        if (const MediaFault fault = decoder.openSong(path); fault != MediaFault::None) {
+            if (log && !decoder.lastError().isEmpty())
+                log(QDir::toNativeSeparators(path) + QStringLiteral(": ") + decoder.lastError());
+            prompts.error(SongUnreadableText(path, fault));
             break;
         }
         TMyRec D;
-        GetMediaInfo(path, D.MusicDuration);
+        int64_t header = 0;
+        GetMediaInfo(path, header);
+        // Listed, saved and planned at the length the export plays.
+        D.MusicDuration = SongLengthHeld(header, decoder.soundLengthUs());
         // The list shows the part before the bracket.
         D.MusicFormat = decoder.codecDescription();
         decoder.close();

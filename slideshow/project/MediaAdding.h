@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/media/MediaFault.h"
 #include "slideshow/project/ListNodes.h"
 #include "slideshow/project/MyRec.h"
 #include "slideshow/project/Settings.h"
@@ -59,6 +60,16 @@ void GetVideoInfo(TMyRec& Data);
 // stays as it was when the file does not exist.
 void GetMediaInfo(const QString& FileName, int64_t& Duration);
 
+// The length a song is listed and played at, from the length its header gives
+// and the length its sound runs as the file holds it (measured from its
+// packets): the held one when it is shorter by more than containers round
+// (a file cut short keeps its header's length), else the header's.
+int64_t SongLengthHeld(int64_t headerUs, int64_t holdsUs);
+
+// The message for a file that cannot be used as a song: the file, with native
+// separators, and why, in the interface's language.
+QString SongUnreadableText(const QString& path, MediaFault fault);
+
 // "W*H" as the thumbnail window stores sizes; a part that is no number gives 0.
 QSize ParseSizeText(const QString& text);
 
@@ -110,8 +121,8 @@ struct SongAddingOptions {
 };
 
 // Opens and measures each song and adds it to the song list. A song that
-// cannot be opened or has no sound is reported (log line and message) and ends
-// the command there; the songs added before it stay, and the project is marked
+// cannot be opened, has no sound or does not decode is reported (FFmpeg's
+// words to the log, SongUnreadableText to the user) and ends the command there; the songs added before it stay, and the project is marked
 // modified when any was added. Returns the number added.
 int AddSongsToList(const QStringList& Files, AddingTarget& target, const SongAddingOptions& options,
                    Prompts& prompts, const std::function<void(const QString&)>& log);

@@ -75,8 +75,8 @@ int SongListModel::clampColumnWidth(int column, int width) {
     return std::clamp(width, Columns[size_t(column)].minWidth, Columns[size_t(column)].maxWidth);
 }
 
-int SongListModel::lyricsFileColumnWidth(int listWidth, const std::array<int, ColumnCount>& widths) {
-    int rest = listWidth - FillMargin;
+int SongListModel::lyricsFileColumnWidth(int rowWidth, const std::array<int, ColumnCount>& widths) {
+    int rest = rowWidth;
     for (int c = 0; c < ColumnCount; ++c)
         if (c != ColLyricsFile) rest -= widths[size_t(c)];
     // A narrow list would otherwise give the column no or a negative width.

@@ -24,8 +24,6 @@ public:
     };
     static const std::array<ColumnSpec, ColumnCount> Columns;
     static constexpr int NodeHeight = 26;
-    // Room the lyrics file column leaves beside the other columns.
-    static constexpr int FillMargin = 25;
 
     // Pictures of the main window's image list.
     static constexpr int ImageAddLyrics = 15;
@@ -51,9 +49,10 @@ public:
     // selected and the list has the focus.
     std::optional<int32_t> fontColour(int row, int column, bool active) const;
 
-    // Width of the lyrics file column for a list of width listWidth, from the
-    // widths of all columns (its own is ignored), kept within its limits.
-    static int lyricsFileColumnWidth(int listWidth, const std::array<int, ColumnCount>& widths);
+    // Width of the lyrics file column for rows of width rowWidth (the list's
+    // inside, without its frame and scroll bar), from the widths of all
+    // columns (its own is ignored), kept within its limits.
+    static int lyricsFileColumnWidth(int rowWidth, const std::array<int, ColumnCount>& widths);
     // width kept within the limits of column.
     static int clampColumnWidth(int column, int width);
 

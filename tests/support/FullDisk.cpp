@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <linux/capability.h>
@@ -41,8 +42,24 @@ bool writeProcFile(const char* name, const QByteArray& text) {
 
 int threadCount() { return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size()); }
 
-// Enters a user namespace mapping only our own ids, with a mount namespace, and
-// keeps of the rights that gives nothing but mounting.
+// Mounts a small tmpfs on a fresh folder and takes it away again: the only
+// sure answer to whether this process may mount (root in a container may not).
+QString tryMount() {
+    char folder[] = "/tmp/mount-check-XXXXXX";
+    if (!::mkdtemp(folder))
+        return QStringLiteral("no folder to try a mount on (mkdtemp: %1)").arg(QString::fromLocal8Bit(std::strerror(errno)));
+    QString why;
+    if (::mount("tmpfs", folder, "tmpfs", 0, "size=4k") != 0)
+        why = QStringLiteral("mounting a tmpfs failed: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+    else
+        ::umount2(folder, MNT_DETACH);
+    ::rmdir(folder);
+    return why;
+}
+
+// Enters a user namespace mapping only our own ids, with a mount namespace.
+// Any other user than root keeps of the rights that gives nothing but
+// mounting; root keeps its own, so permissions on files hold as before.
 QString enterMountNamespace() {
     if (threadCount() != 1)
         return QStringLiteral("the process already runs %1 threads, and only a process of one thread may enter a "
@@ -55,6 +72,7 @@ QString enterMountNamespace() {
         !writeProcFile("/proc/self/uid_map", QByteArray::number(uid) + ' ' + QByteArray::number(uid) + " 1") ||
         !writeProcFile("/proc/self/gid_map", QByteArray::number(gid) + ' ' + QByteArray::number(gid) + " 1"))
         return QStringLiteral("the user namespace's id maps could not be written");
+    if (uid == 0) return QString();
     __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
     __user_cap_data_struct data[2] = {};
     data[CAP_SYS_ADMIN / 32].effective = data[CAP_SYS_ADMIN / 32].permitted = 1u << (CAP_SYS_ADMIN % 32);
@@ -63,11 +81,20 @@ QString enterMountNamespace() {
     return QString();
 }
 
+// Empty when this process may mount, else why not.
+QString findMountRight() {
+    const QString here = tryMount();
+    if (here.isEmpty()) return QString();
+    const QString inNamespace = enterMountNamespace();
+    if (!inNamespace.isEmpty()) return here + QStringLiteral("; ") + inNamespace;
+    const QString there = tryMount();
+    return there.isEmpty() ? QString() : here + QStringLiteral("; in a namespace of its own: ") + there;
+}
+
 }  // namespace
 
 bool mayMount(QString* why) {
-    if (::geteuid() == 0) return true;
-    static const QString reason = enterMountNamespace();
+    static const QString reason = findMountRight();
     if (why) *why = reason;
     return reason.isEmpty();
 }

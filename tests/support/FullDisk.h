@@ -21,11 +21,13 @@ private:
     void (*previous_)(int) = SIG_DFL;
 };
 
-// Whether this process may mount file systems. Root may; any other user is
-// given the right inside a user and mount namespace of its own, entered on the
-// first call, which must come while the process has one thread (call it at the
-// start of a test). The namespace keeps the user's own id and only the right to
-// mount, so permissions on files hold as before. why (when given) says why not.
+// Whether this process may mount file systems, found by mounting a small tmpfs
+// once (root in a container may lack the right). Where that fails, the process
+// is given the right inside a user and mount namespace of its own, entered on
+// the first call, which must come while the process has one thread (call it at
+// the start of a test). The namespace keeps the user's own id, and for any
+// other user than root only the right to mount, so permissions on files hold
+// as before. why (when given) says why not.
 bool mayMount(QString* why = nullptr);
 
 // A small tmpfs mounted at folder (created), filled up with fill(); writes then

@@ -55,6 +55,36 @@ TEST_F(PlacementOnDesktop, AWindowPlacedAboveTheScreenShowsItsTitleBar) {
     }
 }
 
+// A dialog shown over a framed owner is placed once: the frame of its owner
+// tells what its own will be, so the place it is given when it shows, before
+// the window manager has framed it, already keeps the whole frame on the
+// screen, and the dialog does not jump once it is framed.
+TEST_F(PlacementOnDesktop, ADialogOverAFramedOwnerIsPlacedOnceWhenItShows) {
+    QWidget owner;
+    owner.resize(400, 300);
+    owner.show();
+    expectInside(&owner, area, QStringLiteral("owner"));
+    const struct Case {
+        const char* name;
+        QPoint at;  // asked for the dialog, whose client area is 500 x 300
+    } cases[] = {
+        {"above the screen", {area.center().x() - 250, area.top() - 60}},
+        {"past the bottom right corner", {area.right() - 100, area.bottom() - 100}},
+        {"past the left edge", {area.left() - 30, area.center().y() - 150}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDialog dialog(&owner);
+        dialog.resize(500, 300);
+        dialog.move(c.at);
+        dialog.show();
+        const QRect shown = dialog.geometry();
+        EXPECT_TRUE(waitFor([&] { return frameOf(&dialog).isValid() && !WindowPlacement::settling(&dialog); }));
+        expectInside(&dialog, area, QStringLiteral("dialog"));
+        EXPECT_EQ(dialog.geometry(), shown) << "moved from " << describe(shown) << " to " << describe(dialog.geometry());
+    }
+}
+
 // A dialog the user drags half off the screen as soon as it is framed stays
 // there: the placement still watching it corrects only what its own requests
 // sent before the framing do.

@@ -25,14 +25,14 @@ namespace window_geometry {
 // The desktop of DesktopMain.cpp; null while only listing the tests.
 testing_support::XDesktop* desktop();
 
-// Skips the test when no X server could start at all; fails it when the
-// window manager did not take the screen.
-#define REQUIRE_DESKTOP()                                                                                 \
-    do {                                                                                                  \
-        testing_support::XDesktop* d_ = window_geometry::desktop();                                       \
-        if (!d_ || !d_->serverStarted())                                                                  \
-            GTEST_SKIP() << "no X server for the window tests: " << (d_ ? qPrintable(d_->problem()) : ""); \
-        ASSERT_TRUE(d_->managed()) << qPrintable(d_->problem());                                          \
+// Fails the test when the X server (Xvfb, which scripts/install-deps
+// installs) did not start or the window manager did not take its screen.
+#define REQUIRE_DESKTOP()                                                                                    \
+    do {                                                                                                     \
+        testing_support::XDesktop* d_ = window_geometry::desktop();                                          \
+        ASSERT_TRUE(d_ && d_->serverStarted())                                                               \
+            << "no X server for the window tests: " << (d_ ? qPrintable(d_->problem()) : "");                \
+        ASSERT_TRUE(d_->managed()) << qPrintable(d_->problem());                                             \
     } while (false)
 
 inline void settle() {

@@ -380,5 +380,6 @@ bool TfrmEdit::editOverlays(OverlayEdit& record, int id, Environment env, QWidge
     record.AddImages = rec->AddImages;
     record.AddEdgeImage = rec->AddEdgeImage;
     record.EnableEdge = rec->EnableEdge;
+    record.preview = dialog.shownPreview();
     return true;
 }

@@ -7,6 +7,7 @@
 #include "platform/ui/ClampingSpinBox.h"
 #include "slideshow/project/Colours.h"
 #include "slideshow/project/Language.h"
+#include "slideshow/project/MediaAdding.h"
 
 #include <QApplication>
 #include <QColorDialog>
@@ -593,7 +594,8 @@ void TLRCFrm::btnPlayClick() {
         trackChanging_ = false;
         if (!player_->open(AudioFileName, false)) {
             // No sound device, or a song that does not decode: said, not a button that does nothing.
-            warn(LangDialogError + QStringLiteral(" : ") + player_->lastError());
+            const MediaFault fault = player_->fault();
+            warn(fault != MediaFault::None ? SongUnreadableText(AudioFileName, fault) : LangDialogSoundDeviceFailed);
             return;
         }
         playing_ = true;

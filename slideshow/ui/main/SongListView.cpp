@@ -262,7 +262,10 @@ void SongListView::fitLyricsColumn() {
     laying_ = true;
     std::array<int, SongListModel::ColumnCount> widths{};
     for (int c = 0; c < SongListModel::ColumnCount; ++c) widths[size_t(c)] = header()->sectionSize(c);
-    header()->resizeSection(SongListModel::ColLyricsFile, SongListModel::lyricsFileColumnWidth(width(), widths));
+    // The rows' own width: the list's frame and scroll bar are as wide as the
+    // style makes them, so no fixed margin fits every style.
+    header()->resizeSection(SongListModel::ColLyricsFile,
+                            SongListModel::lyricsFileColumnWidth(viewport()->width(), widths));
     laying_ = false;
 }
 
@@ -280,6 +283,13 @@ void SongListView::columnResized(int column, int, int newWidth) {
 void SongListView::resizeEvent(QResizeEvent* event) {
     QTreeView::resizeEvent(event);
     fitLyricsColumn();
+}
+
+bool SongListView::viewportEvent(QEvent* event) {
+    const bool handled = QTreeView::viewportEvent(event);
+    // The rows narrow when the vertical scroll bar comes, and widen when it goes.
+    if (event->type() == QEvent::Resize) fitLyricsColumn();
+    return handled;
 }
 
 void SongListView::focusInEvent(QFocusEvent* event) {

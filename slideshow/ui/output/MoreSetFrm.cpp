@@ -203,8 +203,10 @@ void TfrmMoreSet::showPath(QLineEdit* edit, const QString& path) {
 }
 
 void TfrmMoreSet::showPreview(QLabel* label, const QString& path, bool on) {
-    QImage image;
-    if (on) image = readPictureFile(path);
+    showPicture(label, on ? readPictureFile(path) : QImage());
+}
+
+void TfrmMoreSet::showPicture(QLabel* label, const QImage& image) {
     if (image.isNull()) {
         label->clear();
         return;
@@ -224,7 +226,7 @@ void TfrmMoreSet::showSegment(Segment s) {
     for (QWidget* w : {static_cast<QWidget*>(p.preview), static_cast<QWidget*>(p.timeLabel),
                        static_cast<QWidget*>(p.seconds), static_cast<QWidget*>(p.secondLabel)})
         w->setVisible(l.timeVisible);
-    showPreview(p.preview, model_.segment[s].path, editable);
+    showPicture(p.preview, model_.segmentPreview[s]);
 }
 
 void TfrmMoreSet::showFile(Target t) {

@@ -63,6 +63,7 @@ private:
     void showFile(MoreSettingsModel::Target t);
     static void showPath(QLineEdit* edit, const QString& path);
     static void showPreview(QLabel* label, const QString& path, bool on);
+    static void showPicture(QLabel* label, const QImage& image);
 
     MoreSettingsModel model_;
     bool filling_ = false;

@@ -124,6 +124,7 @@ MoreSettingsModel::MoreSettingsModel(MoreSettings& settings, MoreSettingsEnviron
         // The spin edit only shows a length that is on; it holds 1 to 100 seconds.
         if (c.checked) c.seconds = static_cast<int>(std::clamp<int64_t>(from[s].duration / kSecond, 1, 100));
         applyKind(static_cast<Segment>(s));
+        preparePreview(static_cast<Segment>(s));
     }
     albumFrame = {x.FrameImageEnabled && exists(x.FrameImageFileName), x.FrameImageFileName};
     background = {x.BackgroundEnabled && exists(x.BackgroundFileName), x.BackgroundFileName};
@@ -159,20 +160,31 @@ void MoreSettingsModel::applyKind(Segment s) {
     if ((c.mode == 1) == isImage(c.path)) c.path.clear();
 }
 
+// The stored overlays are drawn: they are what the export puts on the picture.
+void MoreSettingsModel::preparePreview(Segment s) {
+    segmentPreview[s] = QImage();
+    if (!segmentEditable(s)) return;
+    PictureContext ctx;
+    LoadImage(ctx, settings_.Extras, segment[s].path, segmentPreview[s], s == Closing, 0, 0);
+}
+
 void MoreSettingsModel::setSegmentChecked(Segment s, bool on) {
     modified();
     segment[s].checked = on;
+    preparePreview(s);
 }
 
 void MoreSettingsModel::setSegmentFile(Segment s, const QString& path) {
     modified();
     segment[s].path = path;
     applyKind(s);
+    preparePreview(s);
 }
 
 void MoreSettingsModel::setSegmentMode(Segment s, int mode) {
     segment[s].mode = mode == 1 ? 1 : 0;
     applyKind(s);
+    preparePreview(s);
 }
 
 void MoreSettingsModel::setSegmentSeconds(Segment s, int seconds) {
@@ -285,6 +297,8 @@ void MoreSettingsModel::editSegment(Segment s) {
         settings_.Extras.TrailerEnableEdge = record.EnableEdge;
     }
     setSegmentFile(s, record.OriginalImageFileName);
+    // The preview shows the edited picture as the edit dialog last drew it.
+    if (!record.preview.isNull() && segmentEditable(s)) segmentPreview[s] = record.preview;
 }
 
 QImage MoreSettingsModel::watermarkCanvas(const QString& logoPicture, const QString& outputSizeText) {

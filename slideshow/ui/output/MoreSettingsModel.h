@@ -34,6 +34,7 @@ struct OverlayEdit {
     QString AddImages;
     QString AddEdgeImage;
     bool EnableEdge = false;
+    QImage preview;  // the edit dialog's preview picture as OK left it; null after Cancel
 };
 
 // What the more-settings dialog reaches outside itself. Every member may be left empty.
@@ -81,6 +82,10 @@ public:
     MoreSettingsModel(MoreSettings& settings, MoreSettingsEnvironment env);
 
     SegmentControls segment[2];
+    // What each segment's preview shows: the picture with its overlays as the
+    // export prepares it, or the edit dialog's preview after an edit; null
+    // while the segment is not editable.
+    QImage segmentPreview[2];
     FileControls albumFrame;
     FileControls background;
     bool aEnableTextLogo = false;
@@ -130,6 +135,7 @@ private:
     void modified();
     FileControls& fileControls(Target t);
     void applyKind(Segment s);
+    void preparePreview(Segment s);
 
     MoreSettings& settings_;
     MoreSettingsEnvironment env_;

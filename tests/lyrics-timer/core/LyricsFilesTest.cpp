@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <functional>
+#include <optional>
 #include <utility>
 
 #include "common/MyloadFile.h"
@@ -320,6 +321,81 @@ TEST_F(LyricsFiles, SrtCueWithAnyPartOfItsTimeDamagedIsNotTimed)
     }
 }
 
+// The entries an SRT to LRC conversion leaves out are named by the line the
+// user can look at: the damaged time line, or the first text line when no time
+// line came before it. An entry without text loses nothing.
+TEST(SrtReading, EntriesWithoutATimeAreFoundByTheirLines)
+{
+    const struct Case {
+        const char* name;
+        QStringList lines;
+        std::vector<int> untimed;
+    } cases[] = {
+        {"second cue damaged",
+         {"1", "00:00:01,000 --> 00:00:02,000", "One", "", "2", "00:00:0x,000 --> 00:00:04,000", "Two", "two b", "",
+          "3", "00:00:05,000 --> 00:00:06,000", "Three"},
+         {6}},
+        {"text before the first time line", {"Title", "", "1", "00:00:01,000 --> 00:00:02,000", "One"}, {1}},
+        {"damaged cue without text", {"1", "00:00:xx,000 --> 00:00:02,000", "", "2", "00:00:03,000 --> 00:00:04,000", "B"},
+         {}},
+        {"two damaged cues",
+         {"1", "bad --> 00:00:02,000", "A", "", "2", "00:00:03,000 --> 00:00:04,000", "B", "", "3",
+          "00:00:05,000 --> worse", "C"},
+         {2, 10}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ReadSrtLines(c.lines).untimedEntries, c.untimed);
+    }
+}
+
+// SRT to LRC asks before leaving entries out, once the output is known to hold
+// something; TXT keeps every text and asks nothing.
+TEST_F(LyricsFiles, SrtToLrcAsksBeforeLeavingEntriesOut)
+{
+    dir.write("s.srt", utf16Lines({"1", "00:00:01,000 --> 00:00:02,000", "One", "", "2",
+                                   "00:00:0x,000 --> 00:00:04,000", "Two", "", "3", "00:00:05,000 --> 00:00:06,000",
+                                   "Three"}));
+    dir.write("lost.srt", utf16Lines({"1", "00:00:0x,000 --> 00:00:02,000", "One"}));
+    const struct Case {
+        const char* name;
+        const char* input;
+        ConversionKind kind;
+        const char* output;
+        std::optional<bool> answer;  // the question's answer; none: no question expected
+        QStringList written;         // empty: no file
+        std::vector<int> skipped;
+    } cases[] = {
+        {"LRC, No", "s.srt", ConversionKind::SrtToLrc, "s.lrc", false, {}, {6}},
+        {"LRC, Yes", "s.srt", ConversionKind::SrtToLrc, "s.lrc", true,
+         {"[00:01.00]One", "[00:02.00]", "[00:05.00]Three", "[00:06.00]"}, {6}},
+        {"TXT keeps every text", "s.srt", ConversionKind::SrtToTxt, "s.txt", std::nullopt, {"One", "Two", "Three"},
+         {}},
+        {"LRC with nothing left", "lost.srt", ConversionKind::SrtToLrc, "lost.lrc", std::nullopt, {}, {2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(dir.file(c.output));
+        int asked = 0;
+        const ConversionResult r = ConvertLyricsFile(c.kind, dir.file(c.input), dir.file(c.output), {},
+                                                     [&](const ConversionResult& skipping) {
+                                                         ++asked;
+                                                         EXPECT_EQ(skipping.skippedLines, c.skipped);
+                                                         EXPECT_FALSE(QFile::exists(dir.file(c.output)));
+                                                         return c.answer.value_or(true);
+                                                     });
+        EXPECT_EQ(asked, c.answer ? 1 : 0);
+        EXPECT_EQ(r.skippedLines, c.skipped);
+        EXPECT_EQ(r.skippedItems, int(c.skipped.size()));
+        EXPECT_EQ(r.declined, c.answer == false);
+        EXPECT_EQ(r.ok(), !c.written.isEmpty());
+        EXPECT_EQ(QFile::exists(dir.file(c.output)), !c.written.isEmpty());
+        if (!c.written.isEmpty()) {
+            EXPECT_EQ(readBack(c.output), c.written);
+        }
+    }
+}
+
 TEST_F(LyricsFiles, WrittenFilesReadBack)
 {
     // Karaoke LRC and SRT give back the moved times; a KSC file gives its texts.
@@ -368,8 +444,7 @@ TEST_F(LyricsFiles, FfmpegReadsOurSrtAndLrc)
     ASSERT_TRUE(SaveToFileSRT(dir.file("f.srt"), karaoke).ok());
     bool skipped = false;
     const QStringList srt = lyrics_fixtures::probePackets(dir.file("f.srt"), "srt", &skipped);
-    if (skipped)
-        GTEST_SKIP() << "ffprobe is not installed";
+    ASSERT_FALSE(skipped) << "ffprobe is not installed (scripts/install-deps installs it)";
     EXPECT_EQ(srt, QStringList({"0.500000,2.000000", "4.500000,4.500000"}));
 
     // FFmpeg's LRC reader takes no UTF-16; our lines in UTF-8 check the tags.
@@ -398,8 +473,7 @@ TEST_F(LyricsFiles, LrcPastOneHourIsReadByFfmpegAtItsTime)
 
     bool skipped = false;
     const QStringList packets = lyrics_fixtures::probePackets(dir.file("late.lrc"), "lrc", &skipped);
-    if (skipped)
-        GTEST_SKIP() << "ffprobe is not installed";
+    ASSERT_FALSE(skipped) << "ffprobe is not installed (scripts/install-deps installs it)";
     QStringList starts;
     for (const QString& p : packets)
         starts << p.section(',', 0, 0);

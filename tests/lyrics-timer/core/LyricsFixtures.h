@@ -18,7 +18,7 @@ QByteArray utf16Lines(const QStringList& lines);
 QByteArray legacyAksFile(const QByteArray& ansiText);
 
 // Runs ffprobe on a file and returns "pts_time,duration_time" per packet;
-// empty with *skipped set when ffprobe is not installed.
+// empty with *skipped set when ffprobe is not installed, which fails the test.
 QStringList probePackets(const QString& file, const QString& format, bool* skipped);
 
 }  // namespace lyrics_fixtures

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QApplication>
+#include <QAction>
 #include <QMenu>
 #include <QPushButton>
 #include <QTimer>
@@ -346,6 +347,105 @@ TEST(CutShortConversion, TheUserHearsOfTheCutBeforeAnythingIsWritten) {
         EXPECT_EQ(QFileInfo::exists(output), !c.written.isEmpty());
         if (!c.written.isEmpty()) EXPECT_EQ(readLines(output), c.written);
     }
+}
+
+// Picks input and output in the conversion dialog the menu command opens, and
+// presses OK; false when no such dialog came up.
+bool convertThroughWindow(TfrmMain& window, ConversionKind kind) {
+    QAction* command = nullptr;
+    for (QAction* a : window.conversionMenu()->actions())
+        if (a->text() == SaveConvert::menuCaption(kind)) command = a;
+    if (!command) return false;
+    bool operated = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<TfrmConvert*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        QList<QPushButton*> browse;
+        QPushButton* ok = nullptr;
+        for (QPushButton* b : dialog->findChildren<QPushButton*>()) {
+            if (b->text() == LangConvertBrowse) browse << b;
+            if (b->text() == LangLyricsInfoOK) ok = b;
+        }
+        if (browse.size() != 2 || !ok) return dialog->reject();
+        browse[0]->click();
+        browse[1]->click();
+        operated = true;
+        ok->click();
+    });
+    command->trigger();
+    return operated;
+}
+
+// Conversions that would leave something out say what before writing: SRT
+// entries whose time cannot be read (how many, which lines), an AKS file cut
+// before its first whole line. Nothing that is lost is reported as a success.
+TEST(ConversionLosses, TheUserHearsWhatIsLeftOut) {
+    testing_support::TempDir dir;
+    FakeServiceSet fakes;
+    TfrmMain window(fakes.services(), LyricsSettings(), dir.file("Options.rxs"),
+                    std::make_unique<AudioPlayer>(std::make_unique<testing_support::SilentAudioOutput>()));
+    const QString damaged = dir.write(
+        "damaged.srt", "1\r\n00:00:01,000 --> 00:00:02,500\r\nFirst\r\n\r\n2\r\n00:00:0x,000 --> 00:00:04,000\r\n"
+                       "Second\r\n\r\n3\r\n00:00:05,000 --> 00:00:06,000\r\nThird\r\n");
+    const QString lost = dir.write("lost.srt", "1\r\n00:00:01,000 --> 00:00:0y,000\r\nOnly\r\n");
+    const QStringList script = {"karaoke.add('00:01.000', '00:02.000', 'a', '1000');"};
+    const QString stub = dir.write("stub.aks", BuildAksFile(script).left(20));
+    const QString skipped = DelphiFormat::format(LangDialogConvertSkipped, {damaged, 1, "6"});
+    const QString question = skipped + "\n" + LangDialogConvertSkippedGoOn;
+
+    struct Case {
+        const char* name;
+        ConversionKind kind;
+        QString input;
+        QString output;
+        std::optional<Answer> answer;
+        QStringList messages;
+        QStringList written;  // empty: no file
+    };
+    const Case cases[] = {
+        {"SRT to LRC, No: nothing written", ConversionKind::SrtToLrc, damaged, dir.file("out.lrc"), Answer::No,
+         {question}, {}},
+        {"SRT to LRC, Yes: the readable entries", ConversionKind::SrtToLrc, damaged, dir.file("out.lrc"), Answer::Yes,
+         {question, LangDialogConvertSucceed}, {"[00:01.00]First", "[00:02.50]", "[00:05.00]Third", "[00:06.00]"}},
+        {"SRT to TXT loses nothing", ConversionKind::SrtToTxt, damaged, dir.file("out.txt"), std::nullopt,
+         {LangDialogConvertSucceed}, {"First", "Second", "Third"}},
+        {"SRT to LRC with no entry left", ConversionKind::SrtToLrc, lost, dir.file("out.lrc"), std::nullopt,
+         {LangDialogConvertFailed + "\n" + DelphiFormat::format(LangDialogConvertSkipped, {lost, 1, "2"})}, {}},
+        {"AKS cut before its first whole line", ConversionKind::AksToLrc, stub, dir.file("out.lrc"), std::nullopt,
+         {LangDialogConvertFailed + "\n" + DelphiFormat::format(LangDialogConvertNoWholeLine, {stub})}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(c.output);
+        fakes.prompts.shown.clear();
+        fakes.fileDialogs.openFileResults = {c.input};
+        fakes.fileDialogs.saveFileResults = {c.output};
+        if (c.answer) fakes.prompts.queue(*c.answer);
+        ASSERT_TRUE(convertThroughWindow(window, c.kind));
+        EXPECT_EQ(fakes.prompts.texts(), c.messages);
+        EXPECT_EQ(QFileInfo::exists(c.output), !c.written.isEmpty());
+        if (!c.written.isEmpty()) {
+            EXPECT_EQ(readLines(c.output), c.written);
+        }
+    }
+}
+
+// Many damaged entries: the count is whole, the line list stops after ten.
+TEST_F(SaveFixture, ALongListOfLeftOutLinesIsCut) {
+    QByteArray srt = "1\r\n00:00:01,000 --> 00:00:02,000\r\nKept\r\n";
+    QStringList shown;
+    for (int i = 0; i < 12; ++i) {
+        srt += "\r\n" + QByteArray::number(i + 2) + "\r\nbroken --> 00:00:09,000\r\nLost\r\n";
+        if (i < 10) shown << QString::number(6 + 4 * i);
+    }
+    const QString input = dir.write("many.srt", srt);
+    fakes.prompts.queue(Answer::Yes);
+    ASSERT_TRUE(commands->runConversion(ConversionKind::SrtToLrc, input, dir.file("many.lrc")));
+    ASSERT_EQ(fakes.prompts.texts().size(), 2);
+    EXPECT_EQ(fakes.prompts.texts().first(),
+              DelphiFormat::format(LangDialogConvertSkipped, {input, 12, shown.join(", ") + ", …"}) + "\n" +
+                  LangDialogConvertSkippedGoOn);
+    EXPECT_EQ(readLines(dir.file("many.lrc")), (QStringList{"[00:01.00]Kept", "[00:02.00]"}));
 }
 
 }  // namespace

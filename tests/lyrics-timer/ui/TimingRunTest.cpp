@@ -36,7 +36,7 @@ constexpr int64_t Ms = 1000;
 QByteArray silentWav(int seconds) { return testing_support::silentWav(seconds * 44100); }
 
 // ffprobe's packets of a subtitle file as {start, duration} in ms; nullopt
-// without ffprobe.
+// without ffprobe, which fails the test.
 std::optional<std::vector<std::pair<int64_t, int64_t>>> probe(const QString& file, const char* format) {
     const QString program = QStandardPaths::findExecutable(QStringLiteral("ffprobe"));
     if (program.isEmpty()) return std::nullopt;
@@ -249,11 +249,11 @@ TEST_F(TimingRun, FailedFinishRetimeAndSavesKeepEveryEndMarkInItsLine) {
                 QFile written(file);
                 ASSERT_TRUE(written.open(QIODevice::ReadOnly));
                 EXPECT_TRUE(written.readAll().startsWith("[")) << "UTF-8 without a mark";
-                if (const auto packets = probe(file, "lrc")) {
-                    std::vector<int64_t> theirs;
-                    for (const auto& p : *packets) theirs.push_back(p.first);
-                    EXPECT_EQ(theirs, ours);
-                }
+                const auto packets = probe(file, "lrc");
+                ASSERT_TRUE(packets) << "ffprobe is not installed (scripts/install-deps installs it)";
+                std::vector<int64_t> theirs;
+                for (const auto& p : *packets) theirs.push_back(p.first);
+                EXPECT_EQ(theirs, ours);
             } else if (ext == ".srt") {
                 const SrtReadResult srt = ReadSrtLines(fileLines(file));
                 ASSERT_FALSE(srt.lines.empty());
@@ -263,7 +263,9 @@ TEST_F(TimingRun, FailedFinishRetimeAndSavesKeepEveryEndMarkInItsLine) {
                     if (e > 0) EXPECT_GE(srt.lines[e].start, srt.lines[e - 1].end) << "entries do not overlap";
                     ours.push_back({srt.lines[e].start / Ms, (srt.lines[e].end - srt.lines[e].start) / Ms});
                 }
-                if (const auto packets = probe(file, "srt")) EXPECT_EQ(*packets, ours);
+                const auto packets = probe(file, "srt");
+                ASSERT_TRUE(packets) << "ffprobe is not installed (scripts/install-deps installs it)";
+                EXPECT_EQ(*packets, ours);
             } else {
                 EXPECT_FALSE(fileLines(file).isEmpty());
             }
@@ -351,6 +353,44 @@ TEST_F(TimingRun, KeysDeliveredLateAndBunchedAcrossDeviceStallsKeepTheirOrder) {
         EXPECT_GE(*stamp, previous) << "never before the press before it";
         previous = *stamp;
     }
+}
+
+// A device that pulls late moves the clock's idea of the song later, under a
+// press already stamped too. A press a moment after that one, which the window
+// gets only after the late pull, still gets no earlier stamp than it.
+TEST_F(TimingRun, APressHandledAfterTheClockFellBackIsNotStampedBeforeThePressBeforeIt) {
+    const int R = Qt::Key_Right;
+    const int64_t blockUs = 1024 * 1'000'000 / 44100;
+    deviceLatency = 1024;
+    open(LineMode, "one\ntwo\nthree");
+    deviceStartUs = output->clockUs;
+    devicePulls = 0;
+    playFor(1'000'000);
+    const int64_t lastPullUs = deviceStartUs + (devicePulls - 1) * 1024 * 1'000'000 / 44100;
+    // Stamped on our own clock, in whole milliseconds, 6 ms after that pull.
+    const uint64_t firstMs = uint64_t(lastPullUs / 1000 + 6);
+    output->clockUs = int64_t(firstMs) * 1000 + 600;
+    key(R, firstMs);
+    // The next pull comes 10 ms late; the press 1 ms after the first reaches the window after it.
+    output->clockUs = lastPullUs + blockUs + 10'000;
+    output->pull(1024);
+    window->player().pump();
+    deviceStartUs += 10'000;  // the device's later pulls keep that delay
+    ++devicePulls;
+    output->clockUs += 1000;
+    const QString first = window->wizard().Grids.LyricsTimeStr.cell(1, 0);
+    const auto firstUs = TryParseTimeText(first);
+    ASSERT_TRUE(firstUs);
+    ASSERT_LE(window->player().positionAtUs(int64_t(firstMs + 1) * 1000 + 500), *firstUs - 1000)
+        << "the late pull puts the second press more than a millisecond before the first";
+    key(R, firstMs + 1);
+    EXPECT_EQ(window->wizard().Grids.LyricsTimeStr.cell(1, 1).toStdString(), first.toStdString());
+    // A press later on is stamped where the clock now has it.
+    playFor(500'000);
+    const uint64_t thirdMs = uint64_t(output->clockUs / 1000);
+    key(R, thirdMs);
+    EXPECT_EQ(window->wizard().Grids.LyricsTimeStr.cell(1, 2),
+              FormatTimeText(TimeTextMilliseconds, window->player().positionAtUs(int64_t(thirdMs) * 1000 + 500)));
 }
 
 // Re-timing a line from the preview stamps the press moments too.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <condition_variable>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <set>
 #include <chrono>
 #include <thread>
+#include <typeinfo>
 
 #include <QDir>
 
@@ -677,6 +679,18 @@ public:
     }
     bool isTargetThread() const override { return std::this_thread::get_id() == thread_.get_id(); }
 
+    // The kind of the call running now (calls posted from one place share it);
+    // only on the loop's own thread.
+    const std::type_info& runningKind() const { return *running_; }
+    // From a call on the loop's thread: waits until a call of that kind is
+    // queued behind it. False when none came within a minute.
+    bool waitForQueued(const std::type_info& kind) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::minutes(1), [&] {
+            return std::any_of(queue_.begin(), queue_.end(), [&](const auto& call) { return call.target_type() == kind; });
+        });
+    }
+
 private:
     void loop() {
         for (;;) {
@@ -688,12 +702,14 @@ private:
                 queue_.pop_front();
             }
             if (!call) return;
+            running_ = &call.target_type();
             call();
         }
     }
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<std::function<void()>> queue_;
+    const std::type_info* running_ = &typeid(void);
     std::thread thread_;
 };
 
@@ -750,12 +766,13 @@ TEST_F(EncoderTest, StopAndWaitOnTheGuiThreadWithAFrameRequestQueued) {
     PatternFrames frames;
     ToneWave tone;
     Latch stopped;
+    bool requestQueued = false;
     frames.onFrame = [&](int64_t index) {
-        // Runs on the GUI thread: the stop is queued ahead of the next frame
-        // request and gives the worker time to queue that request behind it.
+        // Runs on the GUI thread, inside a frame request: the stop is queued
+        // ahead of the next request and waits until the worker has queued it.
         if (index == 10)
-            gui.post([&] {
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            gui.post([&, &request = gui.runningKind()] {
+                requestQueued = gui.waitForQueued(request);
                 encoder.stop();
                 encoder.wait();
                 stopped.open();
@@ -770,6 +787,7 @@ TEST_F(EncoderTest, StopAndWaitOnTheGuiThreadWithAFrameRequestQueued) {
     ASSERT_EQ(encoder.setOutput(0, out, {"-c:v mpeg4 -c:a aac -t 10"}), 0);
     gui.post([&] { EXPECT_TRUE(encoder.start()); });
     stopped.wait();
+    ASSERT_TRUE(requestQueued) << "the worker queued no request for frame 11";
     EXPECT_FALSE(encoder.isRunning());
     EXPECT_EQ(frames.requested.load(), 11);
     const FileFacts f = probeFile(out);

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
 
 #include <cmath>
 #include <cstdint>
@@ -196,6 +199,73 @@ TEST_F(AudioDecoderFiles, BadFilesAreErrorsNotCrashes) {
         EXPECT_EQ(decoder.read(buffer, 16), -1);
         EXPECT_FALSE(decoder.seekToStart());
     }
+}
+
+// Each way a chosen file can fail to be a song is told apart, so the user can
+// be told which it is.
+TEST_F(AudioDecoderFiles, OpenSongSaysWhyAFileIsNoSong) {
+    QImage picture(32, 24, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    const QString png = QDir(QFileInfo(media(SongMp3)).path()).filePath(QStringLiteral("picture.png"));
+    ASSERT_TRUE(picture.save(png));
+    const QByteArray mp3 = contents(SongMp3Ten);
+    ASSERT_TRUE(mp3.startsWith("ID3")) << "the damaged MP3 below keeps its tag";
+    QByteArray noise;
+    quint32 seed = 7;
+    for (int i = 0; i < 40000; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        noise.append(char(seed >> 24));
+    }
+    struct Case {
+        const char* name;
+        QString path;
+        MediaFault fault;
+        bool opens;  // FFmpeg reads the file (and has nothing to say)
+    };
+    const Case cases[] = {
+        {"a song", media(SongMp3), MediaFault::None, true},
+        {"a song cut short", media(SongMp3CutShort), MediaFault::None, true},
+        {"missing", missing(), MediaFault::Missing, false},
+        {"empty", media(Empty), MediaFault::Empty, false},
+        {"text named .mp3", write(QStringLiteral("text.mp3"), "これは歌ではありません\nnot a song\n"), MediaFault::NotMedia,
+         false},
+        {"noise", media(Garbage), MediaFault::NotMedia, false},
+        {"lyrics named .mp3", write(QStringLiteral("lyrics.mp3"), "[00:01.00]歌詞\n[00:02.00]だけ\n"),
+         MediaFault::NotMedia, true},
+        {"an MP3 that turns to noise after its header", write(QStringLiteral("noisy.mp3"), mp3.left(600) + noise),
+         MediaFault::Damaged, false},
+        {"an M4A without its index", write(QStringLiteral("noindex.m4a"), contents(SongLeftOnly).left(3000)),
+         MediaFault::Damaged, false},
+        {"a picture", png, MediaFault::NoStream, true},
+        {"a clip without sound", media(Clip23976Silent), MediaFault::NoStream, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AudioDecoder decoder;
+        EXPECT_EQ(decoder.openSong(c.path), c.fault) << decoder.lastError().toStdString();
+        EXPECT_EQ(decoder.isOpen(), c.opens);
+        if (c.opens) {
+            EXPECT_EQ(decoder.fault(), MediaFault::None);
+            EXPECT_TRUE(decoder.lastError().isEmpty()) << decoder.lastError().toStdString();
+        } else {
+            EXPECT_EQ(decoder.fault(), c.fault);
+            EXPECT_FALSE(decoder.lastError().isEmpty()) << "FFmpeg's words stay for the log";
+        }
+        if (c.fault == MediaFault::None) {
+            EXPECT_GT(decoder.available(Packet), 0) << "ready at the start of the sound";
+        }
+    }
+}
+
+// A file the user may not read.
+TEST_F(AudioDecoderFiles, AFileWithoutReadPermissionIsNoAccess) {
+    const QString path = write(QStringLiteral("locked.mp3"), contents(SongMp3));
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::WriteOwner));
+    QFile probe(path);
+    if (probe.open(QIODevice::ReadOnly)) GTEST_SKIP() << "permissions do not bind this user";
+    AudioDecoder decoder;
+    EXPECT_EQ(decoder.openSong(path), MediaFault::NoAccess);
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 // A download cut short: what is there plays, then the sound ends.

@@ -70,7 +70,8 @@ void MediaFixture::SetUpTestSuite() {
 }
 
 void MediaFixture::SetUp() {
-    if (state().ffmpeg.isEmpty()) GTEST_SKIP() << "the ffmpeg program is not installed; media fixtures cannot be made";
+    ASSERT_FALSE(state().ffmpeg.isEmpty())
+        << "the ffmpeg program is not installed (scripts/install-deps installs it); media fixtures cannot be made";
     ASSERT_TRUE(state().dir && state().dir->isValid());
 }
 

@@ -4,7 +4,7 @@
 #include <QString>
 
 // Small media files made with the ffmpeg program on first use and kept for
-// the rest of the test run. Tests that need them skip when ffmpeg is missing.
+// the rest of the test run. Tests that need them fail when ffmpeg is missing.
 class MediaFixture : public ::testing::Test {
 public:
     // Names of the files a test can ask for.

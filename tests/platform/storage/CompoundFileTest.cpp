@@ -281,8 +281,7 @@ TEST_F(CompoundFileTest, DamagedDocumentsGiveAnErrorNotACrash) {
 
 TEST_F(CompoundFileTest, WrittenDocumentIsReadByAnIndependentTool) {
     const QString tool = QStandardPaths::findExecutable("olecfinfo");
-    if (tool.isEmpty())
-        GTEST_SKIP() << "olecfinfo (libolecf-utils) is not installed";
+    ASSERT_FALSE(tool.isEmpty()) << "olecfinfo is not installed (scripts/install-deps installs libolecf-utils)";
     const auto packed = makeSourceFolder();
     ASSERT_TRUE(CompoundFile::packFolder(source(), document()));
     QProcess process;

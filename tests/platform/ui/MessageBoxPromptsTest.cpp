@@ -3,8 +3,12 @@
 #include <QAbstractButton>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using Icon = Prompts::Icon;
 using Buttons = Prompts::Buttons;
@@ -68,4 +72,118 @@ TEST(MessageBoxPrompts, AnswerIsTheClickedButtonOrTheEscapeButton) {
         if (c.click != QMessageBox::NoButton) box->button(c.click)->click();
         EXPECT_EQ(MessageBoxPrompts::answerOf(*box, c.buttons), c.answer);
     }
+}
+
+namespace {
+
+// Acts on each message box once its exec() waits for an answer (the show
+// event comes from exec() itself, before its event loop runs).
+class OnEachBox : public QObject {
+public:
+    explicit OnEachBox(std::function<void(QMessageBox&)> act) : act_(std::move(act)) { qApp->installEventFilter(this); }
+    ~OnEachBox() override { qApp->removeEventFilter(this); }
+    QList<QPointer<QMessageBox>> boxes;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* box = qobject_cast<QMessageBox*>(watched);
+        if (box && event->type() == QEvent::Show && !boxes.contains(box)) {
+            boxes << box;
+            QTimer::singleShot(0, this, [this, box = QPointer<QMessageBox>(box)] {
+                if (box) act_(*box);
+            });
+        }
+        return false;
+    }
+
+private:
+    std::function<void(QMessageBox&)> act_;
+};
+
+}  // namespace
+
+// A box asked from a window, or from a widget inside it, is that window's;
+// without a widget to ask from it goes over the prompts' own parent.
+TEST(MessageBoxPrompts, ShowOverPutsTheBoxOverTheWindowItWasAskedFrom) {
+    QWidget main;
+    QWidget other;
+    auto* button = new QPushButton(&other);
+    QObject notAWidget;
+    MessageBoxPrompts prompts(&main);
+    const struct {
+        const char* name;
+        QObject* owner;
+        QWidget* window;
+    } cases[] = {
+        {"a window", &other, &other},
+        {"a widget inside a window", button, &other},
+        {"no owner", nullptr, &main},
+        {"an owner that is no widget", &notAWidget, &main},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget* parent = nullptr;
+        QString text;
+        OnEachBox answer([&](QMessageBox& box) {
+            parent = box.parentWidget();
+            text = box.text();
+            box.button(QMessageBox::Yes)->click();
+        });
+        EXPECT_EQ(prompts.showOver(c.owner, QStringLiteral("Go on?"), Icon::Confirmation, Buttons::YesNo), Answer::Yes);
+        EXPECT_EQ(parent, c.window);
+        EXPECT_EQ(text, QStringLiteral("Go on?"));
+    }
+    // show() is showOver() without an owner.
+    QWidget* parent = nullptr;
+    OnEachBox answer([&](QMessageBox& box) {
+        parent = box.parentWidget();
+        box.button(QMessageBox::No)->click();
+    });
+    EXPECT_EQ(prompts.show(QStringLiteral("Go on?"), Icon::Confirmation, Buttons::YesNo), Answer::No);
+    EXPECT_EQ(parent, &main);
+}
+
+// dismissOpen closes every box that waits for its answer, one opened while
+// another waits too, and each gives its escape answer; a box shown later is
+// answered by its own click.
+TEST(MessageBoxPrompts, DismissOpenClosesTheWaitingBoxesWithTheirEscapeAnswers) {
+    QWidget main;
+    MessageBoxPrompts prompts(&main);
+    struct Case {
+        const char* name;
+        Buttons outer, inner;
+        Answer outerAnswer, innerAnswer;
+    };
+    const Case cases[] = {
+        {"Yes/No/Cancel, then Yes/No", Buttons::YesNoCancel, Buttons::YesNo, Answer::Cancel, Answer::No},
+        {"Yes/No, then OK", Buttons::YesNo, Buttons::Ok, Answer::No, Answer::Ok},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Answer inner = Answer::Yes;
+        int shown = 0;
+        OnEachBox onBox([&](QMessageBox& box) {
+            if (++shown == 1) {
+                // A second question comes up while the first waits.
+                inner = prompts.showOver(&box, QStringLiteral("inner"), Icon::Warning, c.inner);
+                return;
+            }
+            prompts.dismissOpen();
+            // Boxes still up would wait for ever: answer them, wrongly.
+            for (const QPointer<QMessageBox>& up : QList<QPointer<QMessageBox>>(onBox.boxes))
+                if (up && up->isVisible()) {
+                    ADD_FAILURE() << "still open: " << up->text().toStdString();
+                    up->button(up->standardButtons().testFlag(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok)
+                        ->click();
+                }
+        });
+        const Answer outer = prompts.show(QStringLiteral("outer"), Icon::Confirmation, c.outer);
+        EXPECT_EQ(shown, 2);
+        EXPECT_EQ(outer, c.outerAnswer);
+        EXPECT_EQ(inner, c.innerAnswer);
+    }
+    // Nothing waits: nothing happens, and the next box is not closed by it.
+    prompts.dismissOpen();
+    OnEachBox answer([&](QMessageBox& box) { box.button(QMessageBox::Yes)->click(); });
+    EXPECT_EQ(prompts.show(QStringLiteral("again?"), Icon::Confirmation, Buttons::YesNo), Answer::Yes);
 }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/encoder/Encoder.h"
+#include "platform/base/DelphiFormat.h"
 #include "platform/encoder/EncoderError.h"
 #include "platform/media/AudioDecoder.h"
 #include "slideshow/project/Language.h"
@@ -468,7 +469,11 @@ TEST_F(EncoderJobTest, FailuresLogShowAnErrorAndEndTheBuild) {
         JobFixture job(dir.path());
         job.state.FirstSongFile = notAudio;
         EXPECT_FALSE(job.build(kMp4, 640, 480));
-        EXPECT_EQ(job.prompts.texts(), QStringList{LangDialogError + QStringLiteral(" : ") + LangDialogNoAudioFile});
+        // Which song, and why: the decoder's English stays in the log.
+        EXPECT_EQ(job.prompts.texts(),
+                  QStringList{DelphiFormat::format(LangDialogSongUnreadable, {QStringLiteral("\n\n") + notAudio +
+                                                                                  QStringLiteral("\n\n"),
+                                                                              LangDialogMediaNotMedia})});
         ASSERT_EQ(job.log.size(), 2);
         EXPECT_EQ(job.log[1], job.FFDecoder.lastError());
         EXPECT_FALSE(job.log[1].isEmpty());
@@ -552,9 +557,9 @@ Probe probe(const QString& file) {
 // own audio; and the file decodes without a complaint. (The table is read from
 // beside the test program, where the build copies it.)
 TEST_F(EncoderJobTest, ShippedProfilesEncode) {
-    if (QStandardPaths::findExecutable(QStringLiteral("ffprobe")).isEmpty() ||
-        QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
-        GTEST_SKIP() << "ffprobe and ffmpeg are needed to check the files";
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("ffprobe")).isEmpty() ||
+                 QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
+        << "ffprobe and ffmpeg are needed to check the files (scripts/install-deps installs them)";
     struct Expect {
         const char* title;   // start of the profile's title
         const char* format;  // one of ffprobe's format names

@@ -7,6 +7,7 @@
 #include <map>
 #include <vector>
 
+#include "slideshow/project/Language.h"
 #include "slideshow/project/MyRec.h"
 
 namespace {
@@ -494,11 +495,14 @@ TEST_F(AudioFixture, UnreadableNextSongEndsWithLogAndMessage) {
     songs({{"one.mp3", constant(0.1, 1)}, {"two.mp3", FakeSound{}}});
     library["two.mp3"].broken = true;
     setup.FOutputDuration = 10 * kSecond;
-    setup.ErrorText = QStringLiteral("Erreur");
     const auto packets = run(10 * kSecond);
     EXPECT_EQ(packets.back().result, -1);
     EXPECT_EQ(log, (std::vector<QString>{"cannot decode"}));
-    EXPECT_EQ(errors, (std::vector<QString>{"Erreur : cannot decode"}));
+    // The user reads which song and why, not the decoder's English.
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(errors[0].contains(QStringLiteral("\n\ntwo.mp3\n\n"))) << errors[0].toStdString();
+    EXPECT_TRUE(errors[0].endsWith(LangDialogMediaDamaged)) << errors[0].toStdString();
+    EXPECT_FALSE(errors[0].contains(QStringLiteral("cannot decode")));
 }
 
 TEST_F(AudioFixture, SongAndClipBothOverEndTheInput) {
@@ -533,6 +537,56 @@ TEST_F(AudioFixture, SongAndClipBothOverEndTheInput) {
         bytes += n;
     EXPECT_EQ(n, AudioEndOfFile);
     EXPECT_EQ(log, (std::vector<QString>{"all error or EOF"}));
+}
+
+// The music may end inside a clip's span, or on the packet just before it,
+// and the clip's own sound end there too: silence still fills the sound to the
+// planned length, as it does where no clip plays.
+TEST_F(AudioFixture, MusicEndingDuringOrJustBeforeAClipIsFollowedBySilence) {
+    constexpr int64_t tenPackets = 10 * kPacket / 4;  // frames
+    struct Case {
+        const char* name;
+        FakeSound song;
+        int64_t clipBegin;
+    };
+    const Case cases[] = {
+        {"the song ends inside the clip's span", constant(0.3, 1), 200000},
+        {"the song ends on the packet before the clip", {tenPackets, kPacket, [](int64_t) { return int16_t(1); }},
+         tenPackets * kSecond / 44100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        library.clear();
+        setup = {};
+        delivered = 0;
+        log.clear();
+        schedule = std::make_shared<ExportSchedule>();
+        songs({{"song.mp3", c.song}});
+        setup.FOutputDuration = kSecond;
+        // The clip holds 0.2 s of sound in a span of 0.4 s.
+        clipEntry("clip.mp4", constant(0.2, 2), c.clipBegin, c.clipBegin + 400000);
+        ExportAudioServices services;
+        services.song = song;
+        services.log = [this](const QString& line) { log.push_back(line); };
+        ExportAudio audio(setup, schedule, services);
+        std::vector<int16_t> afterClipSound;
+        std::vector<uint8_t> data(kPacket);
+        int64_t ts = 0;
+        int n = 0;
+        for (int64_t bytes = 0;; bytes += n) {
+            ts = bytes / 4 * kSecond / 44100;
+            n = audio.WIAReadWaveData(data.data(), kPacket, ts);
+            if (n <= 0 || ts > 10 * kSecond) break;
+            if (ts > c.clipBegin + 250000)
+                for (int i = 0; i + 1 < n; i += 2) afterClipSound.push_back(int16_t(data[i] | data[i + 1] << 8));
+        }
+        EXPECT_EQ(n, -1) << "the planned length ends the sound, at " << ts;
+        EXPECT_GE(ts, kSecond);
+        EXPECT_LT(ts - kSecond, kPacket / 4 * kSecond / 44100 + 1);
+        EXPECT_FALSE(afterClipSound.empty());
+        EXPECT_TRUE(allEqual(afterClipSound, 0));
+        EXPECT_TRUE(log.empty());
+    }
 }
 
 TEST_F(AudioFixture, NoSourceWithBytesGivesSilence) {

@@ -166,6 +166,37 @@ TEST_F(ExportEndToEnd, LyricsSwitchOnTheFrameWhereTheNextSongStarts) {
     EXPECT_EQ(rows, run(26, '-') + run(24, 'T') + run(13, '-') + run(62, 'B'));
 }
 
+// A song of 10.24 s at 44.1 kHz ends exactly on the time of frame 256 at 25
+// frames a second, and on the end of a packet of 1024 samples: at that tie
+// the sound is read first, so the next song's lyrics and clock take over on
+// that very frame. The list gives the first song a little more than the sound
+// it holds (a container rounds its length): its last line, which lasts to that
+// length, would still stand on frame 256 if its lyrics stayed a frame longer.
+TEST_F(ExportEndToEnd, LyricsSwitchOnTheFrameWhenTheSongEndsExactlyOnItsTime) {
+    addPicture(writeSolidPicture(dir, QStringLiteral("black.png"), qRgb(0, 0, 0)), 12 * kSecond, 0, 119);
+    // 451584 samples: 441 packets, 256 frames.
+    PMyRec first = addSong(writeTone(dir, QStringLiteral("one.wav"), 440, 451584.5 / 44100), 10'400'000);
+    first->LrcFileName = dir.write(QStringLiteral("one.lrc"), QByteArray("[00:09.00]ONE\r\n"));
+    first->LrcTextProperty = lineStyleAt(6);
+    PMyRec second = addSong(writeTone(dir, QStringLiteral("two.wav"), 660, 1.0), kSecond);
+    second->LrcFileName = dir.write(QStringLiteral("two.lrc"), QByteArray("[00:00.50]TWO\r\n"));
+    second->LrcTextProperty = lineStyleAt(0);
+
+    // Small raw frames keep the file small; mode 2: the video lasts as long as the music.
+    const QString smallRawAvi =
+        QStringLiteral("Raw AVI||avi&avi@160*120&rawvideo -pix_fmt bgra&25&pcm_s16le+160*120&rawvideo&25&pcm_s16le");
+    const encoder::TerminateInfo end = exportWith(smallRawAvi, 2, QStringLiteral("tie.avi"));
+    ASSERT_TRUE(end.finished) << end.message << " / " << end.detail << "\n" << log.join('\n').toStdString();
+
+    // 11.4 s planned. The first song's line from 9.04 s to its last frame
+    // (10.20 s); the second song from frame 256 (10.24 s), its line from
+    // 10.76 s to its last frame (11.20 s); silence to the end.
+    int64_t frames = 0;
+    const std::string rows = lyricRowsOf(output, &frames);
+    EXPECT_EQ(frames, 285);
+    EXPECT_EQ(rows, run(226, '-') + run(30, 'T') + run(13, '-') + run(12, 'B') + run(4, '-'));
+}
+
 // Output mode 1 plays the only song again: each time from the frame where it
 // starts over, a line in the song's last second included.
 TEST_F(ExportEndToEnd, LoopedSongShowsItsLyricsAgainFromEachStart) {

@@ -61,8 +61,8 @@ class CutShortSong : public ExportEndToEnd {
 protected:
     void SetUp() override {
         ExportEndToEnd::SetUp();
-        if (QStandardPaths::findExecutable(QStringLiteral("ffprobe")).isEmpty())
-            GTEST_SKIP() << "ffprobe is needed to read the files back";
+        ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("ffprobe")).isEmpty())
+            << "ffprobe is needed to read the files back (scripts/install-deps installs it)";
         whole = dir.file(QStringLiteral("whole.mp3"));
         ASSERT_TRUE(makeClip(whole, {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100", "-t", "10", "-ac",
                                      "2", "-c:a", "libmp3lame", "-b:a", "160k"}));

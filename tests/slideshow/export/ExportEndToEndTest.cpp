@@ -1,7 +1,6 @@
 // The whole export, from the item records to a video file, through the real
 // pipeline: parameter rebuild, plan, encoder job, frame producer, audio read and
-// encoder. The files are read back with libavformat (and probed with ffprobe
-// where it is installed).
+// encoder. The files are read back with libavformat and probed with ffprobe.
 #include "slideshow/project/Language.h"
 #include "tests/slideshow/export/ExportEndToEndFixture.h"
 
@@ -16,7 +15,9 @@ using namespace export_end_to_end;
 namespace {
 
 TEST_F(ExportEndToEnd, ThreePicturesWithFadesGiveExactRawFrames) {
-    if (!fadeIsDrawn()) GTEST_SKIP() << "transition 119 (the fade) is not drawn yet in effects/TransitionTable.cpp";
+    // The expected frames come from the same routine; one that draws nothing
+    // would match a broken export.
+    ASSERT_TRUE(fadeIsDrawn()) << "transition 119 (the fade) draws nothing";
     for (auto [name, colour] : {std::pair{"a.png", kRed}, {"b.png", kGreen}, {"c.png", kBlue}})
         addPicture(writeSolidPicture(dir, QString::fromLatin1(name), colour), 2 * kSecond, kSecond, 119);
 
@@ -116,9 +117,9 @@ TEST_F(ExportEndToEnd, Mp4WithLoopedSongHasItsLengthAndNeverFallsSilent) {
         EXPECT_GT(rms(r.samples, from, window), 0.05);
     }
 
-    // ffprobe, where installed, reads the same.
+    // ffprobe reads the same.
     const QString ffprobe = QStandardPaths::findExecutable(QStringLiteral("ffprobe"));
-    if (ffprobe.isEmpty()) return;
+    ASSERT_FALSE(ffprobe.isEmpty()) << "ffprobe is not installed (scripts/install-deps installs it)";
     QProcess probe;
     probe.start(ffprobe, {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
                           QStringLiteral("stream=codec_name,width,height,r_frame_rate:format=duration"),
@@ -311,9 +312,9 @@ TEST_F(ExportEndToEnd, OutputFolderWithoutItsSeparatorStillHoldsTheFile) {
 // closing picture keep their displayed shapes in a 4:3 frame, with bands.
 TEST_F(ExportEndToEnd, OpeningClipAndClosingPictureKeepTheirShapes) {
     const QString clip = dir.file(QStringLiteral("wide.mp4"));
-    if (!makeClip(clip, {"-f", "lavfi", "-i", "color=c=0x14B45A:s=720x480:r=25:d=1", "-vf", "setsar=32/27",
-                         "-c:v", "mpeg4", "-q:v", "2"}))
-        GTEST_SKIP() << "the ffmpeg program is needed to make the clip";
+    ASSERT_TRUE(makeClip(clip, {"-f", "lavfi", "-i", "color=c=0x14B45A:s=720x480:r=25:d=1", "-vf", "setsar=32/27",
+                                "-c:v", "mpeg4", "-q:v", "2"}))
+        << "the ffmpeg program made no clip";
     QImage square(240, 240, QImage::Format_RGB32);
     square.fill(kBlue);
     const QString squarePath = dir.file(QStringLiteral("square.png"));
@@ -359,8 +360,8 @@ TEST_F(ExportEndToEnd, OpeningClipAndClosingPictureKeepTheirShapes) {
 // the profile's 25 frames a second, sampling the clip by time.
 TEST_F(ExportEndToEnd, FastClipLeavesTheFrameRateAtTheProfiles) {
     const QString clipPath = dir.file(QStringLiteral("fast.mp4"));
-    if (!makeClip(clipPath, {"-f", "lavfi", "-i", "color=c=gray:s=160x120:r=120:d=1", "-c:v", "mpeg4"}))
-        GTEST_SKIP() << "the ffmpeg program is needed to make the clip";
+    ASSERT_TRUE(makeClip(clipPath, {"-f", "lavfi", "-i", "color=c=gray:s=160x120:r=120:d=1", "-c:v", "mpeg4"}))
+        << "the ffmpeg program made no clip";
     PMyRec clip = pictures.append();
     clip->ImageIndex = 4;
     clip->ImageFileName = clip->OriginalImageFileName = clipPath;
@@ -386,9 +387,9 @@ TEST_F(ExportEndToEnd, FastClipLeavesTheFrameRateAtTheProfiles) {
 // on a DVD, 4:3 on a VCD) and the targets' own audio, in files that decode
 // without a complaint.
 TEST_F(ExportEndToEnd, DiscsFromWidePicturesAreDiscCompliant) {
-    if (QStandardPaths::findExecutable(QStringLiteral("ffprobe")).isEmpty() ||
-        QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
-        GTEST_SKIP() << "ffprobe and ffmpeg are needed to check the file";
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("ffprobe")).isEmpty() ||
+                 QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
+        << "ffprobe and ffmpeg are needed to check the file (scripts/install-deps installs them)";
     for (auto [name, colour] : {std::pair{"a.png", kRed}, {"b.png", kGreen}}) {
         QImage wide(320, 180, QImage::Format_RGB32);
         wide.fill(colour);

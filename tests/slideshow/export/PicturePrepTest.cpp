@@ -534,8 +534,8 @@ TEST(Colours, ConvertsBBGGRRAndSystemColours) {
 // A photograph too large to decode whole (about 540 MB at 32 bits) is decoded
 // at the size the frame needs, straight from the JPEG's scaled decoding.
 TEST(ReadPictureFile, HugeJpegIsDecodedAtTheSizeTheFrameNeeds) {
-    if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
-        GTEST_SKIP() << "the ffmpeg program is needed to make the picture";
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
+        << "the ffmpeg program is needed to make the picture (scripts/install-deps installs it)";
     testing_support::TempDir dir;
     const QString big = dir.file(QStringLiteral("big.jpg"));
     QProcess ffmpeg;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -233,6 +234,63 @@ TEST(DrawLrcLine, AWideLineTakesTheLargestSizeThatLeavesAMarginAtEachSide) {
     }
 }
 
+// The fit on its boundary, for both kinds of line: a room exactly as wide as
+// the line at a size takes that size, a room one pixel narrower does not, and
+// a line one size too large for its room is drawn at the size just below.
+TEST(FitLyricSize, TheBoundaryOfTheRoomAndTheSizeJustBelow) {
+    const QString text = QStringLiteral("Sphinx of black quartz");
+    const auto textWidth = [&](int size) {
+        return LyricBounds(LyricPath(text, LyricFont(kFont, size, 0), {0, 0})).width();
+    };
+    const auto margin = [](int width) { return std::max(4, width / 40); };
+    const int outline = 2;
+    struct Kind {
+        const char* name;
+        std::function<int(int asked, int width)> fit;
+        std::function<int(int size, int width)> slack;  // room left at size; negative: does not fit
+    };
+    const Kind kinds[] = {
+        {"LRC line", [&](int asked, int width) { return FitLrcSize(text, kFont, asked, 0, outline, width); },
+         [&](int size, int width) { return width - 2 * margin(width) - outline - textWidth(size); }},
+        {"karaoke line",
+         [&](int asked, int width) { return FitKaraokeSize(text, kFont, asked, 0, outline, width); },
+         [&](int size, int width) {
+             // Beside the line: 5 sizes on wide pictures, 3 on narrower ones, else 1.5.
+             const int side = 30 * size < width ? 5 * size : 20 * size < width ? 3 * size : size * 3 / 2;
+             return width - margin(width) - outline - side - textWidth(size);
+         }},
+    };
+    for (const Kind& k : kinds) {
+        for (int size : {17, 24, 40}) {
+            SCOPED_TRACE(testing::Message() << k.name << " at " << size);
+            // The width whose room holds the line at size exactly, where one pixel less leaves one pixel too few.
+            int exact = 0;
+            for (int w = textWidth(size); w < 40 * size && !exact; ++w)
+                if (k.slack(size, w) == 0 && k.slack(size, w - 1) == -1) exact = w;
+            ASSERT_GT(exact, 0);
+            ASSERT_LT(k.slack(size + 1, exact), 0) << "one size larger must not fit";
+            const auto largestBelow = [&](int width) {
+                int s = size - 1;
+                while (s > 1 && k.slack(s, width) < 0) --s;
+                return s;
+            };
+            const struct {
+                const char* name;
+                int asked, width, expected;
+            } cases[] = {
+                {"room exactly wide enough", size, exact, size},
+                {"room one pixel too narrow", size, exact - 1, largestBelow(exact - 1)},
+                {"asked one size larger", size + 1, exact, size},
+                {"one size larger, room one pixel too narrow", size + 1, exact - 1, largestBelow(exact - 1)},
+            };
+            for (const auto& c : cases) {
+                SCOPED_TRACE(c.name);
+                EXPECT_EQ(k.fit(c.asked, c.width), c.expected);
+            }
+        }
+    }
+}
+
 TEST(DrawLrcLine, NothingForAnEmptyTextOrAnUnusableSize) {
     for (int size : {0, -5, 5000}) {
         SCOPED_TRACE(size);
@@ -437,9 +495,9 @@ TEST(DrawKaraokeFrame, CountdownMarksStandInYellowAboveTheUpperLine) {
 // lyrics are drawn in a sans face that covers them, not in a serif CJK face; a
 // missing serif family falls back to a serif face.
 TEST(LyricFont, MissingFamilyFallsBackToTheSameKindOfFace) {
-    if (!QFontDatabase::hasFamily(QStringLiteral("Noto Sans CJK JP")) ||
-        !QFontDatabase::hasFamily(QStringLiteral("Noto Serif CJK JP")))
-        GTEST_SKIP() << "fonts-noto-cjk is needed";
+    ASSERT_TRUE(QFontDatabase::hasFamily(QStringLiteral("Noto Sans CJK JP")) &&
+                QFontDatabase::hasFamily(QStringLiteral("Noto Serif CJK JP")))
+        << "fonts-noto-cjk is not installed (scripts/install-deps installs it)";
     if (QFontDatabase::hasFamily(QStringLiteral("Tahoma"))) GTEST_SKIP() << "Tahoma is installed here";
     struct Case {
         const char* requested;

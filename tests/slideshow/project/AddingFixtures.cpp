@@ -53,7 +53,8 @@ void AddingMedia::SetUpTestSuite() {
 }
 
 void AddingMedia::requireFfmpeg() {
-    if (state().ffmpeg.isEmpty()) GTEST_SKIP() << "the ffmpeg program is not installed; clips and songs cannot be made";
+    ASSERT_FALSE(state().ffmpeg.isEmpty())
+        << "the ffmpeg program is not installed (scripts/install-deps installs it); clips and songs cannot be made";
 }
 
 QString AddingMedia::media(const char* name) {

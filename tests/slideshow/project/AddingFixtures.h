@@ -5,7 +5,7 @@
 #include <QString>
 
 // Media for the adding tests: clips and a song made once per run with the
-// ffmpeg program (tests that need them skip when it is missing), pictures
+// ffmpeg program (tests that need them fail when it is missing), pictures
 // written with QImage. Also makes sure a QGuiApplication exists, since
 // thumbnails draw text.
 class AddingMedia : public ::testing::Test {
@@ -19,7 +19,8 @@ public:
     static void SetUpTestSuite();
 
 protected:
-    // Skips the test when the ffmpeg program is missing.
+    // Fails the test when the ffmpeg program is missing (call it in
+    // ASSERT_NO_FATAL_FAILURE).
     void requireFfmpeg();
     // Full path of a made clip or song; fails the test when making it failed.
     static QString media(const char* name);

@@ -1,5 +1,6 @@
 #include "platform/media/MediaLayer.h"
 #include "slideshow/project/Language.h"
+#include "platform/base/DelphiFormat.h"
 #include "slideshow/project/MediaAdding.h"
 #include "tests/slideshow/project/AddingFixtures.h"
 #include "tests/support/FakeServices.h"
@@ -230,7 +231,7 @@ TEST(MediaAdding, CancelStopsBeforeTheNextFileAndKeepsWhatWasAdded) {
 class MediaAddingClips : public AddingMedia {};
 
 TEST_F(MediaAddingClips, FrameRatesSoundAndVolumesInAnyNumberFormat) {
-    requireFfmpeg();
+    ASSERT_NO_FATAL_FAILURE(requireFfmpeg());
     struct Case {
         const char* clip;
         int rate;
@@ -269,7 +270,7 @@ TEST_F(MediaAddingClips, FrameRatesSoundAndVolumesInAnyNumberFormat) {
 }
 
 TEST_F(MediaAddingClips, AClipWithoutMediaInformationGetsDefaultsNotThePreviousClipsValues) {
-    requireFfmpeg();
+    ASSERT_NO_FATAL_FAILURE(requireFfmpeg());
     const QString good = media(Clip2997);
     if (HasFailure()) return;
     const QString garbage = writeFile(QStringLiteral("broken.mp4"), QByteArray(4096, '\x5a'));
@@ -294,7 +295,7 @@ TEST_F(MediaAddingClips, AClipWithoutMediaInformationGetsDefaultsNotThePreviousC
 }
 
 TEST_F(MediaAddingClips, AClipWithoutALengthInItsHeadersIsMeasured) {
-    requireFfmpeg();
+    ASSERT_NO_FATAL_FAILURE(requireFfmpeg());
     const QString raw = media(ClipRaw);
     if (HasFailure()) return;
     Project p;
@@ -322,7 +323,7 @@ protected:
 };
 
 TEST_F(MediaAddingSongs, SongIsMeasuredAndGetsTheLyricsFileBesideIt) {
-    requireFfmpeg();
+    ASSERT_NO_FATAL_FAILURE(requireFfmpeg());
     const KscStyle ksc = options().Ksc;
     const QString karaoke = KaraokeStyleString(QStringLiteral("2-"), ksc);
     EXPECT_EQ(karaoke, QStringLiteral("2-Noto Serif|40|1|3|255|128|16777215|16777215|0|100|0|16777215|0"));
@@ -378,7 +379,7 @@ TEST_F(MediaAddingSongs, SongIsMeasuredAndGetsTheLyricsFileBesideIt) {
 }
 
 TEST_F(MediaAddingSongs, AFailingSongEndsTheCommandButKeepsTheSongsBeforeIt) {
-    requireFfmpeg();
+    ASSERT_NO_FATAL_FAILURE(requireFfmpeg());
     const QString first = song(QStringLiteral("first.wav"));
     const QString broken = writeFile(QStringLiteral("broken.mp3"), QByteArray(2048, '\x11'));
     const QString silent = media(Clip23976);
@@ -388,11 +389,11 @@ TEST_F(MediaAddingSongs, AFailingSongEndsTheCommandButKeepsTheSongsBeforeIt) {
     struct Case {
         const char* name;
         QString failing;
-        QString message;  // expected start of the message
+        QString reason;  // the end of the message
         bool logged;
     };
     const Case cases[] = {
-        {"cannot be opened", broken, LangDialogError + QStringLiteral(" : "), true},
+        {"cannot be opened", broken, LangDialogMediaNotMedia, true},
         {"no sound", silent, LangDialogNotAudio, false},
     };
     for (const Case& c : cases) {
@@ -408,12 +409,16 @@ TEST_F(MediaAddingSongs, AFailingSongEndsTheCommandButKeepsTheSongsBeforeIt) {
         EXPECT_EQ(p.songs.at(0)->Text, QStringLiteral("first.wav"));
         EXPECT_TRUE(p.modified);
         ASSERT_EQ(prompts.shown.size(), 1u);
-        EXPECT_TRUE(prompts.shown[0].text.startsWith(c.message)) << prompts.shown[0].text.toStdString();
+        const QString& text = prompts.shown[0].text;
+        EXPECT_EQ(text, DelphiFormat::format(LangDialogSongUnreadable,
+                                             {QStringLiteral("\n\n") + c.failing + QStringLiteral("\n\n"), c.reason}));
         EXPECT_EQ(prompts.shown[0].icon, Prompts::Icon::Error);
         EXPECT_EQ(log.size(), c.logged ? 1 : 0);
         if (c.logged) {
-            EXPECT_FALSE(log[0].isEmpty());
-            EXPECT_TRUE(prompts.shown[0].text.endsWith(log[0]));
+            // FFmpeg's words go to the log with the file, not to the user.
+            EXPECT_TRUE(log[0].startsWith(c.failing + QStringLiteral(": "))) << log[0].toStdString();
+            EXPECT_GT(log[0].size(), c.failing.size() + 2);
+            EXPECT_FALSE(text.contains(log[0].mid(c.failing.size() + 2)));
         }
     }
 
@@ -426,7 +431,7 @@ TEST_F(MediaAddingSongs, AFailingSongEndsTheCommandButKeepsTheSongsBeforeIt) {
 }
 
 TEST_F(MediaAddingSongs, MediaInfoOfAMissingSongKeepsTheDuration) {
-    requireFfmpeg();
+    ASSERT_NO_FATAL_FAILURE(requireFfmpeg());
     int64_t duration = 77;
     GetMediaInfo(QDir(folder()).filePath(QStringLiteral("missing.wav")), duration);
     EXPECT_EQ(duration, 77);

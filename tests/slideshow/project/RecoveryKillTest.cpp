@@ -13,8 +13,11 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
-#include <QThread>
+#include <QDeadlineTimer>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
 
 namespace {
 
@@ -62,18 +65,37 @@ protected:
     }
     void TearDown() override { AppPaths::reset(); }
 
-    // Starts the child, lets it run for the time given and kills it.
-    int runAndKill(const QString& mode, int milliseconds) {
+    // Starts the child, waits until it says `moment` ("writing N": round N's
+    // write has begun; "done N": round N is written and marked) and kills it
+    // right then, so the kill lands in that write or just after the mark.
+    // Returns the last round marked done (-1 for none); fails the test when
+    // the child never got there, or got there without the rounds before.
+    int runAndKill(const QString& mode, const QByteArray& moment) {
         QProcess process;
         process.start(child, {root, mode});
         EXPECT_TRUE(process.waitForStarted(10000));
-        EXPECT_TRUE(process.waitForReadyRead(20000));
-        QThread::msleep(milliseconds);
+        const bool reached = waitForLine(process, moment);
         process.kill();  // SIGKILL
         EXPECT_TRUE(process.waitForFinished(10000));
+        EXPECT_TRUE(reached) << "the child never said \"" << moment.toStdString() << "\"";
         EXPECT_EQ(process.exitStatus(), QProcess::CrashExit);
-        QFile done(root + "/done");
-        return done.open(QIODevice::ReadOnly) ? done.readAll().toInt() : -1;
+        QFile file(root + "/done");
+        const int done = file.open(QIODevice::ReadOnly) ? file.readAll().toInt() : -1;
+        const int round = moment.split(' ').last().toInt();
+        EXPECT_GE(done, moment.startsWith("done") ? round : round - 1) << "rounds before the kill are not marked";
+        return done;
+    }
+
+    // Reads the child's lines until `line` comes; false when the child ends
+    // first or it does not come within two minutes.
+    static bool waitForLine(QProcess& process, const QByteArray& line) {
+        const QDeadlineTimer deadline(std::chrono::minutes(2));
+        for (;;) {
+            while (process.canReadLine())
+                if (process.readLine().trimmed() == line) return true;
+            if (process.state() != QProcess::Running || deadline.hasExpired()) return false;
+            process.waitForReadyRead(int(std::max<qint64>(deadline.remainingTime(), 1)));
+        }
     }
 
     // What opening the document gives, as the first activation does it.
@@ -110,10 +132,11 @@ protected:
 TEST_F(RecoveryKillTest, KilledWhileWritingTheCopyOrExportingRestoresExactlyTheLastLists) {
     struct Case {
         const char* mode;
-        int milliseconds;
+        const char* moment;
     };
-    const Case cases[] = {{"copies", 0},   {"copies", 15},  {"copies", 60},  {"copies", 250},
-                          {"copies", 700}, {"export", 30},  {"export", 400}, {"export", 1500}};
+    const Case cases[] = {{"copies", "writing 0"}, {"copies", "writing 1"}, {"copies", "done 1"},
+                          {"copies", "writing 4"}, {"copies", "done 9"},    {"export", "writing 0"},
+                          {"export", "done 0"},    {"export", "writing 1"}, {"export", "done 2"}};
     AppPaths::setRoot(root);
     const Recovery::Files files = Recovery::defaultFiles();
     // The user's document, saved before: no copy may touch it.
@@ -129,7 +152,7 @@ TEST_F(RecoveryKillTest, KilledWhileWritingTheCopyOrExportingRestoresExactlyTheL
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }();
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.mode) + " " + std::to_string(c.milliseconds) + " ms");
+        SCOPED_TRACE(std::string(c.mode) + ", killed at " + c.moment);
         QFile::remove(files.lastPad);
         // An earlier document's lists in the open folder must never come back
         // with the copy's.
@@ -140,7 +163,7 @@ TEST_F(RecoveryKillTest, KilledWhileWritingTheCopyOrExportingRestoresExactlyTheL
             ASSERT_TRUE(AutoSaveLastImageAudio(songs, ItemListKind::Songs,
                                                DocumentPackage::OpenFolder() + "/music.lif").ok);
         }
-        const int done = runAndKill(QString::fromLatin1(c.mode), c.milliseconds);
+        const int done = runAndKill(QString::fromLatin1(c.mode), c.moment);
         AppPaths::setRoot(root);
         if (!QFileInfo::exists(files.lastPad)) {
             EXPECT_EQ(done, -1) << "a completed copy is gone";
@@ -158,12 +181,12 @@ TEST_F(RecoveryKillTest, KilledWhileWritingTheCopyOrExportingRestoresExactlyTheL
 
 TEST_F(RecoveryKillTest, KilledWhileSavingADocumentLeavesTheLastSavedOneWhole) {
     const QString document = root + "/album.padx";
-    for (int milliseconds : {5, 40, 120, 400, 900}) {
-        SCOPED_TRACE(milliseconds);
+    for (const char* moment : {"writing 0", "writing 1", "done 1", "writing 3", "done 5"}) {
+        SCOPED_TRACE(moment);
         // Each child starts its rounds again from 0: the document an earlier
         // child left would otherwise stand for a round this one never wrote.
         QFile::remove(document);
-        const int done = runAndKill(QStringLiteral("document"), milliseconds);
+        const int done = runAndKill(QStringLiteral("document"), moment);
         // The child marks a round done after its document is in place: a kill
         // between the two leaves the first round's document and no mark.
         if (done < 0 && !QFileInfo::exists(document)) continue;

@@ -114,7 +114,7 @@ TEST_F(SongListModelTest, ImagesHintsAndColours) {
 
 TEST_F(SongListModelTest, LyricsColumnFillsTheRestWithinItsLimits) {
     const std::array<int, 6> widths{190, 65, 70, 999, 90, 25};
-    EXPECT_EQ(SongListModel::lyricsFileColumnWidth(727, widths), 727 - 25 - 190 - 65 - 70 - 90 - 25);
+    EXPECT_EQ(SongListModel::lyricsFileColumnWidth(723, widths), 723 - 190 - 65 - 70 - 90 - 25);
     EXPECT_EQ(SongListModel::lyricsFileColumnWidth(300, widths), 50);      // never below its minimum
     EXPECT_EQ(SongListModel::lyricsFileColumnWidth(20000, widths), 5000);  // nor above its maximum
 

@@ -265,6 +265,44 @@ TEST_F(ThumbnailLoaderTest, AnAbandonedBatchDropsItsResultsAndEndsOnce) {
     EXPECT_EQ(executor.batchesStarting, 2);
 }
 
+// Abandoning stops the decoding itself, not only the delivery: the chunk
+// being decoded stops after its current file and the chunks waiting for a
+// thread decode nothing.
+TEST_F(ThumbnailLoaderTest, AbandoningStopsTheDecodesOfTheBatch) {
+    FakeExecutor executor;
+    ThumbnailLoader loader(&executor);
+    QStringList decoded;
+    // The list is cleared while file 1 (the second of chunk 0-1) decodes.
+    loader.setMaker([&](const QString& file, bool clip) {
+        decoded << file;
+        if (file == QLatin1String("f1")) loader.abandon();
+        return fakeMaker(file, clip);
+    });
+    Recorder rec;
+    rec.attach(loader);
+    ASSERT_NE(loader.start(names(10), false), 0u);
+    ASSERT_EQ(executor.started.size(), 4u);
+    executor.runAll();
+    EXPECT_EQ(decoded, (QStringList{"f0", "f1"}));
+    EXPECT_TRUE(rec.readyPositions.empty()) << "nothing of an abandoned batch is delivered";
+    EXPECT_EQ(executor.started.size(), 4u) << "no chunk starts after the batch was abandoned";
+    EXPECT_EQ(rec.finished, 1);
+    EXPECT_TRUE(rec.abandoned);
+
+    // Abandoned between two files of a chunk of four: the rest of it is skipped.
+    decoded.clear();
+    loader.setMaker([&](const QString& file, bool clip) {
+        decoded << file;
+        if (file == QLatin1String("f5")) loader.abandon();
+        return fakeMaker(file, clip);
+    });
+    ASSERT_NE(loader.start(names(24), false), 0u);
+    executor.runChunkFrom(4);
+    executor.runAll();
+    EXPECT_EQ(decoded, (QStringList{"f4", "f5"}));
+    EXPECT_EQ(rec.finished, 2);
+}
+
 TEST(ThumbnailMaking, ShrinkSizes) {
     struct Case {
         QSize in, out;
@@ -317,7 +355,7 @@ TEST_F(ThumbnailLoaderTest, PictureThumbnailIsTheCentredSquareOfALargePicture) {
 }
 
 TEST_F(ThumbnailLoaderTest, ClipThumbnailShowsTheFirstFrameAndDuration) {
-    requireFfmpeg();
+    ASSERT_NO_FATAL_FAILURE(requireFfmpeg());
     const QString clip = media(Clip2997);
     if (HasFailure()) return;
     EXPECT_EQ(ClipDurationText(clip), QStringLiteral("00:00:01"));

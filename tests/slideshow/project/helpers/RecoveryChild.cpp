@@ -1,7 +1,8 @@
 // Writes recovery copies or documents round after round until it is killed;
-// the recovery tests kill it with SIGKILL at various moments.
+// the recovery tests kill it with SIGKILL at the moments they choose.
 //   recovery_child <root> copies|document|export
-// <root>/done holds the number of the last round whose write completed.
+// <root>/done holds the number of the last round whose write completed. Each
+// round prints "writing N" before its write and "done N" once it is marked.
 #include "platform/base/AppPaths.h"
 #include "slideshow/export/ExportRunner.h"
 #include "slideshow/project/DocumentPackage.h"
@@ -20,11 +21,16 @@
 
 namespace {
 
+void say(const char* what, int round) {
+    std::fprintf(stdout, "%s %d\n", what, round);
+    std::fflush(stdout);
+}
+
 void markDone(const QString& root, int round) {
     QSaveFile f(QDir(root).filePath(QStringLiteral("done")));
     if (f.open(QIODevice::WriteOnly)) {
         f.write(QByteArray::number(round));
-        f.commit();
+        if (f.commit()) say("done", round);
     }
 }
 
@@ -50,6 +56,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     for (int round = 0;; ++round) {
         recovery_lists::fill(round, root, pictures, songs, ids);
+        say("writing", round);
         if (mode == QLatin1String("copies")) {
             if (Recovery::WriteRecoveryCopy(Recovery::takeSnapshot(pictures, songs, nullptr), files, pack))
                 markDone(root, round);

@@ -23,6 +23,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -822,6 +823,79 @@ TEST_F(EditFrmDrag, OpeningTitleAndWatermarkFromTheMoreSettingsDialogAreExported
     ASSERT_FALSE(later.isNull());
     EXPECT_GT(pixelsUnlike(later, QRect(0, 0, 80, 40), kBackdrop), 20) << "the watermark over a picture";
     EXPECT_EQ(pixelsUnlike(later, QRect(200, 150, 100, 60), kBackdrop), 0);
+}
+
+// The more-settings dialog's preview of an opening or closing picture shows
+// the edit made through its Edit button: after OK the edit dialog's picture,
+// after Cancel the picture as before, and when the dialog opens again the
+// stored edit, as the export draws it.
+TEST_F(EditFrmDrag, MoreSettingsPreviewShowsTheEditedOpeningAndClosing) {
+    QImage plain(640, 480, QImage::Format_RGB32);
+    plain.fill(0xff000000);
+    const QString picturePath = dir.file(QStringLiteral("segment.png"));
+    ASSERT_TRUE(plain.save(picturePath));
+
+    // The preview panel as the user sees it. The 640 x 480 picture fits the
+    // 320 x 180 panel as 240 x 180 from x 40: the title goes in its lower half.
+    const auto shot = [](QLabel* preview) { return preview->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    const QRect upperHalf(40, 0, 240, 85);
+    const QRect lowerHalf(40, 95, 240, 85);
+
+    for (const MoreSettingsModel::Segment segment : {MoreSettingsModel::Opening, MoreSettingsModel::Closing}) {
+        const bool opening = segment == MoreSettingsModel::Opening;
+        SCOPED_TRACE(opening ? "opening" : "closing");
+        MoreSettings settings;
+        MoreSettingsEnvironment moreEnv;
+        moreEnv.dialogs = &dialogs;
+        bool pressOk = false;
+        int edits = 0;
+        moreEnv.editOverlays = [&](OverlayEdit& record, int id) {
+            ++edits;
+            EXPECT_EQ(id, opening ? 0 : 1);
+            TfrmEdit::editOverlays(record, id, env, nullptr, [&](TfrmEdit& d) {
+                d.show();
+                QApplication::setActiveWindow(&d);
+                typeInto(d.edtAddText, QStringLiteral("OPENING TITLE"), nullptr);
+                QTest::mouseClick(d.btnAddText, Qt::LeftButton);
+                typeInto(d.edtFontSize, QStringLiteral("60"), d.seAddTextLeft);
+                typeInto(d.seAddTextLeft, QStringLiteral("40"), d.seAddTextTop);
+                typeInto(d.seAddTextTop, QStringLiteral("330"), d.seAddTextLeft);
+                QTest::mouseClick(pressOk ? d.btnOk : d.btnCancel, Qt::LeftButton);
+            });
+        };
+        {
+            TfrmMoreSet more(settings, moreEnv);
+            TfrmMoreSet::SegmentPage& page = opening ? more.header : more.trailer;
+            more.show();
+            more.spSkinPageControl1->setCurrentIndex(opening ? 0 : 1);
+            page.group->setChecked(true);
+            dialogs.openFileResults.push_back(picturePath);
+            QTest::mouseClick(page.select, Qt::LeftButton);
+            ASSERT_TRUE(page.preview->isVisible());
+            EXPECT_EQ(pixelsUnlike(shot(page.preview), lowerHalf, 0xff000000), 0) << "the bare picture";
+
+            QTest::mouseClick(page.editButton, Qt::LeftButton);
+            EXPECT_EQ(pixelsUnlike(shot(page.preview), lowerHalf, 0xff000000), 0) << "a cancelled edit";
+
+            pressOk = true;
+            QTest::mouseClick(page.editButton, Qt::LeftButton);
+            const QImage edited = shot(page.preview);
+            EXPECT_GT(pixelsUnlike(edited, lowerHalf, 0xff000000), 100) << "the title";
+            EXPECT_EQ(pixelsUnlike(edited, upperHalf, 0xff000000), 0);
+            QTest::mouseClick(more.btnOk, Qt::LeftButton);
+        }
+        EXPECT_EQ(edits, 2);
+        const QString& texts = opening ? settings.Extras.HeaderAddTexts : settings.Extras.TrailerAddTexts;
+        ASSERT_TRUE(texts.contains(QStringLiteral("|%|1&OPENING TITLE|&|40&330&"))) << qPrintable(texts);
+
+        TfrmMoreSet again(settings, moreEnv);
+        again.show();
+        again.spSkinPageControl1->setCurrentIndex(opening ? 0 : 1);
+        QLabel* preview = opening ? again.header.preview : again.trailer.preview;
+        const QImage reopened = shot(preview);
+        EXPECT_GT(pixelsUnlike(reopened, lowerHalf, 0xff000000), 100) << "the stored title";
+        EXPECT_EQ(pixelsUnlike(reopened, upperHalf, 0xff000000), 0);
+    }
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/base/DelphiFormat.h"
 #include "platform/player/AudioPlayer.h"
 #include "slideshow/lyrics/LrcLyrics.h"
 #include "slideshow/lyrics/LyricTables.h"
@@ -393,17 +394,36 @@ TEST(LRCUnit, PreviewPlayerPlaysSeeksAndStops) {
     EXPECT_FALSE(frm->isPlaying());
     EXPECT_FALSE(frm->player()->isOpen());
 
-    // A song the player cannot open (here no audio at all): the reason is said, and nothing plays.
-    testing_support::FakePrompts songPrompts;
-    frm->prompts = &songPrompts;
-    frm->setLyricsFile(files.lrc);
-    frm->AudioFileName = files.dir.write(QStringLiteral("not-a-song.wav"), "no audio in here");
-    frm->btnPlay->click();
-    ASSERT_EQ(songPrompts.texts().size(), 1);
-    EXPECT_TRUE(songPrompts.texts()[0].startsWith(LangDialogError + QStringLiteral(" : ")));
-    EXPECT_GT(songPrompts.texts()[0].size(), (LangDialogError + QStringLiteral(" : ")).size());
-    EXPECT_FALSE(frm->isPlaying());
-    EXPECT_EQ(frm->btnPlay->text(), LangLRCPreview);
+    // A song the player cannot open (here no audio at all), or no sound device:
+    // the file and the reason are said, and nothing plays.
+    const QString notASong = files.dir.write(QStringLiteral("not-a-song.wav"), "no audio in here");
+    const QString playable = frm->AudioFileName;
+    struct Case {
+        const char* name;
+        QString file;
+        const char* driver;  // SDL's audio driver while the button is pressed
+        QString message;
+    };
+    const Case cases[] = {
+        {"not a song", notASong, "dummy",
+         DelphiFormat::format(LangDialogSongUnreadable,
+                              {QStringLiteral("\n\n") + notASong + QStringLiteral("\n\n"), LangDialogMediaNotMedia})},
+        {"no sound device", playable, "no-such-driver", LangDialogSoundDeviceFailed},
+    };
+    const QByteArray driver = qgetenv("SDL_AUDIODRIVER");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::FakePrompts songPrompts;
+        frm->prompts = &songPrompts;
+        frm->setLyricsFile(files.lrc);
+        frm->AudioFileName = c.file;
+        qputenv("SDL_AUDIODRIVER", c.driver);
+        frm->btnPlay->click();
+        qputenv("SDL_AUDIODRIVER", driver);
+        EXPECT_EQ(songPrompts.texts(), QStringList{c.message});
+        EXPECT_FALSE(frm->isPlaying());
+        EXPECT_EQ(frm->btnPlay->text(), LangLRCPreview);
+    }
 }
 
 // Reset and the swatches fill the controls of the kind shown; the rest stays.

@@ -239,8 +239,7 @@ TEST_F(DocumentRoundTrip, EveryFieldSurvivesSavingAndOpeningInAFreshWindowAndExp
     framed->TransitionDelay = 300 * kMs;
     framed->TransitionID = 5;
     addPicture(a, writePicture(dir.file("media/plain.png"), qRgb(90, 90, 90), qRgb(250, 120, 0)));
-    const QString ffmpeg = testing_support::ffmpegProgram();
-    if (!ffmpeg.isEmpty()) {
+    {
         const QString clipPath = dir.file("media/clip.mp4");
         ASSERT_TRUE(testing_support::runFfmpeg({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25", "-f", "lavfi",
                                                 "-i", "sine=frequency=300:sample_rate=44100", "-t", "0.6", "-c:v",

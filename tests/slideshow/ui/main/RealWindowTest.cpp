@@ -382,8 +382,8 @@ TEST_F(RealWindowTest, RecoveryListsReadAtStartShowInTheWindow) {
         r->ImageIndex = 0;
     }
     // A clip among the pictures is read back as a clip, not as a broken picture.
-    int expected = 2;
-    if (!testing_support::ffmpegProgram().isEmpty()) {
+    const int expected = 3;
+    {
         TMyRec* clip = pictures.append();
         clip->OriginalImageFileName = clip->ImageFileName = dir.file(QStringLiteral("clip.mp4"));
         ASSERT_TRUE(testing_support::runFfmpeg({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25", "-t", "0.6",
@@ -394,7 +394,6 @@ TEST_F(RealWindowTest, RecoveryListsReadAtStartShowInTheWindow) {
         clip->isVideo = true;
         clip->PictureDelay = 600000;
         clip->ImageIndex = 0;
-        expected = 3;
     }
     TMyRec* song = songs.append();
     song->OriginalImageFileName = song->ImageFileName = dir.file(QStringLiteral("song.mp3"));

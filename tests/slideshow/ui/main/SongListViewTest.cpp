@@ -1,5 +1,6 @@
 #include "slideshow/ui/main/SongListView.h"
 
+#include "platform/ui/Skin.h"
 #include "tests/support/FakeServices.h"
 
 #include <QAction>
@@ -106,24 +107,42 @@ TEST_F(SongListViewTest, ShowsTheColumnsAndFillsTheWidth) {
     EXPECT_FALSE(m->data(cell(0, 5), Qt::DecorationRole).value<QIcon>().isNull());
     EXPECT_EQ(view->visualRect(cell(0, 0)).height(), SongListModel::NodeHeight);
 
+    // The lyrics column ends where the rows end: no gap beside the last
+    // column and no sideways scrolling, whether the vertical scroll bar is
+    // there or not, in the plain style and under the program's skin (whose
+    // scroll bar and frame are narrower). The test's main puts the style back.
     QHeaderView* head = view->header();
-    const auto others = [head] {
-        return head->sectionSize(0) + head->sectionSize(1) + head->sectionSize(2) + head->sectionSize(4) +
-               head->sectionSize(5);
+    QScrollBar* bar = view->verticalScrollBar();
+    const auto expectFilled = [&](const char* what) {
+        SCOPED_TRACE(what);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(head->length(), view->viewport()->width());
+        EXPECT_FALSE(view->horizontalScrollBar()->isVisible());
     };
-    EXPECT_EQ(head->sectionSize(3), view->width() - 25 - others());
-    view->resize(900, 120);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(head->sectionSize(3), 900 - 25 - others());
+    for (const bool skinned : {false, true}) {
+        SCOPED_TRACE(skinned ? "under the skin" : "plain style");
+        if (skinned) {
+            ASSERT_TRUE(Skin::apply(*qApp, Skin::sheetPath(QStringLiteral("sorvel"))));
+        }
+        view->resize(727, 250);
+        expectFilled("every row in sight");
+        EXPECT_FALSE(bar->isVisible());
+        view->resize(780, 120);
+        expectFilled("with the scroll bar");
+        EXPECT_TRUE(bar->isVisible());
+        view->resize(727, 250);
+        expectFilled("the scroll bar gone again");
+    }
 
     // A column resized by the user stays within its limits; the lyrics column follows.
+    view->resize(780, 120);
     head->resizeSection(0, 60);
     EXPECT_EQ(head->sectionSize(0), 100);
     head->resizeSection(4, 200);
     EXPECT_EQ(head->sectionSize(4), 90);
     head->resizeSection(1, 120);
     EXPECT_EQ(head->sectionSize(1), 120);
-    EXPECT_EQ(head->sectionSize(3), 900 - 25 - others());
+    expectFilled("after the user's resizing");
 }
 
 TEST_F(SongListViewTest, DeleteIconAsksAndRemovesTheSong) {

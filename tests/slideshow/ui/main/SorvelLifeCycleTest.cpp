@@ -6,6 +6,7 @@
 #include "tests/slideshow/ui/main/RecordingHooks.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/ThreadState.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -15,6 +16,10 @@
 #include <QSemaphore>
 #include <QThread>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <unistd.h>
 
 using testing_support::FakePrompts;
 using Answer = Prompts::Answer;
@@ -317,13 +322,21 @@ TEST_F(LifeCycleTest, CloseWaitsForARecoveryCopyStillBeingPacked) {
     ASSERT_EQ(files.lastPad, SorvelFolders::recoveryDocument());
     QSemaphore entered, gate;
     touch(files.lastPad);  // the copy of an earlier run, which the close deletes
+    const pid_t closer = testing_support::currentThreadId();  // the close runs on this thread
+    std::atomic<bool> closeSeen{false};
     const Recovery::Packer slow = [&](const QString& folder, const QString& document) {
         entered.release();
         gate.acquire();
-        // A close that did not wait deletes the old copy now; this copy then
-        // comes after it. A close that waits deletes nothing before this ends,
-        // so the look is bounded.
-        for (QDeadlineTimer patience(1000); exists(document) && !patience.hasExpired();) QThread::msleep(5);
+        // A close that does not wait deletes the old copy now; one that waits
+        // sleeps until this copy is written. This copy is written only once
+        // either has happened, so it comes after a deletion that did not wait.
+        const QByteArray name = QFile::encodeName(document);
+        for (QDeadlineTimer patience(std::chrono::minutes(1)); !patience.hasExpired(); QThread::msleep(1)) {
+            if (::access(name.constData(), F_OK) != 0 || testing_support::sleepsOnFutex(closer)) {
+                closeSeen = true;
+                break;
+            }
+        }
         QFile f(document);
         return f.open(QIODevice::WriteOnly) && f.write("copy") == 4;
     };
@@ -338,6 +351,7 @@ TEST_F(LifeCycleTest, CloseWaitsForARecoveryCopyStillBeingPacked) {
     ASSERT_TRUE(life.closeQuery(0));
     ASSERT_TRUE(worker->wait(30000));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(closeSeen) << "the close neither deleted the old copy nor waited for this one";
     EXPECT_FALSE(exists(SorvelFolders::recoveryDocument()));
 }
 

@@ -1,0 +1,52 @@
+#include "platform/media/MediaFault.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <vector>
+
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/error.h>
+}
+
+namespace MediaFaults {
+namespace {
+
+// As much as FFmpeg itself looks at when it guesses a format.
+constexpr qint64 ProbeBytes = 1 << 20;
+
+// Whether the contents alone, without the file's extension, name a media
+// format. FFmpeg falls back on the extension, so a text file called .mp3
+// reaches the MP3 reader and fails there like a damaged MP3 would.
+bool looksLikeMedia(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    QByteArray bytes = file.read(ProbeBytes);
+    // An ID3 tag is written only in front of sound.
+    if (bytes.startsWith("ID3")) return true;
+    const int size = int(bytes.size());
+    bytes.append(QByteArray(AVPROBE_PADDING_SIZE, '\0'));
+    AVProbeData probe{};
+    probe.filename = "";
+    probe.buf = reinterpret_cast<unsigned char*>(bytes.data());
+    probe.buf_size = size;
+    int score = 0;
+    return av_probe_input_format3(&probe, 1, &score) && score > AVPROBE_SCORE_RETRY;
+}
+
+}  // namespace
+
+MediaFault ofOpening(const QString& path, int averror) {
+    if (averror == AVERROR(ENOENT)) return MediaFault::Missing;
+    if (averror == AVERROR(EACCES) || averror == AVERROR(EPERM)) return MediaFault::NoAccess;
+    const QFileInfo info(path);
+    if (!info.exists()) return MediaFault::Missing;
+    if (info.isFile() && info.size() == 0) return MediaFault::Empty;
+    if (averror == AVERROR_DECODER_NOT_FOUND || averror == AVERROR_DEMUXER_NOT_FOUND) return MediaFault::Unsupported;
+    if (info.isFile() && looksLikeMedia(path)) return MediaFault::Damaged;
+    return MediaFault::NotMedia;
+}
+
+}  // namespace MediaFaults

@@ -1,0 +1,25 @@
+#pragma once
+#include <QString>
+
+// Why a media file could not be used, in words a caller can turn into its own
+// message; FFmpeg's texts stay for the log.
+enum class MediaFault {
+    None,
+    Library,      // the media libraries could not be set up
+    Missing,      // no such file
+    NoAccess,     // the file cannot be read (permissions)
+    Empty,        // zero bytes
+    NotMedia,     // no media format recognised in its contents
+    Damaged,      // a media file whose contents cannot be read or decoded
+    Unsupported,  // a stream in a format no decoder here knows
+    NoStream,     // readable, without a stream of the kind asked for
+};
+
+namespace MediaFaults {
+
+// The fault behind averror from opening path, looking at the file itself:
+// a file whose contents name no media format is not media, one whose contents
+// do (or that begins with an ID3 tag) is damaged.
+MediaFault ofOpening(const QString& path, int averror);
+
+}  // namespace MediaFaults
