@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <filesystem>
 #include <limits>
 #include <mutex>
 #include <stdexcept>
@@ -41,6 +42,8 @@ constexpr int kWaveSamplesPerPacket = 1024;
 constexpr int64_t kProgressIntervalUs = 100000;
 // The muxer may hold packets this long to interleave them (the ffmpeg program's default).
 constexpr int kMuxMaxDelayUs = 700000;
+// The longest file name (NAME_MAX) in bytes.
+constexpr size_t kNameMax = 255;
 
 AVRational toAv(Rational r) { return AVRational{r.num, r.den}; }
 
@@ -191,6 +194,9 @@ struct EncodeSession::Private {
     bool fileCreated = false;
     bool finished = false;
     std::string writingPath;  // the hidden temporary file, renamed when complete
+    std::string placedPath;   // the name finish() gave it
+    // Numbered names tried for a finished file before giving up.
+    static constexpr int kMaxNumberedNames = 10000;
     std::mutex muxMutex;  // the file and writtenUs, written by the encoders' threads
     int64_t writtenUs = 0;
     int64_t lastProgressUs = 0;
@@ -462,12 +468,12 @@ struct EncodeSession::Private {
             av_freep(&oc->url);
             oc->url = av_strdup(writingPath.c_str());
             if (!oc->url) throw EncoderError("Out of memory");
+            // A name the folder cannot take fails here, not after the whole
+            // video is encoded under the temporary name.
+            if (std::filesystem::path(config.outputPath).filename().string().size() > kNameMax)
+                checkOutputFile(AVERROR(ENAMETOOLONG), "Could not open output file '" + config.outputPath + "'");
             ret = avio_open(&oc->pb, writingPath.c_str(), AVIO_FLAG_WRITE);
-            if (ret < 0) {
-                const std::string text =
-                    "Could not open output file '" + config.outputPath + "': " + ffmpegErrorText(ret);
-                throw EncoderError(text, text, outputFailureOf(ret));
-            }
+            checkOutputFile(ret, "Could not open output file '" + config.outputPath + "'");
             fileCreated = true;
         }
         oc->max_delay = kMuxMaxDelayUs;
@@ -1047,25 +1053,37 @@ struct EncodeSession::Private {
     OutputKept finish(bool complete) {
         finishFile();
         if (!fileCreated) return OutputKept::None;
+        int error = 0;
         if (complete) {
-            // Complete: now it may carry its name.
-            if (std::rename(writingPath.c_str(), config.outputPath.c_str()) != 0) {
-                const int error = AVERROR(errno);
-                removeTemporary();
-                checkFfmpeg(error, "Could not name the finished file '" + config.outputPath + "'");
+            // Complete: now it may carry its name, or, where another file took
+            // the name while it was written, the first free numbered one.
+            std::string to = config.outputPath;
+            for (int n = 1;; ++n) {
+                const Placing placing = renameWithoutReplacing(writingPath, to, &error);
+                if (placing == Placing::Placed) {
+                    fileCreated = false;
+                    placedPath = to;
+                    return n == 1 ? OutputKept::Complete : OutputKept::Renamed;
+                }
+                if (placing == Placing::Failed || n > kMaxNumberedNames) break;
+                to = numberedOutputPath(config.outputPath, config.numberedBase, n);
             }
-            fileCreated = false;
-            return OutputKept::Complete;
+            if (error == 0) error = EEXIST;
+            removeTemporary();
+            checkOutputFile(AVERROR(error), "Could not name the finished file '" + config.outputPath + "'");
+            return OutputKept::None;
         }
         // Cut short: it may take the name only where no earlier video has it.
-        int error = 0;
         switch (renameWithoutReplacing(writingPath, config.outputPath, &error)) {
-        case Placing::Placed: fileCreated = false; return OutputKept::CutShort;
+        case Placing::Placed:
+            fileCreated = false;
+            placedPath = config.outputPath;
+            return OutputKept::CutShort;
         case Placing::NameTaken: removeTemporary(); return OutputKept::EarlierKept;
         case Placing::Failed: break;
         }
         removeTemporary();
-        checkFfmpeg(AVERROR(error), "Could not name the stopped file '" + config.outputPath + "'");
+        checkOutputFile(AVERROR(error), "Could not name the stopped file '" + config.outputPath + "'");
         return OutputKept::None;
     }
 
@@ -1117,6 +1135,7 @@ EncodeSession::~EncodeSession() = default;
 void EncodeSession::open() { d->open(); }
 bool EncodeSession::run() { return d->run(); }
 OutputKept EncodeSession::finish(bool complete) { return d->finish(complete); }
+const std::string& EncodeSession::placedPath() const { return d->placedPath; }
 int64_t EncodeSession::writtenDuration() const { return d->writtenDuration(); }
 void EncodeSession::abandon() { d->abandon(); }
 

@@ -18,6 +18,7 @@ struct TaskConfig {
     WaveSource* waveSource = nullptr;
     InputSettings waveInput;
     std::string outputPath;
+    std::string numberedBase;  // OutputOptions::numberedBase
     OutputSettings output;
     VideoHook* videoHook = nullptr;
 };
@@ -51,9 +52,12 @@ public:
     bool run();
     // Flushes the encoders and writes the trailer, so the file plays up to
     // where it stopped, then gives the file (written under a temporary name)
-    // its final name. A file that is not complete (the job stopped) never
-    // replaces one already there: it is removed instead. Throws EncoderError.
+    // its final name. No file replaces one already there: a complete one
+    // takes the first free numbered name instead, one that is not complete
+    // (the job stopped) is removed. Throws EncoderError.
     OutputKept finish(bool complete);
+    // Where finish() put the file.
+    const std::string& placedPath() const;
     // Microseconds of output written so far.
     int64_t writtenDuration() const;
     // After an error: closes the inputs and removes the unfinished file; never throws.

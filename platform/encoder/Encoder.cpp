@@ -73,6 +73,7 @@ struct Task {
     std::vector<Input> inputs;
     bool hasOutput = false;
     std::string outputPath;
+    std::string numberedBase;
     OutputSettings output;
     VideoHook* videoHook = nullptr;
 
@@ -270,6 +271,7 @@ struct Encoder::Private : SessionHost {
             config.waveInput = wave->settings;
         }
         config.outputPath = task.outputPath;
+        config.numberedBase = task.numberedBase;
         config.output = task.output;
         config.videoHook = task.videoHook;
 
@@ -280,6 +282,7 @@ struct Encoder::Private : SessionHost {
             session.open();
             info.finished = session.run();
             info.output = session.finish(info.finished);
+            info.outputPath = session.placedPath();
             info.outputDuration = session.writtenDuration();
         } catch (const EncoderError& e) {
             session.abandon();
@@ -379,6 +382,7 @@ int Encoder::setOutput(int task, const std::string& path, const OutputOptions& o
     t.outputPath = path;
     t.output = std::move(settings);
     t.videoHook = options.videoHook;
+    t.numberedBase = options.numberedBase;
     return task;
 }
 

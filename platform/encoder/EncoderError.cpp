@@ -29,6 +29,11 @@ OutputFailure outputFailureOf(int errorCode) {
         case AVERROR(EPERM):
         case AVERROR(EROFS):
             return OutputFailure::NotWritable;
+        case AVERROR(ENAMETOOLONG):
+            return OutputFailure::NameTooLong;
+        case AVERROR(ENOENT):
+        case AVERROR(ENOTDIR):
+            return OutputFailure::FolderMissing;
         default:
             return OutputFailure::None;
     }
@@ -38,6 +43,14 @@ void checkFfmpeg(int errorCode, const std::string& what) {
     if (errorCode < 0) {
         const std::string text = what + ": " + ffmpegErrorText(errorCode);
         throw EncoderError(text, text, outputFailureOf(errorCode));
+    }
+}
+
+void checkOutputFile(int errorCode, const std::string& what) {
+    if (errorCode < 0) {
+        const std::string text = what + ": " + ffmpegErrorText(errorCode);
+        const OutputFailure failure = outputFailureOf(errorCode);
+        throw EncoderError(text, text, failure == OutputFailure::None ? OutputFailure::Other : failure);
     }
 }
 

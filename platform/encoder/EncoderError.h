@@ -12,8 +12,9 @@ extern const char* const kEncoderOpenFailedMessage;
 std::string ffmpegErrorText(int errorCode);
 
 // What kind of failure of the output file an error was, so that the program can
-// tell the user in their language.
-enum class OutputFailure { None, DiskFull, NotWritable };
+// tell the user in their language. Other: the output file failed for a reason
+// none of the others names.
+enum class OutputFailure { None, DiskFull, NotWritable, NameTooLong, FolderMissing, Other };
 
 // The output failure an FFmpeg or system error code (AVERROR(errno)) stands for.
 OutputFailure outputFailureOf(int errorCode);
@@ -34,5 +35,8 @@ private:
 
 // Throws an EncoderError "<what>: <FFmpeg's text>" when errorCode is negative.
 void checkFfmpeg(int errorCode, const std::string& what);
+// The same for a step on the output file itself (opening, naming): its
+// failure is always an output failure, Other where no kind fits.
+void checkOutputFile(int errorCode, const std::string& what);
 
 }  // namespace encoder

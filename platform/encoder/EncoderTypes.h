@@ -123,6 +123,7 @@ struct ProgressInfo {
 enum class OutputKept {
     None,         // no file was written (an error, or nothing to write)
     Complete,     // the whole video, under its name
+    Renamed,      // the whole video, under a numbered name: a file took its name while it was written
     CutShort,     // stopped: the video up to the stop, under its name (the name was free)
     EarlierKept,  // stopped: a file of that name was there and stays as it was; the cut video is gone
 };
@@ -137,6 +138,7 @@ struct TerminateInfo {
     // the folder cannot be written (2), so the program can say so in its language.
     int outputFailure = 0;
     OutputKept output = OutputKept::None;
+    std::string outputPath;      // where the video went (Complete, Renamed, CutShort)
     int64_t outputDuration = 0;  // microseconds the output file holds
 };
 
@@ -161,6 +163,11 @@ public:
 struct OutputOptions {
     std::string options;           // ffmpeg-style option text
     VideoHook* videoHook = nullptr;  // frames are handed over as 32-bit BGRA
+    // A finished video whose name another file took meanwhile goes under
+    // numberedBase + 1, 2, ... + the path's extension, the first that is free
+    // (empty: the path without its extension). Initialised so that brace
+    // initialisation may leave it out.
+    std::string numberedBase = {};
 };
 
 }  // namespace encoder

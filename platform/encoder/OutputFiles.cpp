@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
@@ -14,6 +15,8 @@ namespace encoder {
 namespace {
 
 constexpr std::string_view kSuffix = ".partial";
+// The longest name a folder takes on Linux file systems (NAME_MAX), in bytes.
+constexpr size_t kNameMax = 255;
 
 // The process id in ".<name>.<pid>.partial", or 0 when name is no temporary output.
 pid_t ownerOf(const std::string& name) {
@@ -36,8 +39,29 @@ bool alive(pid_t pid) {
 
 std::string temporaryOutputPath(const std::string& finalPath) {
     const std::filesystem::path path(finalPath);
-    const std::string hidden = "." + path.filename().string() + "." + std::to_string(getpid()) + std::string(kSuffix);
+    // FNV-1a: the same name gives the same temporary on every run and build.
+    uint64_t hash = 0xcbf29ce484222325ull;
+    for (const unsigned char c : path.filename().string()) hash = (hash ^ c) * 0x100000001b3ull;
+    char digits[17];
+    std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(hash));
+    const std::string hidden = "." + std::string(digits) + "." + std::to_string(getpid()) + std::string(kSuffix);
     return (path.parent_path() / hidden).string();
+}
+
+std::string numberedOutputPath(const std::string& finalPath, const std::string& numberedBase, int n) {
+    const std::filesystem::path path(finalPath);
+    const std::string extension = path.extension().string();
+    const std::filesystem::path base =
+        numberedBase.empty() ? path.parent_path() / path.stem() : std::filesystem::path(numberedBase);
+    const std::string tail = std::to_string(n) + extension;
+    std::string name = base.filename().string();
+    if (name.size() + tail.size() > kNameMax) {
+        size_t keep = kNameMax > tail.size() ? kNameMax - tail.size() : 0;
+        // Back to the start of a character: continuation bytes are 10xxxxxx.
+        while (keep > 0 && keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+        name.resize(keep);
+    }
+    return (base.parent_path() / (name + tail)).string();
 }
 
 Placing renameWithoutReplacing(const std::string& from, const std::string& to, int* error) {

@@ -6,8 +6,16 @@
 // file (killed run, full disk) ever carries the name the user asked for.
 namespace encoder {
 
-// ".<file name>.<process id>.partial" beside finalPath.
+// ".<16 hex digits>.<process id>.partial" beside finalPath, the digits a hash
+// of finalPath's name: short, so that any name the folder takes has room for
+// its temporary (a name near the 255-byte limit would not with a suffix).
 std::string temporaryOutputPath(const std::string& finalPath);
+
+// The n-th numbered name for a finished file whose own name was taken:
+// numberedBase (a path without extension; empty: finalPath without its
+// extension) + n + finalPath's extension. Where that name would pass the
+// file system's limit the base is cut short, never inside a UTF-8 character.
+std::string numberedOutputPath(const std::string& finalPath, const std::string& numberedBase, int n);
 
 // Gives the file at from the name to, but only where no file carries that
 // name yet: a stopped export's cut video never takes the place of an earlier

@@ -29,11 +29,53 @@ QString WithEnglishDetail(const QString& text, const QString& detail) {
     return detail.isEmpty() ? text : text + QStringLiteral("\n\n(") + detail + QLatin1Char(')');
 }
 
-QString EncoderMessageForUser(const std::string& message, const std::string& detail) {
+QString EncoderMessageForUser(const std::string& message, const std::string& detail, int outputFailure) {
+    using encoder::OutputFailure;
+    switch (OutputFailure(outputFailure)) {
+    case OutputFailure::DiskFull: return LangDialogOutputDiskFull;
+    case OutputFailure::NotWritable: return LangDialogOutputNotWritable;
+    case OutputFailure::NameTooLong: return LangDialogOutputNameTooLong;
+    case OutputFailure::FolderMissing: return LangDialogOutputFolderMissing;
+    case OutputFailure::Other: return LangDialogOutputFailed;
+    case OutputFailure::None: break;
+    }
     // The engine's own text for an encoder that would not open is not in the
     // user's language; the language file's is, with the engine's reason after it.
-    if (message == encoder::kEncoderOpenFailedMessage) return WithEnglishDetail(LangDialogEncoderSettingsUnfit, fromUtf8(detail));
-    return LangDialogError + QStringLiteral(" : ") + fromUtf8(message);
+    if (message == encoder::kEncoderOpenFailedMessage)
+        return WithEnglishDetail(LangDialogEncoderSettingsUnfit, BreakableForBox(fromUtf8(detail)));
+    return WithEnglishDetail(LangDialogEncodeFailed, BreakableForBox(fromUtf8(message)));
+}
+
+QString BreakableForBox(const QString& text) {
+    // Short enough that a run wraps inside the narrowest box.
+    constexpr int kRun = 24;
+    QString out;
+    out.reserve(text.size() + text.size() / kRun);
+    int run = 0;
+    for (const QChar c : text) {
+        if (c.isSpace()) {
+            run = 0;
+        } else if (run == kRun && !c.isLowSurrogate()) {
+            out += QChar(0x200B);  // zero width space
+            run = 0;
+        }
+        out += c;
+        if (!c.isSpace()) ++run;
+    }
+    return out;
+}
+
+QString NumberedOutputBase(const QString& fileName, const QString& ext) {
+    QString stem = fileName;
+    if (!ext.isEmpty() && stem.endsWith(ext, Qt::CaseInsensitive)) stem.chop(ext.size());
+    const QString& byDefault = LangSelectfrmMyVideoAlbum;
+    if (stem.startsWith(byDefault)) {
+        bool number = true;
+        for (const QChar c : QStringView(stem).mid(byDefault.size()))
+            number = number && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        if (number) return byDefault;
+    }
+    return stem;
 }
 
 void AppendOutputOption(OutputOptionsRecord& record, const QString& text) {
@@ -343,6 +385,9 @@ bool BuildEncoderJob(EncoderJobContext& c, EncoderSettings& s, OutputOptionsReco
     encoder::OutputOptions output;
     output.options = record.Options.toStdString();
     output.videoHook = c.OutputHook;
+    const QString suffix = QFileInfo(state.OutputFileName).suffix();
+    const QString ext = suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix;
+    output.numberedBase = (state.OutputPath + NumberedOutputBase(state.OutputFileName, ext)).toStdString();
     if (c.FFEncoder.setOutput(task, state.LOutFileName.toStdString(), output) < 0) {
         const QString error = fromUtf8(c.FFEncoder.lastError());
         c.FFEncoder.removeTask(task);

@@ -153,10 +153,23 @@ bool BuildEncoderJob(EncoderJobContext& context, EncoderSettings& settings, Outp
 
 // A language file's text with the engine's English reason after it, in brackets.
 QString WithEnglishDetail(const QString& text, const QString& detail);
-// The text an error box shows for an encoder failure: the language file's
-// text when the encoder could not be opened (the engine's reason after it),
-// else [Dialog] Error + " : " + message.
-QString EncoderMessageForUser(const std::string& message, const std::string& detail);
+// The text an error box shows for an encoder failure, in the user's language:
+// for a failure of the output file (outputFailure, an encoder::OutputFailure)
+// what became of it; when the encoder could not be opened the settings advice;
+// else [Dialog] EncodeFailed. The last two carry the engine's reason after
+// them, broken where a box may wrap it.
+QString EncoderMessageForUser(const std::string& message, const std::string& detail, int outputFailure = 0);
+
+// Long runs without a space (paths, file names) get invisible break
+// opportunities, so that a message box wraps them instead of growing past the
+// screen.
+QString BreakableForBox(const QString& text);
+
+// What numbered names for a finished video start from when another file took
+// its name while it was written: the name without its extension, and the
+// default name alone for the numbered default names the output dialog offers
+// ("My Video Album3" numbers on as "My Video Album4").
+QString NumberedOutputBase(const QString& fileName, const QString& ext);
 
 // Text of the -t option for a length in microseconds: "hh:mm:ss.zzz".
 QString FormatOutputLength(int64_t us);

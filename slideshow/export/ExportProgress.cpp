@@ -126,6 +126,7 @@ void ExportProgress::begin(EncoderControl& encoder, int64_t timeLength, int afte
     afterDoneWaiting_ = false;
     outcome_ = ExportOutcome::Stopped;
     outputKept_ = encoder::OutputKept::None;
+    outputPlaced_.clear();
     outputDuration_ = 0;
     running_ = true;
 }
@@ -178,6 +179,7 @@ void ExportProgress::FFEncoderTerminate(const encoder::TerminateInfo& info) {
     if (info.exception) failed_ = true;
     if (info.task >= 0 && running_) {
         outputKept_ = info.output;
+        outputPlaced_ = QString::fromStdString(info.outputPath);
         outputDuration_ = info.outputDuration;
     }
     if (info.task < 0 && running_) {
@@ -278,6 +280,9 @@ bool ExportProgress::btnPauseClick() {
 }
 
 QString ExportProgress::endStatus(const AfterDoneDecision& decision) const {
+    // The name asked for was taken while the video was written: say where it went.
+    if (outcome_ == ExportOutcome::Finished && outputKept_ == encoder::OutputKept::Renamed)
+        return DelphiFormat::format(LangStatusFinishedRenamed, {QFileInfo(outputPlaced_).fileName()});
     if (outcome_ != ExportOutcome::Stopped) return decision.status;
     // The folder is the one the window shows; the name tells the video.
     const QString file = QFileInfo(outputFile_).fileName();

@@ -148,7 +148,10 @@ public:
     void setOutputFolder(const QString& folder) { outputFolder_ = folder; }
     // The video being written, named in the status line after a stop.
     void setOutputFile(const QString& file) { outputFile_ = file; }
-    // The status line after the run: a stop says what became of the video.
+    // Where the video went; after a run whose name was taken meanwhile, not outputFile.
+    const QString& outputPlaced() const { return outputPlaced_; }
+    // The status line after the run: a stop, or a name taken meanwhile, says
+    // what became of the video.
     QString endStatus(const AfterDoneDecision& decision) const;
 
     bool Converting = false;    // from the first progress event to the termination
@@ -197,6 +200,7 @@ private:
     QString outputFolder_;
     QString outputFile_;
     encoder::OutputKept outputKept_ = encoder::OutputKept::None;
+    QString outputPlaced_;  // where the encoder put the video
     int64_t outputDuration_ = 0;
     QString progressText_;
     int gauge_ = 0;

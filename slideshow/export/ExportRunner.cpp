@@ -322,9 +322,9 @@ struct ExportRunner::Private final : encoder::EncoderEvents {
             log(QString::fromStdString(info.message + (info.detail.empty() ? "" : ": " + info.detail)));
         if (!events) return;
         // The progress window shows the message: in the user's language.
-        if (info.exception && info.message == encoder::kEncoderOpenFailedMessage) {
+        if (info.exception) {
             encoder::TerminateInfo told = info;
-            told.message = EncoderMessageForUser(info.message, info.detail).toStdString();
+            told.message = EncoderMessageForUser(info.message, info.detail, info.outputFailure).toStdString();
             events->onTerminate(told);
             return;
         }

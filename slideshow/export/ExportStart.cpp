@@ -180,8 +180,10 @@ OutputDialogRequest ExportStart::dialogRequest(const ExportState& state, int pic
     for (int row = 0; row < state.ProfileItems.size(); ++row)
         r.Profiles.append(state.table->cell(PicPram::ProfileColumn, row));
     r.ProfileIndex = state.ProfileIndex;
+    // Free names are looked for where the video goes: the window's folder.
+    r.OutputPath = state.OutputPath;
     if (state.settings) {
-        r.OutputPath = state.settings->OutputPath;
+        if (r.OutputPath.isEmpty()) r.OutputPath = state.settings->OutputPath;
         r.PicFirstIndex = state.settings->PicFirstIndex;
         r.MusicFirstIndex = state.settings->MusicFirstIndex;
     }

@@ -35,7 +35,10 @@ class ExportCommand::RunnerControl : public EncoderControl {
 public:
     explicit RunnerControl(ExportRunner& runner) : runner_(runner), encoder_(runner.encoder()) {}
     bool start() override { return runner_.start(); }
-    QString lastError() const override { return encoder_.lastError(); }
+    // Told to the user: in their language, the engine's words after it.
+    QString lastError() const override {
+        return EncoderMessageForUser(runner_.encoder().lastError(), runner_.encoder().lastErrorDetail());
+    }
     void pause() override { encoder_.pause(); }
     void resume() override { encoder_.resume(); }
     bool isPaused() const override { return encoder_.isPaused(); }

@@ -137,6 +137,12 @@ void OutputDialogModel::openMoreSettings(int page) {
     if (env_.openMoreSettings) extras_ = env_.openMoreSettings(page);
 }
 
+bool OutputDialogModel::startAllowed(const QString& fieldText) {
+    if (fieldText.isEmpty() || !exists(fieldText)) return true;
+    if (env_.prompts) env_.prompts->error(DelphiFormat::format(LangSelectfrmFileExist, {fieldText}));
+    return false;
+}
+
 void OutputDialogModel::accept(const QString& fieldText) {
     outputFileName_ = fieldText;
     fileName_ = fieldText;

@@ -75,6 +75,9 @@ public:
     const OutputExtras& extras() const { return extras_; }
     void openMoreSettings(int page);
 
+    // OK checks the field's name again as leaving the field does: false, with
+    // the error box, when a file of that name is there now.
+    bool startAllowed(const QString& fieldText);
     // OK: the chosen mode and the field's text become the result.
     void accept(const QString& fieldText);
     // Every way of closing, once: stores the profile index and sets MainWindowReady.

@@ -220,6 +220,13 @@ void OutputFrm::fileNameLeft() {
 void OutputFrm::okClicked() {
     // The field was just left with a name that was refused: stay.
     if (refocusPending_) return;
+    // Another program may have made a file of that name since the field was
+    // checked (a name never edited was checked when it was proposed).
+    if (!model_.startAllowed(edtOutputFile->text())) {
+        edtOutputFile->setFocus(Qt::OtherFocusReason);
+        edtOutputFile->selectAll();
+        return;
+    }
     model_.accept(edtOutputFile->text());
     accept();
 }

@@ -198,7 +198,8 @@ TEST_F(EncoderTest, RateConversionDropsAndRepeatsFramesByTime) {
         RecordingHook hook;
         enc.setEvents(&ev);
         ASSERT_EQ(enc.addTask(frames, std::string("-f frameinput -s 64*48 -r ") + c.inputRate), 0);
-        const std::string out = path("rate.avi");
+        // A file of its own each: a finished video never replaces the one before.
+        const std::string out = path(("rate" + std::to_string(&c - cases) + ".avi").c_str());
         const std::string options = std::string("-c:v mpeg4 -q:v 5 -r ") + c.outputRate + " -t " + c.duration;
         ASSERT_EQ(enc.setOutput(0, out, {options, &hook}), 0) << enc.lastError();
         ASSERT_TRUE(enc.start());
@@ -387,34 +388,45 @@ TEST_F(EncoderTest, StopMidwayLeavesAPlayableFile) {
     }
 }
 
-// A stopped job's cut video takes its name only where the name is free: an
-// earlier file of that name stays byte for byte and the cut one is gone. A
-// job that runs to its end replaces it (the user asked for that name).
-TEST_F(EncoderTest, AStopNeverReplacesAFileOfTheSameName) {
+// No video replaces a file of its name. A stopped job's cut video takes its
+// name only where the name is free, else it is gone; a finished one goes under
+// the first free numbered name, also when the file came while it was written.
+TEST_F(EncoderTest, NoOutputReplacesAFileOfTheSameName) {
+    enum class Earlier { None, Before, During, BeforeWithFirstNumber };
     struct Case {
         const char* what;
-        bool earlierFile;
+        Earlier earlier;
         bool stop;
         OutputKept kept;
+        const char* videoAt;  // empty: no video kept
     };
     const Case cases[] = {
-        {"stopped, name free", false, true, OutputKept::CutShort},
-        {"stopped, name taken", true, true, OutputKept::EarlierKept},
-        {"finished, name taken", true, false, OutputKept::Complete},
+        {"stopped, name free", Earlier::None, true, OutputKept::CutShort, "full.mp4"},
+        {"stopped, name taken", Earlier::Before, true, OutputKept::EarlierKept, ""},
+        {"finished, name free", Earlier::None, false, OutputKept::Complete, "full.mp4"},
+        {"finished, name taken before", Earlier::Before, false, OutputKept::Renamed, "full1.mp4"},
+        {"finished, name taken meanwhile", Earlier::During, false, OutputKept::Renamed, "full1.mp4"},
+        {"finished, first number taken too", Earlier::BeforeWithFirstNumber, false, OutputKept::Renamed, "full2.mp4"},
     };
     const QByteArray earlier("an earlier complete video, byte for byte");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         testing_support::TempDir folder;
         const std::string out = folder.file("full.mp4").toStdString();
-        if (c.earlierFile) folder.write("full.mp4", earlier);
+        QStringList others;
+        if (c.earlier == Earlier::Before || c.earlier == Earlier::BeforeWithFirstNumber) others << "full.mp4";
+        if (c.earlier == Earlier::BeforeWithFirstNumber) others << "full1.mp4";
+        for (const QString& name : others) folder.write(name, earlier);
         Encoder enc;
         RecordingEvents ev;
         PatternFrames frames;
         frames.onFrame = [&](int64_t index) {
             if (c.stop && index == 30) enc.stop();
+            // Another program writes a file of that name while ours is written.
+            if (c.earlier == Earlier::During && index == 20) folder.write("full.mp4", earlier);
             return true;
         };
+        if (c.earlier == Earlier::During) others << "full.mp4";
         enc.setEvents(&ev);
         ASSERT_EQ(enc.addTask(frames, "-f frameinput -r 25/1 -s 160*120"), 0);
         ASSERT_EQ(enc.setOutput(0, out, {"-c:v mpeg4 -t 2"}), 0) << enc.lastError();
@@ -424,16 +436,53 @@ TEST_F(EncoderTest, AStopNeverReplacesAFileOfTheSameName) {
         ASSERT_EQ(terms.size(), 2u);
         EXPECT_FALSE(terms[0].exception) << terms[0].detail;
         EXPECT_EQ(terms[0].output, c.kept);
-        // Nothing but the one file in the folder: no temporary left behind.
-        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"full.mp4"});
-        if (c.kept == OutputKept::EarlierKept) {
-            EXPECT_EQ(folder.read("full.mp4"), earlier);
-            continue;
-        }
-        const FileFacts f = probeFile(out);
+        for (const QString& name : others) EXPECT_EQ(folder.read(name), earlier) << name.toStdString();
+        // The other files and the video, nothing else: no temporary left behind.
+        QStringList expected = others;
+        if (*c.videoAt) expected << c.videoAt;
+        expected.sort();
+        expected.removeDuplicates();
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
+        if (!*c.videoAt) continue;
+        EXPECT_EQ(terms[0].outputPath, folder.file(c.videoAt).toStdString());
+        const FileFacts f = probeFile(terms[0].outputPath);
         ASSERT_TRUE(f.opened) << f.error;
         EXPECT_EQ(f.video.decodedFrames, c.stop ? 31 : 50);
         EXPECT_NEAR(double(terms[0].outputDuration), (c.stop ? 31 : 50) * 40000.0, 1000.0);
+    }
+}
+
+// Any name a folder takes exports, up to its 255 bytes; a longer one fails as
+// too long before a frame is encoded, not after the whole video.
+TEST_F(EncoderTest, NamesUpToTheFileSystemLimitExportLongerOnesFailAtOnce) {
+    struct Case {
+        size_t bytes;
+        bool exports;
+    };
+    for (const Case c : {Case{247, true}, Case{255, true}, Case{256, false}}) {
+        SCOPED_TRACE(c.bytes);
+        testing_support::TempDir folder;
+        const std::string name = std::string(c.bytes - 4, 'n') + ".mp4";
+        const std::string out = folder.path().toStdString() + "/" + name;
+        Encoder enc;
+        RecordingEvents ev;
+        PatternFrames frames;
+        enc.setEvents(&ev);
+        ASSERT_EQ(enc.addTask(frames, "-f frameinput -r 25/1 -s 160*120"), 0);
+        ASSERT_EQ(enc.setOutput(0, out, {"-c:v mpeg4 -t 1"}), 0) << enc.lastError();
+        ASSERT_TRUE(enc.start());
+        enc.wait();
+        const auto terms = ev.terminations();
+        ASSERT_EQ(terms.size(), 2u);
+        EXPECT_EQ(terms[0].exception, !c.exports) << terms[0].detail;
+        if (c.exports) {
+            EXPECT_EQ(terms[0].output, OutputKept::Complete);
+            EXPECT_EQ(probeFile(out).video.decodedFrames, 25);
+        } else {
+            EXPECT_EQ(terms[0].outputFailure, int(OutputFailure::NameTooLong));
+            EXPECT_EQ(frames.requested.load(), 0);
+        }
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), c.exports ? 1 : 0);
     }
 }
 

@@ -96,9 +96,55 @@ protected:
 
 }  // namespace
 
-TEST_F(OutputFilesTest, TemporaryNameIsHiddenBesideTheFinalFile) {
-    const std::string temp = temporaryOutputPath("/videos/My Show.mp4");
-    EXPECT_EQ(temp, "/videos/.My Show.mp4." + std::to_string(getpid()) + ".partial");
+// The temporary is hidden in the final file's folder, of our process, and
+// short whatever the final name: a name at the 255-byte limit has room too.
+TEST_F(OutputFilesTest, TemporaryNameIsHiddenShortAndBesideTheFinalFile) {
+    const std::string names[] = {"My Show.mp4", std::string(243, 'x') + ".mp4",
+                                 std::string(251, 'y') + ".mp4"};
+    std::vector<std::string> temps;
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name.size());
+        const fs::path temp = temporaryOutputPath("/videos/" + name);
+        EXPECT_EQ(temp.parent_path(), "/videos");
+        const std::string file = temp.filename().string();
+        EXPECT_EQ(file.front(), '.');
+        EXPECT_TRUE(file.ends_with("." + std::to_string(getpid()) + ".partial")) << file;
+        EXPECT_LE(file.size(), 40u);
+        EXPECT_EQ(temporaryOutputPath("/videos/" + name), temp.string());  // the same name, the same temporary
+        temps.push_back(file);
+    }
+    std::sort(temps.begin(), temps.end());
+    EXPECT_EQ(std::unique(temps.begin(), temps.end()), temps.end()) << "two names share a temporary";
+    // And it is one the next start recognises as an ended run's leftover.
+    touch(temporaryOutputPath(folder() + "/" + names[1]));
+    EXPECT_EQ(removeLeftoverOutputs(folder()), 1);
+    EXPECT_TRUE(namesIn(folder()).empty());
+}
+
+TEST_F(OutputFilesTest, NumberedNamesFollowTheBaseAndStayWithinTheNameLimit) {
+    const std::string longStem(251, 'z');
+    // 84 three-byte characters: 252 bytes, cut only between characters.
+    std::string wide;
+    for (int i = 0; i < 84; ++i) wide += "\xE5\x86\x99";
+    struct Case {
+        std::string path, base;
+        int n;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"/v/Trip.mp4", "", 1, "/v/Trip1.mp4"},
+        {"/v/Trip.mp4", "", 12, "/v/Trip12.mp4"},
+        {"/v/My Album7.mp4", "/v/My Album", 8, "/v/My Album8.mp4"},
+        {"/v/noext", "", 2, "/v/noext2"},
+        {"/v/" + longStem + ".mp4", "", 3, "/v/" + std::string(250, 'z') + "3.mp4"},
+        {"/v/" + wide + ".mp4", "", 1, "/v/" + wide.substr(0, 249) + "1.mp4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        const std::string got = numberedOutputPath(c.path, c.base, c.n);
+        EXPECT_EQ(got, c.expected);
+        EXPECT_LE(fs::path(got).filename().string().size(), 255u);
+    }
 }
 
 TEST_F(OutputFilesTest, LeftoversOfEndedRunsAreRemovedOthersKept) {
@@ -228,7 +274,7 @@ TEST_F(OutputFilesTest, KilledExportLeavesNoFinalFileAndTheNextStartRemovesTheTe
 
     std::vector<std::string> left = namesIn(folder());
     ASSERT_EQ(left.size(), 1u);
-    EXPECT_EQ(left[0], ".killed.mp4." + std::to_string(child) + ".partial");
+    EXPECT_TRUE(left[0].starts_with(".") && left[0].ends_with("." + std::to_string(child) + ".partial")) << left[0];
     EXPECT_FALSE(fs::exists(out));
 
     EXPECT_EQ(removeLeftoverOutputs(folder()), 1);

@@ -645,3 +645,76 @@ TEST_F(EncoderJobTest, ShippedProfilesEncode) {
         EXPECT_EQ(p.decodeErrors, QString());
     }
 }
+
+// Whatever the encoder says reaches the box in the user's language: a failure
+// of the output file as what became of it, anything else with the engine's
+// words after it, broken so that a long path wraps.
+TEST(EncoderMessageForUserTest, EveryEncoderErrorIsToldInTheUsersLanguage) {
+    const std::string longPath = "Could not write the header of '/home/user/" + std::string(243, 'x') +
+                                 ".mp4': Invalid argument";
+    struct Case {
+        const char* what;
+        std::string message;
+        encoder::OutputFailure failure;
+        QString shown;  // the whole text, or what it starts with when the engine's words follow
+        bool withDetail;
+    };
+    const Case cases[] = {
+        {"disk full", "Could not write to '/v/a.mp4': No space left on device", encoder::OutputFailure::DiskFull,
+         LangDialogOutputDiskFull, false},
+        {"not writable", "x", encoder::OutputFailure::NotWritable, LangDialogOutputNotWritable, false},
+        {"name too long", "Could not open output file '/v/a.mp4': File name too long",
+         encoder::OutputFailure::NameTooLong, LangDialogOutputNameTooLong, false},
+        {"folder gone", "x", encoder::OutputFailure::FolderMissing, LangDialogOutputFolderMissing, false},
+        {"other output failure", "x", encoder::OutputFailure::Other, LangDialogOutputFailed, false},
+        {"settings unfit", encoder::kEncoderOpenFailedMessage, encoder::OutputFailure::None,
+         LangDialogEncoderSettingsUnfit, true},
+        {"engine error with a long path", longPath, encoder::OutputFailure::None, LangDialogEncodeFailed, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString shown = EncoderMessageForUser(c.message, c.message == encoder::kEncoderOpenFailedMessage
+                                                                   ? "Unknown encoder 'libfoo'"
+                                                                   : c.message,
+                                                    int(c.failure));
+        if (!c.withDetail) {
+            EXPECT_EQ(shown, c.shown);
+            continue;
+        }
+        EXPECT_TRUE(shown.startsWith(c.shown + QStringLiteral("\n\n("))) << shown.toStdString();
+        QString plain = shown;
+        plain.remove(QChar(0x200B));
+        EXPECT_FALSE(plain.contains(QString::fromUtf8(encoder::kEncoderOpenFailedMessage)));
+        if (c.message == longPath) {
+            EXPECT_TRUE(plain.contains(QString::fromStdString(longPath)));
+            // No run of more than 24 characters without a place to wrap.
+            int run = 0, longest = 0;
+            for (const QChar ch : shown) {
+                run = (ch.isSpace() || ch == QChar(0x200B)) ? 0 : run + 1;
+                longest = std::max(longest, run);
+            }
+            EXPECT_LE(longest, 24);
+        }
+    }
+}
+
+TEST(NumberedOutputBaseTest, TheDefaultNamesNumberOnOthersGetANumber) {
+    const QString album = LangSelectfrmMyVideoAlbum;
+    struct Case {
+        QString file, ext, base;
+    };
+    const Case cases[] = {
+        {album + QStringLiteral(".mp4"), QStringLiteral(".mp4"), album},
+        {album + QStringLiteral("1.mp4"), QStringLiteral(".mp4"), album},
+        {album + QStringLiteral("12.MP4"), QStringLiteral(".mp4"), album},
+        {album + QStringLiteral(" 2.mp4"), QStringLiteral(".mp4"), album + QStringLiteral(" 2")},
+        {album + QStringLiteral("x1.mp4"), QStringLiteral(".mp4"), album + QStringLiteral("x1")},
+        {QStringLiteral("Trip2019.mp4"), QStringLiteral(".mp4"), QStringLiteral("Trip2019")},
+        {QStringLiteral("a.mp4.mp4"), QStringLiteral(".mp4"), QStringLiteral("a.mp4")},
+        {QStringLiteral("plain"), QString(), QStringLiteral("plain")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        EXPECT_EQ(NumberedOutputBase(c.file, c.ext), c.base);
+    }
+}

@@ -99,8 +99,9 @@ TEST_F(ExportEndToEnd, UnreadableItemsAreLeftOutAsIfNeverListed) {
             out.r = readBack(output, [&](int64_t, const QImage& img) { out.frames.push_back(img); });
             return out;
         };
-        const Run left = run(true, QStringLiteral("left.avi"));
-        const Run alone = run(false, QStringLiteral("alone.avi"));
+        // Files of their own for each case: a finished video never replaces the one before.
+        const Run left = run(true, QStringLiteral("left%1.avi").arg(&c - cases));
+        const Run alone = run(false, QStringLiteral("alone%1.avi").arg(&c - cases));
 
         // The bad file was named in the one question; the readable list asked nothing.
         EXPECT_EQ(left.asked.size(), 1) << left.asked.join('\n').toStdString();

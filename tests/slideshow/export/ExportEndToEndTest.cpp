@@ -417,7 +417,8 @@ TEST_F(ExportEndToEnd, DiscsFromWidePicturesAreDiscCompliant) {
             if (row.shipped.startsWith(QLatin1String(c.title))) profile = row.shipped;
         ASSERT_FALSE(profile.isEmpty());
         log.clear();
-        const QString file = QStringLiteral("disc") + GetOutputFileExt(profile);
+        // A file of its own each: a finished video never replaces the one before.
+        const QString file = QStringLiteral("disc%1").arg(&c - cases) + GetOutputFileExt(profile);
         const encoder::TerminateInfo end = exportWith(profile, 5, file);
         ASSERT_TRUE(end.finished) << end.message << " / " << end.detail << "\n" << log.join('\n').toStdString();
         EXPECT_EQ(QSize(plan.FFrameWidth, plan.FFrameHeight), c.canvas);  // drawn in the shape shown

@@ -1,4 +1,5 @@
 #include "slideshow/export/ExportProgress.h"
+#include "platform/base/DelphiFormat.h"
 #include "platform/encoder/EncoderError.h"
 
 #include "slideshow/project/Language.h"
@@ -566,5 +567,37 @@ TEST_F(ExportProgressTest, OutputFileFailuresAreToldInTheUsersLanguage) {
         ASSERT_EQ(prompts.shown.size(), 1u);
         EXPECT_EQ(prompts.shown[0].text, c.shown);
         runDeferred();
+    }
+}
+
+// A finished video whose name was taken while it was written went elsewhere:
+// the status line names where; under its own name it just says finished.
+TEST_F(ExportProgressTest, TheStatusLineNamesWhereAFinishedVideoWent) {
+    struct Case {
+        encoder::OutputKept kept;
+        const char* placed;
+        QString status;
+    };
+    const Case cases[] = {
+        {encoder::OutputKept::Complete, "/videos/out/show.mp4", LangStatusFinished},
+        {encoder::OutputKept::Renamed, "/videos/out/show1.mp4",
+         DelphiFormat::format(LangStatusFinishedRenamed, {QStringLiteral("show1.mp4")})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.placed);
+        statuses.clear();
+        begin();
+        progress->setOutputFile(QStringLiteral("/videos/out/show.mp4"));
+        encoder::TerminateInfo task;
+        task.task = 0;
+        task.finished = true;
+        task.output = c.kept;
+        task.outputPath = c.placed;
+        progress->FFEncoderTerminate(task);
+        progress->FFEncoderTerminate(jobEnd(true));
+        runDeferred();
+        EXPECT_EQ(progress->outputPlaced(), QString::fromLatin1(c.placed));
+        ASSERT_FALSE(statuses.isEmpty());
+        EXPECT_EQ(statuses.last(), c.status);
     }
 }

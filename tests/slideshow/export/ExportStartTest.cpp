@@ -205,6 +205,13 @@ TEST_F(ExportStartTest, DialogIsOfferedTheGroupThatFitsTheLengths) {
         EXPECT_EQ(r.Profiles, (QStringList{kMp4, kAuto, kNtscDvd}));
         EXPECT_EQ(r.OutputPath, settings.OutputPath);
     }
+    // A folder typed into the window's field, not yet in the settings: the
+    // dialog proposes and checks names where the video will go.
+    state.OutputPath = dir.file(QStringLiteral("typed/"));
+    dialog.shown.reset();
+    command().menuStartConverterClick(state);
+    ASSERT_TRUE(dialog.shown);
+    EXPECT_EQ(dialog.shown->OutputPath, state.OutputPath);
 }
 
 TEST_F(ExportStartTest, ReadyPlanForRepeatedPictures) {

@@ -55,7 +55,8 @@ QStringList errorsShown(const testing_support::FakeServiceSet& fakes) {
 }  // namespace
 
 // Exported twice to names the user typed and stopped at the Stop button each
-// time: where a video of that name was there before it stays byte for byte
+// time: where a video of that name came while the export ran (Start refuses a
+// name that is taken already) it stays byte for byte
 // and the cut one is gone; where the name was free the cut video keeps it,
 // and the status line says so, where it ends and which video it is.
 TEST_F(RealWindowTest, AStoppedExportKeepsAnEarlierVideoOfTheSameName) {
@@ -85,7 +86,6 @@ TEST_F(RealWindowTest, AStoppedExportKeepsAnEarlierVideoOfTheSameName) {
             // The name typed with the profile's extension, the way it is offered.
             const QString name = QString::fromLatin1(c.name) + '.' + QFileInfo(d->edtOutputFile->text()).suffix();
             target = QDir(out).filePath(name);
-            if (c.earlierThere) dir.write(QStringLiteral("出力/") + name, earlier);
             d->edtOutputFile->setText(name);
             d->btnOK->click();
         });
@@ -101,6 +101,7 @@ TEST_F(RealWindowTest, AStoppedExportKeepsAnEarlierVideoOfTheSameName) {
             return false;
         };
         ASSERT_TRUE(waitFor(partial));
+        if (c.earlierThere) dir.write(QStringLiteral("出力/") + QFileInfo(target).fileName(), earlier);
         // The main window is disabled meanwhile: the progress window's button stops.
         auto* progress = qobject_cast<TPregressFrm*>(w.progressWindow.data());
         ASSERT_NE(progress, nullptr);

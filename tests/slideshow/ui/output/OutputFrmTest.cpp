@@ -1,5 +1,6 @@
 #include "slideshow/ui/output/OutputFrm.h"
 
+#include "platform/base/DelphiFormat.h"
 #include "slideshow/project/Language.h"
 #include "tests/support/FakeServices.h"
 
@@ -192,5 +193,42 @@ TEST(OutputFrm, CancelAndCloseGiveNoMode) {
         EXPECT_EQ(frm.result().Tag, 0);
         EXPECT_EQ(f.ready, (std::vector<bool>{false, true}));
         EXPECT_EQ(f.saved, std::vector<int>{0});
+    }
+}
+
+// A file that another program made under the name after it was checked (when
+// proposed, or when the field was left) stops the start with the name error;
+// the dialog stays, and another name starts.
+TEST(OutputFrm, StartChecksTheNameAgainForAFileMadeMeanwhile) {
+    for (const bool edited : {false, true}) {
+        SCOPED_TRACE(edited ? "name typed" : "name proposed");
+        Fixture f;
+        OutputFrm frm(f.request(), f.env());
+        showActive(frm);
+        if (edited) {
+            focus(frm.edtOutputFile);
+            frm.edtOutputFile->setText(QStringLiteral("Holiday"));
+            key(frm.edtOutputFile, Qt::Key_Return);
+        }
+        const QString name = frm.edtOutputFile->text();
+        ASSERT_EQ(name, edited ? QStringLiteral("Holiday.mp4") : LangSelectfrmMyVideoAlbum + QStringLiteral(".mp4"));
+        ASSERT_TRUE(f.prompts.shown.empty());
+        f.files.insert(QStringLiteral("/out/") + name);
+
+        frm.btnOK->click();
+        QApplication::processEvents();
+        EXPECT_TRUE(frm.isVisible());
+        EXPECT_NE(frm.QDialog::result(), QDialog::Accepted);
+        ASSERT_EQ(f.prompts.shown.size(), 1u);
+        EXPECT_EQ(f.prompts.shown[0].text, DelphiFormat::format(LangSelectfrmFileExist, {name}));
+        EXPECT_EQ(f.prompts.shown[0].icon, Prompts::Icon::Error);
+        EXPECT_EQ(QApplication::focusWidget(), frm.edtOutputFile);
+
+        frm.edtOutputFile->setText(QStringLiteral("Other"));
+        key(frm.edtOutputFile, Qt::Key_Return);
+        frm.btnOK->click();
+        EXPECT_EQ(frm.QDialog::result(), QDialog::Accepted);
+        EXPECT_EQ(frm.result().OutputFileName, QStringLiteral("Other.mp4"));
+        EXPECT_EQ(f.prompts.shown.size(), 1u);
     }
 }

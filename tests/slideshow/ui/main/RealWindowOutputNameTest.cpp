@@ -1,0 +1,192 @@
+// The output file's name through the main window as main() builds it: a file
+// that another program makes under the name while the output dialog is open
+// or while the video is written is never replaced, names up to the file
+// system's limit export, and what the encoder says about a name reaches the
+// user in Japanese, in a box that fits the screen.
+#include "platform/base/DelphiFormat.h"
+#include "platform/media/MediaProbe.h"
+#include "platform/ui/MessageBoxPrompts.h"
+#include "slideshow/export/EncoderJob.h"
+#include "slideshow/project/Language.h"
+#include "slideshow/ui/main/ExportCommand.h"
+#include "slideshow/ui/output/OutputFrm.h"
+#include "tests/slideshow/ui/main/RealWindowFixture.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMessageBox>
+#include <QScreen>
+#include <QTest>
+
+using namespace real_window;
+
+namespace {
+
+// Runs the event loop until done() or a generous cap.
+bool waitFor(const std::function<bool()>& done, int capMs = 120000) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!done() && waited.elapsed() < capMs) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    return done();
+}
+
+// The warnings and errors the user was shown from the given one on.
+QStringList problemsTold(const testing_support::FakeServiceSet& fakes, size_t from = 0) {
+    QStringList texts;
+    for (size_t i = from; i < fakes.prompts.shown.size(); ++i)
+        if (fakes.prompts.shown[i].icon == Prompts::Icon::Error || fakes.prompts.shown[i].icon == Prompts::Icon::Warning)
+            texts << fakes.prompts.shown[i].text;
+    return texts;
+}
+
+QStringList filesIn(const QString& folder) {
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+class OutputNameTest : public RealWindowTest {
+protected:
+    // Two pictures of the given seconds each, exported into a folder of its own.
+    TfrmSorvel& openWithPictures(int seconds) {
+        TfrmSorvel& w = open();
+        addPictures(w, 2);
+        for (int i = 0; i < 2; ++i) w.project().vsttree.at(i)->PictureDelay = seconds * 1000000LL;
+        out = dir.file(QStringLiteral("出力"));
+        QDir().mkpath(out);
+        w.edtOutput->setText(out + QLatin1Char('/'));
+        fakes.prompts.defaultAnswer = Answer::Yes;
+        return w;
+    }
+    // The start button, with handle() given the output dialog.
+    void start(TfrmSorvel& w, const std::function<void(OutputFrm*)>& handle) {
+        ModalDriver driver([&](QWidget* modal) {
+            if (auto* d = qobject_cast<OutputFrm*>(modal)) handle(d);
+        });
+        w.btnStartConvert->click();
+    }
+    bool playable(const QString& file) {
+        const auto probed = MediaProbe::read(file);
+        return probed && probed->videoDurationUs && *probed->videoDurationUs > 0;
+    }
+
+    QString out;
+    const QByteArray others = QByteArrayLiteral("another program's file, byte for byte");
+};
+
+}  // namespace
+
+// The proposed name is taken while the dialog is open: Start says so and
+// stays; the next name proposed is free and the video goes there.
+TEST_F(OutputNameTest, AFileMadeWhileTheOutputDialogIsOpenIsNeverReplaced) {
+    TfrmSorvel& w = openWithPictures(1);
+    QString proposed, chosen;
+    bool stayedOpen = false;
+    QStringList errorsAtStart;
+    start(w, [&](OutputFrm* d) {
+        proposed = d->edtOutputFile->text();
+        dir.write(QStringLiteral("出力/") + proposed, others);
+        const size_t before = fakes.prompts.shown.size();
+        d->btnOK->click();
+        stayedOpen = d->isVisible() && QApplication::activeModalWidget() == d;
+        errorsAtStart = problemsTold(fakes, before);
+        // The user empties the field and leaves it: a free name is proposed.
+        d->edtOutputFile->setFocus(Qt::OtherFocusReason);
+        d->edtOutputFile->clear();
+        QTest::keyClick(d->edtOutputFile, Qt::Key_Return);
+        chosen = d->edtOutputFile->text();
+        d->btnOK->click();
+    });
+    ASSERT_EQ(proposed, LangSelectfrmMyVideoAlbum + QStringLiteral(".mp4"));
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(errorsAtStart, QStringList{DelphiFormat::format(LangSelectfrmFileExist, {proposed})});
+    EXPECT_EQ(chosen, LangSelectfrmMyVideoAlbum + QStringLiteral("1.mp4"));
+    ASSERT_TRUE(w.exportCommand->running()) << qPrintable(fakes.prompts.texts().join('\n'));
+    ASSERT_TRUE(waitFor([&] { return !w.exportCommand->running(); }));
+    ASSERT_TRUE(waitFor([&] { return w.statusPanels[0]->text() == LangStatusFinished; }, 10000))
+        << w.statusPanels[0]->text().toStdString();
+
+    EXPECT_EQ(dir.read(QStringLiteral("出力/") + proposed), others);
+    EXPECT_TRUE(playable(QDir(out).filePath(chosen)));
+    EXPECT_EQ(filesIn(out), (QStringList{proposed, chosen}));
+}
+
+// The name is taken while the video is written: the other file keeps its
+// bytes, the video goes under the next free numbered name and the status
+// line says which.
+TEST_F(OutputNameTest, AFileMadeDuringTheExportIsNeverReplaced) {
+    TfrmSorvel& w = openWithPictures(5);
+    QString target;
+    start(w, [&](OutputFrm* d) {
+        target = QDir(out).filePath(d->edtOutputFile->text());
+        d->btnOK->click();
+    });
+    ASSERT_TRUE(w.exportCommand->running()) << qPrintable(fakes.prompts.texts().join('\n'));
+    // While the video is written under its temporary name, the other program writes.
+    ASSERT_TRUE(waitFor([&] {
+        return !filesIn(out).filter(QStringLiteral(".partial")).isEmpty() || !w.exportCommand->running();
+    }));
+    ASSERT_TRUE(w.exportCommand->running()) << "the export ended before the other file could be made";
+    dir.write(QStringLiteral("出力/") + QFileInfo(target).fileName(), others);
+    ASSERT_TRUE(waitFor([&] { return !w.exportCommand->running(); }));
+
+    const QString numbered = LangSelectfrmMyVideoAlbum + QStringLiteral("1.mp4");
+    const QString status = DelphiFormat::format(LangStatusFinishedRenamed, {numbered});
+    ASSERT_TRUE(waitFor([&] { return w.statusPanels[0]->text() == status; }, 10000))
+        << w.statusPanels[0]->text().toStdString();
+    EXPECT_EQ(dir.read(QStringLiteral("出力/") + QFileInfo(target).fileName()), others);
+    EXPECT_TRUE(playable(QDir(out).filePath(numbered)));
+    EXPECT_EQ(filesIn(out), (QStringList{QFileInfo(target).fileName(), numbered}));
+    EXPECT_NE(LangStatusFinishedRenamed, QStringLiteral("Finished: the video was saved as %s (another file took its name meanwhile)"))
+        << "the status line speaks the shipped language";
+}
+
+// A name of 247 bytes, which the folder takes, exports; one longer than the
+// folder takes is told in Japanese at once. The box of every encoder message
+// about such a name fits the screen.
+TEST_F(OutputNameTest, LongNamesExportAndEncoderMessagesAreJapaneseInABoxThatFits) {
+    TfrmSorvel& w = openWithPictures(1);
+    struct Case {
+        int bytes;
+        bool exports;
+    };
+    for (const Case c : {Case{247, true}, Case{300, false}}) {
+        SCOPED_TRACE(c.bytes);
+        fakes.prompts.shown.clear();
+        const QString name = QString(c.bytes - 4, QLatin1Char('a')) + QStringLiteral(".mp4");
+        start(w, [&](OutputFrm* d) {
+            d->edtOutputFile->setText(name);
+            d->btnOK->click();
+        });
+        ASSERT_TRUE(waitFor([&] { return !w.exportCommand->running(); }));
+        const QStringList told = problemsTold(fakes);
+        if (c.exports) {
+            EXPECT_TRUE(told.isEmpty()) << told.join('\n').toStdString();
+            EXPECT_TRUE(playable(QDir(out).filePath(name)));
+            continue;
+        }
+        EXPECT_EQ(told, QStringList{LangDialogOutputNameTooLong});
+    }
+    EXPECT_EQ(filesIn(out), QStringList{QString(243, QLatin1Char('a')) + QStringLiteral(".mp4")});
+    EXPECT_NE(LangDialogOutputNameTooLong, QStringLiteral("The video could not be written: the file name is too long. Choose a shorter name."))
+        << "the message speaks the shipped language";
+
+    // The engine's words about a name that long, as the box shows them.
+    const QString path = QDir(out).filePath(QString(243, QLatin1Char('a')) + QStringLiteral(".mp4"));
+    const QString texts[] = {
+        LangDialogOutputNameTooLong,
+        EncoderMessageForUser("Could not write the header of '" + path.toStdString() + "': Invalid argument", {}),
+    };
+    const int screenWidth = QGuiApplication::primaryScreen()->availableGeometry().width();
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        auto box = MessageBoxPrompts::build(text, Prompts::Icon::Warning, Prompts::Buttons::Ok, &w);
+        box->show();
+        QCoreApplication::processEvents();
+        EXPECT_LE(box->frameGeometry().width(), std::min(screenWidth, 700));
+        // The whole text is there to read, not cut off at the box's edge.
+        auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        ASSERT_NE(label, nullptr);
+        EXPECT_LE(label->minimumSizeHint().width(), label->width());
+        box->close();
+    }
+}
