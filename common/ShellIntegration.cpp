@@ -132,7 +132,7 @@ AssociationResult RegisterAksFileType(const AssociationPaths& paths, const QStri
 }
 
 bool openHelp(const QString& programDir, UrlOpener& opener, Prompts& prompts, const QString& notFoundText) {
-    for (const QString name : {QStringLiteral("Sorvel_Help.chm"), QStringLiteral("Help.chm")}) {
+    for (const QString& name : {QStringLiteral("Sorvel_Help.chm"), QStringLiteral("Help.chm")}) {
         const QString path = QDir(programDir).filePath(name);
         if (QFileInfo::exists(path)) {
             opener.openUrl(QUrl::fromLocalFile(path));
