@@ -36,7 +36,13 @@ bool alive(pid_t pid) {
 
 std::string temporaryOutputPath(const std::string& finalPath) {
     const std::filesystem::path path(finalPath);
-    const std::string hidden = "." + path.filename().string() + "." + std::to_string(getpid()) + std::string(kSuffix);
+    // Appended piece by piece: GCC 12 wrongly reports an overlapping copy when a
+    // literal is put in front of a temporary string ("." + name).
+    std::string hidden = ".";
+    hidden += path.filename().string();
+    hidden += '.';
+    hidden += std::to_string(getpid());
+    hidden += kSuffix;
     return (path.parent_path() / hidden).string();
 }
 
