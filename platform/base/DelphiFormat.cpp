@@ -56,7 +56,7 @@ void roundTo(Decimal& d, int count) {
     if (up) {
         while (!d.digits.empty() && d.digits.back() == '9') d.digits.pop_back();
         if (d.digits.empty()) {
-            d.digits = "1";
+            d.digits.push_back('1');
             d.exponent += 1;
         } else {
             d.digits.back() = char(d.digits.back() + 1);

@@ -44,7 +44,13 @@ std::string temporaryOutputPath(const std::string& finalPath) {
     for (const unsigned char c : path.filename().string()) hash = (hash ^ c) * 0x100000001b3ull;
     char digits[17];
     std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(hash));
-    const std::string hidden = "." + std::string(digits) + "." + std::to_string(getpid()) + std::string(kSuffix);
+    // Appended piece by piece: GCC 12 wrongly reports an overlapping copy when a
+    // literal is put in front of a temporary string ("." + name).
+    std::string hidden = ".";
+    hidden += digits;
+    hidden += '.';
+    hidden += std::to_string(getpid());
+    hidden += kSuffix;
     return (path.parent_path() / hidden).string();
 }
 

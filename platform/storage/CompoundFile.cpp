@@ -70,7 +70,7 @@ public:
     Damage run() {
         QByteArray header = readAt(0, 512);
         if (header.size() < 512 || !header.startsWith(QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)))
-            return {QStringLiteral("not a compound document"), Reason::NotCompound};
+            return {QStringLiteral("not a compound document"), Reason::NotCompound, {}};
         const int shift = u16(header, 0x1E);
         if (shift != 9 && shift != 12)
             return {QStringLiteral("damaged: sector size 2^%1").arg(shift), Reason::DamagedSectorSize, QString::number(shift)};
@@ -87,11 +87,11 @@ public:
         QSet<uint32_t> seen;
         while (fatSectors_.size() < qsizetype(fatCount)) {
             if (difat >= uint32_t(sectorCount_) || seen.contains(difat))
-                return {QStringLiteral("damaged: allocation table chain"), Reason::DamagedAllocationChain};
+                return {QStringLiteral("damaged: allocation table chain"), Reason::DamagedAllocationChain, {}};
             seen.insert(difat);
             const QByteArray sector = readSector(difat);
             if (sector.size() < sectorSize_)
-                return {QStringLiteral("damaged: allocation table chain"), Reason::DamagedAllocationChain};
+                return {QStringLiteral("damaged: allocation table chain"), Reason::DamagedAllocationChain, {}};
             const int perSector = sectorSize_ / 4 - 1;
             for (int i = 0; i < perSector && fatSectors_.size() < qsizetype(fatCount); ++i)
                 fatSectors_.append(u32(sector, 4 * i));
@@ -102,20 +102,20 @@ public:
         seen.clear();
         for (uint32_t sector = u32(header, 0x30); sector != kEndOfChain;) {
             if (sector >= uint32_t(sectorCount_) || seen.contains(sector))
-                return {QStringLiteral("damaged: directory chain"), Reason::DamagedDirectoryChain};
+                return {QStringLiteral("damaged: directory chain"), Reason::DamagedDirectoryChain, {}};
             seen.insert(sector);
             const QByteArray bytes = readSector(sector);
             if (bytes.size() < sectorSize_)
-                return {QStringLiteral("damaged: directory chain"), Reason::DamagedDirectoryChain};
+                return {QStringLiteral("damaged: directory chain"), Reason::DamagedDirectoryChain, {}};
             directory += bytes;
             bool ok = false;
             sector = next(sector, &ok);
             if (!ok)
-                return {QStringLiteral("damaged: directory chain"), Reason::DamagedDirectoryChain};
+                return {QStringLiteral("damaged: directory chain"), Reason::DamagedDirectoryChain, {}};
         }
         const uint32_t count = uint32_t(directory.size() / 128);
         if (count == 0 || directory[0x42] != 5)
-            return {QStringLiteral("damaged: no root storage"), Reason::DamagedNoRoot};
+            return {QStringLiteral("damaged: no root storage"), Reason::DamagedNoRoot, {}};
         // Walk the tree from the root; every entry once.
         QList<uint32_t> pending{0};
         QSet<uint32_t> reached;
@@ -137,10 +137,10 @@ public:
                 return {QStringLiteral("damaged: stream entry %1 has children").arg(at), Reason::DamagedStreamChildren,
                         QString::number(at)};
             if (at == 0 && (u32(directory, base + 0x44) != kNoStream || u32(directory, base + 0x48) != kNoStream))
-                return {QStringLiteral("damaged: the root storage has siblings"), Reason::DamagedRootSiblings};
+                return {QStringLiteral("damaged: the root storage has siblings"), Reason::DamagedRootSiblings, {}};
             pending << u32(directory, base + 0x44) << u32(directory, base + 0x48) << child;
             if (reached.size() > kMaxStreams)
-                return {QStringLiteral("holds too many elements"), Reason::TooManyElements};
+                return {QStringLiteral("holds too many elements"), Reason::TooManyElements, {}};
         }
         return {};
     }

@@ -74,12 +74,12 @@ struct SaveOptions {
     QString workFolder;  // empty: SaveFolder()
     // Items and media a complete document cannot include (their files are
     // gone) are listed here before anything is packed; false cancels the save.
-    std::function<bool(const QStringList& leftOut)> confirmLeftOut;
+    std::function<bool(const QStringList& leftOut)> confirmLeftOut{};
     // Writing gauge: (position, maximum), over both lists and the packed files.
-    std::function<void(int, int)> progress;
+    std::function<void(int, int)> progress{};
     // Asked between items and between packed files; true stops the save with
     // cancelled set, leaving an existing document as it was.
-    std::function<bool()> cancelled;
+    std::function<bool()> cancelled{};
 };
 
 // Writes the lists into the work folder (mode 1 for a complete document), packs

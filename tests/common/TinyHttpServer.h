@@ -14,7 +14,7 @@ public:
         int status = 200;
         QByteArray body;
         bool silent = false;   // accept and never answer
-        QByteArray raw;        // sent as it is instead of a response
+        QByteArray raw{};      // sent as it is instead of a response
     };
     struct Request {
         QByteArray target;     // path with query

@@ -179,7 +179,9 @@ TEST_F(WebFetch, UpdateCheckGetsTheBodyAndFailsOnBadAnswers) {
         EXPECT_EQ(ok, c.ok);
         EXPECT_TRUE(manual);
         EXPECT_FALSE(check.running());
-        if (c.ok) EXPECT_EQ(body, c.answer.body);
+        if (c.ok) {
+            EXPECT_EQ(body, c.answer.body);
+        }
     }
     ASSERT_FALSE(server.requests.isEmpty());
     EXPECT_EQ(server.requests.front().target,

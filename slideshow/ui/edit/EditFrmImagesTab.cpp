@@ -95,7 +95,10 @@ QWidget* TfrmEdit::buildImageTab() {
     // Each track bar follows its spin box whoever set it (typing, the other
     // percent, a drag in the preview, a row read); moving the bar sets the box,
     // which then does what a typed value does.
-    for (auto [box, bar] : {std::pair{edtHPecent, tbHPecent}, std::pair{edtVPecent, tbVPecent}}) {
+    for (const auto& link : {std::pair{edtHPecent, tbHPecent}, std::pair{edtVPecent, tbVPecent}}) {
+        // Plain variables: Clang before 16 cannot capture structured bindings.
+        auto* box = link.first;
+        auto* bar = link.second;
         connect(box, &QSpinBox::valueChanged, bar, [bar](int v) {
             const QSignalBlocker quiet(bar);
             bar->setValue(v);

@@ -163,7 +163,7 @@ TLRCFrm::TLRCFrm(const LrcStyle& lrc, const KscStyle& ksc, const QString& output
 
     auto* right = new QVBoxLayout;
     middle->addLayout(right, 1);
-    auto spin = [this](QWidget* owner, int lo, int hi) {
+    auto spin = [](QWidget* owner, int lo, int hi) {
         auto* s = new ClampingSpinBox(owner);  // typed values outside the range are clamped into it
         s->setRange(lo, hi);
         return s;

@@ -313,7 +313,9 @@ TEST_F(LyricsFiles, SrtCueWithAnyPartOfItsTimeDamagedIsNotTimed)
         const SrtReadResult read = ReadSrtLines(*lines);
         EXPECT_EQ(read.badTimeLines, 1);
         for (const auto& l : read.lines)
-            if (l.text == "Lost") EXPECT_FALSE(l.timed);
+            if (l.text == "Lost") {
+                EXPECT_FALSE(l.timed);
+            }
         const auto r = ConvertLyricsFile(ConversionKind::SrtToLrc, dir.file("d.srt"), dir.file("d.lrc"));
         ASSERT_TRUE(r.ok());
         EXPECT_EQ(r.skippedItems, 1);

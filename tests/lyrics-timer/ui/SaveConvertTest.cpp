@@ -345,7 +345,9 @@ TEST(CutShortConversion, TheUserHearsOfTheCutBeforeAnythingIsWritten) {
         ASSERT_TRUE(operated);
         EXPECT_EQ(fakes.prompts.texts(), c.messages);
         EXPECT_EQ(QFileInfo::exists(output), !c.written.isEmpty());
-        if (!c.written.isEmpty()) EXPECT_EQ(readLines(output), c.written);
+        if (!c.written.isEmpty()) {
+            EXPECT_EQ(readLines(output), c.written);
+        }
     }
 }
 

@@ -237,14 +237,19 @@ TEST_F(TimingRun, FailedFinishRetimeAndSavesKeepEveryEndMarkInItsLine) {
                 ASSERT_FALSE(entries.empty());
                 std::vector<int64_t> ours;
                 for (size_t e = 0; e < entries.size(); ++e) {
-                    if (e > 0) EXPECT_GE(entries[e].time, entries[e - 1].time) << "written in time order";
+                    if (e > 0) {
+                        EXPECT_GE(entries[e].time, entries[e - 1].time) << "written in time order";
+                    }
                     ours.push_back(entries[e].time / Ms);
                 }
                 // An end mark ends the line before it: the entry before is a text line.
                 for (size_t e = 1; e < entries.size(); ++e)
-                    if (entries[e].text.isEmpty()) EXPECT_FALSE(entries[e - 1].text.isEmpty()) << e;
-                if (c.mode == LineMode)
+                    if (entries[e].text.isEmpty()) {
+                        EXPECT_FALSE(entries[e - 1].text.isEmpty()) << e;
+                    }
+                if (c.mode == LineMode) {
                     EXPECT_EQ(ours, (std::vector<int64_t>{4000, 5200, 6000, 6800, 8000}));
+                }
                 // The file as written: LRC readers take UTF-8 without a mark.
                 QFile written(file);
                 ASSERT_TRUE(written.open(QIODevice::ReadOnly));
@@ -260,7 +265,9 @@ TEST_F(TimingRun, FailedFinishRetimeAndSavesKeepEveryEndMarkInItsLine) {
                 std::vector<std::pair<int64_t, int64_t>> ours;
                 for (size_t e = 0; e < srt.lines.size(); ++e) {
                     EXPECT_LE(srt.lines[e].start, srt.lines[e].end);
-                    if (e > 0) EXPECT_GE(srt.lines[e].start, srt.lines[e - 1].end) << "entries do not overlap";
+                    if (e > 0) {
+                        EXPECT_GE(srt.lines[e].start, srt.lines[e - 1].end) << "entries do not overlap";
+                    }
                     ours.push_back({srt.lines[e].start / Ms, (srt.lines[e].end - srt.lines[e].start) / Ms});
                 }
                 const auto packets = probe(file, "srt");

@@ -292,7 +292,9 @@ TEST_F(AudioDecoderFiles, SoundLengthIsWhatTheFileHolds) {
         SCOPED_TRACE(c.file);
         AudioDecoder decoder;
         ASSERT_TRUE(decoder.open(media(c.file)));
-        if (c.file == SongMp3CutShort) EXPECT_NEAR(double(decoder.durationUs()), 10e6, 0.1e6) << "the header's word";
+        if (c.file == SongMp3CutShort) {
+            EXPECT_NEAR(double(decoder.durationUs()), 10e6, 0.1e6) << "the header's word";
+        }
         // From wherever the decoding stands.
         EXPECT_GT(decoder.available(Packet), 0);
         const int64_t length = decoder.soundLengthUs();

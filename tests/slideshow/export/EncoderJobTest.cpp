@@ -639,9 +639,13 @@ TEST_F(EncoderJobTest, ShippedProfilesEncode) {
         const QString shown = p.aspect.isEmpty() ? QStringLiteral("%1:%2").arg(p.width).arg(p.height) : p.aspect;
         EXPECT_NEAR(ratio(shown), ratio(QLatin1String(e->aspect)), 0.01);
         EXPECT_EQ(p.frames, e->frames);
-        if (p.format != QLatin1String("swf")) EXPECT_NEAR(p.seconds, 1.0, 0.15);  // SWF states no length
+        if (p.format != QLatin1String("swf")) {
+            EXPECT_NEAR(p.seconds, 1.0, 0.15);  // SWF states no length
+        }
         EXPECT_EQ(p.sampleRate, e->sampleRate);
-        if (e->audioBitRate) EXPECT_EQ(p.audioBitRate, e->audioBitRate);
+        if (e->audioBitRate) {
+            EXPECT_EQ(p.audioBitRate, e->audioBitRate);
+        }
         EXPECT_EQ(p.decodeErrors, QString());
     }
 }

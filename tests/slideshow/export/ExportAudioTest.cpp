@@ -323,7 +323,9 @@ TEST_F(AudioFixture, ClipIsHeardAloneWhileTheMusicIsPaused) {
     const auto packets = run(kSecond);
     auto inside = [](const Packet& p) { return p.ts >= 300000 && p.ts <= 600000; };
     for (const Packet& p : packets)
-        if (inside(p)) EXPECT_TRUE(allEqual(p.samples, 2000)) << "at " << p.ts;
+        if (inside(p)) {
+            EXPECT_TRUE(allEqual(p.samples, 2000)) << "at " << p.ts;
+        }
     expectRamp(joined(packets, [&](const Packet& p) { return !inside(p); }));
 }
 

@@ -106,7 +106,9 @@ TEST_F(ExportEndToEnd, UnreadableItemsAreLeftOutAsIfNeverListed) {
         // The bad file was named in the one question; the readable list asked nothing.
         EXPECT_EQ(left.asked.size(), 1) << left.asked.join('\n').toStdString();
         for (const QString& file : c.pictures + c.songs + QStringList{c.opening})
-            if (unreadable.contains(file)) EXPECT_TRUE(left.asked.value(0).contains(file)) << file.toStdString();
+            if (unreadable.contains(file)) {
+                EXPECT_TRUE(left.asked.value(0).contains(file)) << file.toStdString();
+            }
         EXPECT_TRUE(alone.asked.isEmpty()) << alone.asked.join('\n').toStdString();
         EXPECT_TRUE(left.r.opened && alone.r.opened);
         EXPECT_EQ(left.r.video.frames, alone.r.video.frames);

@@ -366,7 +366,9 @@ TEST_F(ProducerFixture, MovingFramesDrawnIntoTheCanvasAreThoseOfTheWorkBitmap) {
             frame();
             out.push_back(canvas.copy());
             // A display frame shows FDestination as it stands after it.
-            if (readEveryFrame && display) ASSERT_EQ(producer().FDestination(), canvas) << "frame " << i;
+            if (readEveryFrame && display) {
+                ASSERT_EQ(producer().FDestination(), canvas) << "frame " << i;
+            }
         }
     }
     int moving = 0;
@@ -488,7 +490,9 @@ TEST_F(ProducerFixture, PictureOpeningAndClosing) {
             EXPECT_EQ(shown, kRed) << n;
         }
         EXPECT_EQ(producer().ClosingReached(), n >= 75) << n;
-        if (n >= 75) EXPECT_EQ(shown, kMagenta) << n;
+        if (n >= 75) {
+            EXPECT_EQ(shown, kMagenta) << n;
+        }
     }
 }
 
@@ -526,8 +530,9 @@ TEST(DrawClipFrameFitted, KeepsTheDisplayedShape) {
         for (const QPoint inside : {r.topLeft(), r.bottomRight(), r.center()})
             EXPECT_EQ(canvas.pixel(inside) | 0xFF000000u, kRed) << inside.x() << "," << inside.y();
         for (const QPoint outside : {r.topLeft() - QPoint(1, 1), r.bottomRight() + QPoint(1, 1)})
-            if (canvas.rect().contains(outside))
+            if (canvas.rect().contains(outside)) {
                 EXPECT_EQ(canvas.pixel(outside) | 0xFF000000u, band) << outside.x() << "," << outside.y();
+            }
     }
 }
 

@@ -22,7 +22,7 @@ namespace {
 struct Outcome {
     bool ok = true;
     SafeWrite::Failure failure = SafeWrite::Failure::None;  // None: the writer does not say why
-    QString message;                                        // what the user reads, where the writer words it
+    QString message{};                                      // what the user reads, where the writer words it
 };
 
 TEST(FullDiskWriters, EveryWriterKeepsTheOldFileAndSaysWhy) {
@@ -103,8 +103,9 @@ TEST(FullDiskWriters, EveryWriterKeepsTheOldFileAndSaysWhy) {
         }
         EXPECT_FALSE(outcome.ok);
         EXPECT_EQ(outcome.failure, c.failure);
-        if (c.failure == SafeWrite::Failure::None && !outcome.message.isEmpty())
+        if (c.failure == SafeWrite::Failure::None && !outcome.message.isEmpty()) {
             EXPECT_TRUE(outcome.message.contains(LangDialogWriteTooLarge)) << outcome.message.toStdString();
+        }
         EXPECT_EQ(dir.read(target), old);
         EXPECT_EQ(QDir(QFileInfo(target).absolutePath()).entryList(QDir::Files | QDir::Hidden),
                   QStringList{QFileInfo(target).fileName()});

@@ -70,7 +70,9 @@ TEST(LrcTime, FormatsTagsAndTimeTexts) {
         EXPECT_EQ(FormatLrcTime(c.time), QString::fromUtf8(c.tag));
         EXPECT_EQ(FormatLyricTime(true, c.time), QString::fromUtf8(c.shortText));
         EXPECT_EQ(FormatLyricTime(false, c.time), QString::fromUtf8(c.longText));
-        if (c.time >= 0) EXPECT_EQ(ParseLrcTime(FormatLrcTime(c.time).mid(1).chopped(1)), c.time / 1000 * 1000);
+        if (c.time >= 0) {
+            EXPECT_EQ(ParseLrcTime(FormatLrcTime(c.time).mid(1).chopped(1)), c.time / 1000 * 1000);
+        }
     }
 }
 

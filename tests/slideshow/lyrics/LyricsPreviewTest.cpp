@@ -138,8 +138,12 @@ TEST(LyricsPreview, LinesWiderThanTheFrameAreDrawnWithinIt) {
         ASSERT_FALSE(box.isEmpty());
         // Cut at neither side (a line placed at an edge stands right at it),
         // and not shrunk further than it must be.
-        if (!c.leftEdge) EXPECT_GT(box.left(), 0);
-        if (!c.rightEdge) EXPECT_LT(box.right(), vcd.width() - 1);
+        if (!c.leftEdge) {
+            EXPECT_GT(box.left(), 0);
+        }
+        if (!c.rightEdge) {
+            EXPECT_LT(box.right(), vcd.width() - 1);
+        }
         EXPECT_GT(box.width(), vcd.width() * 3 / 4);
         if (c.file == ksc) {
             // The sung part at the size of its line's unsung part.

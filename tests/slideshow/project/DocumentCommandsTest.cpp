@@ -335,8 +335,9 @@ TEST_F(DocumentCommandsTest, TheOverwriteQuestionComesAfterTheExtensionIsAdded) 
         }
         EXPECT_EQ(ProjectModified, !c.saved);
         EXPECT_EQ(SaveSucceeded, c.saved);
-        if (!c.saved)
+        if (!c.saved) {
             EXPECT_EQ(dir.read("docs/album.padx"), QByteArray("the old document"));
+        }
         prompts.answers.clear();
     }
     EXPECT_EQ(dir.read("docs/album.pad"), QByteArray("another kind of document"));

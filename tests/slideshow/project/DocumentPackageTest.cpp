@@ -163,7 +163,9 @@ TEST_F(DocumentPackageTest, DamagedOrHostileDocumentFailsWithAMessageAndKeepsThe
         EXPECT_EQ(opened.status, DocumentPackage::OpenStatus::Failed);
         EXPECT_TRUE(opened.error.contains(c.errorPart)) << opened.error.toStdString();
         EXPECT_FALSE(opened.reason.isEmpty());
-        if (!c.reason.isEmpty()) EXPECT_EQ(opened.reason, c.reason);
+        if (!c.reason.isEmpty()) {
+            EXPECT_EQ(opened.reason, c.reason);
+        }
         EXPECT_EQ(clears, 0);
         ASSERT_EQ(pictures.count(), 1);
         EXPECT_EQ(pictures.at(0)->OriginalImageFileName, dir.file("a.jpg"));

@@ -280,7 +280,9 @@ TEST_F(RecoveryTest, UpdatesFollowTheListsOnceTheyHaveSettled) {
         for (int i = 0; i < s.looks; ++i) updates.check();
         settle();
         EXPECT_EQ(written, s.expectedWrites);
-        if (!s.restored.isEmpty()) EXPECT_EQ(restoredTexts(), s.restored);
+        if (!s.restored.isEmpty()) {
+            EXPECT_EQ(restoredTexts(), s.restored);
+        }
     }
     EXPECT_FALSE(results.contains(false));
 

@@ -71,8 +71,9 @@ TEST(ApplyAllModel, EachGroupWritesOnlyItsOwnFields)
         EXPECT_TRUE(c.changed(t));
         // No other group's fields moved.
         for (const Case& other : cases)
-            if (other.group != c.group)
+            if (other.group != c.group) {
                 EXPECT_FALSE(other.changed(t)) << "group " << other.group;
+            }
         EXPECT_EQ(t.Id, "Pictrues2");
     }
 }

@@ -298,7 +298,7 @@ TEST_F(RenderTest, IdsThatAreNoPlainNameWriteNothing) {
     QImage src(8, 8, QImage::Format_RGB32);
     src.fill(Qt::green);
     const QString outside = dir.file(QStringLiteral("evil.jpg"));
-    for (const QString id : {QStringLiteral("../evil"), QStringLiteral(".."), QString(), QStringLiteral("a\\b")}) {
+    for (const QString& id : {QStringLiteral("../evil"), QStringLiteral(".."), QString(), QStringLiteral("a\\b")}) {
         SCOPED_TRACE(id.toStdString());
         TMyRec r = item();
         r.Id = id;

@@ -100,7 +100,9 @@ void expectSameRecord(const TMyRec& a, const TMyRec& b) {
     EXPECT_EQ(a.Text, b.Text);
     EXPECT_EQ(a.PictureDelay, b.PictureDelay);
     EXPECT_EQ(a.TransitionDelay, b.TransitionDelay);
-    if (a.ValueType == vtNone) EXPECT_EQ(a.TransitionID, b.TransitionID);
+    if (a.ValueType == vtNone) {
+        EXPECT_EQ(a.TransitionID, b.TransitionID);
+    }
     EXPECT_EQ(a.Rotate, b.Rotate);
     EXPECT_EQ(bool(a.FlipHorizontal), bool(b.FlipHorizontal));
     EXPECT_EQ(bool(a.FlipVertical), bool(b.FlipVertical));

@@ -168,7 +168,7 @@ TEST_F(RealWindowTest, EveryTriggerReachesItsWork) {
         {"editLyrics (button)", State::Songs, [](TfrmSorvel& w) { return w.btnLRCSet; }, dialog("TLRCFrm")},
         // Without songs it says to add one first, then offers the songs' file dialog.
         {"editLyrics (no song)", State::Empty, [](TfrmSorvel& w) { return w.btnLRCSet; },
-         [this, asked, fileDialog](TfrmSorvel& w, const ModalWatcher& m) {
+         [asked, fileDialog](TfrmSorvel& w, const ModalWatcher& m) {
              return asked(LangDialogAddMusicFirst)(w, m) && fileDialog(K::OpenFiles)(w, m);
          }},
         {"removePictures", State::Pictures, [](TfrmSorvel& w) { return w.mainCommands->popupmenuRemoveSelectedImage; },
