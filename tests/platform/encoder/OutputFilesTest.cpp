@@ -108,7 +108,8 @@ TEST_F(OutputFilesTest, TemporaryNameIsHiddenShortAndBesideTheFinalFile) {
         EXPECT_EQ(temp.parent_path(), "/videos");
         const std::string file = temp.filename().string();
         EXPECT_EQ(file.front(), '.');
-        EXPECT_TRUE(file.ends_with("." + std::to_string(getpid()) + ".partial")) << file;
+        const std::string suffix = std::to_string(getpid()) + ".partial";
+        EXPECT_TRUE(file.ends_with(suffix) && file[file.size() - suffix.size() - 1] == '.') << file;
         EXPECT_LE(file.size(), 40u);
         EXPECT_EQ(temporaryOutputPath("/videos/" + name), temp.string());  // the same name, the same temporary
         temps.push_back(file);
