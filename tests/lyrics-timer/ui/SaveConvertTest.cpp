@@ -287,6 +287,33 @@ TEST_F(SaveFixture, ConversionDialogWidgetFollowsTheForm) {
     EXPECT_EQ(readLines(dir.file("a.lrc")), (QStringList{"[00:01.00]hello", "[00:02.00]"}));
 }
 
+// Picks input and output in the conversion dialog the menu command opens, and
+// presses OK; false when no such dialog came up.
+bool convertThroughWindow(TfrmMain& window, ConversionKind kind) {
+    QAction* command = nullptr;
+    for (QAction* a : window.conversionMenu()->actions())
+        if (a->text() == SaveConvert::menuCaption(kind)) command = a;
+    if (!command) return false;
+    bool operated = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<TfrmConvert*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        QList<QPushButton*> browse;
+        QPushButton* ok = nullptr;
+        for (QPushButton* b : dialog->findChildren<QPushButton*>()) {
+            if (b->text() == LangConvertBrowse) browse << b;
+            if (b->text() == LangLyricsInfoOK) ok = b;
+        }
+        if (browse.size() != 2 || !ok) return dialog->reject();
+        browse[0]->click();
+        browse[1]->click();
+        operated = true;
+        ok->click();
+    });
+    command->trigger();
+    return operated;
+}
+
 // An AKS file cut short (its first 100 bytes: one whole line and part of the
 // next), converted through the window's menu and the conversion dialog: the
 // user is told how many lines were read and that the file ends early before
@@ -325,57 +352,13 @@ TEST(CutShortConversion, TheUserHearsOfTheCutBeforeAnythingIsWritten) {
         fakes.fileDialogs.openFileResults = {c.input};
         fakes.fileDialogs.saveFileResults = {output};
         if (c.answer) fakes.prompts.queue(*c.answer);
-        bool operated = false;
-        QTimer::singleShot(0, [&] {
-            auto* dialog = qobject_cast<TfrmConvert*>(QApplication::activeModalWidget());
-            if (!dialog) return;
-            QList<QPushButton*> browse;
-            QPushButton* ok = nullptr;
-            for (QPushButton* b : dialog->findChildren<QPushButton*>()) {
-                if (b->text() == LangConvertBrowse) browse << b;
-                if (b->text() == LangLyricsInfoOK) ok = b;
-            }
-            if (browse.size() != 2 || !ok) return dialog->reject();
-            browse[0]->click();
-            browse[1]->click();
-            operated = true;
-            ok->click();
-        });
-        window.conversionMenu()->actions().at(0)->trigger();  // AKS --> LRC
-        ASSERT_TRUE(operated);
+        ASSERT_TRUE(convertThroughWindow(window, ConversionKind::AksToLrc));
         EXPECT_EQ(fakes.prompts.texts(), c.messages);
         EXPECT_EQ(QFileInfo::exists(output), !c.written.isEmpty());
         if (!c.written.isEmpty()) {
             EXPECT_EQ(readLines(output), c.written);
         }
     }
-}
-
-// Picks input and output in the conversion dialog the menu command opens, and
-// presses OK; false when no such dialog came up.
-bool convertThroughWindow(TfrmMain& window, ConversionKind kind) {
-    QAction* command = nullptr;
-    for (QAction* a : window.conversionMenu()->actions())
-        if (a->text() == SaveConvert::menuCaption(kind)) command = a;
-    if (!command) return false;
-    bool operated = false;
-    QTimer::singleShot(0, [&] {
-        auto* dialog = qobject_cast<TfrmConvert*>(QApplication::activeModalWidget());
-        if (!dialog) return;
-        QList<QPushButton*> browse;
-        QPushButton* ok = nullptr;
-        for (QPushButton* b : dialog->findChildren<QPushButton*>()) {
-            if (b->text() == LangConvertBrowse) browse << b;
-            if (b->text() == LangLyricsInfoOK) ok = b;
-        }
-        if (browse.size() != 2 || !ok) return dialog->reject();
-        browse[0]->click();
-        browse[1]->click();
-        operated = true;
-        ok->click();
-    });
-    command->trigger();
-    return operated;
 }
 
 // Conversions that would leave something out say what before writing: SRT
