@@ -149,11 +149,13 @@ bool openFileLocation(const QString& file, UrlOpener& opener) {
     return opener.openFolder(QFileInfo(file).absolutePath());
 }
 
-bool openPage(const QUrl& page, UrlOpener& opener, Prompts* prompts, const QString& noBrowserText) {
+bool openPage(const QUrl& page, UrlOpener& opener, Prompts* prompts, const QString& noBrowserText,
+              QObject* owner) {
     if (opener.openUrl(page)) return true;
     // On a line of its own, as the user reads it, so that it can be copied whole.
     if (prompts)
-        prompts->error(DelphiFormat::format(noBrowserText, {QLatin1Char('\n') + page.toDisplayString()}));
+        prompts->showOver(owner, DelphiFormat::format(noBrowserText, {QLatin1Char('\n') + page.toDisplayString()}),
+                          Prompts::Icon::Error, Prompts::Buttons::Ok);
     return false;
 }
 

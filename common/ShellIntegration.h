@@ -6,6 +6,7 @@
 #include "platform/base/SafeWrite.h"
 
 class ProgramLauncher;
+class QObject;
 class QUrl;
 class Prompts;
 class UrlOpener;
@@ -75,7 +76,9 @@ bool openFileLocation(const QString& file, UrlOpener& opener);
 // Opens a page the user asked for in the browser. When none can be started
 // the user is told so through prompts (may be null), with the address to open
 // by hand in place of noBrowserText's "%s". Pages the program opens by itself
-// go to the opener directly and stay silent.
-bool openPage(const QUrl& page, UrlOpener& opener, Prompts* prompts, const QString& noBrowserText);
+// go to the opener directly and stay silent. owner, when given, is the window
+// the box goes over (the one the user clicked in).
+bool openPage(const QUrl& page, UrlOpener& opener, Prompts* prompts, const QString& noBrowserText,
+              QObject* owner = nullptr);
 
 }  // namespace ShellIntegration

@@ -167,6 +167,9 @@ public:
     // 1 ms single-shot timer unless a test sets its own.
     std::function<void(std::function<void()>)> defer;
 
+    // Where the progress window's own messages go.
+    Prompts& prompts() const { return prompts_; }
+
 signals:
     // The progress window's gauge position (0..100) and text.
     void progressChanged(int position, const QString& text);

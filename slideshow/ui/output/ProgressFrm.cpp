@@ -3,6 +3,7 @@
 #include "platform/ui/WindowPlacement.h"
 
 #include "platform/base/Services.h"
+#include "common/ShellIntegration.h"
 #include "slideshow/export/ExportProgress.h"
 #include "slideshow/project/Language.h"
 
@@ -263,7 +264,9 @@ void TPregressFrm::btnOKClick() {
 }
 
 void TPregressFrm::ImageADClick() {
-    if (advertisementPage_.isValid()) opener_.openUrl(advertisementPage_);
+    // Over this window: the main window is disabled while the export runs.
+    if (advertisementPage_.isValid())
+        ShellIntegration::openPage(advertisementPage_, opener_, &progress_.prompts(), LangDialogNoBrowser, this);
 }
 
 bool TPregressFrm::FormCloseQuery() {

@@ -47,6 +47,11 @@ public:
         if (std::exchange(dismissedWhileOpen_, false)) return buttons == Buttons::Ok ? Answer::Ok : Answer::No;
         return answer;
     }
+    QList<QObject*> owners;  // the window each box was put over (showOver), in order
+    Answer showOver(QObject* owner, const QString& text, Icon icon, Buttons buttons) override {
+        owners.append(owner);
+        return show(text, icon, buttons);
+    }
     void dismissOpen() override {
         ++dismissed;
         dismissedWhileOpen_ = true;

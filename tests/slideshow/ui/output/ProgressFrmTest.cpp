@@ -1,5 +1,6 @@
 #include "slideshow/ui/output/ProgressFrm.h"
 
+#include "platform/base/DelphiFormat.h"
 #include "slideshow/export/ExportProgress.h"
 #include "slideshow/project/Language.h"
 #include "tests/slideshow/export/ProgressFakes.h"
@@ -181,16 +182,30 @@ TEST_F(ProgressFrmTest, AdvertisementGroupAndPicture) {
     }
 }
 
+// The page opens in the browser; when none can be started the user is told,
+// with the address, over this window (the main window is disabled meanwhile).
 TEST_F(ProgressFrmTest, ClickOnTheAdvertisementOpensItsPage) {
     TPregressFrm* w = make();
-    const QPointF at(5, 5);
-    QMouseEvent press(QEvent::MouseButtonPress, at, w->ImageAD->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, w->ImageAD->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QCoreApplication::sendEvent(w->ImageAD, &press);
-    QCoreApplication::sendEvent(w->ImageAD, &release);
+    const auto click = [&] {
+        const QPointF at(5, 5);
+        QMouseEvent press(QEvent::MouseButtonPress, at, w->ImageAD->mapToGlobal(at), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, w->ImageAD->mapToGlobal(at), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(w->ImageAD, &press);
+        QCoreApplication::sendEvent(w->ImageAD, &release);
+    };
+    click();
     EXPECT_EQ(fakes.opener.urls, QList<QUrl>{setup.advertisementPage});
+    EXPECT_TRUE(prompts.shown.empty());
+
+    fakes.opener.result = false;
+    click();
+    EXPECT_EQ(fakes.opener.urls.size(), 2);
+    const QString told = DelphiFormat::format(LangDialogNoBrowser,
+                                              {QLatin1Char('\n') + setup.advertisementPage.toDisplayString()});
+    EXPECT_EQ(prompts.texts(), QStringList{told});
+    EXPECT_EQ(prompts.owners, QList<QObject*>{w});
 }
 
 TEST_F(ProgressFrmTest, PauseButtonTogglesTheEncoderAndItsCaption) {
