@@ -42,8 +42,6 @@ constexpr int kWaveSamplesPerPacket = 1024;
 constexpr int64_t kProgressIntervalUs = 100000;
 // The muxer may hold packets this long to interleave them (the ffmpeg program's default).
 constexpr int kMuxMaxDelayUs = 700000;
-// The longest file name (NAME_MAX) in bytes.
-constexpr size_t kNameMax = 255;
 
 AVRational toAv(Rational r) { return AVRational{r.num, r.den}; }
 
@@ -470,7 +468,7 @@ struct EncodeSession::Private {
             if (!oc->url) throw EncoderError("Out of memory");
             // A name the folder cannot take fails here, not after the whole
             // video is encoded under the temporary name.
-            if (std::filesystem::path(config.outputPath).filename().string().size() > kNameMax)
+            if (std::filesystem::path(config.outputPath).filename().string().size() > kMaxFileNameBytes)
                 checkOutputFile(AVERROR(ENAMETOOLONG), "Could not open output file '" + config.outputPath + "'");
             ret = avio_open(&oc->pb, writingPath.c_str(), AVIO_FLAG_WRITE);
             checkOutputFile(ret, "Could not open output file '" + config.outputPath + "'");

@@ -15,8 +15,6 @@ namespace encoder {
 namespace {
 
 constexpr std::string_view kSuffix = ".partial";
-// The longest name a folder takes on Linux file systems (NAME_MAX), in bytes.
-constexpr size_t kNameMax = 255;
 
 // The process id in ".<name>.<pid>.partial", or 0 when name is no temporary output.
 pid_t ownerOf(const std::string& name) {
@@ -61,8 +59,8 @@ std::string numberedOutputPath(const std::string& finalPath, const std::string& 
         numberedBase.empty() ? path.parent_path() / path.stem() : std::filesystem::path(numberedBase);
     const std::string tail = std::to_string(n) + extension;
     std::string name = base.filename().string();
-    if (name.size() + tail.size() > kNameMax) {
-        size_t keep = kNameMax > tail.size() ? kNameMax - tail.size() : 0;
+    if (name.size() + tail.size() > kMaxFileNameBytes) {
+        size_t keep = kMaxFileNameBytes > tail.size() ? kMaxFileNameBytes - tail.size() : 0;
         // Back to the start of a character: continuation bytes are 10xxxxxx.
         while (keep > 0 && keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
         name.resize(keep);

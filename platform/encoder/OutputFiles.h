@@ -1,10 +1,14 @@
 #pragma once
+#include <cstddef>
 #include <string>
 
 // Output files are written under a hidden temporary name in the output folder
 // and renamed to their final name only when complete, so that no half-written
 // file (killed run, full disk) ever carries the name the user asked for.
 namespace encoder {
+
+// The longest name a folder takes on Linux file systems (NAME_MAX), in bytes.
+constexpr std::size_t kMaxFileNameBytes = 255;
 
 // ".<16 hex digits>.<process id>.partial" beside finalPath, the digits a hash
 // of finalPath's name: short, so that any name the folder takes has room for

@@ -122,7 +122,8 @@ struct SongAddingOptions {
 
 // Opens and measures each song and adds it to the song list. A song that
 // cannot be opened, has no sound or does not decode is reported (FFmpeg's
-// words to the log, SongUnreadableText to the user) and ends the command there; the songs added before it stay, and the project is marked
-// modified when any was added. Returns the number added.
+// words to the log, SongUnreadableText to the user) and ends the command
+// there; the songs added before it stay, and the project is marked modified
+// when any was added. Returns the number added.
 int AddSongsToList(const QStringList& Files, AddingTarget& target, const SongAddingOptions& options,
                    Prompts& prompts, const std::function<void(const QString&)>& log);

@@ -24,7 +24,8 @@ class RealWindowSongs : public RealWindowTest {
 protected:
     void SetUp() override {
         RealWindowTest::SetUp();
-        if (testing_support::ffmpegProgram().isEmpty()) GTEST_SKIP() << "the ffmpeg program makes the songs";
+        ASSERT_FALSE(testing_support::ffmpegProgram().isEmpty())
+            << "the ffmpeg program makes the songs (scripts/install-deps installs it)";
     }
 
     // 37.5 s of sine at 128 kbit/s, its length in the header ffmpeg writes.
