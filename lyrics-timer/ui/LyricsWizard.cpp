@@ -152,7 +152,13 @@ bool LyricsWizard::goHome() {
         lyricText_.clear();
         LyricsInfoTags.clear();
     } else {
-        if (BeginProcess && page_ == TimingPage && !deps_.prompts->confirm(LangDialogReturnHome)) return false;
+        if (BeginProcess && page_ == TimingPage) {
+            if (!deps_.prompts->confirm(LangDialogReturnHome)) return false;
+            // The song's end may have finished the timing while the question
+            // was open: the answer was for the timing page, and the finished
+            // timing asks its own question first.
+            if (page_ != TimingPage) return goHome();
+        }
         emit stopSong();
     }
     caption_ = applicationTitle();
@@ -167,7 +173,11 @@ bool LyricsWizard::closeQuery() {
             return false;
         }
     }
-    if (BeginProcess && page_ == TimingPage && !deps_.prompts->confirm(LangDialogLyricsNotFinished)) return false;
+    if (BeginProcess && page_ == TimingPage) {
+        if (!deps_.prompts->confirm(LangDialogLyricsNotFinished)) return false;
+        // As for going home: a timing finished meanwhile is asked about anew.
+        if (page_ != TimingPage) return closeQuery();
+    }
     emit stopSong();
     return true;
 }

@@ -570,14 +570,12 @@ void TfrmMain::buildUi() {
     connect(btnNext_, &QPushButton::clicked, this, [this] { wizard_->next(); });
     connect(btnPre_, &QPushButton::clicked, this, [this] { wizard_->back(); });
     connect(btnFinished_, &QPushButton::clicked, this, [this] {
-        if (wizard_->page() == LyricsWizard::SavePage) {
-            if (wizard_->goHome()) {
-                edtMusicFile_->clear();
-                MemoLRCText_->clear();
-                lblMusicFile_->setText(LangMainMusicFile);
-            }
-        } else {
-            wizard_->goHome();
+        // Going home from the finished timing forgets the song; the page may
+        // have changed to it while the question was open, so ask the wizard.
+        if (wizard_->goHome() && wizard_->AudioFilename.isEmpty()) {
+            edtMusicFile_->clear();
+            MemoLRCText_->clear();
+            lblMusicFile_->setText(LangMainMusicFile);
         }
     });
 

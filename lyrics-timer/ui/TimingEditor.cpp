@@ -11,6 +11,7 @@
 #include "lyrics-timer/core/KaraokeScript.h"
 #include "lyrics-timer/core/TimeText.h"
 #include "lyrics-timer/ui/LyricsLanguage.h"
+#include "platform/base/DelphiFormat.h"
 #include "platform/base/LegacyCodePage.h"
 
 namespace {
@@ -346,20 +347,38 @@ bool TimingEditor::CheckFinished() {
         MemoKSC = *script;
         return true;
     }
-    prompts_.error(LangDialogTimeError);
+    // The state is settled before the message shows: the song may end while
+    // it is open, and its end acts on the cursor.
+    if (wizard_.Modifing) {
+        restartModify();
+        prompts_.error(DelphiFormat::format(LangDialogModifyTimeError, {full(modifyLine_)}));
+        return false;
+    }
     // The next key clears the end marks of this run, so that none of them is
     // kept beside the new starts.
     wizard_.NeedToClearTimeAndText = true;
-    // A failed re-time starts the whole timing again; as a re-time it could
-    // never end (its key count is spent, Next and Back are off).
-    wizard_.Modifing = false;
     LRCModifyTime = 0;
     CurCol = CurLine = 0;
     view = {};
     StartProcess();
     wizard_.BeginProcess = true;
     player_.seek(0);
+    prompts_.error(LangDialogTimeError);
     return false;
+}
+
+void TimingEditor::restartModify() {
+    wizard_.Grids.LyricsTimeStr = modifyTimes_;
+    CurLine = modifyLine_;
+    CurCol = modifyCol_;
+    LRCModifyTime = 0;
+    ModifyPointTime = 0;
+    view.Sung.clear();
+    ResetPos(CurCol, CurLine);
+    CurCol = 0;
+    imageLeftVisible = true;
+    computeView(false, false);
+    if (viewChanged) viewChanged();
 }
 
 void TimingEditor::beginModify(int64_t curPTS) {
@@ -367,6 +386,9 @@ void TimingEditor::beginModify(int64_t curPTS) {
     wizard_.BeginProcess = true;
     wizard_.Modifing = true;
     GetColAndRow(curPTS);
+    modifyTimes_ = wizard_.Grids.LyricsTimeStr;
+    modifyLine_ = CurLine;
+    modifyCol_ = CurCol;
     MemoKSC.clear();
     ResetPos(CurCol, CurLine);
     CurCol = 0;

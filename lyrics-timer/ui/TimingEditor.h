@@ -48,7 +48,9 @@ public:
     void ResetPos(int col, int row);
     // Moves the cursor to the line that sounds at curPTS.
     void GetColAndRow(int64_t curPTS);
-    // Composes MemoKSC; false (after the message, timing restarts) on a bad time.
+    // Composes MemoKSC; false on a bad time. A first timing then starts over;
+    // a re-timed line gets its earlier stamps back and is timed again, so
+    // the other lines keep theirs.
     bool CheckFinished();
     // Re-timing the line that sounds at curPTS (the preview's Modify).
     void beginModify(int64_t curPTS);
@@ -83,11 +85,18 @@ private:
     bool computeView(bool afterKey, bool endHint);
     void afterKey(bool endHint, bool showImageForEmptySung);
     bool goNext();
+    // Puts the re-timed line back as it was before its first key, with the
+    // song five seconds before it.
+    void restartModify();
 
     LyricsWizard& wizard_;
     TimingPlayer& player_;
     Prompts& prompts_;
     const LyricsSettings& settings_;
+    // The stamps before the re-time began and the row it re-times.
+    StringGrid modifyTimes_;
+    int modifyLine_ = 0;
+    int modifyCol_ = 1;
 };
 
 // The drawing of the timing view: outlined texts over the background.

@@ -4,6 +4,9 @@
 #include <QApplication>
 #include <QFile>
 #include <QKeyEvent>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -23,6 +26,8 @@
 #include "lyrics-timer/ui/LyricsLanguage.h"
 #include "lyrics-timer/ui/MainWindow.h"
 #include "lyrics-timer/ui/TimingEditor.h"
+#include "platform/base/DelphiFormat.h"
+#include "platform/ui/MessageBoxPrompts.h"
 #include "tests/support/ManualAudioOutput.h"
 #include "tests/support/WavFile.h"
 #include "tests/support/FakeServices.h"
@@ -65,6 +70,7 @@ struct TimingRun : ::testing::Test {
     testing_support::ManualAudioOutput* output = nullptr;
     std::unique_ptr<TfrmMain> window;
     int deviceLatency = 0;
+    Prompts* realPrompts = nullptr;  // real message boxes in place of the fake
 
     void open(std::uint8_t mode, const QString& lyrics) {
         auto out = std::make_unique<testing_support::ManualAudioOutput>();
@@ -72,8 +78,9 @@ struct TimingRun : ::testing::Test {
         output = out.get();
         auto player = std::make_unique<AudioPlayer>(std::move(out));
         player->setPumpInterval(0);
-        window = std::make_unique<TfrmMain>(fakes.services(), LyricsSettings(), dir.file("Options.rxs"),
-                                            std::move(player));
+        Services services = fakes.services();
+        if (realPrompts) services.prompts = realPrompts;
+        window = std::make_unique<TfrmMain>(services, LyricsSettings(), dir.file("Options.rxs"), std::move(player));
         window->chooseMode(mode);
         window->wizard().AudioFilename = dir.write("song.wav", silentWav(20));
         ASSERT_TRUE(window->wizard().next());
@@ -92,6 +99,15 @@ struct TimingRun : ::testing::Test {
             player.pump();
         }
         player.pump();
+    }
+
+    // Lets the song play to its end.
+    void playToEnd() {
+        AudioPlayer& player = window->player();
+        for (int guard = 0; guard < 10000 && player.isOpen() && player.state() != AudioPlayer::State::End; ++guard) {
+            output->pull(4410);
+            player.pump();
+        }
     }
 
     void key(int k, uint64_t timestampMs = 0) {
@@ -149,6 +165,29 @@ struct TimingRun : ::testing::Test {
         EXPECT_EQ(fakes.prompts.texts(), QStringList{LangDialogSaveSucceed}) << name.toStdString();
         return dir.file(name);
     }
+};
+
+// Acts on each real message box once its exec() waits for an answer.
+class OnEachBox : public QObject {
+public:
+    explicit OnEachBox(std::function<void(QMessageBox&)> act) : act_(std::move(act)) { qApp->installEventFilter(this); }
+    ~OnEachBox() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* box = qobject_cast<QMessageBox*>(watched);
+        if (box && event->type() == QEvent::Show && !seen_.contains(box)) {
+            seen_ << box;
+            QTimer::singleShot(0, this, [this, box = QPointer<QMessageBox>(box)] {
+                if (box) act_(*box);
+            });
+        }
+        return false;
+    }
+
+private:
+    std::function<void(QMessageBox&)> act_;
+    QList<QPointer<QMessageBox>> seen_;
 };
 
 QStringList fileLines(const QString& path) {
@@ -392,12 +431,14 @@ TEST_F(TimingRun, APressHandledAfterTheClockFellBackIsNotStampedBeforeThePressBe
         << "the late pull puts the second press more than a millisecond before the first";
     key(R, firstMs + 1);
     EXPECT_EQ(window->wizard().Grids.LyricsTimeStr.cell(1, 1).toStdString(), first.toStdString());
-    // A press later on is stamped where the clock now has it.
+    // A press later on is stamped with the sample the device played then: the
+    // song runs 10 ms behind the clock since the late pull.
     playFor(500'000);
-    const uint64_t thirdMs = uint64_t(output->clockUs / 1000);
+    const uint64_t thirdMs = uint64_t(output->clockUs / 1000) - 1;
+    const int64_t thirdPressUs = int64_t(thirdMs) * 1000 + 500;  // the middle of its millisecond
     key(R, thirdMs);
     EXPECT_EQ(window->wizard().Grids.LyricsTimeStr.cell(1, 2),
-              FormatTimeText(TimeTextMilliseconds, window->player().positionAtUs(int64_t(thirdMs) * 1000 + 500)));
+              FormatTimeText(TimeTextMilliseconds, thirdPressUs - deviceStartUs));
 }
 
 // Re-timing a line from the preview stamps the press moments too.
@@ -429,22 +470,186 @@ TEST_F(TimingRun, ReTimedKeysStampTheSampleHeardWhenPressed) {
               (QStringList{"[00:04.000]one", "[00:05.200]two", "[00:06.000]", "[00:06.800]three", "[00:08.000]"}));
 }
 
-// A re-timed start that passes the line's end mark fails the finish: the
-// whole timing starts again as an ordinary one, with Back and Home usable.
-TEST_F(TimingRun, FailedRetimeStartsTheWholeTimingAgain) {
+// A re-time whose new stamps are out of order with the lines around it is
+// refused: the line gets its earlier stamps back, the user is told why, and
+// the same line is timed again; every other line keeps its stamps.
+TEST_F(TimingRun, RefusedRetimeKeepsTheOtherLinesAndTimesThatLineAgain) {
+    const int R = Qt::Key_Right, D = Qt::Key_Down;
+    struct Case {
+        const char* name;
+        std::uint8_t mode;
+        QString lyrics;
+        std::vector<Step> timing;
+        int retimeAtMs;            // the preview position of Modify
+        int64_t retimeFromUs;      // five seconds before the line's stamp
+        QString line;              // the line re-timed
+        std::vector<Step> refused;
+        std::vector<Step> retime;  // the song starts again at retimeFromUs
+        QStringList script;
+        QString filter;
+    };
+    const std::vector<Case> cases = {
+        {"line mode: the second line stamped before the first line's end mark",
+         LineMode,
+         "one\ntwo\nthree",
+         {{4000, R}, {4500, D}, {5000, R}, {7000, R}, {8000, R}},
+         5500,
+         0,
+         "two",
+         {{4200, R}, {6800, R}},
+         {{5200, R}, {6800, R}},
+         {"[00:04.000]one", "[00:04.500]", "[00:05.200]two", "[00:06.800]three", "[00:08.000]"},
+         "LRC File (*.lrc)"},
+        {"karaoke: the second line's first unit stamped before the first line's end",
+         KaraokeMode,
+         QStringLiteral("あい\nうえ"),
+         {{4000, R}, {4500, R}, {5000, R}, {6000, R}, {6500, R}, {7000, R}},
+         6300,
+         1'000'000,
+         QStringLiteral("うえ"),
+         {{4800, R}, {5500, R}, {7200, R}},
+         {{6100, R}, {6600, R}, {7200, R}},
+         {QStringLiteral("karaoke.add('00:04.000', '00:05.000', 'あい', '500,500');"),
+          QStringLiteral("karaoke.add('00:06.100', '00:07.200', 'うえ', '500,600');")},
+         "AKS File (*.aks)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        open(c.mode, c.lyrics);
+        run(c.timing);
+        ASSERT_EQ(window->wizard().page(), LyricsWizard::SavePage);
+        window->previewButton()->click();
+        playTo(c.retimeAtMs);
+        const StringGrid before = window->wizard().Grids.LyricsTimeStr;
+        window->modifyButton()->click();
+        ASSERT_TRUE(window->wizard().Modifing);
+        ASSERT_EQ(window->player().positionUs(), c.retimeFromUs);
+
+        fakes.prompts.shown.clear();
+        run(c.refused);
+        EXPECT_EQ(fakes.prompts.texts(), QStringList{DelphiFormat::format(LangDialogModifyTimeError, {c.line})});
+        ASSERT_EQ(window->wizard().page(), LyricsWizard::TimingPage);
+        EXPECT_TRUE(window->wizard().Modifing) << "still re-timing the same line";
+        EXPECT_FALSE(window->backButton()->isEnabled());
+        EXPECT_FALSE(window->nextButton()->isEnabled());
+        EXPECT_EQ(window->player().positionUs(), c.retimeFromUs);
+        const StringGrid& after = window->wizard().Grids.LyricsTimeStr;
+        ASSERT_EQ(after.rowCount(), before.rowCount());
+        for (int row = 0; row < before.rowCount(); ++row)
+            for (int col = 0; col < before.colCount(); ++col) {
+                // The first stamp of the first karaoke line is where its re-time seeks to.
+                if (c.mode == KaraokeMode && col == 1 && row == 0) continue;
+                EXPECT_EQ(after.cell(col, row), before.cell(col, row)) << col << "," << row;
+            }
+
+        fakes.prompts.shown.clear();
+        run(c.retime);
+        EXPECT_EQ(fakes.prompts.texts(), QStringList());
+        ASSERT_EQ(window->wizard().page(), LyricsWizard::SavePage);
+        EXPECT_FALSE(window->wizard().Modifing);
+        EXPECT_EQ(window->timingEditor().MemoKSC, c.script);
+
+        // The file as saved: the re-timed line's new stamps, every other one as before.
+        const QString ext = c.filter.mid(c.filter.indexOf("*.") + 1, 4);
+        const QString file = save(c.filter, "retimed") + ext;
+        if (c.mode == KaraokeMode) {
+            EXPECT_EQ(LoadAksFile(file), std::optional<QStringList>(c.script));
+        } else {
+            std::vector<int64_t> times;
+            for (const LrcEntry& e : lrcInFileOrder(file)) times.push_back(e.time / Ms);
+            EXPECT_EQ(times, (std::vector<int64_t>{4000, 4500, 5200, 6800, 8000}));
+        }
+        window.reset();
+    }
+}
+
+// The song ends while the question about leaving the timing is open, and its
+// end finishes the timing. The answer was given for the timing page: leaving
+// then asks about the finished, unsaved timing first, and No to leaving keeps
+// it. Real message boxes, so the song's end comes while one waits.
+TEST_F(TimingRun, SongEndingUnderTheLeavingQuestionKeepsTheFinishedTiming) {
     const int R = Qt::Key_Right;
-    ASSERT_NO_FATAL_FAILURE(timeThreeLinesThenModifyTheSecond());
-    fakes.prompts.shown.clear();
-    run({{6500, R}, {7200, R}});  // "two" now starts after its own end mark
-    EXPECT_EQ(fakes.prompts.texts(), QStringList{LangDialogTimeError});
-    ASSERT_EQ(window->wizard().page(), LyricsWizard::TimingPage);
-    EXPECT_FALSE(window->wizard().Modifing);
-    EXPECT_TRUE(window->backButton()->isEnabled());
-    EXPECT_TRUE(window->homeButton()->isEnabled());
-    run({{1000, R}, {2000, R}, {3000, R}, {4000, R}});
-    ASSERT_EQ(window->wizard().page(), LyricsWizard::SavePage);
-    EXPECT_EQ(window->timingEditor().MemoKSC,
-              (QStringList{"[00:01.000]one", "[00:02.000]two", "[00:03.000]three", "[00:04.000]"}));
+    enum Trigger { Home, Close };
+    struct Case {
+        const char* name;
+        std::uint8_t mode;
+        QString lyrics;
+        std::vector<Step> steps;  // everything but the last line's end
+        Trigger trigger;
+        bool leave;               // the answer to the leaving question
+        QStringList questions;
+        QString filter;
+        QStringList script;       // the last line ends at the song's end (20 s) or 5 s after its last unit
+    };
+    const QStringList lineScript = {"[00:04.000]one", "[00:05.000]two", "[00:07.000]three", "[00:20.000]"};
+    const QStringList karaokeScript = {QStringLiteral("karaoke.add('00:04.000', '00:05.000', 'あい', '500,500');"),
+                                       QStringLiteral("karaoke.add('00:06.000', '00:11.500', 'うえ', '500,5000');")};
+    const std::vector<Step> lineSteps = {{4000, R}, {5000, R}, {7000, R}};
+    const std::vector<Step> karaokeSteps = {{4000, R}, {4500, R}, {5000, R}, {6000, R}, {6500, R}};
+    const std::vector<Case> cases = {
+        {"line mode, home, yes", LineMode, "one\ntwo\nthree", lineSteps, Home, true,
+         {LangDialogReturnHome, LangDialogGiveUpSave, LangDialogSaveSucceed}, "LRC File (*.lrc)", lineScript},
+        {"karaoke, home, yes", KaraokeMode, QStringLiteral("あい\nうえ"), karaokeSteps, Home, true,
+         {LangDialogReturnHome, LangDialogGiveUpSave, LangDialogSaveSucceed}, "AKS File (*.aks)", karaokeScript},
+        {"karaoke, home, no", KaraokeMode, QStringLiteral("あい\nうえ"), karaokeSteps, Home, false,
+         {LangDialogReturnHome}, "AKS File (*.aks)", karaokeScript},
+        {"line mode, closing, yes", LineMode, "one\ntwo\nthree", lineSteps, Close, true,
+         {LangDialogLyricsNotFinished, LangDialogGiveUpSave, LangDialogSaveSucceed}, "LRC File (*.lrc)", lineScript},
+        {"karaoke, closing, no", KaraokeMode, QStringLiteral("あい\nうえ"), karaokeSteps, Close, false,
+         {LangDialogLyricsNotFinished}, "AKS File (*.aks)", karaokeScript},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MessageBoxPrompts boxes;
+        realPrompts = &boxes;
+        open(c.mode, c.lyrics);
+        run(c.steps);
+        ASSERT_EQ(window->wizard().page(), LyricsWizard::TimingPage);
+
+        QStringList asked;
+        int pageUnderQuestion = -1;
+        OnEachBox answer([&](QMessageBox& box) {
+            asked << box.text();
+            if (box.text() == LangDialogReturnHome || box.text() == LangDialogLyricsNotFinished) {
+                playToEnd();
+                pageUnderQuestion = window->wizard().page();
+                box.button(c.leave ? QMessageBox::Yes : QMessageBox::No)->click();
+            } else if (box.text() == LangDialogGiveUpSave) {
+                box.button(QMessageBox::Yes)->click();  // save now
+            } else {
+                box.button(box.standardButtons().testFlag(QMessageBox::Ok) ? QMessageBox::Ok : QMessageBox::No)
+                    ->click();
+            }
+        });
+        const QString ext = c.filter.mid(c.filter.indexOf("*.") + 1, 4);
+        fakes.fileDialogs.saveFileResults.push_back(dir.file("kept"));
+        fakes.fileDialogs.selectedFilterResults.push_back(c.filter);
+        if (c.trigger == Home) {
+            window->homeButton()->click();
+        } else {
+            EXPECT_FALSE(window->close()) << "saving keeps the window, as does staying";
+        }
+        EXPECT_EQ(pageUnderQuestion, int(LyricsWizard::SavePage)) << "the song's end finished the timing";
+        EXPECT_EQ(asked.join(" | ").toStdString(), c.questions.join(" | ").toStdString());
+        ASSERT_EQ(window->wizard().page(), LyricsWizard::SavePage);
+        EXPECT_EQ(window->timingEditor().MemoKSC, c.script);
+        if (!c.leave) {
+            EXPECT_TRUE(window->wizard().NoSave);
+            window->saveButton()->click();
+        }
+        const QString file = dir.file("kept") + ext;
+        if (c.mode == KaraokeMode) {
+            EXPECT_EQ(LoadAksFile(file), std::optional<QStringList>(c.script));
+        } else {
+            std::vector<int64_t> times;
+            for (const LrcEntry& e : lrcInFileOrder(file)) times.push_back(e.time / Ms);
+            EXPECT_EQ(times, (std::vector<int64_t>{4000, 5000, 7000, 20000}));
+        }
+        EXPECT_FALSE(window->wizard().NoSave);
+        window.reset();
+        realPrompts = nullptr;
+        QFile::remove(file);
+    }
 }
 
 // A full disk on the save page: every format fails with the file's name and the
