@@ -351,7 +351,9 @@ bool TimingEditor::CheckFinished() {
     // it is open, and its end acts on the cursor.
     if (wizard_.Modifing) {
         restartModify();
-        prompts_.error(DelphiFormat::format(LangDialogModifyTimeError, {full(modifyLine_)}));
+        // In line mode the row after the last line holds that line's end.
+        const QString line = isLine(modifyLine_) ? full(modifyLine_) : full(modifyLine_ - 1);
+        prompts_.error(DelphiFormat::format(LangDialogModifyTimeError, {line}));
         return false;
     }
     // The next key clears the end marks of this run, so that none of them is
