@@ -310,6 +310,7 @@ SrtReadResult ReadSrtLines(const QStringList& lines)
     bool entryCounted = false; // it has a text and is in untimedEntries
     bool blockStart = true;    // the first line of the file or after a blank one
     bool afterNumber = false;  // the line before was a cue's number: this is its time line
+    bool afterInteger = false; // the line before was a number, maybe one inside a cue's text
     // A cue whose time cannot be read: its texts get no time, least of all the
     // one of the cue before it.
     auto untimedCue = [&](int number) {
@@ -323,14 +324,18 @@ SrtReadResult ReadSrtLines(const QStringList& lines)
         const int number = int(i) + 1;
         const QString trimmed = line.trimmed();
         const bool timeSlot = afterNumber;
+        const bool mayBeTime = afterNumber || afterInteger || blockStart;
         const bool firstOfBlock = blockStart;
-        afterNumber = false;
+        afterNumber = afterInteger = false;
         blockStart = trimmed.isEmpty();
         if (trimmed.isEmpty())
             continue;
         if (isInteger(trimmed)) {
-            // A number inside a cue's text opens no cue.
+            // A number inside a cue's text is no cue's number, so the line
+            // after it is text unless it looks like a time line (a file
+            // without blank lines between its cues).
             afterNumber = firstOfBlock;
+            afterInteger = true;
             continue;
         }
         const qsizetype at = line.indexOf(arrow);
@@ -347,7 +352,7 @@ SrtReadResult ReadSrtLines(const QStringList& lines)
             }
             continue;
         }
-        if ((timeSlot || firstOfBlock) && looksLikeTimeLine(trimmed)) {
+        if (mayBeTime && looksLikeTimeLine(trimmed)) {
             untimedCue(number);
             continue;
         }

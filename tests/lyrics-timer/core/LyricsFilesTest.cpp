@@ -402,6 +402,10 @@ TEST(SrtReading, EntriesWithoutATimeAreFoundByTheirLines)
          {"1", "00:00:01,000 --> 00:00:02,000", "Count", "2", "and on", "", "2", "00:00:03,000 --> 00:00:04,000",
           "B"},
          {}},
+        {"no blank lines between cues",
+         {"1", "00:00:01,000 --> 00:00:02,000", "A", "2", "00:00:03,000 -> 00:00:04,000", "B", "3",
+          "00:00:05,000 --> 00:00:06,000", "C"},
+         {5}},
         {"an arrow without blanks reads", {"1", "00:00:01,000-->00:00:02,000", "A"}, {}},
         {"a time of day in a cue's text", {"1", "00:00:01,000 --> 00:00:02,000", "Meet me", "12:00:00 sharp"}, {}},
     };
