@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <algorithm>
 
+#include "common/KaraokeLine.h"
 #include "common/LrcTimeTag.h"
 #include "common/MyloadFile.h"
 #include "lyrics-timer/core/AksFile.h"
@@ -189,13 +190,35 @@ void SortLrcEntries(std::vector<LrcEntry>& entries)
     });
 }
 
-std::vector<LrcEntry> ReadLrcEntries(const QStringList& lines)
+std::vector<LrcEntry> ReadLrcEntries(const QStringList& lines) { return ReadLrcFile(lines).entries; }
+
+bool IsLrcInfoLine(const QString& line)
 {
-    std::vector<LrcEntry> entries;
-    for (const QString& l : lines)
-        ExpandLrcTagLine(l, entries);
-    SortLrcEntries(entries);
-    return entries;
+    // "[ti:Song]", "[offset:+500]", "[length: 03:25]": a name of letters before the colon.
+    if (!line.startsWith(QLatin1Char('[')) || !line.contains(QLatin1Char(']')))
+        return false;
+    const qsizetype colon = line.indexOf(QLatin1Char(':'));
+    if (colon < 2 || colon > line.indexOf(QLatin1Char(']')))
+        return false;
+    for (qsizetype k = 1; k < colon; ++k) {
+        const QChar c = line.at(k);
+        if (c.unicode() >= 0x80 || !c.isLetter())
+            return false;
+    }
+    return true;
+}
+
+LrcReadResult ReadLrcFile(const QStringList& lines)
+{
+    LrcReadResult r;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const std::size_t before = r.entries.size();
+        ExpandLrcTagLine(lines[i], r.entries);
+        if (r.entries.size() == before && !lines[i].trimmed().isEmpty() && !IsLrcInfoLine(lines[i].trimmed()))
+            r.unreadLines.push_back(int(i) + 1);
+    }
+    SortLrcEntries(r.entries);
+    return r;
 }
 
 std::optional<QStringList> LoadPlainTextLines(const QString& fileName)
@@ -233,12 +256,14 @@ std::optional<QStringList> ImportKscLyrics(const QString& fileName)
     const auto lines = LoadLyricsSourceLines(fileName);
     if (!lines)
         return std::nullopt;
+    // The lines the video takes from the same file, by the rule both programs share.
     QStringList out;
+    std::optional<std::int64_t> previousStart;
     for (const QString& l : *lines) {
-        if (!l.contains(KscMarker))
-            continue;
-        if (const auto f = SplitScriptLine(l))
-            out << RemoveBrackets(f->text);
+        if (const auto k = ReadKaraokeLine(l, previousStart)) {
+            out << RemoveBrackets(k->text);
+            previousStart = k->start;
+        }
     }
     return out;
 }
@@ -247,37 +272,93 @@ std::optional<QStringList> ImportKscLyrics(const QString& fileName)
 // Linux are UTF-8 without a mark.
 std::optional<QStringList> ImportTxtLyrics(const QString& fileName) { return LoadLyricsSourceLines(fileName); }
 
+namespace {
+
+// A line that stands where a cue's time belongs and was meant as one: it holds
+// an arrow of another shape, or begins with a clock of hours, minutes and
+// seconds (letters where digits belong included). Lyrics rarely do either.
+bool looksLikeTimeLine(const QString& trimmed)
+{
+    static const QString arrows[] = {QStringLiteral("->"), QStringLiteral("=>"), QStringLiteral("\u2192"),
+                                     QStringLiteral("\u2014>"), QStringLiteral("\u2013>")};
+    const bool digits = std::any_of(trimmed.begin(), trimmed.end(), [](QChar c) { return c.isDigit(); });
+    for (const QString& a : arrows)
+        if (digits && trimmed.contains(a))
+            return true;
+    int colons = 0, digitCount = 0;
+    for (QChar c : trimmed) {
+        if (c == QLatin1Char(':'))
+            ++colons;
+        else if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            ++digitCount;
+        else if (!(c.isLetter() && c.unicode() < 0x80) && c != QLatin1Char(',') && c != QLatin1Char('.')
+                 && c != QLatin1Char(';'))
+            break;
+    }
+    return colons >= 2 && digitCount >= 4;
+}
+
+}  // namespace
+
 SrtReadResult ReadSrtLines(const QStringList& lines)
 {
-    static const QString arrow = QStringLiteral(" --> ");
+    static const QString arrow = QStringLiteral("-->");
     SrtReadResult r;
     bool timed = false;
     std::int64_t start = 0, end = 0;
     int entryLine = 0;         // where the untimed entry being read begins; 0: none yet
     bool entryCounted = false; // it has a text and is in untimedEntries
+    bool blockStart = true;    // the first line of the file or after a blank one
+    bool afterNumber = false;  // the line before was a cue's number: this is its time line
+    bool afterInteger = false; // the line before was a number, maybe one inside a cue's text
+    // A cue whose time cannot be read: its texts get no time, least of all the
+    // one of the cue before it.
+    auto untimedCue = [&](int number) {
+        timed = false;
+        entryCounted = false;
+        entryLine = number;
+        ++r.badTimeLines;
+    };
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QString& line = lines[i];
         const int number = int(i) + 1;
         const QString trimmed = line.trimmed();
-        if (isInteger(trimmed))
+        const bool timeSlot = afterNumber;
+        const bool mayBeTime = afterNumber || afterInteger || blockStart;
+        const bool firstOfBlock = blockStart;
+        afterNumber = afterInteger = false;
+        blockStart = trimmed.isEmpty();
+        if (trimmed.isEmpty())
             continue;
+        if (isInteger(trimmed)) {
+            // A number inside a cue's text is no cue's number, so the line
+            // after it is text unless it looks like a time line (a file
+            // without blank lines between its cues).
+            afterNumber = firstOfBlock;
+            afterInteger = true;
+            continue;
+        }
         const qsizetype at = line.indexOf(arrow);
         if (at >= 0) {
             const auto s = TryParseSrtTime(line.left(at).trimmed());
-            const auto e = TryParseSrtTime(line.mid(at + arrow.size(), 20).trimmed());
-            timed = s && e;
-            entryCounted = false;
-            if (timed) {
+            const auto e = TryParseSrtTime(line.mid(at + arrow.size()).trimmed().left(20).trimmed());
+            if (s && e) {
+                timed = true;
+                entryCounted = false;
                 start = *s;
                 end = *e;
             } else {
-                ++r.badTimeLines;
-                entryLine = number;
+                untimedCue(number);
             }
             continue;
         }
-        if (trimmed.isEmpty())
+        if (mayBeTime && looksLikeTimeLine(trimmed)) {
+            untimedCue(number);
             continue;
+        }
+        // A cue's number followed by its text: the time line is missing.
+        if (timeSlot)
+            untimedCue(number);
         // An entry counts as left out by its texts: a damaged time line
         // before an empty entry loses nothing.
         if (!timed && !entryCounted) {
@@ -510,7 +591,13 @@ ConversionResult ConvertLyricsFile(ConversionKind kind, const QString& inputName
         }
     }
     SrtReadResult srt;
-    if (SourceExtension(kind) == QLatin1String(".srt")) {
+    LrcReadResult lrc;
+    if (SourceExtension(kind) == QLatin1String(".lrc")) {
+        // Both outputs lose a line whose time does not read.
+        lrc = ReadLrcFile(*source);
+        result.skippedLines = lrc.unreadLines;
+        result.skippedItems = int(lrc.unreadLines.size());
+    } else if (SourceExtension(kind) == QLatin1String(".srt")) {
         srt = ReadSrtLines(*source);
         // Only the LRC output needs times; TXT keeps every text line.
         if (kind == ConversionKind::SrtToLrc) {
@@ -524,8 +611,8 @@ ConversionResult ConvertLyricsFile(ConversionKind kind, const QString& inputName
         case ConversionKind::AksToLrc: return BuildKaraokeLrc(*source, {});
         case ConversionKind::AksToSrt: return BuildKaraokeSrt(*source);
         case ConversionKind::AksToTxt: return BuildKaraokeTxt(*source);
-        case ConversionKind::LrcToSrt: return BuildLrcToSrt(ReadLrcEntries(*source));
-        case ConversionKind::LrcToTxt: return BuildLrcToTxt(ReadLrcEntries(*source));
+        case ConversionKind::LrcToSrt: return BuildLrcToSrt(lrc.entries);
+        case ConversionKind::LrcToTxt: return BuildLrcToTxt(lrc.entries);
         case ConversionKind::SrtToLrc: return BuildSrtToLrc(srt);
         case ConversionKind::SrtToTxt: return BuildSrtToTxt(srt);
         }

@@ -61,6 +61,18 @@ void ExpandLrcTagLine(const QString& line, std::vector<LrcEntry>& entries);
 void SortLrcEntries(std::vector<LrcEntry>& entries);
 std::vector<LrcEntry> ReadLrcEntries(const QStringList& lines);
 
+// An information line ("[ti:Song]", "[offset:-500]" and the like), which gives
+// no entry and loses nothing.
+bool IsLrcInfoLine(const QString& trimmedLine);
+struct LrcReadResult {
+    std::vector<LrcEntry> entries;  // sorted
+    // Lines that give no entry although they are neither blank nor information
+    // lines (a time tag that does not read, no tag at all), by their line number
+    // in the file, 1 first.
+    std::vector<int> unreadLines;
+};
+LrcReadResult ReadLrcFile(const QStringList& lines);
+
 // --- Source files ----------------------------------------------------------
 
 // A lyrics file's lines through the shared text loader; when that gives none,
@@ -72,7 +84,8 @@ std::optional<QStringList> LoadPlainTextLines(const QString& fileName);
 
 // Lyric lines for the lyric memo.
 std::optional<QStringList> ImportLrcLyrics(const QString& fileName);  // every entry's text
-std::optional<QStringList> ImportKscLyrics(const QString& fileName);  // script texts, no brackets
+// The texts, brackets removed, of the lines ReadKaraokeLine takes as lyric lines.
+std::optional<QStringList> ImportKscLyrics(const QString& fileName);
 std::optional<QStringList> ImportTxtLyrics(const QString& fileName);
 
 struct SrtEntryLine {
@@ -130,7 +143,7 @@ enum class ConversionKind { AksToLrc, AksToSrt, AksToTxt, LrcToSrt, LrcToTxt, Sr
 struct ConversionResult {
     SaveStatus status = SaveStatus::Empty;
     bool inputUnreadable = false;  // the input could not be read (or is no AKS of ours)
-    int skippedItems = 0;          // entries left out of the output (SRT entries without a readable time)
+    int skippedItems = 0;          // entries left out of the output (SRT entries, LRC lines without a readable time)
     std::vector<int> skippedLines; // where they are: line numbers in the input, 1 first, ascending
     bool endsEarly = false;        // the input was cut short; linesRead lines came before the cut
     int linesRead = 0;

@@ -8,14 +8,11 @@
 
 #include <algorithm>
 
-#include "common/LrcTimeTag.h"
+#include "common/KaraokeLine.h"
 #include "common/MyloadFile.h"
 #include "platform/base/LegacyCodePage.h"
 
 namespace {
-
-const QString kAddPrefix = QStringLiteral("karaoke.add('");
-const QString kFieldSeparator = QStringLiteral("', '");
 
 // Script, countdown and sung times are whole milliseconds, never negative.
 int64_t tableTime(int64_t t) { return std::max<int64_t>(t, 0) / 1000 * 1000; }
@@ -34,33 +31,16 @@ struct ScriptLine {
     bool shownEarly = false;  // follows a long gap: shown 5 s before it is sung
 };
 
-// "karaoke.add('start', 'end', 'text', 'durations');" taken apart; nothing
-// for a line of another shape.
-std::optional<ScriptLine> takeApart(const QString& line) {
-    const qsizetype at = line.indexOf(kAddPrefix);
-    if (at < 0) return std::nullopt;
-    QString body = line.mid(at + kAddPrefix.size());
-    const qsizetype close = body.lastIndexOf(QLatin1String("');"));
-    if (close < 0) return std::nullopt;
-    body.truncate(close);
-    QStringList fields = body.split(kFieldSeparator);
-    if (fields.size() < 3) return std::nullopt;
-    // A line whose times do not read, lie before the song or run backwards
-    // cannot be placed; the rest of the script still plays.
-    const std::optional<int64_t> start = ReadLrcTimeTag(fields[0]);
-    const std::optional<int64_t> end = ReadLrcTimeTag(fields[1]);
-    if (!start || !end || *start < 0 || *end < *start) return std::nullopt;
+// A lyric line of the script by the rule both programs share; nothing for
+// any other line.
+std::optional<ScriptLine> takeApart(const QString& line, std::optional<int64_t> previousStart) {
+    std::optional<KaraokeLine> k = ReadKaraokeLine(line, previousStart);
+    if (!k) return std::nullopt;
     ScriptLine s;
-    s.start = *start;
-    s.end = *end;
-    if (fields.size() == 3) {
-        s.text = fields[2];
-    } else {
-        const QString durations = fields.takeLast();
-        s.text = fields.mid(2).join(kFieldSeparator);
-        if (!durations.isEmpty()) s.durations = durations.split(QLatin1Char(','));
-    }
-    if (s.durations.size() > MaxKaraokeUnits) return std::nullopt;
+    s.start = k->start;
+    s.end = k->end;
+    s.text = std::move(k->text);
+    s.durations = std::move(k->durations);
     return s;
 }
 
@@ -202,9 +182,9 @@ KaraokeTables BuildKaraokeTables(const QStringList& fileLines, int64_t delay) {
             offset = numberOrZero(rest.trimmed(), 100'000'000'000) * 1000;
         }
         if (!line.contains(QLatin1String("karaoke.add"))) continue;
-        std::optional<ScriptLine> s = takeApart(line);
-        // A line that goes back in time is as broken as one that ends before it starts.
-        if (!s || (!lines.empty() && s->start < lines.back().start)) continue;
+        std::optional<ScriptLine> s =
+            takeApart(line, lines.empty() ? std::nullopt : std::optional<int64_t>(lines.back().start));
+        if (!s) continue;
         sungChars += (s->durations.size() + 1) * (s->text.size() + 1);
         if (sungChars > MaxSungTextChars) break;
         lines.push_back(std::move(*s));

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/KaraokeLine.h"
 #include "slideshow/lyrics/LrcLyrics.h"
 #include "slideshow/lyrics/LyricTables.h"
 
@@ -17,8 +18,6 @@
 // The seeds of the AKS body scrambler, bytes 5 and 6 after "AKS10".
 constexpr uint8_t AksSeedA = 0x3C;
 constexpr uint8_t AksSeedB = 0x59;
-// A script line with more units is not a lyric line.
-constexpr int MaxKaraokeUnits = 512;
 // Longer unit durations are cut to this (milliseconds).
 constexpr int64_t MaxUnitDurationMs = 10'000'000;
 // Every unit stores the line's text up to it; this bounds their sum (characters).
@@ -36,10 +35,9 @@ std::optional<QByteArray> DecodeLegacyAksText(const QByteArray& text);
 QStringList LoadAksFile(const QString& fileName);
 
 // The karaoke tables from the lines of a script: only "karaoke.add" lines
-// count; "karaoke.TimeOffset" and delay shift every time. Lines that do not
-// take apart, whose times do not read or are negative, that end before they
-// start or start before the line before them are skipped. Every table is in
-// time order.
+// count; "karaoke.TimeOffset" and delay shift every time. Lines that are no
+// lyric lines by ReadKaraokeLine (given the start of the line taken before)
+// are skipped. Every table is in time order.
 KaraokeTables BuildKaraokeTables(const QStringList& fileLines, int64_t delay);
 // The tables of song's lyrics; empty unless they are a .ksc or .aks file that reads.
 KaraokeTables LoadKaraokeTables(const LyricSong& song);

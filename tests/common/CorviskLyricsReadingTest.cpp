@@ -43,4 +43,13 @@ TEST(CorviskLyricsReading, TimeTagsGiveTheTimesBothProgramsGive) {
     }
 }
 
+TEST(CorviskLyricsReading, KaraokeLinesAreTheOnesBothProgramsTake) {
+    testing_support::TempDir dir;
+    for (const shared_lyrics::KaraokeLineCase& c : shared_lyrics::karaokeLineCases()) {
+        SCOPED_TRACE(c.name);
+        const QString ksc = dir.write(QStringLiteral("song.ksc"), shared_lyrics::karaokeScriptFile(c.lines));
+        EXPECT_EQ(ImportKscLyrics(ksc), QStringList{"Anchor"} + c.texts);
+    }
+}
+
 }  // namespace

@@ -177,4 +177,53 @@ inline std::vector<TimeTagCase> timeTagCases() {
     };
 }
 
+// Karaoke script files and the lyric lines both programs take from them: the
+// video draws them, the lyrics program imports their texts. Each file starts
+// with the line "Anchor" (5 s to 6 s), so a line may also be judged against the
+// line before it.
+struct KaraokeLineCase {
+    std::string name;
+    QStringList lines;  // after the anchor
+    QStringList texts;  // the texts taken after "Anchor", brackets removed
+};
+
+inline QByteArray karaokeScriptFile(const QStringList& lines) {
+    QString text = QStringLiteral("karaoke.add('00:05.000', '00:06.000', 'Anchor', '1000');\r\n");
+    for (const QString& l : lines) text += l + QStringLiteral("\r\n");
+    return text.toUtf8();
+}
+
+inline std::vector<KaraokeLineCase> karaokeLineCases() {
+    QString manyUnits, manyDurations;
+    for (int i = 0; i <= 512; ++i) {
+        manyUnits += QLatin1Char('x');
+        manyDurations += i ? QStringLiteral(",1") : QStringLiteral("1");
+    }
+    return {
+        {"a well-formed line", {"karaoke.add('00:07.000', '00:09.000', '[Hello ][world]', '1000,1000');"},
+         {"Hello world"}},
+        {"end before start", {"karaoke.add('10:01.000', '00:03.000', 'Backwards', '1000');"}, {}},
+        {"end before start, then a good line",
+         {"karaoke.add('10:01.000', '00:03.000', 'Backwards', '1000');",
+          "karaoke.add('00:07.000', '00:08.000', 'Good', '1000');"},
+         {"Good"}},
+        {"end at start", {"karaoke.add('00:07.000', '00:07.000', 'Instant', '0');"}, {"Instant"}},
+        {"start before the line before", {"karaoke.add('00:04.000', '00:05.500', 'Earlier', '1000');"}, {}},
+        {"start with the line before", {"karaoke.add('00:05.000', '00:07.000', 'Along', '1000');"}, {"Along"}},
+        {"a letter in a time", {"karaoke.add('00:0x.000', '00:09.000', 'Letter', '1000');"}, {}},
+        {"a negative start", {"karaoke.add('-00:01.000', '00:09.000', 'Negative', '1000');"}, {}},
+        {"hour form", {"karaoke.add('00:00:07.000', '00:00:09.000', 'Hours', '1000');"}, {"Hours"}},
+        {"no durations", {"karaoke.add('00:07.000', '00:09.000', 'Bare');"}, {"Bare"}},
+        {"a text holding the separator", {"karaoke.add('00:07.000', '00:09.000', 'a', 'b', '1000');"},
+         {"a', 'b"}},
+        {"no closing", {"karaoke.add('00:07.000', '00:09.000', 'Open', '1000'"}, {}},
+        {"too few fields", {"karaoke.add('00:07.000', '00:09.000');"}, {}},
+        {"too many units",
+         {"karaoke.add('00:07.000', '00:09.000', '" + manyUnits + "', '" + manyDurations + "');"}, {}},
+        {"too long a line",
+         {"karaoke.add('00:07.000', '00:09.000', '" + QString(4096, QLatin1Char('y')) + "', '1');"}, {}},
+        {"no script line", {"// karaoke.add is called below", "karaoke.TimeOffset := 0;"}, {}},
+    };
+}
+
 }  // namespace shared_lyrics

@@ -59,4 +59,13 @@ TEST(ZandrelLyricsReading, TimeTagsGiveTheTimesBothProgramsGive) {
     }
 }
 
+TEST(ZandrelLyricsReading, KaraokeLinesAreTheOnesBothProgramsTake) {
+    testing_support::TempDir dir;
+    for (const shared_lyrics::KaraokeLineCase& c : shared_lyrics::karaokeLineCases()) {
+        SCOPED_TRACE(c.name);
+        const QString ksc = dir.write(QStringLiteral("song.ksc"), shared_lyrics::karaokeScriptFile(c.lines));
+        EXPECT_EQ(karaokeLines(LoadKaraokeTables({ksc, 0, 60'000'000})), QStringList{"Anchor"} + c.texts);
+    }
+}
+
 }  // namespace

@@ -259,6 +259,52 @@ TEST_F(LyricsFiles, LrcToSrtAndTxt)
     EXPECT_EQ(ImportLrcLyrics(dir.file("a.lrc")), QStringList({"One", "Two", "", "Two", ""}));
 }
 
+// LRC to SRT and TXT ask before leaving out a line that gives no entry (a time
+// tag that does not read, no tag at all), naming it by its line; information
+// lines and blank lines lose nothing.
+TEST_F(LyricsFiles, LrcConversionsAskBeforeLeavingLinesOut)
+{
+    dir.write("d.lrc", utf16Lines({"[ti:Song]", "[ar:Someone]", "[al:Album]", "[by:me]", "[offset:+500]",
+                                   "[length: 03:25]", "", "[00:01.00]One", "[00:0x.00]Bad tag", "[00:03.00]Three",
+                                   "no tag at all", "[0x:04.000]", "[00:05.00]"}));
+    dir.write("clean.lrc", utf16Lines({"[ti:Song]", "[offset:-20]", "", "[00:01.00]One", "[00:03.00]"}));
+    const struct Case {
+        const char* name;
+        const char* input;
+        ConversionKind kind;
+        const char* output;
+        std::optional<bool> answer;  // none: no question expected
+        QStringList written;         // empty: no file
+        std::vector<int> skipped;
+    } cases[] = {
+        {"SRT, No", "d.lrc", ConversionKind::LrcToSrt, "d.srt", false, {}, {9, 11, 12}},
+        {"SRT, Yes", "d.lrc", ConversionKind::LrcToSrt, "d.srt", true,
+         {"1", "00:00:01,000 --> 00:00:03,000", "One", "", "2", "00:00:03,000 --> 00:00:05,000", "Three", ""},
+         {9, 11, 12}},
+        {"TXT, No", "d.lrc", ConversionKind::LrcToTxt, "d.txt", false, {}, {9, 11, 12}},
+        {"TXT, Yes", "d.lrc", ConversionKind::LrcToTxt, "d.txt", true, {"One", "Three"}, {9, 11, 12}},
+        {"information lines only", "clean.lrc", ConversionKind::LrcToTxt, "clean.txt", std::nullopt, {"One"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(dir.file(c.output));
+        int asked = 0;
+        const ConversionResult r = ConvertLyricsFile(c.kind, dir.file(c.input), dir.file(c.output), {},
+                                                     [&](const ConversionResult&) {
+                                                         ++asked;
+                                                         EXPECT_FALSE(QFile::exists(dir.file(c.output)));
+                                                         return c.answer.value_or(true);
+                                                     });
+        EXPECT_EQ(asked, c.answer ? 1 : 0);
+        EXPECT_EQ(r.skippedLines, c.skipped);
+        EXPECT_EQ(r.skippedItems, int(c.skipped.size()));
+        EXPECT_EQ(QFile::exists(dir.file(c.output)), !c.written.isEmpty());
+        if (!c.written.isEmpty()) {
+            EXPECT_EQ(readBack(c.output), c.written);
+        }
+    }
+}
+
 // Huge times are bounded and sums on them saturate; no converted file holds a negative time.
 TEST_F(LyricsFiles, ConversionsKeepTimesWithinBounds)
 {
@@ -290,36 +336,41 @@ TEST_F(LyricsFiles, SrtReadingSkipsMalformedEntries)
     EXPECT_EQ(readBack("s.txt"), QStringList({"First", "second line", "Lost", "Late"}));
 }
 
-// A cue whose time line is damaged anywhere gives an untimed text, never one
-// timed with half a time line.
+// A cue whose time line cannot be read, whatever its shape, gives an untimed
+// text (never one timed with half a time line or with the cue before), is named
+// by that line, and its time line never becomes lyric text.
 TEST_F(LyricsFiles, SrtCueWithAnyPartOfItsTimeDamagedIsNotTimed)
 {
     const struct Case {
         const char* damage;
-        const char* timeLine;
+        QStringList cue;  // lines 5 on: the number, the time line (where there is one), the text
     } cases[] = {
-        {"start", "00:00:xx,000 --> 00:00:05,000"},
-        {"end", "00:00:04,000 --> 00:00:yy,000"},
-        {"start hours", "zz:00:04,000 --> 00:00:05,000"},
-        {"end hours", "00:00:04,000 --> zz:00:05,000"},
-        {"end missing", "00:00:04,000 --> "},
+        {"start", {"2", "00:00:xx,000 --> 00:00:05,000", "Lost"}},
+        {"end", {"2", "00:00:04,000 --> 00:00:yy,000", "Lost"}},
+        {"start hours", {"2", "zz:00:04,000 --> 00:00:05,000", "Lost"}},
+        {"end hours", {"2", "00:00:04,000 --> zz:00:05,000", "Lost"}},
+        {"end missing", {"2", "00:00:04,000 --> ", "Lost"}},
+        {"one dash", {"2", "00:00:04,000 -> 00:00:05,000", "Lost"}},
+        {"no arrow", {"2", "00:00:04,000 00:00:05,000", "Lost"}},
+        {"letters in the digits and no arrow", {"2", "00:0O:04,000 00:00:O5,000", "Lost"}},
+        {"a long dash", {"2", QStringLiteral("00:00:04,000 \u2014> 00:00:05,000"), "Lost"}},
+        {"time line missing", {"2", "Lost"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.damage);
-        dir.write("d.srt", utf16Lines({"1", "00:00:01,500 --> 00:00:03,000", "First", "", "2", c.timeLine, "Lost", "",
-                                       "3", "00:00:06,000 --> 00:00:07,000", "After"}));
+        dir.write("d.srt", utf16Lines(QStringList{"1", "00:00:01,500 --> 00:00:03,000", "First", ""} + c.cue +
+                                      QStringList{"", "3", "00:00:06,000 --> 00:00:07,000", "After"}));
         const auto lines = LoadLyricsSourceLines(dir.file("d.srt"));
         ASSERT_TRUE(lines);
         const SrtReadResult read = ReadSrtLines(*lines);
         EXPECT_EQ(read.badTimeLines, 1);
-        for (const auto& l : read.lines)
-            if (l.text == "Lost") {
-                EXPECT_FALSE(l.timed);
-            }
+        EXPECT_EQ(read.untimedEntries, std::vector<int>{6});
         const auto r = ConvertLyricsFile(ConversionKind::SrtToLrc, dir.file("d.srt"), dir.file("d.lrc"));
         ASSERT_TRUE(r.ok());
-        EXPECT_EQ(r.skippedItems, 1);
+        EXPECT_EQ(r.skippedLines, std::vector<int>{6});
         EXPECT_EQ(readBack("d.lrc"), QStringList({"[00:01.50]First", "[00:03.00]", "[00:06.00]After", "[00:07.00]"}));
+        ASSERT_TRUE(ConvertLyricsFile(ConversionKind::SrtToTxt, dir.file("d.srt"), dir.file("d.txt")).ok());
+        EXPECT_EQ(readBack("d.txt"), QStringList({"First", "Lost", "After"}));
     }
 }
 
@@ -344,6 +395,19 @@ TEST(SrtReading, EntriesWithoutATimeAreFoundByTheirLines)
          {"1", "bad --> 00:00:02,000", "A", "", "2", "00:00:03,000 --> 00:00:04,000", "B", "", "3",
           "00:00:05,000 --> worse", "C"},
          {2, 10}},
+
+        {"a damaged time line where a cue begins, without its number",
+         {"1", "00:00:01,000 --> 00:00:02,000", "A", "", "00:00:03,000 -> 00:00:04,000", "B"}, {5}},
+        {"a number inside a cue's text opens no cue",
+         {"1", "00:00:01,000 --> 00:00:02,000", "Count", "2", "and on", "", "2", "00:00:03,000 --> 00:00:04,000",
+          "B"},
+         {}},
+        {"no blank lines between cues",
+         {"1", "00:00:01,000 --> 00:00:02,000", "A", "2", "00:00:03,000 -> 00:00:04,000", "B", "3",
+          "00:00:05,000 --> 00:00:06,000", "C"},
+         {5}},
+        {"an arrow without blanks reads", {"1", "00:00:01,000-->00:00:02,000", "A"}, {}},
+        {"a time of day in a cue's text", {"1", "00:00:01,000 --> 00:00:02,000", "Meet me", "12:00:00 sharp"}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

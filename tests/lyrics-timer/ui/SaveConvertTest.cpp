@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTimer>
+#include <string>
 
 #include "common/MyloadFile.h"
 #include "lyrics-timer/core/AksFile.h"
@@ -411,6 +412,78 @@ TEST(ConversionLosses, TheUserHearsWhatIsLeftOut) {
         EXPECT_EQ(QFileInfo::exists(c.output), !c.written.isEmpty());
         if (!c.written.isEmpty()) {
             EXPECT_EQ(readLines(c.output), c.written);
+        }
+    }
+}
+
+// An SRT cue whose time line cannot be read, whatever its shape, and an LRC
+// line whose time tag cannot be read are counted and named by their line
+// before anything is written, through the menu and the conversion dialog; the
+// text never lands under another cue's time, and no time line becomes lyrics.
+TEST(ConversionLosses, EveryUnreadableTimeIsCountedAndNamed) {
+    testing_support::TempDir dir;
+    FakeServiceSet fakes;
+    TfrmMain window(fakes.services(), LyricsSettings(), dir.file("Options.rxs"),
+                    std::make_unique<AudioPlayer>(std::make_unique<testing_support::SilentAudioOutput>()));
+    // Cue 4 (lines 13 to 15) is the damaged one; line 14 holds its time, or its text when the time line is missing.
+    const auto srt = [&](const QString& name, const QByteArray& cue4) {
+        return dir.write(name, "1\r\n00:00:01,000 --> 00:00:02,000\r\nFirst\r\n\r\n"
+                               "2\r\n00:00:03,000 --> 00:00:04,000\r\nSecond\r\n\r\n"
+                               "3\r\n00:00:05,000 --> 00:00:06,000\r\nThird\r\n\r\n"
+                               "4\r\n" + cue4 + "\r\n\r\n"
+                               "5\r\n00:00:09,000 --> 00:00:10,000\r\nFifth\r\n");
+    };
+    const QStringList srtAsLrc = {"[00:01.00]First",  "[00:02.00]", "[00:03.00]Second", "[00:04.00]",
+                                  "[00:05.00]Third",  "[00:06.00]", "[00:09.00]Fifth",  "[00:10.00]"};
+    const QStringList srtAsTxt = {"First", "Second", "Third", "Fourth damaged arrow", "Fifth"};
+    const QString lrc = dir.write("tag.lrc", "[ti:Song]\r\n[ar:Someone]\r\n[al:Album]\r\n[by:me]\r\n[offset:+0]\r\n"
+                                             "[00:01.00]One\r\n[00:0x.00]Bad tag\r\n[00:03.00]Three\r\n[00:05.00]\r\n");
+    const auto question = [](const QString& input, const char* lines) {
+        return DelphiFormat::format(LangDialogConvertSkipped, {input, 1, lines}) + "\n" + LangDialogConvertSkippedGoOn;
+    };
+
+    struct Case {
+        std::string name;
+        ConversionKind kind;
+        QString input;
+        std::optional<Answer> answer;
+        QStringList messages;
+        QStringList written;  // empty: no file
+    };
+    std::vector<Case> cases;
+    const std::pair<const char*, QByteArray> shapes[] = {
+        {"one dash", "00:00:07,000 -> 00:00:08,000\r\nFourth damaged arrow"},
+        {"no arrow", "00:00:07,000 00:00:08,000\r\nFourth damaged arrow"},
+        {"letters in the digits", "00:00:0x,000 --> 00:00:08,000\r\nFourth damaged arrow"},
+        {"time line missing", "Fourth damaged arrow"},
+    };
+    for (const auto& [shape, cue4] : shapes) {
+        const QString input = srt(QString::fromLatin1(shape).replace(' ', '-') + ".srt", cue4);
+        cases.push_back({std::string("SRT to LRC, ") + shape, ConversionKind::SrtToLrc, input, Answer::Yes,
+                         {question(input, "14"), LangDialogConvertSucceed}, srtAsLrc});
+        cases.push_back({std::string("SRT to TXT, ") + shape, ConversionKind::SrtToTxt, input, std::nullopt,
+                         {LangDialogConvertSucceed}, srtAsTxt});
+    }
+    cases.push_back({"LRC to SRT, No", ConversionKind::LrcToSrt, lrc, Answer::No, {question(lrc, "7")}, {}});
+    cases.push_back({"LRC to SRT, Yes", ConversionKind::LrcToSrt, lrc, Answer::Yes,
+                     {question(lrc, "7"), LangDialogConvertSucceed},
+                     {"1", "00:00:01,000 --> 00:00:03,000", "One", "", "2", "00:00:03,000 --> 00:00:05,000", "Three", ""}});
+    cases.push_back({"LRC to TXT, No", ConversionKind::LrcToTxt, lrc, Answer::No, {question(lrc, "7")}, {}});
+    cases.push_back({"LRC to TXT, Yes", ConversionKind::LrcToTxt, lrc, Answer::Yes,
+                     {question(lrc, "7"), LangDialogConvertSucceed}, {"One", "Three"}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString output = dir.file("out" + TargetExtension(c.kind));
+        QFile::remove(output);
+        fakes.prompts.shown.clear();
+        fakes.fileDialogs.openFileResults = {c.input};
+        fakes.fileDialogs.saveFileResults = {output};
+        if (c.answer) fakes.prompts.queue(*c.answer);
+        ASSERT_TRUE(convertThroughWindow(window, c.kind));
+        EXPECT_EQ(fakes.prompts.texts(), c.messages);
+        EXPECT_EQ(QFileInfo::exists(output), !c.written.isEmpty());
+        if (!c.written.isEmpty()) {
+            EXPECT_EQ(readLines(output), c.written);
         }
     }
 }
