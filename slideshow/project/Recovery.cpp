@@ -106,7 +106,9 @@ bool writeCopy(const Snapshot& snapshot, const Files& files, const Packer& pack,
 bool WriteRecoveryCopy(const Snapshot& snapshot, const Files& files, const Packer& pack, SafeWrite::Failure* failure) {
     SafeWrite::Failure why = SafeWrite::Failure::None;
     const bool ok = writeCopy(snapshot, files, pack, why);
-    if (failure) *failure = ok ? SafeWrite::Failure::None : why == SafeWrite::Failure::None ? SafeWrite::Failure::Other : why;
+    if (ok) why = SafeWrite::Failure::None;
+    else if (why == SafeWrite::Failure::None) why = SafeWrite::Failure::Other;  // not the disk
+    if (failure) *failure = why;
     return ok;
 }
 

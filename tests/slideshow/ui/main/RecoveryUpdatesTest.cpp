@@ -165,14 +165,6 @@ TEST_F(RecoveryCopyFailure, IsToldOnceARunAndTheOlderCopyStaysWhole) {
         const QByteArray old = dir.read(lastPad());
         ASSERT_EQ(picturesInCopy(), 1);
         const QStringList more = pictures(1, 5), last = pictures(6, 1);
-        if (c.packOnly) {
-            // Only the copy outgrows the limit: the picture list fits in it.
-            const QString list = dir.file(QStringLiteral("probe.lif"));
-            MyRecList six;
-            for (const QString& file : QStringList(pictures(0, 1)) + more) six.append()->ImageFileName = file;
-            ASSERT_TRUE(AutoSaveLastImageAudio(six, ItemListKind::Pictures, list).written);
-            ASSERT_LT(QFileInfo(list).size() + 1024, old.size()) << "the premise: the list is well below the limit";
-        }
         const std::string expected =
             Recovery::notWrittenMessage(lastPad(), SafeWrite::Failure::TooLarge).toStdString();
         ASSERT_EQ(expected, QStringLiteral("クラッシュに備えたリストのコピーを %1 に保存できませんでした："
@@ -186,6 +178,15 @@ TEST_F(RecoveryCopyFailure, IsToldOnceARunAndTheOlderCopyStaysWhole) {
             lookUntil(updates, [&] { return failures == 1; });
             EXPECT_EQ(recoveryErrors(), expected) << "the first failure of the run";
             lookUntil(updates, [&] { return failures == 2; });
+        }
+        if (c.packOnly) {
+            // The premise: the picture list as the copy holds it fits under the limit.
+            const QString probe = dir.file(QStringLiteral("probe.lif"));
+            const ItemListProject project = w.exportCommand->projectSettings();
+            ItemListSaveOptions options;
+            options.project = &project;
+            ASSERT_TRUE(AutoSaveLastImageAudio(w.project().vsttree, ItemListKind::Pictures, probe, options).written);
+            EXPECT_LT(QFileInfo(probe).size(), old.size());
         }
         EXPECT_EQ(recoveryErrors(), expected) << "a retry that fails again is not told";
         EXPECT_EQ(dir.read(lastPad()), old);
