@@ -23,8 +23,8 @@ bool IsCompleteDocument(const QString& path) {
     return QFileInfo(path).suffix().toLower().contains(QLatin1String("padx"));
 }
 
-bool PackFolder(const QString& Folder, const QString& DocumentFile, QString* error) {
-    return CompoundFile::packFolder(Folder, DocumentFile, error);
+bool PackFolder(const QString& Folder, const QString& DocumentFile, QString* error, SafeWrite::Failure* failure) {
+    return CompoundFile::packFolder(Folder, DocumentFile, error, {}, failure);
 }
 
 bool UnpackDocument(const QString& DocumentFile, const QString& Folder, const std::function<void(int64_t)>& progress,

@@ -30,8 +30,10 @@ inline const char* const kSongList = "music.lif";
 bool IsCompleteDocument(const QString& path);
 
 // One stream per file of Folder (no sub-folders, no names beginning with ".").
-// The document replaces an existing one only when it was written completely.
-bool PackFolder(const QString& Folder, const QString& DocumentFile, QString* error = nullptr);
+// The document replaces an existing one only when it was written completely;
+// *failure says why it could not be written.
+bool PackFolder(const QString& Folder, const QString& DocumentFile, QString* error = nullptr,
+                SafeWrite::Failure* failure = nullptr);
 // Every stream into Folder (created when missing). A stream whose name would
 // leave Folder, or that is too large, fails the unpack. progress gets the bytes
 // unpacked so far after each stream; problem tells why an unpack failed.

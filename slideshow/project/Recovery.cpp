@@ -1,6 +1,7 @@
 #include "slideshow/project/Recovery.h"
 
 #include "platform/base/AppPaths.h"
+#include "slideshow/project/Language.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +11,7 @@
 #include <QWaitCondition>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace {
 
@@ -62,9 +64,15 @@ Snapshot takeSnapshot(const MyRecList& pictures, const MyRecList& songs, const I
     return s;
 }
 
-bool WriteRecoveryCopy(const Snapshot& snapshot, const Files& files, const Packer& pack) {
+namespace {
+
+bool writeCopy(const Snapshot& snapshot, const Files& files, const Packer& pack, SafeWrite::Failure& why) {
     if (snapshot.pictures.isEmpty() && snapshot.songs.isEmpty()) return false;
-    if (!QDir().mkpath(files.workFolder)) return false;
+    errno = 0;
+    if (!QDir().mkpath(files.workFolder)) {
+        why = SafeWrite::failureOf(errno);
+        return false;
+    }
     deleteFilesOf(files.workFolder);
     const QDir work(files.workFolder);
 
@@ -72,29 +80,48 @@ bool WriteRecoveryCopy(const Snapshot& snapshot, const Files& files, const Packe
     if (!snapshot.pictures.isEmpty()) {
         ItemListSaveOptions options;  // no gauge: this runs off the GUI thread
         if (snapshot.hasProject) options.project = &snapshot.project;
-        ok = AutoSaveLastImageAudio(snapshot.pictures, ItemListKind::Pictures,
-                                    work.filePath(QStringLiteral("image.lif")), options)
-                 .written &&
-             ok;
+        const ItemListSaveResult saved = AutoSaveLastImageAudio(snapshot.pictures, ItemListKind::Pictures,
+                                                                work.filePath(QStringLiteral("image.lif")), options);
+        ok = saved.written;
+        if (!ok) why = saved.failure;
     }
     if (ok && !snapshot.songs.isEmpty()) {
-        ok = AutoSaveLastImageAudio(snapshot.songs, ItemListKind::Songs, work.filePath(QStringLiteral("music.lif")))
-                 .written;
+        const ItemListSaveResult saved =
+            AutoSaveLastImageAudio(snapshot.songs, ItemListKind::Songs, work.filePath(QStringLiteral("music.lif")));
+        ok = saved.written;
+        if (!ok) why = saved.failure;
     }
     // A copy with a list missing would restore less than was there: the
     // previous copy is kept instead.
     if (ok) {
         QDir().mkpath(QFileInfo(files.lastPad).absolutePath());
-        ok = pack && pack(files.workFolder, files.lastPad);
+        ok = pack && pack(files.workFolder, files.lastPad, &why);
     }
     deleteFilesOf(files.workFolder);
     return ok;
 }
 
+}  // namespace
+
+bool WriteRecoveryCopy(const Snapshot& snapshot, const Files& files, const Packer& pack, SafeWrite::Failure* failure) {
+    SafeWrite::Failure why = SafeWrite::Failure::None;
+    const bool ok = writeCopy(snapshot, files, pack, why);
+    if (ok) why = SafeWrite::Failure::None;
+    else if (why == SafeWrite::Failure::None) why = SafeWrite::Failure::Other;  // not the disk
+    if (failure) *failure = why;
+    return ok;
+}
+
+QString notWrittenMessage(const QString& lastPad, SafeWrite::Failure failure) {
+    SafeWrite::Texts texts = Language::writeFailureTexts();
+    texts.message = LangDialogRecoveryNotWritten;
+    return SafeWrite::userMessage(texts, lastPad, failure);
+}
+
 TAutoSaveList* StartRecoveryCopy(const MyRecList& pictures, const MyRecList& songs, const ItemListProject* project,
-                                 const Files& files, const Packer& pack) {
+                                 const Files& files, const Packer& pack, QObject* context, TAutoSaveList::Done done) {
     if (pictures.isEmpty() && songs.isEmpty()) return nullptr;
-    return TAutoSaveList::Create(takeSnapshot(pictures, songs, project), files, pack);
+    return TAutoSaveList::Create(takeSnapshot(pictures, songs, project), files, pack, context, std::move(done));
 }
 
 int LoadOlderLists(const Files& files, MyRecList& pictures, MyRecList& songs, ItemListLoadContext& context) {
@@ -113,7 +140,7 @@ TAutoSaveList::TAutoSaveList(Recovery::Snapshot snapshot, Recovery::Files files,
     : snapshot_(std::move(snapshot)), files_(std::move(files)), pack_(std::move(pack)) {}
 
 TAutoSaveList* TAutoSaveList::Create(Recovery::Snapshot snapshot, Recovery::Files files, Recovery::Packer pack,
-                                     QObject* context, std::function<void(bool)> done) {
+                                     QObject* context, Done done) {
     auto* worker = new TAutoSaveList(std::move(snapshot), std::move(files), std::move(pack));
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     if (context && done) connect(worker, &TAutoSaveList::saved, context, std::move(done), Qt::QueuedConnection);
@@ -133,14 +160,15 @@ void TAutoSaveList::run() {
             succeeded_ = true;  // a newer copy is in place already
         } else if (snapshot_.pictures.isEmpty() && snapshot_.songs.isEmpty()) {
             succeeded_ = snapshot_.removeWhenEmpty && (!QFile::exists(files_.lastPad) || QFile::remove(files_.lastPad));
+            if (!succeeded_) failure_ = SafeWrite::Failure::Other;
         } else {
-            succeeded_ = Recovery::WriteRecoveryCopy(snapshot_, files_, pack_);
+            succeeded_ = Recovery::WriteRecoveryCopy(snapshot_, files_, pack_, &failure_);
         }
         if (succeeded_) writtenSequence = std::max(writtenSequence, sequence_);
     }
     // Before the count goes down: whoever waited for the copies has its
     // direct receivers called by then.
-    emit saved(succeeded_);
+    emit saved(succeeded_, failure_);
     QMutexLocker lock(&runningMutex);
     --runningCount;
     runningDone.wakeAll();
@@ -185,7 +213,7 @@ void RecoveryAutoSave::check() {
     now.removeWhenEmpty = true;
     if (!hooks_.write) return;
     ++writing_;
-    hooks_.write(std::move(now), this, [this](bool ok) {
+    hooks_.write(std::move(now), this, [this](bool ok, SafeWrite::Failure failure) {
         --writing_;
         // A copy that could not be written (a full disk) is tried again after
         // the next quiet looks, not only after the next change of the lists.
@@ -195,7 +223,7 @@ void RecoveryAutoSave::check() {
             dirty_ = true;
             quietLooks_ = 0;
         }
-        emit copyWritten(ok);
+        emit copyWritten(ok, failure);
     });
 }
 
@@ -203,4 +231,15 @@ bool RecoveryAutoSave::isUpToDate() const {
     if (writing_ > 0) return false;
     const Recovery::Snapshot now = hooks_.snapshot();
     return now.pictures == copiedPictures_ && now.songs == copiedSongs_;
+}
+
+RecoveryWriteNotice::RecoveryWriteNotice(QString lastPad, std::function<void(const QString&)> tell)
+    : lastPad_(std::move(lastPad)), tell_(std::move(tell)) {}
+
+// Told once, like the settings file: the retries after each quiet look would
+// otherwise repeat it every few seconds while the disk stays full.
+void RecoveryWriteNotice::copyWritten(bool ok, SafeWrite::Failure failure) {
+    if (ok || told_ || !tell_) return;
+    told_ = true;
+    tell_(Recovery::notWrittenMessage(lastPad_, failure));
 }

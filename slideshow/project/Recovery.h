@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/base/SafeWrite.h"
 #include "slideshow/project/ItemListFile.h"
 #include "slideshow/project/MyRec.h"
 
@@ -25,7 +26,8 @@ struct Files {
 Files defaultFiles();
 
 // Packs the files of a folder into a document (the document packages' PackFolder).
-using Packer = std::function<bool(const QString& folder, const QString& document)>;
+// When it fails, *failure (never null) says why if the disk was the cause.
+using Packer = std::function<bool(const QString& folder, const QString& document, SafeWrite::Failure* failure)>;
 
 // What the worker writes: copies taken on the GUI thread, so the lists may change
 // (or be cleared) while the copy is written.
@@ -42,9 +44,14 @@ Snapshot takeSnapshot(const MyRecList& pictures, const MyRecList& songs, const I
 // Writes the copy on the calling thread: empties the work folder, writes
 // "image.lif" / "music.lif" (mode 0) for the lists that hold items, packs them
 // into lastPad (replacing the previous copy only when packing succeeds) and
-// empties the work folder again. False when nothing could be written; nothing
-// is shown.
-bool WriteRecoveryCopy(const Snapshot& snapshot, const Files& files, const Packer& pack);
+// empties the work folder again. False when nothing could be written; then
+// *failure (when given) says why (Other when it was not the disk). Nothing is
+// shown.
+bool WriteRecoveryCopy(const Snapshot& snapshot, const Files& files, const Packer& pack,
+                       SafeWrite::Failure* failure = nullptr);
+
+// The user's message for a copy at lastPad that could not be written.
+QString notWrittenMessage(const QString& lastPad, SafeWrite::Failure failure);
 
 }  // namespace Recovery
 
@@ -54,15 +61,17 @@ bool WriteRecoveryCopy(const Snapshot& snapshot, const Files& files, const Packe
 class TAutoSaveList : public QThread {
     Q_OBJECT
 public:
-    // done, when given, is called on context's thread once the copy is written or has failed.
+    // done, when given, is called on context's thread once the copy is written
+    // (ok) or has failed (failure says why).
+    using Done = std::function<void(bool ok, SafeWrite::Failure failure)>;
     static TAutoSaveList* Create(Recovery::Snapshot snapshot, Recovery::Files files, Recovery::Packer pack,
-                                 QObject* context = nullptr, std::function<void(bool)> done = {});
+                                 QObject* context = nullptr, Done done = {});
 
     bool succeeded() const { return succeeded_; }
 
 signals:
     // Emitted on the worker thread at its end; receivers on the GUI thread get it queued.
-    void saved(bool ok);
+    void saved(bool ok, SafeWrite::Failure failure);
 
 protected:
     void run() override;
@@ -75,13 +84,16 @@ private:
     Recovery::Files files_;
     Recovery::Packer pack_;
     bool succeeded_ = false;
+    SafeWrite::Failure failure_ = SafeWrite::Failure::None;
 };
 
 namespace Recovery {
 // The export start's background copy: when either list holds items, starts a
-// worker on a copy of them. Null when both lists are empty.
+// worker on a copy of them. Null when both lists are empty. done as for
+// TAutoSaveList::Create.
 TAutoSaveList* StartRecoveryCopy(const MyRecList& pictures, const MyRecList& songs, const ItemListProject* project,
-                                 const Files& files, const Packer& pack);
+                                 const Files& files, const Packer& pack, QObject* context = nullptr,
+                                 TAutoSaveList::Done done = {});
 
 // Restores the older recovery lists into the lists (mode 0); a missing file
 // adds nothing. Returns the number of items added.
@@ -103,7 +115,7 @@ public:
         std::function<bool()> busy;                           // lists being filled or exported: look later
         std::function<Recovery::Snapshot()> snapshot;         // the lists now
         // Starts the worker; done is to be called with its result.
-        std::function<void(Recovery::Snapshot, QObject* context, std::function<void(bool)> done)> write;
+        std::function<void(Recovery::Snapshot, QObject* context, TAutoSaveList::Done done)> write;
     };
     // intervalMs: time between looks; settleLooks: unchanged looks before writing.
     explicit RecoveryAutoSave(Hooks hooks, int intervalMs = 1000, int settleLooks = 2, QObject* parent = nullptr);
@@ -117,8 +129,8 @@ public:
     bool isUpToDate() const;
 
 signals:
-    // A copy started by this object has been written (ok) or has failed.
-    void copyWritten(bool ok);
+    // A copy started by this object has been written (ok) or has failed (failure says why).
+    void copyWritten(bool ok, SafeWrite::Failure failure);
 
 private:
     Hooks hooks_;
@@ -130,4 +142,20 @@ private:
     int quietLooks_ = 0;
     bool dirty_ = false;
     int writing_ = 0;  // copies started and not yet reported
+};
+
+// Tells the user of a recovery copy that could not be written, once a run, as
+// a failed settings write is told: the user counts on the copy after a crash,
+// and nothing else would say that it still holds older lists (or none). Every
+// copy the main window starts reports here. GUI thread only.
+class RecoveryWriteNotice {
+public:
+    RecoveryWriteNotice(QString lastPad, std::function<void(const QString& message)> tell);
+
+    void copyWritten(bool ok, SafeWrite::Failure failure);
+
+private:
+    QString lastPad_;
+    std::function<void(const QString&)> tell_;
+    bool told_ = false;
 };

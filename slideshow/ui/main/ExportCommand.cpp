@@ -50,8 +50,8 @@ private:
 };
 
 namespace {
-bool packRecoveryFolder(const QString& folder, const QString& document) {
-    return DocumentPackage::PackFolder(folder, document);
+bool packRecoveryFolder(const QString& folder, const QString& document, SafeWrite::Failure* failure) {
+    return DocumentPackage::PackFolder(folder, document, nullptr, failure);
 }
 }  // namespace
 
@@ -168,7 +168,7 @@ void ExportCommand::menuStartConverterClick() {
     startServices.startRecoveryCopy = [this, &project] {
         const ItemListProject settings = projectSettings();
         Recovery::StartRecoveryCopy(project.vsttree, project.vsttree1, &settings, Recovery::defaultFiles(),
-                                    packRecoveryFolder);
+                                    packRecoveryFolder, this, recoveryCopyWritten());
     };
     ExportStart command(startServices);
     const ExportStart::Result result = command.menuStartConverterClick(state);
@@ -256,7 +256,7 @@ void ExportCommand::startRecoveryUpdates() {
         const ItemListProject settings = projectSettings();
         return Recovery::takeSnapshot(project.vsttree, project.vsttree1, &settings);
     };
-    hooks.write = [this, &project](Recovery::Snapshot snapshot, QObject* context, std::function<void(bool)> done) {
+    hooks.write = [this, &project](Recovery::Snapshot snapshot, QObject* context, TAutoSaveList::Done done) {
         // The restore makes the document of the moment the current one again.
         const bool lists = !snapshot.pictures.isEmpty() || !snapshot.songs.isEmpty();
         if (lists && settings_ && (!settings_->NonNormalExit || settings_->LastFileName != project.CurrentDocPath)) {
@@ -268,10 +268,18 @@ void ExportCommand::startRecoveryUpdates() {
     };
     recoveryUpdates_ = new RecoveryAutoSave(std::move(hooks), 1000, 2, this);
     recoveryUpdates_->setObjectName(QStringLiteral("recoveryUpdates"));
+    connect(recoveryUpdates_, &RecoveryAutoSave::copyWritten, this, recoveryCopyWritten());
     project.stopRecoveryUpdates = [updates = QPointer<RecoveryAutoSave>(recoveryUpdates_)] {
         if (updates) updates->stop();
     };
     recoveryUpdates_->start();
+}
+
+TAutoSaveList::Done ExportCommand::recoveryCopyWritten() {
+    if (!recoveryNotice_)
+        recoveryNotice_ = std::make_unique<RecoveryWriteNotice>(
+            Recovery::defaultFiles().lastPad, [this](const QString& message) { prompts_.error(message); });
+    return [notice = recoveryNotice_.get()](bool ok, SafeWrite::Failure failure) { notice->copyWritten(ok, failure); };
 }
 
 ItemListProject ExportCommand::projectSettings() const {

@@ -16,6 +16,7 @@ class ExportProgress;
 class ExportRunner;
 class PreviewPage;
 class RecoveryAutoSave;
+class RecoveryWriteNotice;
 class SlideshowSettings;
 class TfrmSorvel;
 class TPregressFrm;
@@ -85,6 +86,8 @@ private:
     // The start button and menu item as Start, or as Stop while an export runs.
     void showStartState(bool start);
     void finishRun();
+    // Where every recovery copy this window starts reports; a failed one is told once a run.
+    std::function<void(bool ok, SafeWrite::Failure failure)> recoveryCopyWritten();
 
     TfrmSorvel& window_;
     Services services_;
@@ -94,6 +97,7 @@ private:
     MoreSettings moreSettings_;
     ItemListProject documentProject_;  // what documents read and write
     RecoveryAutoSave* recoveryUpdates_ = nullptr;
+    std::unique_ptr<RecoveryWriteNotice> recoveryNotice_;
     std::function<void(ProgressWindowSetup&)> advertisement_;
     ExportSummary summary_;
     std::shared_ptr<ReadableItems> readable_;  // the lists of the last export when files were left out

@@ -27,11 +27,15 @@ namespace {
 struct FakePacker {
     std::atomic<int> calls{0};
     bool fail = false;
+    SafeWrite::Failure failWith = SafeWrite::Failure::None;  // the reason a failing pack gives
     QStringList workFilesSeen;
 
-    bool operator()(const QString& folder, const QString& document) {
+    bool operator()(const QString& folder, const QString& document, SafeWrite::Failure* failure = nullptr) {
         ++calls;
-        if (fail) return false;
+        if (fail) {
+            if (failure) *failure = failWith;
+            return false;
+        }
         const QString out = document + QStringLiteral(".files");
         QDir(out).removeRecursively();
         QDir().mkpath(out);
@@ -50,7 +54,9 @@ protected:
         files.workFolder = dir.file(QStringLiteral("Temp/RXTmp2"));
         files.lastImage = dir.file(QStringLiteral("lastimage.lif"));
         files.lastMusic = dir.file(QStringLiteral("lastMusic.lif"));
-        pack = [this](const QString& folder, const QString& document) { return packer(folder, document); };
+        pack = [this](const QString& folder, const QString& document, SafeWrite::Failure* failure) {
+            return packer(folder, document, failure);
+        };
         context.ids = &ids;
         context.prompts = &prompts;
         context.project = &project;
@@ -134,7 +140,7 @@ TEST_F(RecoveryTest, ExitWaitsForACopyStillBeingPacked) {
     // The packer holds until the exit has begun to wait.
     QSemaphore entered, gate;
     std::atomic<bool> packed{false};
-    Recovery::Packer slow = [&](const QString& folder, const QString& document) {
+    Recovery::Packer slow = [&](const QString& folder, const QString& document, SafeWrite::Failure*) {
         entered.release();
         gate.acquire();
         const bool ok = packer(folder, document);
@@ -172,9 +178,21 @@ TEST_F(RecoveryTest, OnlyTheListsWithItemsArePackedAndAFailedPackKeepsThePreviou
 
     packer.fail = true;
     addPicture(pictures, QStringLiteral("p.jpg"));
-    EXPECT_FALSE(Recovery::WriteRecoveryCopy(Recovery::takeSnapshot(pictures, songs, nullptr), files, pack));
-    EXPECT_EQ(dir.read(QStringLiteral("Temp/Last.pad")), first);
-    EXPECT_TRUE(QDir(files.workFolder).entryList(QDir::Files).isEmpty());
+    // The pack's reason is the copy's; a pack that gives none failed for another reason than the disk.
+    const struct Case {
+        SafeWrite::Failure packs, copy;
+    } cases[] = {{SafeWrite::Failure::DiskFull, SafeWrite::Failure::DiskFull},
+                 {SafeWrite::Failure::None, SafeWrite::Failure::Other}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.packs));
+        packer.failWith = c.packs;
+        SafeWrite::Failure failure = SafeWrite::Failure::None;
+        EXPECT_FALSE(
+            Recovery::WriteRecoveryCopy(Recovery::takeSnapshot(pictures, songs, nullptr), files, pack, &failure));
+        EXPECT_EQ(failure, c.copy);
+        EXPECT_EQ(dir.read(QStringLiteral("Temp/Last.pad")), first);
+        EXPECT_TRUE(QDir(files.workFolder).entryList(QDir::Files).isEmpty());
+    }
 }
 
 TEST_F(RecoveryTest, OlderListsRestoreWhatExists) {
@@ -201,9 +219,10 @@ TEST_F(RecoveryTest, AFailedUpdateIsTriedAgainWithoutAChange) {
     int written = 0;
     RecoveryAutoSave::Hooks hooks;
     hooks.snapshot = [&] { return Recovery::takeSnapshot(pictures, songs, nullptr); };
-    hooks.write = [&](Recovery::Snapshot, QObject*, std::function<void(bool)> done) {
+    hooks.write = [&](Recovery::Snapshot, QObject*, TAutoSaveList::Done done) {
         ++written;
-        done(answers.isEmpty() ? true : answers.takeFirst());
+        const bool ok = answers.isEmpty() ? true : answers.takeFirst();
+        done(ok, ok ? SafeWrite::Failure::None : SafeWrite::Failure::DiskFull);
     };
     RecoveryAutoSave updates(hooks, 1000, 2);
     updates.start();
@@ -225,7 +244,7 @@ TEST_F(RecoveryTest, UpdatesFollowTheListsOnceTheyHaveSettled) {
     RecoveryAutoSave::Hooks hooks;
     hooks.busy = [&] { return busy; };
     hooks.snapshot = [&] { return Recovery::takeSnapshot(pictures, songs, nullptr); };
-    hooks.write = [&](Recovery::Snapshot snapshot, QObject* context, std::function<void(bool)> done) {
+    hooks.write = [&](Recovery::Snapshot snapshot, QObject* context, TAutoSaveList::Done done) {
         ++written;
         TAutoSaveList::Create(std::move(snapshot), files, pack, context, std::move(done));
     };

@@ -46,8 +46,8 @@ int main(int argc, char** argv) {
     const QString mode = QString::fromLocal8Bit(argv[2]);
     AppPaths::setRoot(root);
     const Recovery::Files files = Recovery::defaultFiles();
-    const Recovery::Packer pack = [](const QString& folder, const QString& document) {
-        return DocumentPackage::PackFolder(folder, document);
+    const Recovery::Packer pack = [](const QString& folder, const QString& document, SafeWrite::Failure* failure) {
+        return DocumentPackage::PackFolder(folder, document, nullptr, failure);
     };
     MyRecList pictures, songs;
     ItemIdCounters ids;

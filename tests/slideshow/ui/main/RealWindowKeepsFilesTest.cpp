@@ -151,6 +151,8 @@ TEST_F(RealWindowTest, FailedSettingsWritesAreToldOnceARunWithTheFileAndTheReaso
         // In the language the window has loaded.
         const QString expected =
             SafeWrite::userMessage(Language::writeFailureTexts(), file, SafeWrite::Failure::TooLarge);
+        // The export start's recovery copy fails too and is told apart.
+        const auto settingsErrors = [&] { return errorsShown(fakes).filter(QDir::toNativeSeparators(file)); };
         if (c.exportFirst) {
             addPictures(w, 1);
             w.edtOutput->setText(dir.file(QStringLiteral("out")) + QLatin1Char('/'));
@@ -168,13 +170,13 @@ TEST_F(RealWindowTest, FailedSettingsWritesAreToldOnceARunWithTheFileAndTheReaso
                     if (auto* d = qobject_cast<OutputFrm*>(modal)) d->btnOK->click();
                 });
                 w.btnStartConvert->click();
-                ASSERT_EQ(errorsShown(fakes), QStringList{expected}) << "told as the export starts";
+                ASSERT_EQ(settingsErrors(), QStringList{expected}) << "told as the export starts";
                 // The video cannot be written either; the run ends with its own message.
                 ASSERT_TRUE(waitFor([&] { return !w.exportCommand->running(); }));
             }
             EXPECT_TRUE(w.close());
         }
-        EXPECT_EQ(errorsShown(fakes), QStringList{expected});
+        EXPECT_EQ(settingsErrors(), QStringList{expected});
         EXPECT_TRUE(expected.contains(LangDialogWriteTooLarge));
         EXPECT_EQ(dir.read(file), before);
     }

@@ -324,7 +324,7 @@ TEST_F(LifeCycleTest, CloseWaitsForARecoveryCopyStillBeingPacked) {
     touch(files.lastPad);  // the copy of an earlier run, which the close deletes
     const pid_t closer = testing_support::currentThreadId();  // the close runs on this thread
     std::atomic<bool> closeSeen{false};
-    const Recovery::Packer slow = [&](const QString& folder, const QString& document) {
+    const Recovery::Packer slow = [&](const QString& folder, const QString& document, SafeWrite::Failure*) {
         entered.release();
         gate.acquire();
         // A close that does not wait deletes the old copy now; one that waits
