@@ -42,9 +42,10 @@ public:
     QString codecDescription() const;
     // Length of the file in microseconds; 0 when unknown.
     int64_t durationUs() const;
-    // How long the sound runs as the file holds it, in microseconds, from its
+    // How long the sound runs as decoding gives it, in microseconds, from its
     // packets without decoding them: a file cut short holds less than its
-    // header says. Back at the start of the sound afterwards; 0 without sound.
+    // header says, and an encoder's delay and padding (an MP3's LAME header)
+    // are no sound. Back at the start of the sound afterwards; 0 without sound.
     int64_t soundLengthUs();
 
     // Copies up to maxBytes of the current decoded block into buffer and

@@ -3,6 +3,11 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cstring>
+
+extern "C" {
+#include <libavutil/intreadwrite.h>
+}
 
 #include "platform/media/MediaLayer.h"
 
@@ -200,7 +205,17 @@ int64_t StreamDecoder::durationUs() const {
 
 int64_t StreamDecoder::readLengthUs() {
     if (!format_ || !stream_ || !packet_) return 0;
+    const AVCodecParameters* par = stream_->codecpar;
+    // A packet that gives no duration lasts one frame of its codec, where the codec has a fixed one.
+    const int64_t frameDuration =
+        par->frame_size > 0 && par->sample_rate > 0
+            ? av_rescale_q(par->frame_size, AVRational{1, par->sample_rate}, stream_->time_base)
+            : 0;
+    // Ogg gives the last packet the length its granule position leaves: the
+    // padding its side data names is already off the packet's duration.
+    const bool paddingOffDuration = std::strcmp(format_->iformat->name, "ogg") == 0;
     int64_t first = AV_NOPTS_VALUE, last = AV_NOPTS_VALUE;
+    int64_t delay = 0, padding = 0;  // samples the decoder drops at the start and at the end
     while (av_read_frame(format_, packet_) >= 0) {
         if (packet_->stream_index == stream_->index) {
             // Where rewind() goes back to, as if the packet had been decoded.
@@ -208,13 +223,31 @@ int64_t StreamDecoder::readLengthUs() {
             readAny_ = true;
             const int64_t start = packet_->pts != AV_NOPTS_VALUE ? packet_->pts : packet_->dts;
             if (start != AV_NOPTS_VALUE) {
-                const int64_t end = start + std::max<int64_t>(packet_->duration, 0);
+                const int64_t end = start + (packet_->duration > 0 ? packet_->duration : frameDuration);
                 if (first == AV_NOPTS_VALUE || start < first) first = start;
                 if (last == AV_NOPTS_VALUE || end > last) last = end;
+            }
+            // An encoder's delay and padding (the LAME header of an MP3, an
+            // MP4's edit list), which the decoder leaves out of the sound.
+            size_t size = 0;
+            if (const uint8_t* skip = av_packet_get_side_data(packet_, AV_PKT_DATA_SKIP_SAMPLES, &size);
+                skip && size >= 10) {
+                delay += AV_RL32(skip);
+                if (!paddingOffDuration) padding += AV_RL32(skip + 4);
             }
         }
         av_packet_unref(packet_);
     }
     if (first == AV_NOPTS_VALUE || last <= first) return 0;
-    return av_rescale_q(last - first, stream_->time_base, AVRational{1, AV_TIME_BASE});
+    // Without side data a decoder may still skip its own delay (Opus in Matroska).
+    if (delay == 0) delay = std::max(par->initial_padding, 0);
+    const auto samples = [&](int64_t n) {
+        return par->sample_rate > 0 ? av_rescale_q(n, AVRational{1, par->sample_rate}, stream_->time_base) : 0;
+    };
+    int64_t start = first + samples(delay);
+    // Where the demuxer has the sound begin (Vorbis's first packet, before 0, gives none).
+    if (stream_->start_time != AV_NOPTS_VALUE) start = std::max(start, stream_->start_time);
+    const int64_t length =
+        av_rescale_q(last - samples(padding) - start, stream_->time_base, AVRational{1, AV_TIME_BASE});
+    return std::max<int64_t>(length, 0);
 }

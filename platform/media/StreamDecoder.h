@@ -47,9 +47,10 @@ public:
     int streamCount(AVMediaType kind) const;
     // The container's duration, else the stream's; 0 when neither is known.
     int64_t durationUs() const;
-    // How long the stream runs as the file holds it: from its first packet's
-    // start to its last one's end, read to the end of the file without
-    // decoding. 0 without packets. Rewind before decoding again.
+    // How long the stream's decoded sound runs as the file holds it: from its
+    // first packet's start to its last one's end, less the encoder delay and
+    // padding that the packets name and the decoder drops; read to the end of
+    // the file without decoding. 0 without packets. Rewind before decoding again.
     int64_t readLengthUs();
 
 private:

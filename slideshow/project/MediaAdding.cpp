@@ -157,15 +157,7 @@ void GetMediaInfo(const QString& FileName, int64_t& Duration) {
     Duration = info ? info->durationUs.value_or(0) : 0;
 }
 
-namespace {
-// Containers round their lengths; only a song short by more than this counts
-// as holding less than its header says.
-constexpr int64_t SongLengthSlack = 250000;
-}  // namespace
-
-int64_t SongLengthHeld(int64_t headerUs, int64_t holdsUs) {
-    return holdsUs > 0 && holdsUs + SongLengthSlack < headerUs ? holdsUs : headerUs;
-}
+int64_t SongLengthHeld(int64_t headerUs, int64_t holdsUs) { return holdsUs > 0 ? holdsUs : headerUs; }
 
 QString SongUnreadableText(const QString& path, MediaFault fault) {
     QString reason;

@@ -61,9 +61,10 @@ void GetVideoInfo(TMyRec& Data);
 void GetMediaInfo(const QString& FileName, int64_t& Duration);
 
 // The length a song is listed and played at, from the length its header gives
-// and the length its sound runs as the file holds it (measured from its
-// packets): the held one when it is shorter by more than containers round
-// (a file cut short keeps its header's length), else the header's.
+// and the length its sound runs as decoding gives it (measured from its
+// packets, without the encoder's delay and padding): the decoded one wherever
+// it was measured (a file cut short keeps its header's length; an MP3's header
+// counts the padding too), else the header's.
 int64_t SongLengthHeld(int64_t headerUs, int64_t holdsUs);
 
 // The message for a file that cannot be used as a song: the file, with native

@@ -4,12 +4,17 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QTemporaryDir>
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <thread>
 #include <vector>
+
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "platform/media/AudioDecoder.h"
 #include "tests/platform/media/MediaFixtures.h"
@@ -257,15 +262,63 @@ TEST_F(AudioDecoderFiles, OpenSongSaysWhyAFileIsNoSong) {
     }
 }
 
-// A file the user may not read.
+namespace {
+
+// What openSong tells of each path when run by a user that the permission
+// bits bind: root is not, so a child process drops to the unprivileged
+// "nobody" first and reports back through a pipe. -1: the child could not.
+std::vector<int> openSongsUnprivileged(const std::vector<QString>& paths) {
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) return {};
+    const pid_t child = fork();
+    if (child == 0) {
+        close(pipeEnds[0]);
+        bool dropped = geteuid() != 0;
+        if (!dropped) {
+            constexpr uid_t nobody = 65534;
+            dropped = setgroups(0, nullptr) == 0 && setresgid(nobody, nobody, nobody) == 0 &&
+                      setresuid(nobody, nobody, nobody) == 0 && geteuid() == nobody;
+        }
+        for (const QString& path : paths) {
+            const int result = dropped ? int(AudioDecoder().openSong(path)) : -1;
+            if (write(pipeEnds[1], &result, sizeof result) != ssize_t(sizeof result)) _exit(1);
+        }
+        _exit(0);  // nothing of the test program's own ending runs twice
+    }
+    close(pipeEnds[1]);
+    std::vector<int> results;
+    int result = 0;
+    while (child > 0 && read(pipeEnds[0], &result, sizeof result) == ssize_t(sizeof result)) results.push_back(result);
+    close(pipeEnds[0]);
+    int status = 0;
+    if (child > 0) waitpid(child, &status, 0);
+    return results;
+}
+
+}  // namespace
+
+// A file the user may not read, beside one the user may: only the first is
+// refused, for its permissions.
 TEST_F(AudioDecoderFiles, AFileWithoutReadPermissionIsNoAccess) {
-    const QString path = write(QStringLiteral("locked.mp3"), contents(SongMp3));
-    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::WriteOwner));
-    QFile probe(path);
-    if (probe.open(QIODevice::ReadOnly)) GTEST_SKIP() << "permissions do not bind this user";
-    AudioDecoder decoder;
-    EXPECT_EQ(decoder.openSong(path), MediaFault::NoAccess);
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    // Anyone may look into the folder; only the file's bits stand in the way.
+    ASSERT_TRUE(QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                         QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                                         QFileDevice::ExeOther));
+    const QString readable = folder.filePath(QStringLiteral("open.mp3"));
+    const QString locked = folder.filePath(QStringLiteral("locked.mp3"));
+    ASSERT_TRUE(QFile::copy(media(SongMp3), readable));
+    ASSERT_TRUE(QFile::copy(media(SongMp3), locked));
+    ASSERT_TRUE(QFile::setPermissions(readable, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                    QFileDevice::ReadOther));
+    ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::WriteOwner));
+
+    const std::vector<int> results = openSongsUnprivileged({readable, locked});
+    ASSERT_EQ(results.size(), 2u);
+    ASSERT_NE(results[0], -1) << "the child could not give up its rights";
+    EXPECT_EQ(results[0], int(MediaFault::None));
+    EXPECT_EQ(results[1], int(MediaFault::NoAccess));
 }
 
 // A download cut short: what is there plays, then the sound ends.
@@ -281,31 +334,56 @@ TEST_F(AudioDecoderFiles, TruncatedFileEndsEarly) {
     EXPECT_LT(total, BytesPerSecond);
 }
 
-// A song cut short keeps the length its header claims; the length its
-// packets run is what decodes, and measuring it leaves the decoder at the start.
-TEST_F(AudioDecoderFiles, SoundLengthIsWhatTheFileHolds) {
+// The length of a song's sound is what decoding gives, measured from its
+// packets: a song cut short holds less than its header claims, and what an
+// encoder put before and after the sound (its delay and padding, named in
+// the file) is none. Measuring leaves the decoder at the start.
+TEST_F(AudioDecoderFiles, SoundLengthIsWhatDecodingGives) {
     struct Case {
         const char* file;
-        double seconds;
+        double seconds;    // what decodes
+        double tolerance;  // seconds
     };
-    for (const Case& c : {Case{SongMp3Ten, 10.0}, Case{SongMp3CutShort, 4.96}, Case{SongWav, 1.0}}) {
+    const Case cases[] = {
+        {SongMp3Ten, 10.0, 1e-6},        // the LAME header's delay and padding are off
+        {SongMp3CutShort, 4.964, 1e-3},  // the delay is off, the end is where the file stops
+        {SongWav, 1.0, 1e-3},
+        {SongVorbis, 2.0, 1e-3},         // Ogg's last packet has the padding off already
+        {SongOpusMka, 2.0, 1e-3},        // the decoder skips the delay the codec names
+        {SongLeftOnly, 1.0, 0.025},      // AAC in MP4: the decoder gives its last frame whole
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         AudioDecoder decoder;
         ASSERT_TRUE(decoder.open(media(c.file)));
-        if (c.file == SongMp3CutShort) {
-            EXPECT_NEAR(double(decoder.durationUs()), 10e6, 0.1e6) << "the header's word";
-        }
         // From wherever the decoding stands.
         EXPECT_GT(decoder.available(Packet), 0);
         const int64_t length = decoder.soundLengthUs();
-        EXPECT_NEAR(double(length), c.seconds * 1e6, 0.06e6);
+        EXPECT_NEAR(double(length), c.seconds * 1e6, c.tolerance * 1e6);
         std::vector<uint8_t> buffer(Packet);
         int64_t bytes = 0;
         for (int n; (n = decoder.read(buffer.data(), Packet)) > 0;) bytes += n;
-        EXPECT_NEAR(double(bytes) / BytesPerSecond * 1e6, double(length), 0.06e6);
+        EXPECT_NEAR(double(bytes) / BytesPerSecond * 1e6, double(length), c.tolerance * 1e6) << "what decodes";
     }
     AudioDecoder none;
     EXPECT_EQ(none.soundLengthUs(), 0);
+}
+
+// A LAME MP3 of 10.00 s: its container counts the encoder's delay and padding
+// (10.03 s), the decoder leaves them out, and so does the measured length,
+// to the sample.
+TEST_F(AudioDecoderFiles, AnMp3sPaddingIsNoSound) {
+    AudioDecoder decoder;
+    ASSERT_TRUE(decoder.open(media(SongMp3Ten)));
+    EXPECT_NEAR(double(decoder.durationUs()), 10.031e6, 0.002e6) << "the container's word";
+    EXPECT_EQ(decoder.soundLengthUs(), 10'000'000);
+    EXPECT_EQ(readAll(decoder).size(), size_t(441000) * AudioDecoder::BytesPerSampleFrame);
+
+    AudioDecoder cut;
+    ASSERT_TRUE(cut.open(media(SongMp3CutShort)));
+    EXPECT_NEAR(double(cut.durationUs()), 10.031e6, 0.002e6) << "a header that still claims the whole";
+    const double cutSamples = double(cut.soundLengthUs()) * AudioDecoder::SampleRate / 1e6;
+    EXPECT_NEAR(cutSamples, double(readAll(cut).size() / AudioDecoder::BytesPerSampleFrame), 1.0);
 }
 
 // Decoders share nothing: two threads decoding at once get the same bytes.

@@ -51,6 +51,10 @@ std::map<QString, QStringList> recipes() {
                                 "-ac", "2", "-c:a", "libmp3lame"};
     r[MediaFixture::SongMp3Ten] = {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100", "-t", "10",
                                    "-ac", "2", "-c:a", "libmp3lame", "-b:a", "160k"};
+    r[MediaFixture::SongVorbis] = {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100", "-t", "2",
+                                   "-ac", "2", "-c:a", "libvorbis"};
+    r[MediaFixture::SongOpusMka] = {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000", "-t", "2",
+                                    "-ac", "2", "-c:a", "libopus"};
     return r;
 }
 

@@ -170,8 +170,9 @@ TEST_F(ExportEndToEnd, LyricsSwitchOnTheFrameWhereTheNextSongStarts) {
 // frames a second, and on the end of a packet of 1024 samples: at that tie
 // the sound is read first, so the next song's lyrics and clock take over on
 // that very frame. The list gives the first song a little more than the sound
-// it holds (a container rounds its length): its last line, which lasts to that
-// length, would still stand on frame 256 if its lyrics stayed a frame longer.
+// it holds (a container rounds its length): the export plans it at what
+// decodes, and its last line, which would last to the listed length, ends
+// with the sound.
 TEST_F(ExportEndToEnd, LyricsSwitchOnTheFrameWhenTheSongEndsExactlyOnItsTime) {
     addPicture(writeSolidPicture(dir, QStringLiteral("black.png"), qRgb(0, 0, 0)), 12 * kSecond, 0, 119);
     // 451584 samples: 441 packets, 256 frames.
@@ -188,13 +189,13 @@ TEST_F(ExportEndToEnd, LyricsSwitchOnTheFrameWhenTheSongEndsExactlyOnItsTime) {
     const encoder::TerminateInfo end = exportWith(smallRawAvi, 2, QStringLiteral("tie.avi"));
     ASSERT_TRUE(end.finished) << end.message << " / " << end.detail << "\n" << log.join('\n').toStdString();
 
-    // 11.4 s planned. The first song's line from 9.04 s to its last frame
+    // 11.24 s planned. The first song's line from 9.04 s to its last frame
     // (10.20 s); the second song from frame 256 (10.24 s), its line from
-    // 10.76 s to its last frame (11.20 s); silence to the end.
+    // 10.76 s to its last frame (11.20 s), the video's last.
     int64_t frames = 0;
     const std::string rows = lyricRowsOf(output, &frames);
-    EXPECT_EQ(frames, 285);
-    EXPECT_EQ(rows, run(226, '-') + run(30, 'T') + run(13, '-') + run(12, 'B') + run(4, '-'));
+    EXPECT_EQ(frames, 281);
+    EXPECT_EQ(rows, run(226, '-') + run(30, 'T') + run(13, '-') + run(12, 'B'));
 }
 
 // Output mode 1 plays the only song again: each time from the frame where it

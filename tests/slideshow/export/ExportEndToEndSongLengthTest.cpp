@@ -1,6 +1,8 @@
-// A song cut short (a download that stopped) keeps the length its header
-// claims: the export plans it at the length it holds, and where it learns that
-// only while reading it, the sound goes on silent as long as the pictures.
+// A song is planned at the length that decodes. One cut short (a download
+// that stopped) keeps the length its header claims: the export plans it at the
+// length it holds, and where it learns that only while reading it, the sound
+// goes on silent as long as the pictures. An MP3's encoder padding, which its
+// container counts, is no sound.
 #include "slideshow/project/MediaAdding.h"
 #include "tests/slideshow/export/ExportEndToEndFixture.h"
 
@@ -143,4 +145,93 @@ TEST_F(CutShortSong, FoundOnlyWhileReadingIsFilledWithSilence) {
     const ReadBack r = readBack(output);
     EXPECT_GT(rms(r.samples, 44100, 22050), 0.05) << "the song at 1 s";
     EXPECT_LT(rms(r.samples, 6 * 44100, 3 * 44100), 0.001) << "silence where the song is cut";
+}
+
+namespace {
+
+// Frames of a file as ffprobe counts them by decoding.
+int64_t countedFrames(const QString& file) {
+    QProcess ffprobe;
+    ffprobe.start(QStringLiteral("ffprobe"), {"-v", "error", "-select_streams", "v:0", "-count_frames", "-show_entries",
+                                              "stream=nb_read_frames", "-of", "csv=p=0", file});
+    ffprobe.waitForFinished(60000);
+    return ffprobe.readAllStandardOutput().trimmed().toLongLong();
+}
+
+class PaddedMp3 : public ExportEndToEnd {
+protected:
+    void SetUp() override {
+        ExportEndToEnd::SetUp();
+        ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("ffprobe")).isEmpty())
+            << "ffprobe is needed to read the files back (scripts/install-deps installs it)";
+        // The LAME encoder writes its delay and padding into the MP3's header.
+        song = dir.file(QStringLiteral("ten.mp3"));
+        ASSERT_TRUE(makeClip(song, {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100", "-t", "10", "-ac", "2",
+                                    "-c:a", "libmp3lame"}));
+        lyrics = dir.write(QStringLiteral("ten.lrc"), QByteArray("[00:09.00]LAST LINE\r\n"));
+        addPicture(writeSolidPicture(dir, QStringLiteral("black.png"), qRgb(0, 0, 0)), 12 * kSecond, 0, 119);
+    }
+
+    QString song, lyrics;
+};
+
+}  // namespace
+
+// A LAME MP3 that decodes to 10.00 s, whose container says 10.03 s: the video
+// that lasts as long as the music has the 250 frames of 10.00 s at 25 a
+// second, and the last lyric line stands to the last of them, not after the
+// sound. Whether the list measured the song when it was added or holds the
+// header's length (a list saved before), the export plans what decodes.
+TEST_F(PaddedMp3, TheVideoAsLongAsTheMusicEndsWithTheSound) {
+    ASSERT_NEAR(probeLengths(song).format, 10.03, 0.01) << "the container counts the padding";
+    const QString smallRawAvi =
+        QStringLiteral("Raw AVI||avi&avi@160*120&rawvideo -pix_fmt bgra&25&pcm_s16le+160*120&rawvideo&25&pcm_s16le");
+    struct Case {
+        const char* name;
+        bool added;  // through the adding command, else at the header's length
+    };
+    for (const Case& c : {Case{"added to the list", true}, Case{"listed at its header's length", false}}) {
+        SCOPED_TRACE(c.name);
+        songs.clear();
+        if (c.added) {
+            ItemIdCounters ids;
+            AddingTarget target;
+            target.songs = &songs;
+            target.ids = &ids;
+            SongAddingOptions options;
+            options.AutoAddLRC = false;
+            ASSERT_EQ(AddSongsToList({song}, target, options, prompts, {}), 1);
+            EXPECT_EQ(songs.at(0)->MusicDuration, 10 * kSecond) << "listed at what decodes";
+        } else {
+            int64_t header = 0;
+            GetMediaInfo(song, header);
+            addSong(song, header);
+        }
+        songs.at(0)->LrcFileName = lyrics;
+        songs.at(0)->LrcTextProperty = QStringLiteral("0-Noto Sans CJK JP|30|1|0|3|16777215|16777215|0|100");
+
+        // Mode 2: the pictures last longer; the video stops when the music ends.
+        const QString name = QLatin1String(c.added ? "added.avi" : "header.avi");
+        const encoder::TerminateInfo end = exportWith(smallRawAvi, 2, name);
+        ASSERT_TRUE(end.finished) << end.message << " / " << end.detail << "\n" << log.join('\n').toStdString();
+        EXPECT_EQ(plan.AudioDuration, 10 * kSecond);
+        EXPECT_EQ(countedFrames(output), 250);
+
+        // The line shows from the first frame after 9 s (frame 226, 9.04 s)
+        // to the last one (frame 249, 9.96 s).
+        int64_t firstLit = -1, lastLit = -1;
+        const ReadBack r = readBack(output, [&](int64_t index, const QImage& img) {
+            int lit = 0;
+            for (int y = 0; y < img.height(); ++y)
+                for (int x = 0; x < img.width(); ++x) lit += (img.pixel(x, y) & 0xFFFFFF) != 0;
+            if (lit > 50) {
+                if (firstLit < 0) firstLit = index;
+                lastLit = index;
+            }
+        });
+        EXPECT_EQ(r.video.frames, 250);
+        EXPECT_EQ(firstLit, 226);
+        EXPECT_EQ(lastLit, 249);
+        EXPECT_NEAR(r.audio.seconds, 10.0, 0.03);
+    }
 }
