@@ -206,7 +206,8 @@ TEST_F(OutputNameTest, LongNamesExportAndEncoderMessagesAreJapaneseInABoxThatFit
 
 // A start refused for its folder says why in the box, in words that fit it
 // however long the folder's name, and in the status line, where the end of the
-// export before stood. Nothing is written.
+// export before stood; a start refused for another reason says there that it
+// did not start. Nothing is written.
 TEST_F(OutputNameTest, ARefusedStartSaysWhyInTheBoxAndTheStatusLine) {
     testing_support::mayMount();
     TfrmSorvel& w = openWithPictures(1);
@@ -242,9 +243,19 @@ TEST_F(OutputNameTest, ARefusedStartSaysWhyInTheBoxAndTheStatusLine) {
         expectFits(w, told);
         EXPECT_EQ(w.statusPanels[0]->text(), c.status);
         EXPECT_EQ(QDir(c.folder).entryList(QDir::Files | QDir::Hidden), QStringList{});
-        // Set up again, the start goes ahead.
         w.edtOutput->setText(out + QLatin1Char('/'));
     }
+    // Refused for another reason, in a folder that takes the video: the
+    // pictures last no time at all.
+    for (int i = 0; i < 2; ++i) {
+        w.project().vsttree.at(i)->PictureDelay = 0;
+        w.project().vsttree.at(i)->TransitionDelay = 0;
+    }
+    fakes.prompts.shown.clear();
+    start(w, [](OutputFrm* d) { d->btnOK->click(); });
+    EXPECT_FALSE(w.exportCommand->running());
+    EXPECT_EQ(problemsTold(fakes).size(), 1);
+    EXPECT_EQ(w.statusPanels[0]->text(), LangStatusNotStarted);
     EXPECT_EQ(filesIn(out), before);
     EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("出力/") + longName)));
     if (cases.size() < 2) GTEST_SKIP() << "no read-only disk could be made here: " << readOnly.whyNot().toStdString();
