@@ -160,9 +160,9 @@ QString WithEnglishDetail(const QString& text, const QString& detail);
 // them, broken where a box may wrap it.
 QString EncoderMessageForUser(const std::string& message, const std::string& detail, int outputFailure = 0);
 
-// Long runs without a space (paths, file names) get invisible break
-// opportunities, so that a message box wraps them instead of growing past the
-// screen.
+// Runs longer than a box is wide with no place where a line may end (a file
+// or folder name of hundreds of letters) get invisible break opportunities,
+// so that a message box wraps them anywhere instead of growing past its edge.
 QString BreakableForBox(const QString& text);
 
 // What numbered names for a finished video start from when another file took

@@ -3,9 +3,11 @@
 #include "platform/base/DelphiFormat.h"
 #include "platform/encoder/Encoder.h"
 #include "platform/encoder/EncoderError.h"
+#include "slideshow/export/EncoderJob.h"
 #include "slideshow/project/Language.h"
 #include "slideshow/project/ListStatus.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QTimer>
 #include <QVariantList>
@@ -295,6 +297,13 @@ QString ExportProgress::endStatus(const AfterDoneDecision& decision) const {
     }
 }
 
+QString ExportProgress::finishedBoxText() const {
+    if (outcome_ != ExportOutcome::Finished || outputKept_ != encoder::OutputKept::Renamed) return LangDialogFinished;
+    return LangDialogFinished + QStringLiteral("\n\n") +
+           DelphiFormat::format(LangDialogFinishedRenamed,
+                                {QStringLiteral("\n") + BreakableForBox(QDir::toNativeSeparators(outputPlaced_))});
+}
+
 QString ExportProgress::pauseCaption(bool paused) { return paused ? LangMenuResume : LangMenuPause; }
 
 bool ExportProgress::isPaused() const { return running_ && encoder_ && encoder_->isPaused(); }
@@ -314,7 +323,11 @@ void ExportProgress::runAfterDone() {
     emit alertRequested();
     const AfterDoneDecision d = decideAfterDone(AfterDoneIndex, outcome_);
     emit statusChanged(endStatus(d));
-    if (d.finishedBox) prompts_.show(LangDialogFinished, Prompts::Icon::Information, Prompts::Buttons::Ok);
+    // A video saved under another name than the one asked for is told where it
+    // went even when nothing else follows the export: the status line may cut it.
+    const bool renamed = outcome_ == ExportOutcome::Finished && outputKept_ == encoder::OutputKept::Renamed;
+    if (d.finishedBox || (renamed && AfterDoneIndex == AfterDoneNothing))
+        prompts_.show(finishedBoxText(), Prompts::Icon::Information, Prompts::Buttons::Ok);
     if (d.openFolder) opener_.openFolder(outputFolder_);
     if (d.exitProgram) emit exitRequested();
     if (d.powerAction) DoPowerAction(d.powerAction, power_, prompts_);

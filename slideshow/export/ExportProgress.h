@@ -153,6 +153,9 @@ public:
     // The status line after the run: a stop, or a name taken meanwhile, says
     // what became of the video.
     QString endStatus(const AfterDoneDecision& decision) const;
+    // The finished box; after a run whose name was taken meanwhile it names
+    // the whole path the video went to.
+    QString finishedBoxText() const;
 
     bool Converting = false;    // from the first progress event to the termination
     uint32_t BTime = 0;         // tick (ms) of the previous progress event

@@ -450,7 +450,7 @@ ExportRunner::Outcome ExportRunner::prepare(ExportOrder& order, const ExportPlan
     if (overwritesInput(job.OutputPath + job.OutputFileName, order)) {
         const QString file = QDir::toNativeSeparators(job.OutputPath + job.OutputFileName);
         d->log(QStringLiteral("The output file is a file of the project itself: ") + file);
-        d->prompts().error(LangDialogOutputIsSource + QLatin1Char('\n') + file);
+        d->prompts().error(LangDialogOutputIsSource + QLatin1Char('\n') + BreakableForBox(file));
         return Outcome::JobFailed;
     }
 

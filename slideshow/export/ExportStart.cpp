@@ -22,6 +22,8 @@
 #include <QTemporaryFile>
 
 #include <algorithm>
+#include <cerrno>
+#include <sys/stat.h>
 
 namespace {
 
@@ -162,10 +164,26 @@ std::shared_ptr<ReadableItems> LeaveOutUnreadable(const MyRecList& pictures, con
     return kept;
 }
 
-bool FolderTakesNewFiles(const QString& folder) {
-    if (folder.isEmpty() || !QFileInfo(folder).isDir()) return false;
+OutputFolderState CheckOutputFolder(const QString& folder) {
+    if (folder.isEmpty()) return OutputFolderState::Missing;
+    // stat tells a folder that is not there from one that may not be looked into.
+    struct stat st {};
+    if (::stat(QFile::encodeName(folder).constData(), &st) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? OutputFolderState::Missing : OutputFolderState::NotWritable;
+    if (!S_ISDIR(st.st_mode)) return OutputFolderState::Missing;
     QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".zandrel-XXXXXX")));
-    return probe.open();
+    return probe.open() ? OutputFolderState::TakesFiles : OutputFolderState::NotWritable;
+}
+
+QString NotStartedStatus(ExportStart::Outcome outcome) {
+    switch (outcome) {
+    case ExportStart::Outcome::StopRequested:
+    case ExportStart::Outcome::Cancelled:
+    case ExportStart::Outcome::Ready: return {};
+    case ExportStart::Outcome::OutputFolderMissing: return LangStatusNotStartedFolderMissing;
+    case ExportStart::Outcome::OutputNotWritable: return LangStatusNotStartedFolderUnwritable;
+    default: return LangStatusNotStarted;
+    }
 }
 
 ExportStart::ExportStart(ExportStartServices services) : services_(std::move(services)) {
@@ -270,11 +288,12 @@ ExportStart::Result ExportStart::menuStartConverterClick(ExportState& state) {
     // The folder is checked before anything is written or the progress window opens.
     const QString folder =
         !state.OutputPath.isEmpty() ? state.OutputPath : (state.settings ? state.settings->OutputPath : QString());
-    if (!FolderTakesNewFiles(folder)) {
+    if (const OutputFolderState folderState = CheckOutputFolder(folder); folderState != OutputFolderState::TakesFiles) {
+        const bool missing = folderState == OutputFolderState::Missing;
         if (services_.prompts)
-            services_.prompts->error(LangDialogOutputFolderUnwritable + QStringLiteral("\n") +
-                                     QDir::toNativeSeparators(folder));
-        result.outcome = Outcome::OutputNotWritable;
+            services_.prompts->error((missing ? LangDialogOutputFolderNotFound : LangDialogOutputFolderUnwritable) +
+                                     QStringLiteral("\n") + BreakableForBox(QDir::toNativeSeparators(folder)));
+        result.outcome = missing ? Outcome::OutputFolderMissing : Outcome::OutputNotWritable;
         return result;
     }
 

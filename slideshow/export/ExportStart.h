@@ -91,8 +91,10 @@ std::shared_ptr<ReadableItems> LeaveOutUnreadable(const MyRecList& pictures, con
 // the picture fits the allocation limit at the size it is decoded at, and a
 // JPEG or PNG is not cut short.
 bool PictureDecodes(const QString& fileName);
-// Whether a new file can be made in folder.
-bool FolderTakesNewFiles(const QString& folder);
+// What an output folder is to a new video: there and taking new files, not
+// there (nor any folder of that name), or there but refusing them.
+enum class OutputFolderState { TakesFiles, Missing, NotWritable };
+OutputFolderState CheckOutputFolder(const QString& folder);
 
 // The export command of the main window: rebuilds the parameter table, asks
 // for the output mode and file, and plans the export. Starting the encoder is
@@ -107,6 +109,7 @@ public:
         NoLength,       // the video would last 0 s or less
         SourcesMissing,     // files of the lists are gone or unreadable and the user did not go on
         NothingReadable,    // no picture or clip of the list can be read (the user was told)
+        OutputFolderMissing,  // the output folder does not exist (the user was told)
         OutputNotWritable,  // the output folder cannot take the video (the user was told)
         Ready,          // plan holds the export
     };
@@ -126,3 +129,8 @@ public:
 private:
     ExportStartServices services_;
 };
+
+// The status line after a start that did not go ahead, so that the end of the
+// export before does not stand there as this one's; empty where the user only
+// cancelled the output dialog or asked to stop.
+QString NotStartedStatus(ExportStart::Outcome outcome);

@@ -172,7 +172,11 @@ void ExportCommand::menuStartConverterClick() {
     };
     ExportStart command(startServices);
     const ExportStart::Result result = command.menuStartConverterClick(state);
-    if (result.outcome != ExportStart::Outcome::Ready) return;
+    if (result.outcome != ExportStart::Outcome::Ready) {
+        if (const QString status = NotStartedStatus(result.outcome); !status.isEmpty())
+            window_.statusPanels[0]->setText(status);
+        return;
+    }
 
     // Without the files the user agreed to leave out, when there were any.
     readable_ = state.readable;
@@ -204,6 +208,7 @@ void ExportCommand::menuStartConverterClick() {
     preview_ = std::move(preview);
     if (runner_->prepare(order, result.plan) != ExportRunner::Outcome::Ready) {
         runner_.reset();
+        window_.statusPanels[0]->setText(LangStatusNotStarted);
         return;
     }
     startRun();

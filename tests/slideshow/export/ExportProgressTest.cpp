@@ -571,22 +571,36 @@ TEST_F(ExportProgressTest, OutputFileFailuresAreToldInTheUsersLanguage) {
 }
 
 // A finished video whose name was taken while it was written went elsewhere:
-// the status line names where; under its own name it just says finished.
-TEST_F(ExportProgressTest, TheStatusLineNamesWhereAFinishedVideoWent) {
+// the status line names where, and so does the finished box with the whole
+// path, which then comes also when nothing else follows the export (the status
+// line may cut a long name). Under its own name the video is just finished.
+TEST_F(ExportProgressTest, TheStatusLineAndTheFinishedBoxNameWhereAFinishedVideoWent) {
+    const QString renamedBox = LangDialogFinished + QStringLiteral("\n\n") +
+                               DelphiFormat::format(LangDialogFinishedRenamed, {QStringLiteral("\n/videos/out/show1.mp4")});
+    const QString renamedStatus = DelphiFormat::format(LangStatusFinishedRenamed, {QStringLiteral("show1.mp4")});
     struct Case {
         encoder::OutputKept kept;
         const char* placed;
+        int afterDone;
         QString status;
+        QStringList boxes;
+        int exits;
     };
     const Case cases[] = {
-        {encoder::OutputKept::Complete, "/videos/out/show.mp4", LangStatusFinished},
-        {encoder::OutputKept::Renamed, "/videos/out/show1.mp4",
-         DelphiFormat::format(LangStatusFinishedRenamed, {QStringLiteral("show1.mp4")})},
+        {encoder::OutputKept::Complete, "/videos/out/show.mp4", AfterDoneOpenFolder, LangStatusFinished,
+         {LangDialogFinished}, 0},
+        {encoder::OutputKept::Complete, "/videos/out/show.mp4", AfterDoneNothing, LangStatusFinished, {}, 0},
+        {encoder::OutputKept::Renamed, "/videos/out/show1.mp4", AfterDoneOpenFolder, renamedStatus, {renamedBox}, 0},
+        {encoder::OutputKept::Renamed, "/videos/out/show1.mp4", AfterDoneNothing, renamedStatus, {renamedBox}, 0},
+        // The program closes by itself: no box holds it open.
+        {encoder::OutputKept::Renamed, "/videos/out/show1.mp4", AfterDoneExit, renamedStatus, {}, 1},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.placed);
+        SCOPED_TRACE(testing::Message() << c.placed << ", after-done " << c.afterDone);
         statuses.clear();
-        begin();
+        prompts.shown.clear();
+        exits = 0;
+        begin(c.afterDone);
         progress->setOutputFile(QStringLiteral("/videos/out/show.mp4"));
         encoder::TerminateInfo task;
         task.task = 0;
@@ -599,5 +613,8 @@ TEST_F(ExportProgressTest, TheStatusLineNamesWhereAFinishedVideoWent) {
         EXPECT_EQ(progress->outputPlaced(), QString::fromLatin1(c.placed));
         ASSERT_FALSE(statuses.isEmpty());
         EXPECT_EQ(statuses.last(), c.status);
+        EXPECT_EQ(prompts.texts(), c.boxes);
+        for (const auto& box : prompts.shown) EXPECT_EQ(box.icon, Prompts::Icon::Information);
+        EXPECT_EQ(exits, c.exits);
     }
 }

@@ -3,6 +3,7 @@
 #include "platform/base/AppPaths.h"
 #include "platform/base/DelphiFormat.h"
 #include "platform/base/IniFile.h"
+#include "slideshow/export/EncoderJob.h"
 #include "slideshow/project/Language.h"
 #include "slideshow/project/ListStatus.h"
 #include "slideshow/project/Settings.h"
@@ -455,8 +456,10 @@ TEST_F(ExportStartTest, MissingOrUnreadableSourcesAreNamedBeforeTheExport) {
         EXPECT_EQ(fakes.prompts.shown[0].buttons, Prompts::Buttons::YesNo);
     }
 
-    // The folder: one that is not there, one without write permission (which
-    // root passes by) and one on a read-only disk (which holds for root too).
+    // The folder: one that is not there (nor is any folder of that name: a
+    // file has it), one without write permission (which root passes by) and
+    // one on a read-only disk (which holds for root too). Each is told for what
+    // it is, with the folder, and nothing is written.
     pictures.clear();
     songs.clear();
     addPicture(2 * S, S)->ImageFileName = goodPath;
@@ -464,30 +467,49 @@ TEST_F(ExportStartTest, MissingOrUnreadableSourcesAreNamedBeforeTheExport) {
     const QString locked = dir.file(QStringLiteral("locked"));
     QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     testing_support::SmallDisk readOnly(dir.file(QStringLiteral("read-only")));
-    QStringList folders{dir.file(QStringLiteral("nowhere/"))};
-    if (!FolderTakesNewFiles(locked)) folders << locked;
-    if (readOnly.makeReadOnly()) folders << readOnly.path();
-    for (const QString& folder : folders) {
-        SCOPED_TRACE(folder.toStdString());
+    struct FolderCase {
+        QString folder;
+        ExportStart::Outcome outcome;
+        QString told;
+    };
+    const ExportStart::Outcome missing = ExportStart::Outcome::OutputFolderMissing;
+    const ExportStart::Outcome unwritable = ExportStart::Outcome::OutputNotWritable;
+    QList<FolderCase> folders{
+        {dir.file(QStringLiteral("nowhere/")), missing, LangDialogOutputFolderNotFound},
+        {dir.file(QStringLiteral("nowhere/deeper/")), missing, LangDialogOutputFolderNotFound},
+        {goodPath + QLatin1Char('/'), missing, LangDialogOutputFolderNotFound},
+        {QString(), missing, LangDialogOutputFolderNotFound},
+    };
+    if (CheckOutputFolder(locked) == OutputFolderState::NotWritable)
+        folders.append({locked, unwritable, LangDialogOutputFolderUnwritable});
+    if (readOnly.makeReadOnly()) folders.append({readOnly.path(), unwritable, LangDialogOutputFolderUnwritable});
+    const QString settingsFolder = settings.OutputPath;
+    settings.OutputPath.clear();  // an empty folder is not made up from the settings
+    for (const FolderCase& c : folders) {
+        SCOPED_TRACE(c.folder.toStdString());
         fakes.prompts.shown.clear();
-        state.OutputPath = folder;
+        state.OutputPath = c.folder;
         int recoveries = 0;
         ExportStartServices services;
         services.prompts = &fakes.prompts;
         services.screen = &fakes.screen;
         services.dialog = &dialog;
         services.startRecoveryCopy = [&recoveries] { ++recoveries; };
-        EXPECT_EQ(ExportStart(services).menuStartConverterClick(state).outcome,
-                  ExportStart::Outcome::OutputNotWritable);
+        const ExportStart::Outcome outcome = ExportStart(services).menuStartConverterClick(state).outcome;
+        EXPECT_EQ(outcome, c.outcome);
+        EXPECT_EQ(NotStartedStatus(outcome), c.outcome == missing ? LangStatusNotStartedFolderMissing
+                                                                  : LangStatusNotStartedFolderUnwritable);
         ASSERT_EQ(fakes.prompts.shown.size(), 1u);
-        EXPECT_TRUE(fakes.prompts.shown[0].text.startsWith(LangDialogOutputFolderUnwritable));
+        EXPECT_EQ(fakes.prompts.shown[0].text, c.told + QLatin1Char('\n') + BreakableForBox(QDir::toNativeSeparators(c.folder)));
         EXPECT_EQ(fakes.prompts.shown[0].icon, Prompts::Icon::Error);
         EXPECT_EQ(recoveries, 0);
     }
+    settings.OutputPath = settingsFolder;
+    EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("nowhere"))));
     QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     state.OutputPath.clear();
-    EXPECT_TRUE(FolderTakesNewFiles(settings.OutputPath));
-    if (folders.size() < 2)
+    EXPECT_EQ(CheckOutputFolder(settings.OutputPath), OutputFolderState::TakesFiles);
+    if (folders.size() < 5)
         GTEST_SKIP() << "no folder that takes no files could be made here: " << readOnly.whyNot().toStdString();
 }
 

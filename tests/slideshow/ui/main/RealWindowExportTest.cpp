@@ -106,7 +106,7 @@ TEST_F(RealWindowTest, ClosingDuringAnExportStopsTheEncoderFirst) {
 }
 
 // The start button names pictures that are gone before anything else; the user
-// may stop there. An output folder that takes no files is refused after the
+// may stop there. An output folder that is not there is refused after the
 // output dialog's OK, before an export starts.
 TEST_F(RealWindowTest, StartNamesMissingFilesAndRefusesAnUnwritableFolder) {
     TfrmSorvel& w = open();
@@ -140,7 +140,7 @@ TEST_F(RealWindowTest, StartNamesMissingFilesAndRefusesAnUnwritableFolder) {
     settle();
     accept.stop();
     ASSERT_EQ(fakes.prompts.shown.size(), 2u);
-    EXPECT_TRUE(fakes.prompts.shown[1].text.startsWith(LangDialogOutputFolderUnwritable))
+    EXPECT_TRUE(fakes.prompts.shown[1].text.startsWith(LangDialogOutputFolderNotFound))
         << fakes.prompts.shown[1].text.toStdString();
     EXPECT_FALSE(w.project().Converting);
     EXPECT_FALSE(QDir(dir.file(QStringLiteral("nowhere"))).exists());

@@ -1,8 +1,9 @@
 // The output file's name through the main window as main() builds it: a file
 // that another program makes under the name while the output dialog is open
-// or while the video is written is never replaced, names up to the file
-// system's limit export, and what the encoder says about a name reaches the
-// user in Japanese, in a box that fits the screen.
+// or while the video is written is never replaced (and the user is told where
+// the video went), names up to the file system's limit export, what the
+// encoder says about a name reaches the user in Japanese, in a box that fits
+// the screen, and a folder that cannot take the video is told for what it is.
 #include "platform/base/DelphiFormat.h"
 #include "platform/media/MediaProbe.h"
 #include "platform/ui/MessageBoxPrompts.h"
@@ -11,6 +12,7 @@
 #include "slideshow/ui/main/ExportCommand.h"
 #include "slideshow/ui/output/OutputFrm.h"
 #include "tests/slideshow/ui/main/RealWindowFixture.h"
+#include "tests/support/FullDisk.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -38,6 +40,21 @@ QStringList problemsTold(const testing_support::FakeServiceSet& fakes, size_t fr
         if (fakes.prompts.shown[i].icon == Prompts::Icon::Error || fakes.prompts.shown[i].icon == Prompts::Icon::Warning)
             texts << fakes.prompts.shown[i].text;
     return texts;
+}
+
+// The box as the user sees it fits the screen, and the whole text is there to
+// read, not cut off at its edge.
+void expectFits(QWidget& over, const QString& text) {
+    SCOPED_TRACE(text.toStdString());
+    const int screenWidth = QGuiApplication::primaryScreen()->availableGeometry().width();
+    auto box = MessageBoxPrompts::build(text, Prompts::Icon::Warning, Prompts::Buttons::Ok, &over);
+    box->show();
+    QCoreApplication::processEvents();
+    EXPECT_LE(box->frameGeometry().width(), std::min(screenWidth, 700));
+    auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_LE(label->minimumSizeHint().width(), label->width());
+    box->close();
 }
 
 QStringList filesIn(const QString& folder) {
@@ -133,6 +150,14 @@ TEST_F(OutputNameTest, AFileMadeDuringTheExportIsNeverReplaced) {
     const QString status = DelphiFormat::format(LangStatusFinishedRenamed, {numbered});
     ASSERT_TRUE(waitFor([&] { return w.statusPanels[0]->text() == status; }, 10000))
         << w.statusPanels[0]->text().toStdString();
+    // The finished box says it whole, with the folder: the status line is cut
+    // at the window's width.
+    const QString placed = QDir::toNativeSeparators(QDir(out).filePath(numbered));
+    const QString box = LangDialogFinished + QStringLiteral("\n\n") +
+                        DelphiFormat::format(LangDialogFinishedRenamed, {QStringLiteral("\n") + placed});
+    ASSERT_TRUE(waitFor([&] { return fakes.prompts.texts().contains(box); }, 10000))
+        << qPrintable(fakes.prompts.texts().join('\n'));
+    expectFits(w, box);
     EXPECT_EQ(dir.read(QStringLiteral("出力/") + QFileInfo(target).fileName()), others);
     EXPECT_TRUE(playable(QDir(out).filePath(numbered)));
     EXPECT_EQ(filesIn(out), (QStringList{QFileInfo(target).fileName(), numbered}));
@@ -176,17 +201,62 @@ TEST_F(OutputNameTest, LongNamesExportAndEncoderMessagesAreJapaneseInABoxThatFit
         LangDialogOutputNameTooLong,
         EncoderMessageForUser("Could not write the header of '" + path.toStdString() + "': Invalid argument", {}),
     };
-    const int screenWidth = QGuiApplication::primaryScreen()->availableGeometry().width();
-    for (const QString& text : texts) {
-        SCOPED_TRACE(text.toStdString());
-        auto box = MessageBoxPrompts::build(text, Prompts::Icon::Warning, Prompts::Buttons::Ok, &w);
-        box->show();
-        QCoreApplication::processEvents();
-        EXPECT_LE(box->frameGeometry().width(), std::min(screenWidth, 700));
-        // The whole text is there to read, not cut off at the box's edge.
-        auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
-        ASSERT_NE(label, nullptr);
-        EXPECT_LE(label->minimumSizeHint().width(), label->width());
-        box->close();
+    for (const QString& text : texts) expectFits(w, text);
+}
+
+// A start refused for its folder says why in the box, in words that fit it
+// however long the folder's name, and in the status line, where the end of the
+// export before stood; a start refused for another reason says there that it
+// did not start. Nothing is written.
+TEST_F(OutputNameTest, ARefusedStartSaysWhyInTheBoxAndTheStatusLine) {
+    testing_support::mayMount();
+    TfrmSorvel& w = openWithPictures(1);
+    start(w, [](OutputFrm* d) { d->btnOK->click(); });
+    ASSERT_TRUE(waitFor([&] { return w.statusPanels[0]->text() == LangStatusFinished; }))
+        << w.statusPanels[0]->text().toStdString();
+
+    // A folder name of 200 bytes without a slash, not there; then one on a read-only disk.
+    const QString longName = QString(200, QLatin1Char('d'));
+    testing_support::SmallDisk readOnly(dir.file(QStringLiteral("read-only")));
+    struct Case {
+        QString folder;
+        QString told;
+        QString status;
+    };
+    QList<Case> cases{
+        {dir.file(QStringLiteral("出力/") + longName + QLatin1Char('/')), LangDialogOutputFolderNotFound,
+         LangStatusNotStartedFolderMissing},
+    };
+    if (readOnly.makeReadOnly())
+        cases.append({readOnly.path() + QLatin1Char('/'), LangDialogOutputFolderUnwritable,
+                      LangStatusNotStartedFolderUnwritable});
+    const QStringList before = filesIn(out);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder.toStdString());
+        fakes.prompts.shown.clear();
+        w.edtOutput->setText(c.folder);
+        start(w, [](OutputFrm* d) { d->btnOK->click(); });
+        EXPECT_FALSE(w.exportCommand->running());
+        const QString told = problemsTold(fakes).value(0);
+        EXPECT_EQ(told, c.told + QLatin1Char('\n') + BreakableForBox(QDir::toNativeSeparators(c.folder)));
+        EXPECT_EQ(QString(told).remove(QChar(0x200B)), c.told + QLatin1Char('\n') + QDir::toNativeSeparators(c.folder));
+        expectFits(w, told);
+        EXPECT_EQ(w.statusPanels[0]->text(), c.status);
+        EXPECT_EQ(QDir(c.folder).entryList(QDir::Files | QDir::Hidden), QStringList{});
+        w.edtOutput->setText(out + QLatin1Char('/'));
     }
+    // Refused for another reason, in a folder that takes the video: the
+    // pictures last no time at all.
+    for (int i = 0; i < 2; ++i) {
+        w.project().vsttree.at(i)->PictureDelay = 0;
+        w.project().vsttree.at(i)->TransitionDelay = 0;
+    }
+    fakes.prompts.shown.clear();
+    start(w, [](OutputFrm* d) { d->btnOK->click(); });
+    EXPECT_FALSE(w.exportCommand->running());
+    EXPECT_EQ(problemsTold(fakes).size(), 1);
+    EXPECT_EQ(w.statusPanels[0]->text(), LangStatusNotStarted);
+    EXPECT_EQ(filesIn(out), before);
+    EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("出力/") + longName)));
+    if (cases.size() < 2) GTEST_SKIP() << "no read-only disk could be made here: " << readOnly.whyNot().toStdString();
 }
