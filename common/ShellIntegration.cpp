@@ -159,4 +159,13 @@ bool openPage(const QUrl& page, UrlOpener& opener, Prompts* prompts, const QStri
     return false;
 }
 
+bool openFolder(const QString& folder, UrlOpener* opener, Prompts* prompts, const QString& noFileManagerText,
+                QObject* owner) {
+    if (opener && opener->openFolder(folder)) return true;
+    if (!prompts) return false;
+    const QString text = DelphiFormat::format(noFileManagerText, {QLatin1Char('\n') + QDir::toNativeSeparators(folder)});
+    prompts->showOver(owner, text, Prompts::Icon::Error, Prompts::Buttons::Ok);
+    return false;
+}
+
 }  // namespace ShellIntegration

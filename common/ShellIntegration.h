@@ -81,4 +81,11 @@ bool openFileLocation(const QString& file, UrlOpener& opener);
 bool openPage(const QUrl& page, UrlOpener& opener, Prompts* prompts, const QString& noBrowserText,
               QObject* owner = nullptr);
 
+// Opens a folder the user asked to see in the file manager. When nothing can
+// show it (or there is no opener) the user is told so through prompts (may be
+// null), with the folder's path in place of noFileManagerText's "%s", on a
+// line of its own.
+bool openFolder(const QString& folder, UrlOpener* opener, Prompts* prompts, const QString& noFileManagerText,
+                QObject* owner = nullptr);
+
 }  // namespace ShellIntegration

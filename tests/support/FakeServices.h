@@ -69,15 +69,26 @@ class FakeOpener : public UrlOpener {
 public:
     QList<QUrl> urls;
     QStringList folders;
+    // Answers of the calls in order, pages and folders alike; when none is
+    // queued, result.
+    std::deque<bool> results;
     bool result = true;
 
     bool openUrl(const QUrl& url) override {
         urls.append(url);
-        return result;
+        return next();
     }
     bool openFolder(const QString& path) override {
         folders.append(path);
-        return result;
+        return next();
+    }
+
+private:
+    bool next() {
+        if (results.empty()) return result;
+        const bool answer = results.front();
+        results.pop_front();
+        return answer;
     }
 };
 

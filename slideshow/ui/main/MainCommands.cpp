@@ -2,6 +2,7 @@
 
 #include "slideshow/ui/edit/EditModel.h"
 
+#include "common/ShellIntegration.h"
 #include "platform/base/QtServices.h"
 #include "platform/base/Services.h"
 #include "platform/desktop/ShowInFileManager.h"
@@ -312,7 +313,11 @@ void MainCommands::menuRemoveSelectedAudioClick() { lists_->removeSelectedSongs(
 
 void MainCommands::btnOpenClick() {
     const QString folder = w_.edtOutput->text();
-    if (opener_ && !folder.isEmpty()) opener_->openFolder(QDir::fromNativeSeparators(folder));
+    if (!folder.isEmpty()) openFolder(QDir::fromNativeSeparators(folder));
+}
+
+bool MainCommands::openFolder(const QString& folder) {
+    return ShellIntegration::openFolder(folder, opener_, &prompts_, LangDialogNoFileManager, &w_);
 }
 
 void MainCommands::edtOutputButtonClick() {
@@ -340,7 +345,7 @@ void MainCommands::popupOpenFileLocationClick() {
 void MainCommands::openLocationOf(const QString& file) {
     if (file.isEmpty()) return;
     if (showFileSelected && showFileSelected(file)) return;
-    if (opener_) opener_->openFolder(QFileInfo(file).absolutePath());
+    openFolder(QFileInfo(file).absolutePath());
 }
 
 bool MainCommands::listHasSelection() const {

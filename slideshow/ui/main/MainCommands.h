@@ -157,6 +157,8 @@ public:
     void popupOpenFileLocationClick();
     // Shows file in the file manager (its folder where the file cannot be selected).
     void openLocationOf(const QString& file);
+    // Opens folder in the file manager; when nothing can, says so with the folder's path.
+    bool openFolder(const QString& folder);
     // Shows a file selected in its folder; false when the desktop cannot.
     std::function<bool(const QString&)> showFileSelected;
     void spSkinMainMenuBar1MouseEnter();

@@ -121,6 +121,7 @@ public:
     QToolButton* btnOptions = nullptr;
     QToolButton* btnShare = nullptr;
     QToolButton* btnExtensionTools = nullptr;
+    QToolButton* btnHelp = nullptr;
     QLabel* headerLogo = nullptr;
 
     // The picture edit buttons over the thumbnails (the preview group), usable

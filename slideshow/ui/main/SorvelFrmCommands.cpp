@@ -152,7 +152,7 @@ void TfrmSorvel::buildCommands() {
     // Help and the header's tools
     WebShellCommands* web = &hooks_.web();
     web->setMenuItems(menuCheckforupdates, menuHomepage);
-    t.add({QStringLiteral("helpContent"), {menuHelpContent}, [web] { web->menuHelpContentClick(); }, {}});
+    t.add({QStringLiteral("helpContent"), {menuHelpContent, btnHelp}, [web] { web->menuHelpContentClick(); }, {}});
     t.add({QStringLiteral("homepage"), {menuHomepage}, [web] { web->menuHomepageClick(); }, {}});
     t.add({QStringLiteral("checkForUpdates"), {menuCheckforupdates}, [web] { web->menuCheckforupdatesClick(); },
            [web] { return !web->checkRunning(); }});

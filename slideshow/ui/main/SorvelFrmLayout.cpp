@@ -156,6 +156,7 @@ void TfrmSorvel::buildWidgets() {
     btnExtensionTools = headerButton(header, K::Tools, "btnExtensionTools");
     btnExtensionTools->setMenu(menuExtensionTools);
     btnExtensionTools->setPopupMode(QToolButton::InstantPopup);
+    btnHelp = headerButton(header, K::Help, "btnHelp");
     auto separator = [header] {
         auto* line = new QFrame(header);
         line->setFrameShape(QFrame::VLine);
@@ -174,6 +175,7 @@ void TfrmSorvel::buildWidgets() {
     headerRow->addWidget(btnOptions);
     headerRow->addWidget(btnShare);
     headerRow->addWidget(btnExtensionTools);
+    headerRow->addWidget(btnHelp);
     headerRow->addStretch(1);
     auto* logoIcon = new QLabel(header);
     logoIcon->setPixmap(SorvelIcons::pixmap(K::Logo, 36));
@@ -433,6 +435,7 @@ void TfrmSorvel::GetLanguage() {
     menuEdit->setTitle(pad + LangMenuEdit + pad);
     menuActions->setTitle(pad + LangMenuActions + pad);
     menuHelp->setTitle(pad + LangMenuHelp + QStringLiteral("(&H)") + pad);
+    btnHelp->setText(LangMenuHelp);
     menuTemplate->setTitle(pad + LangTemplateMenu + pad);
 
     menuAddImageFile->setText(LangMenuAddImageFile);

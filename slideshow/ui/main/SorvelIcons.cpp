@@ -213,6 +213,20 @@ void draw(QPainter& p, Kind kind) {
         p.drawPath(play);
         break;
     }
+    case Kind::Help: {
+        // A question mark in a ring, drawn as strokes so it needs no font.
+        p.drawEllipse(QPointF(16, 16), 12, 12);
+        p.setPen(QPen(Accent, 2.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        QPainterPath hook;
+        hook.moveTo(12, 12.5);
+        hook.cubicTo(12, 8.5, 20, 8.5, 20, 12.5);
+        hook.cubicTo(20, 15.5, 16, 15.5, 16, 19);
+        p.drawPath(hook);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Accent);
+        p.drawEllipse(QPointF(16, 23.2), 1.6, 1.6);
+        break;
+    }
     }
 }
 

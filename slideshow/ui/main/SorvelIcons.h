@@ -8,7 +8,7 @@ namespace SorvelIcons {
 
 enum class Kind {
     AddImage, AddVideo, AddAudio, Remove, Lyrics, Template, Options, Share, Tools,
-    Folder, Preview, Start, Picture, Film, Music, Logo
+    Folder, Preview, Start, Picture, Film, Music, Logo, Help
 };
 
 QIcon icon(Kind kind);

@@ -48,6 +48,13 @@ TEST(FakeServices, EveryMemberIsWiredAndRecords) {
     fakes.opener.result = false;
     EXPECT_FALSE(s.opener->openFolder(QStringLiteral("/out")));
     EXPECT_EQ(fakes.opener.folders, QStringList({QStringLiteral("/out")}));
+    // Queued answers go first, one a call, then the standing result again.
+    fakes.opener.results = {true, false};
+    EXPECT_TRUE(s.opener->openUrl(QUrl(QStringLiteral("http://127.0.0.1/a"))));
+    EXPECT_FALSE(s.opener->openFolder(QStringLiteral("/b")));
+    fakes.opener.result = true;
+    EXPECT_TRUE(s.opener->openFolder(QStringLiteral("/c")));
+    EXPECT_EQ(fakes.opener.folders, QStringList({"/out", "/b", "/c"}));
 
     EXPECT_TRUE(s.launcher->startDetached(QStringLiteral("corvisk"), {QStringLiteral("-x")}));
     ASSERT_EQ(fakes.launcher.started.size(), 1u);

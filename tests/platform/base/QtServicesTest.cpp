@@ -57,6 +57,7 @@ TEST(QtServices, OpenerSaysWhenNoBrowserCanBeStarted) {
     DesktopUrlOpener opener;
     EXPECT_FALSE(opener.openUrl(QUrl(QStringLiteral("http://127.0.0.1:9/help/index.html"))));
     EXPECT_FALSE(opener.openUrl(QUrl::fromLocalFile(QStringLiteral("/tmp/help/index.html"))));
+    EXPECT_FALSE(opener.openFolder(QStringLiteral("/tmp")));
 }
 
 TEST(QtServices, PowerActionsAskSystemctlAndReportItsAnswer) {
