@@ -8,8 +8,10 @@
 #include "platform/media/UprightPicture.h"
 #include "platform/media/VideoDecoder.h"
 #include "slideshow/project/Language.h"
+#include "slideshow/project/ThumbnailLoader.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
@@ -17,10 +19,6 @@
 #include <cmath>
 
 namespace {
-
-// The picture reader's own limit (256 MB decoded) would refuse pictures that
-// the export can use; this is the same bound the export applies.
-constexpr int PictureAllocationLimitMb = 512;
 
 // "(*.gif *.GIF *.png *.PNG)" from "gif", "png".
 QString patterns(std::initializer_list<const char*> extensions) {
@@ -93,6 +91,64 @@ QImage ReadPictureFile(const QString& FileName, QString* error, QSize scaledTo) 
     QImage image = UprightPicture::read(reader, scaledTo);
     if (image.isNull() && error) *error = reader.errorString();
     return image;
+}
+
+PictureVerdict JudgePicture(const QString& FileName) {
+    PictureVerdict verdict;
+    auto fault = [&](PictureFault f) {
+        verdict.fault = f;
+        verdict.image = QImage();
+        return verdict;
+    };
+    const QFileInfo info(FileName);
+    if (FileName.isEmpty() || !info.isFile()) return fault(PictureFault::Missing);
+    QFile file(FileName);
+    if (!file.open(QIODevice::ReadOnly)) return fault(PictureFault::NoAccess);
+    file.close();
+    if (info.size() == 0) return fault(PictureFault::Empty);
+
+    QImageReader::setAllocationLimit(PictureAllocationLimitMb);
+    QImageReader reader(FileName);
+    reader.setDecideFormatFromContent(true);
+    if (!reader.canRead()) return fault(PictureFault::NotPicture);
+    verdict.size = UprightPicture::size(reader);
+    if (!verdict.size.isValid() || verdict.size.isEmpty()) return fault(PictureFault::Damaged);
+    // Only a JPEG reduces while it decodes; anything else is held whole first.
+    const int64_t reduction = reader.format() == "jpeg" ? 8 : 1;
+    const int64_t bytes = (verdict.size.width() + reduction - 1) / reduction *
+                          ((verdict.size.height() + reduction - 1) / reduction) * 4;
+    if (bytes > int64_t(PictureAllocationLimitMb) << 20) return fault(PictureFault::TooLarge);
+    verdict.image = UprightPicture::read(reader, ThumbnailShrinkSize(verdict.size));
+    if (verdict.image.isNull()) return fault(PictureFault::Damaged);
+    return verdict;
+}
+
+QString PictureFaultText(PictureFault fault) {
+    switch (fault) {
+    case PictureFault::None: return {};
+    case PictureFault::Missing: return LangDialogMediaMissing;
+    case PictureFault::NoAccess: return LangDialogMediaNoAccess;
+    case PictureFault::Empty: return LangDialogMediaEmpty;
+    case PictureFault::NotPicture: return LangDialogPictureNotPicture;
+    case PictureFault::TooLarge: return LangDialogPictureTooLarge;
+    case PictureFault::Damaged: return LangDialogMediaDamaged;
+    }
+    return LangDialogMediaDamaged;
+}
+
+QString MediaFaultText(MediaFault fault) {
+    switch (fault) {
+    case MediaFault::Library: return LangDialogLoadLibErr.trimmed();
+    case MediaFault::Missing: return LangDialogMediaMissing;
+    case MediaFault::NoAccess: return LangDialogMediaNoAccess;
+    case MediaFault::Empty: return LangDialogMediaEmpty;
+    case MediaFault::NotMedia: return LangDialogMediaNotMedia;
+    case MediaFault::Unsupported: return LangDialogMediaUnsupported;
+    case MediaFault::NoStream: return LangDialogNotAudio;
+    case MediaFault::None:
+    case MediaFault::Damaged: break;
+    }
+    return LangDialogMediaDamaged;
 }
 
 bool GetBitmap(QImage& Bitmap, const QString& FileName) {
@@ -168,20 +224,8 @@ int64_t SongLengthHeld(int64_t headerUs, int64_t holdsUs) {
 }
 
 QString SongUnreadableText(const QString& path, MediaFault fault) {
-    QString reason;
-    switch (fault) {
-    case MediaFault::Library: reason = LangDialogLoadLibErr.trimmed(); break;
-    case MediaFault::Missing: reason = LangDialogMediaMissing; break;
-    case MediaFault::NoAccess: reason = LangDialogMediaNoAccess; break;
-    case MediaFault::Empty: reason = LangDialogMediaEmpty; break;
-    case MediaFault::NotMedia: reason = LangDialogMediaNotMedia; break;
-    case MediaFault::Unsupported: reason = LangDialogMediaUnsupported; break;
-    case MediaFault::NoStream: reason = LangDialogNotAudio; break;
-    case MediaFault::None:
-    case MediaFault::Damaged: reason = LangDialogMediaDamaged; break;
-    }
     const QString file = QStringLiteral("\n\n") + QDir::toNativeSeparators(path) + QStringLiteral("\n\n");
-    return DelphiFormat::format(LangDialogSongUnreadable, {file, reason});
+    return DelphiFormat::format(LangDialogSongUnreadable, {file, MediaFaultText(fault)});
 }
 
 QSize ParseSizeText(const QString& text) {
