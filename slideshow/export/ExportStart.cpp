@@ -78,7 +78,7 @@ SourceProblems FindSourceProblems(const MyRecList& pictures, const MyRecList& so
         QString why;
         if (kind == Picture) {
             // Judged as adding judged it: what adding refuses is left out here.
-            why = PictureFaultText(JudgePicture(file).fault);
+            why = PictureFaultText(PictureFaultOf(file));
         } else if (!QFileInfo(file).isFile()) {
             why = MediaFaultText(MediaFault::Missing);
         } else if (kind == Song) {

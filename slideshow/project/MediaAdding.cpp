@@ -13,10 +13,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QImageReader>
 #include <QPainter>
 
 #include <cmath>
+#include <mutex>
+#include <optional>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -93,14 +98,58 @@ QImage ReadPictureFile(const QString& FileName, QString* error, QSize scaledTo) 
     return image;
 }
 
+namespace {
+
+// The verdicts given so far, each for the file as it was then (its size, inode
+// and times to the nanosecond). The export's check asks about every picture
+// again; decoding them all once more would hold up its start by seconds on a
+// long list.
+struct FileState {
+    qint64 size = -1;
+    quint64 inode = 0;
+    qint64 modifiedNs = 0;
+    qint64 changedNs = 0;
+    bool operator==(const FileState&) const = default;
+};
+std::optional<FileState> fileState(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return FileState{qint64(st.st_size), quint64(st.st_ino),
+                     qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+                     qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
+}
+struct KnownVerdict {
+    FileState file;
+    PictureFault fault = PictureFault::None;
+};
+std::mutex knownVerdictsLock;
+QHash<QString, KnownVerdict>& knownVerdicts() {
+    static QHash<QString, KnownVerdict> verdicts;
+    return verdicts;
+}
+constexpr qsizetype MaxKnownVerdicts = 100000;
+
+void remember(const QString& path, const std::optional<FileState>& state, PictureFault fault) {
+    if (!state) return;
+    const std::lock_guard lock(knownVerdictsLock);
+    QHash<QString, KnownVerdict>& verdicts = knownVerdicts();
+    if (verdicts.size() >= MaxKnownVerdicts) verdicts.clear();
+    verdicts.insert(QFileInfo(path).absoluteFilePath(), {*state, fault});
+}
+
+}  // namespace
+
 PictureVerdict JudgePicture(const QString& FileName) {
     PictureVerdict verdict;
+    const QFileInfo info(FileName);
+    // Taken before the file is read: a change while it is read is seen next time.
+    const std::optional<FileState> state = fileState(FileName);
     auto fault = [&](PictureFault f) {
         verdict.fault = f;
         verdict.image = QImage();
+        remember(FileName, state, f);
         return verdict;
     };
-    const QFileInfo info(FileName);
     if (FileName.isEmpty() || !info.isFile()) return fault(PictureFault::Missing);
     QFile file(FileName);
     if (!file.open(QIODevice::ReadOnly)) return fault(PictureFault::NoAccess);
@@ -120,7 +169,17 @@ PictureVerdict JudgePicture(const QString& FileName) {
     if (bytes > int64_t(PictureAllocationLimitMb) << 20) return fault(PictureFault::TooLarge);
     verdict.image = UprightPicture::read(reader, ThumbnailShrinkSize(verdict.size));
     if (verdict.image.isNull()) return fault(PictureFault::Damaged);
+    remember(FileName, state, PictureFault::None);
     return verdict;
+}
+
+PictureFault PictureFaultOf(const QString& FileName) {
+    if (const std::optional<FileState> state = fileState(FileName)) {
+        const std::lock_guard lock(knownVerdictsLock);
+        const auto known = knownVerdicts().constFind(QFileInfo(FileName).absoluteFilePath());
+        if (known != knownVerdicts().cend() && known->file == *state) return known->fault;
+    }
+    return JudgePicture(FileName).fault;
 }
 
 QString PictureFaultText(PictureFault fault) {

@@ -59,6 +59,9 @@ struct PictureVerdict {
 // damaged. A picture the export could not hold decoded (at 32 bits a pixel
 // within the allocation limit, a JPEG at 1/8 at the least) is too large.
 PictureVerdict JudgePicture(const QString& FileName);
+// JudgePicture's fault for FileName, without decoding it again while the file
+// has the size and time it had when it was last judged (when it was added).
+PictureFault PictureFaultOf(const QString& FileName);
 
 // The reason for fault in the interface's language; empty for None.
 QString PictureFaultText(PictureFault fault);

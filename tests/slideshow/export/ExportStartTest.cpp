@@ -425,6 +425,15 @@ TEST_F(ExportStartTest, ThePicturesAddingRefusesAreThoseTheExportNames) {
     ASSERT_EQ(cut.size(), QSize(192, 144));
     EXPECT_GT(qRed(cut.pixel(96, 2)), 150);
     EXPECT_EQ(cut.pixel(96, 143), qRgb(128, 128, 128));
+
+    // A verdict is kept for the file as it was: rewritten, even at the same
+    // size, it is judged again.
+    const QString later = dir.write(QStringLiteral("later.jpg"), broken_files::noisyPhotoJpeg());
+    ASSERT_EQ(PictureFaultOf(later), PictureFault::None);
+    const QByteArray damaged = dir.read(broken_files::damagedJpeg(dir));
+    ASSERT_EQ(damaged.size(), dir.read(later).size());
+    dir.write(QStringLiteral("later.jpg"), damaged);
+    EXPECT_EQ(PictureFaultOf(later), PictureFault::Damaged);
 }
 
 // Files that are gone or will not decode are named before the export, each
