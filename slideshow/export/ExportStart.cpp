@@ -6,6 +6,7 @@
 #include "platform/base/QtServices.h"
 #include "platform/base/Services.h"
 #include "platform/media/AudioDecoder.h"
+#include "platform/media/MediaFault.h"
 #include "slideshow/export/EncoderJob.h"
 #include "slideshow/export/FrameProducer.h"
 #include "slideshow/project/Language.h"
@@ -17,7 +18,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QSet>
 #include <QTemporaryFile>
 
@@ -41,43 +41,7 @@ bool lyricsNeedReset(const MyRecList& songs, const QString& outputWidthText) {
     return false;
 }
 
-// The largest picture decoded whole (formats without scaled decoding), in bytes at 32 bits a pixel.
-constexpr int64_t kMaxWholePictureBytes = int64_t(512) << 20;
-
-// The last bytes of a file, without the padding some writers add.
-QByteArray fileTail(const QString& fileName) {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    const qint64 size = file.size();
-    file.seek(std::max<qint64>(0, size - 64));
-    QByteArray tail = file.readAll();
-    while (!tail.isEmpty() && (tail.back() == '\0' || tail.back() == '\n' || tail.back() == '\r')) tail.chop(1);
-    return tail;
-}
-
-// A JPEG ends with its end-of-image marker and a PNG with its IEND chunk; a
-// file cut short decodes partly grey, or not at all, without a word.
-bool pictureIsComplete(const QString& fileName, const QByteArray& format) {
-    const QByteArray tail = fileTail(fileName);
-    if (format == "jpeg" || format == "jpg") return tail.endsWith(QByteArray("\xFF\xD9", 2));
-    if (format == "png") return tail.size() >= 8 && tail.mid(tail.size() - 8, 4) == "IEND";
-    return true;
-}
-
 }  // namespace
-
-bool PictureDecodes(const QString& fileName) {
-    QImageReader reader(fileName);
-    reader.setAutoTransform(false);
-    if (!reader.canRead()) return false;
-    const QSize size = reader.size();
-    if (!size.isValid() || size.isEmpty()) return false;
-    const QByteArray format = reader.format().toLower();
-    const bool jpeg = format == "jpeg" || format == "jpg";
-    // A JPEG is decoded scaled down to the frame; other formats whole first.
-    if (!jpeg && int64_t(size.width()) * size.height() * 4 > kMaxWholePictureBytes) return false;
-    return pictureIsComplete(fileName, format);
-}
 
 bool SourceProblems::names(const QString& file) const {
     const QString shown = QDir::toNativeSeparators(file);
@@ -95,7 +59,11 @@ bool SourceProblems::shortensSongs(const MyRecList& songs) const {
 }
 
 QStringList SourceProblems::leftOut() const {
-    QStringList files = missing + unreadable;
+    QStringList files;
+    for (const QString& file : missing + unreadable) {
+        const QString why = reasons.value(file);
+        files << (why.isEmpty() ? file : file + QStringLiteral(" : ") + why);
+    }
     for (const QString& lyrics : lyricsTooLarge)
         files << DelphiFormat::format(LangDialogFileTooLarge, {lyrics, MaxTextFileSizeMiB});
     return files;
@@ -109,21 +77,26 @@ SourceProblems FindSourceProblems(const MyRecList& pictures, const MyRecList& so
         if (file.isEmpty() || checked.contains(file)) return;
         checked.insert(file);
         const QString shown = QDir::toNativeSeparators(file);
-        if (!QFileInfo(file).isFile()) {
-            problems.missing << shown;
-        } else if (kind == Picture && !PictureDecodes(file)) {
-            problems.unreadable << shown;
+        QString why;
+        if (kind == Picture) {
+            // Judged as adding judged it: what adding refuses is left out here.
+            why = PictureFaultText(PictureFaultOf(file));
+        } else if (!QFileInfo(file).isFile()) {
+            why = MediaFaultText(MediaFault::Missing);
         } else if (kind == Song) {
             AudioDecoder decoder;
-            if (decoder.openSong(file) == MediaFault::None)
+            if (const MediaFault fault = decoder.openSong(file); fault == MediaFault::None)
                 problems.soundLengths.insert(file, decoder.soundLengthUs());
             else
-                problems.unreadable << shown;
-        } else if (kind == Clip) {
+                why = MediaFaultText(fault);
+        } else {
             const std::unique_ptr<ClipFrameSource> clip = makeVideoClipSource();
-            if (!clip->open(file)) problems.unreadable << shown;
+            if (!clip->open(file)) why = MediaFaultText(MediaFaults::ofOpening(file, 0));
             clip->close();
         }
+        if (why.isEmpty()) return;
+        (QFileInfo(file).isFile() ? problems.unreadable : problems.missing) << shown;
+        problems.reasons.insert(shown, why);
     };
     for (int i = 0; i < pictures.count(); ++i)
         check(pictures.at(i)->ImageFileName, pictures.at(i)->isVideo ? Clip : Picture);

@@ -64,11 +64,13 @@ struct ExportStartServices {
 
 // The files an export would read that are not there (pictures, clips, songs,
 // opening and closing), the pictures, clips and songs that cannot be decoded
-// and the songs' lyrics files too large to read, each named once; and how long
-// each readable song's sound runs.
+// and the songs' lyrics files too large to read, each named once with why;
+// and how long each readable song's sound runs. Pictures are judged by
+// JudgePicture, as adding judges them.
 struct SourceProblems {
     QStringList missing;
     QStringList unreadable;
+    QHash<QString, QString> reasons;  // file as named -> why, in the interface's language
     QStringList lyricsTooLarge;
     QHash<QString, int64_t> soundLengths;  // song file -> microseconds its sound runs
 
@@ -78,7 +80,7 @@ struct SourceProblems {
     // holds when that is shorter (a file cut short keeps its header's length).
     int64_t plannedLength(const TMyRec& song) const;
     bool shortensSongs(const MyRecList& songs) const;
-    // Each file left out, as the question about them names it.
+    // Each file left out, as the question about them names it: with why.
     QStringList leftOut() const;
 };
 SourceProblems FindSourceProblems(const MyRecList& pictures, const MyRecList& songs, const OutputExtras& extras);
@@ -87,10 +89,6 @@ SourceProblems FindSourceProblems(const MyRecList& pictures, const MyRecList& so
 // without lyrics too large to read, at their planned length.
 std::shared_ptr<ReadableItems> LeaveOutUnreadable(const MyRecList& pictures, const MyRecList& songs,
                                                   OutputExtras& extras, const SourceProblems& problems);
-// Whether a picture file decodes: its reader knows the format and the size,
-// the picture fits the allocation limit at the size it is decoded at, and a
-// JPEG or PNG is not cut short.
-bool PictureDecodes(const QString& fileName);
 // What an output folder is to a new video: there and taking new files, not
 // there (nor any folder of that name), or there but refusing them.
 enum class OutputFolderState { TakesFiles, Missing, NotWritable };

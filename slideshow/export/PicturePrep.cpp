@@ -3,6 +3,7 @@
 #include "platform/media/UprightPicture.h"
 #include "slideshow/project/AddedItems.h"
 #include "slideshow/project/Colours.h"
+#include "slideshow/project/MediaAdding.h"
 
 #include <QFileInfo>
 #include <QImageReader>
@@ -15,9 +16,6 @@
 #include <cstdint>
 
 namespace {
-
-// Room for pictures of about 130 megapixels; anything larger is refused as unreadable.
-constexpr int kMaxPictureMegabytes = 512;
 
 int even(std::int64_t x) { return int(x / 2 * 2); }
 
@@ -107,7 +105,7 @@ QImage readPictureFile(const QString& FileName, QString* error, QSize need, bool
     if (!QFileInfo(FileName).isFile()) return fail(QStringLiteral("the file does not exist"));
     // The allocation limit bounds what a hostile file can make us allocate.
     QImageReader reader(FileName);
-    reader.setAllocationLimit(kMaxPictureMegabytes);
+    reader.setAllocationLimit(PictureAllocationLimitMb);
     // Decoded at the size the output needs: JPEG decodes at 1/2, 1/4 or 1/8
     // directly, so huge photographs stay within the allocation limit.
     // Only JPEG reduces while decoding; other readers would decode whole and

@@ -8,19 +8,22 @@
 #include "platform/media/UprightPicture.h"
 #include "platform/media/VideoDecoder.h"
 #include "slideshow/project/Language.h"
+#include "slideshow/project/ThumbnailLoader.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QImageReader>
 #include <QPainter>
 
 #include <cmath>
+#include <mutex>
+#include <optional>
+
+#include <sys/stat.h>
 
 namespace {
-
-// The picture reader's own limit (256 MB decoded) would refuse pictures that
-// the export can use; this is the same bound the export applies.
-constexpr int PictureAllocationLimitMb = 512;
 
 // "(*.gif *.GIF *.png *.PNG)" from "gif", "png".
 QString patterns(std::initializer_list<const char*> extensions) {
@@ -95,6 +98,118 @@ QImage ReadPictureFile(const QString& FileName, QString* error, QSize scaledTo) 
     return image;
 }
 
+namespace {
+
+// The verdicts given so far, each for the file as it was then (its size, inode
+// and times to the nanosecond). The export's check asks about every picture
+// again; decoding them all once more would hold up its start by seconds on a
+// long list.
+struct FileState {
+    qint64 size = -1;
+    quint64 inode = 0;
+    qint64 modifiedNs = 0;
+    qint64 changedNs = 0;
+    bool operator==(const FileState&) const = default;
+};
+std::optional<FileState> fileState(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return FileState{qint64(st.st_size), quint64(st.st_ino),
+                     qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+                     qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
+}
+struct KnownVerdict {
+    FileState file;
+    PictureFault fault = PictureFault::None;
+};
+std::mutex knownVerdictsLock;
+QHash<QString, KnownVerdict>& knownVerdicts() {
+    static QHash<QString, KnownVerdict> verdicts;
+    return verdicts;
+}
+constexpr qsizetype MaxKnownVerdicts = 100000;
+
+void remember(const QString& path, const std::optional<FileState>& state, PictureFault fault) {
+    if (!state) return;
+    const std::lock_guard lock(knownVerdictsLock);
+    QHash<QString, KnownVerdict>& verdicts = knownVerdicts();
+    if (verdicts.size() >= MaxKnownVerdicts) verdicts.clear();
+    verdicts.insert(QFileInfo(path).absoluteFilePath(), {*state, fault});
+}
+
+}  // namespace
+
+PictureVerdict JudgePicture(const QString& FileName) {
+    PictureVerdict verdict;
+    const QFileInfo info(FileName);
+    // Taken before the file is read: a change while it is read is seen next time.
+    const std::optional<FileState> state = fileState(FileName);
+    auto fault = [&](PictureFault f) {
+        verdict.fault = f;
+        verdict.image = QImage();
+        remember(FileName, state, f);
+        return verdict;
+    };
+    if (FileName.isEmpty() || !info.isFile()) return fault(PictureFault::Missing);
+    QFile file(FileName);
+    if (!file.open(QIODevice::ReadOnly)) return fault(PictureFault::NoAccess);
+    file.close();
+    if (info.size() == 0) return fault(PictureFault::Empty);
+
+    QImageReader::setAllocationLimit(PictureAllocationLimitMb);
+    QImageReader reader(FileName);
+    reader.setDecideFormatFromContent(true);
+    if (!reader.canRead()) return fault(PictureFault::NotPicture);
+    verdict.size = UprightPicture::size(reader);
+    if (!verdict.size.isValid() || verdict.size.isEmpty()) return fault(PictureFault::Damaged);
+    // Only a JPEG reduces while it decodes; anything else is held whole first.
+    const int64_t reduction = reader.format() == "jpeg" ? 8 : 1;
+    const int64_t bytes = (verdict.size.width() + reduction - 1) / reduction *
+                          ((verdict.size.height() + reduction - 1) / reduction) * 4;
+    if (bytes > int64_t(PictureAllocationLimitMb) << 20) return fault(PictureFault::TooLarge);
+    verdict.image = UprightPicture::read(reader, ThumbnailShrinkSize(verdict.size));
+    if (verdict.image.isNull()) return fault(PictureFault::Damaged);
+    remember(FileName, state, PictureFault::None);
+    return verdict;
+}
+
+PictureFault PictureFaultOf(const QString& FileName) {
+    if (const std::optional<FileState> state = fileState(FileName)) {
+        const std::lock_guard lock(knownVerdictsLock);
+        const auto known = knownVerdicts().constFind(QFileInfo(FileName).absoluteFilePath());
+        if (known != knownVerdicts().cend() && known->file == *state) return known->fault;
+    }
+    return JudgePicture(FileName).fault;
+}
+
+QString PictureFaultText(PictureFault fault) {
+    switch (fault) {
+    case PictureFault::None: return {};
+    case PictureFault::Missing: return LangDialogMediaMissing;
+    case PictureFault::NoAccess: return LangDialogMediaNoAccess;
+    case PictureFault::Empty: return LangDialogMediaEmpty;
+    case PictureFault::NotPicture: return LangDialogPictureNotPicture;
+    case PictureFault::TooLarge: return LangDialogPictureTooLarge;
+    case PictureFault::Damaged: return LangDialogMediaDamaged;
+    }
+    return LangDialogMediaDamaged;
+}
+
+QString MediaFaultText(MediaFault fault) {
+    switch (fault) {
+    case MediaFault::Library: return LangDialogLoadLibErr.trimmed();
+    case MediaFault::Missing: return LangDialogMediaMissing;
+    case MediaFault::NoAccess: return LangDialogMediaNoAccess;
+    case MediaFault::Empty: return LangDialogMediaEmpty;
+    case MediaFault::NotMedia: return LangDialogMediaNotMedia;
+    case MediaFault::Unsupported: return LangDialogMediaUnsupported;
+    case MediaFault::NoStream: return LangDialogNotAudio;
+    case MediaFault::None:
+    case MediaFault::Damaged: break;
+    }
+    return LangDialogMediaDamaged;
+}
+
 bool GetBitmap(QImage& Bitmap, const QString& FileName) {
     const QImage picture = ReadPictureFile(FileName);
     if (picture.isNull()) return false;
@@ -160,20 +275,8 @@ void GetMediaInfo(const QString& FileName, int64_t& Duration) {
 int64_t SongLengthHeld(int64_t headerUs, int64_t holdsUs) { return holdsUs > 0 ? holdsUs : headerUs; }
 
 QString SongUnreadableText(const QString& path, MediaFault fault) {
-    QString reason;
-    switch (fault) {
-    case MediaFault::Library: reason = LangDialogLoadLibErr.trimmed(); break;
-    case MediaFault::Missing: reason = LangDialogMediaMissing; break;
-    case MediaFault::NoAccess: reason = LangDialogMediaNoAccess; break;
-    case MediaFault::Empty: reason = LangDialogMediaEmpty; break;
-    case MediaFault::NotMedia: reason = LangDialogMediaNotMedia; break;
-    case MediaFault::Unsupported: reason = LangDialogMediaUnsupported; break;
-    case MediaFault::NoStream: reason = LangDialogNotAudio; break;
-    case MediaFault::None:
-    case MediaFault::Damaged: reason = LangDialogMediaDamaged; break;
-    }
     const QString file = QStringLiteral("\n\n") + QDir::toNativeSeparators(path) + QStringLiteral("\n\n");
-    return DelphiFormat::format(LangDialogSongUnreadable, {file, reason});
+    return DelphiFormat::format(LangDialogSongUnreadable, {file, MediaFaultText(fault)});
 }
 
 QSize ParseSizeText(const QString& text) {

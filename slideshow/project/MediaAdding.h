@@ -37,6 +37,37 @@ bool IsImageFile(const QString& FileName);
 // at (cheap for JPEG).
 QImage ReadPictureFile(const QString& FileName, QString* error = nullptr, QSize scaledTo = {});
 
+// The most a decoded picture may take, in MB, wherever pictures are read. The
+// reader's own limit (256 MB) would refuse pictures the export can use.
+constexpr int PictureAllocationLimitMb = 512;
+
+// Why a picture file cannot be used; None when it can.
+enum class PictureFault { None, Missing, NoAccess, Empty, NotPicture, TooLarge, Damaged };
+
+// What JudgePicture found: the fault, and without one the picture decoded
+// upright at thumbnail size (its longer side at most 192) and its upright size.
+struct PictureVerdict {
+    PictureFault fault = PictureFault::None;
+    QImage image;
+    QSize size;
+};
+
+// The one rule by which adding and the export's check judge a picture: it is
+// usable when it decodes, read as the thumbnail reads it. A decoder that fills
+// in what a file lacks (a JPEG cut short shows grey below) gives a picture,
+// which is used as it shows; one that stops gives none, and the file is
+// damaged. A picture the export could not hold decoded (at 32 bits a pixel
+// within the allocation limit, a JPEG at 1/8 at the least) is too large.
+PictureVerdict JudgePicture(const QString& FileName);
+// JudgePicture's fault for FileName, without decoding it again while the file
+// has the size and time it had when it was last judged (when it was added).
+PictureFault PictureFaultOf(const QString& FileName);
+
+// The reason for fault in the interface's language; empty for None.
+QString PictureFaultText(PictureFault fault);
+// Why a media file cannot be used, in the interface's language.
+QString MediaFaultText(MediaFault fault);
+
 // Makes Bitmap the picture of FileName at the picture's own size, keeping
 // Bitmap's pixel format (RGB32 when Bitmap is null). False, and Bitmap left
 // as it was, when the file cannot be read.

@@ -1,12 +1,11 @@
 #include "slideshow/project/ThumbnailLoader.h"
 
 #include "platform/media/MediaProbe.h"
-#include "platform/media/UprightPicture.h"
 #include "platform/media/VideoDecoder.h"
+#include "slideshow/project/MediaAdding.h"
 
 #include <QFileInfo>
 #include <QFont>
-#include <QImageReader>
 #include <QMetaObject>
 #include <QPainter>
 #include <QRunnable>
@@ -29,15 +28,6 @@ namespace {
 
 constexpr int MinSlots = 4;
 constexpr int MaxChunk = 4;
-
-void allowLargePictures() {
-    // Set once: the limit is global to the reader, and workers read at once.
-    static const bool done = [] {
-        QImageReader::setAllocationLimit(512);
-        return true;
-    }();
-    (void)done;
-}
 
 QString sizeText(QSize size) { return QStringLiteral("%1*%2").arg(size.width()).arg(size.height()); }
 
@@ -93,19 +83,15 @@ QImage ThumbnailSquare(const QImage& picture, const QString& clipDuration) {
 }
 
 ThumbnailResult MakePictureThumbnail(const QString& file) {
-    allowLargePictures();
+    // Judged as the export's check judges it, from the same decode.
     ThumbnailResult result;
-    QImageReader reader(file);
-    reader.setDecideFormatFromContent(true);
-    const QSize upright = UprightPicture::size(reader);
-    const QImage picture =
-        UprightPicture::read(reader, upright.isValid() && !upright.isEmpty() ? ThumbnailShrinkSize(upright) : QSize());
-    if (picture.isNull()) {
+    const PictureVerdict verdict = JudgePicture(file);
+    if (verdict.fault != PictureFault::None) {
         result.ok = false;
         return result;
     }
-    result.sizeText = sizeText(upright.isValid() && !upright.isEmpty() ? upright : picture.size());
-    result.picture = ThumbnailSquare(picture);
+    result.sizeText = sizeText(verdict.size);
+    result.picture = ThumbnailSquare(verdict.image);
     return result;
 }
 

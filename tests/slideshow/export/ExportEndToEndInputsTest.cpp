@@ -32,13 +32,13 @@ TEST_F(ExportEndToEnd, UnreadableItemsAreLeftOutAsIfNeverListed) {
     }
     const QString song = writeTone(dir, QStringLiteral("song.wav"), 440, 3.0);
     const QString gone = dir.file(QStringLiteral("gone.png"));
-    const QString cut = broken_files::truncatedJpeg(dir);
+    const QString damaged = broken_files::damagedJpeg(dir);
     const QString huge = broken_files::hugePng(dir);
     const QString text = dir.write(QStringLiteral("notes.jpg"), QByteArray("not a picture\n"));
     const QString goneClip = dir.file(QStringLiteral("gone.avi"));
     const QString goneSong = dir.file(QStringLiteral("gone.wav"));
     const QString goneOpening = dir.file(QStringLiteral("opening.png"));
-    const QStringList unreadable = {gone, cut, huge, text, goneClip, goneSong, goneOpening};
+    const QStringList unreadable = {gone, damaged, huge, text, goneClip, goneSong, goneOpening};
 
     struct Case {
         const char* what;
@@ -50,7 +50,7 @@ TEST_F(ExportEndToEnd, UnreadableItemsAreLeftOutAsIfNeverListed) {
     };
     const Case cases[] = {
         {"a deleted picture in the middle", {red, gone, blue}, {}, 1, {}, false},
-        {"a truncated JPEG", {red, cut, blue}, {}, 1, {}, false},
+        {"a JPEG damaged in the middle", {red, damaged, blue}, {}, 1, {}, false},
         {"a 30000x30000 PNG", {red, huge, blue}, {}, 1, {}, false},
         {"a text file named .jpg", {red, text, blue}, {}, 1, {}, false},
         {"a deleted clip", {red, goneClip, blue}, {}, 1, {}, false},
@@ -129,6 +129,31 @@ TEST_F(ExportEndToEnd, UnreadableItemsAreLeftOutAsIfNeverListed) {
         EXPECT_EQ(differing, 0);
         EXPECT_EQ(black, 0);
     }
+}
+
+// A JPEG cut short, which adding takes with grey below where its data ends,
+// is exported as it shows, without a question: its frames hold its upper part
+// and the same grey below.
+TEST_F(ExportEndToEnd, AJpegCutShortIsExportedAsItShows) {
+    const QString cut = broken_files::jpegCutAt50K(dir);
+    const ThumbnailResult thumb = MakePictureThumbnail(cut);
+    ASSERT_TRUE(thumb.ok);
+    EXPECT_EQ(thumb.sizeText, QStringLiteral("640*480"));
+    addPicture(cut, kSecond, 0, 119);
+    prompts.shown.clear();
+    const encoder::TerminateInfo end = exportWith(kRawAviProfile, 1, QStringLiteral("cut.avi"));
+    ASSERT_TRUE(end.finished) << end.message << " / " << end.detail << "\n" << log.join('\n').toStdString();
+    EXPECT_TRUE(prompts.shown.empty()) << prompts.shown[0].text.toStdString();
+    QImage middle;
+    const ReadBack r = readBack(output, [&](int64_t index, const QImage& img) {
+        if (index == 12) middle = img;
+    });
+    ASSERT_TRUE(r.opened);
+    ASSERT_FALSE(middle.isNull());
+    // The photo's reddish noise at the top, the decoder's grey at the foot.
+    EXPECT_GT(qRed(middle.pixel(160, 4)), 150);
+    EXPECT_LT(qGreen(middle.pixel(160, 4)), 110);
+    EXPECT_LE(testing_support::channelDistance(middle.pixel(160, 235), qRgb(128, 128, 128)), 6);
 }
 
 namespace {

@@ -6,7 +6,9 @@
 #include "slideshow/export/EncoderJob.h"
 #include "slideshow/project/Language.h"
 #include "slideshow/project/ListStatus.h"
+#include "slideshow/project/MediaAdding.h"
 #include "slideshow/project/Settings.h"
+#include "slideshow/project/ThumbnailLoader.h"
 #include "tests/slideshow/export/BrokenFiles.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/FullDisk.h"
@@ -398,41 +400,81 @@ TEST_F(ExportStartTest, SizeChecksAskBeforeGoingOn) {
 }
 
 
-// Files that are gone or will not decode are named before the export, and the
-// user decides; an output folder that takes no files stops it before anything runs.
+// Adding and the export's check judge a picture by one rule: the export names
+// exactly the pictures that adding refuses, each with the same reason, and
+// keeps those that adding keeps (a JPEG cut short shows grey below and is used).
+TEST_F(ExportStartTest, ThePicturesAddingRefusesAreThoseTheExportNames) {
+    for (const broken_files::PictureCase& c : broken_files::pictureCases(dir)) {
+        SCOPED_TRACE(c.name);
+        const PictureVerdict verdict = JudgePicture(c.file);
+        EXPECT_EQ(verdict.fault, c.fault);
+        EXPECT_EQ(MakePictureThumbnail(c.file).ok, c.fault == PictureFault::None);
+        EXPECT_EQ(verdict.image.isNull(), c.fault != PictureFault::None);
+
+        pictures.clear();
+        addPicture(2 * S, S)->ImageFileName = c.file;
+        const SourceProblems problems = FindSourceProblems(pictures, songs, state.Extras);
+        const QString shown = QDir::toNativeSeparators(c.file);
+        EXPECT_EQ(problems.names(c.file), c.fault != PictureFault::None);
+        EXPECT_EQ(problems.leftOut(), c.fault == PictureFault::None
+                                          ? QStringList()
+                                          : QStringList{shown + QStringLiteral(" : ") + PictureFaultText(c.fault)});
+    }
+    // What the check says of a file that is gone, and that a cut-short JPEG shows its top.
+    EXPECT_EQ(JudgePicture(dir.file(QStringLiteral("gone.jpg"))).fault, PictureFault::Missing);
+    const QImage cut = JudgePicture(broken_files::jpegCutAt50K(dir)).image;
+    ASSERT_EQ(cut.size(), QSize(192, 144));
+    EXPECT_GT(qRed(cut.pixel(96, 2)), 150);
+    EXPECT_EQ(cut.pixel(96, 143), qRgb(128, 128, 128));
+
+    // A verdict is kept for the file as it was: rewritten, even at the same
+    // size, it is judged again.
+    const QString later = dir.write(QStringLiteral("later.jpg"), broken_files::noisyPhotoJpeg());
+    ASSERT_EQ(PictureFaultOf(later), PictureFault::None);
+    const QByteArray damaged = dir.read(broken_files::damagedJpeg(dir));
+    ASSERT_EQ(damaged.size(), dir.read(later).size());
+    dir.write(QStringLiteral("later.jpg"), damaged);
+    EXPECT_EQ(PictureFaultOf(later), PictureFault::Damaged);
+}
+
+// Files that are gone or will not decode are named before the export, each
+// with why, and the user decides; an output folder that takes no files stops
+// it before anything runs.
 TEST_F(ExportStartTest, MissingOrUnreadableSourcesAreNamedBeforeTheExport) {
     testing_support::mayMount();  // while this process has one thread
     QImage good(32, 24, QImage::Format_RGB32);
     good.fill(Qt::red);
     const QString goodPath = dir.file(QStringLiteral("good.png"));
     ASSERT_TRUE(good.save(goodPath));
-    const QString cut = broken_files::truncatedJpeg(dir);
+    const QString cut = broken_files::jpegCutAt50K(dir);
+    const QString damaged = broken_files::damagedJpeg(dir);
     const QString garbage = dir.write(QStringLiteral("noise.png"), QByteArray("no picture at all"));
-    QFile pngFile(goodPath);
-    ASSERT_TRUE(pngFile.open(QIODevice::ReadOnly));
-    const QByteArray png = pngFile.readAll();
-    const QString cutPng = dir.write(QStringLiteral("cut.png"), png.left(png.size() - 20));
     const QString huge = broken_files::hugePng(dir);
     const QString gone = dir.file(QStringLiteral("gone.jpg"));
     const QString goneClip = dir.file(QStringLiteral("gone.mp4"));
     const QString noClip = dir.write(QStringLiteral("noise.mp4"), QByteArray(4096, 'x'));
+    const QString noSong = dir.write(QStringLiteral("notes.mp3"), QByteArray("not a song\n"));
+    const QString goneSong = dir.file(QStringLiteral("gone.mp3"));
 
     auto fill = [&] {
         pictures.clear();
         songs.clear();
-        for (const QString& file : {goodPath, cut, garbage, cutPng, huge, gone}) addPicture(2 * S, S)->ImageFileName = file;
+        for (const QString& file : {goodPath, cut, damaged, garbage, huge, gone}) addPicture(2 * S, S)->ImageFileName = file;
         addClip(2 * S, 25)->ImageFileName = goneClip;
         addClip(2 * S, 25)->ImageFileName = noClip;
-        addSong(60 * S)->ImageFileName = dir.file(QStringLiteral("gone.mp3"));
+        addSong(60 * S)->ImageFileName = goneSong;
+        addSong(60 * S)->ImageFileName = noSong;
     };
     fill();
     const SourceProblems problems = FindSourceProblems(pictures, songs, state.Extras);
-    EXPECT_EQ(problems.missing, (QStringList{QDir::toNativeSeparators(gone), QDir::toNativeSeparators(goneClip),
-                                              QDir::toNativeSeparators(dir.file(QStringLiteral("gone.mp3")))}));
-    EXPECT_EQ(problems.unreadable, (QStringList{QDir::toNativeSeparators(cut), QDir::toNativeSeparators(garbage),
-                                                 QDir::toNativeSeparators(cutPng), QDir::toNativeSeparators(huge),
-                                                 QDir::toNativeSeparators(noClip)}));
-    EXPECT_TRUE(PictureDecodes(goodPath));
+    auto line = [](const QString& file, const QString& why) { return QDir::toNativeSeparators(file) + QStringLiteral(" : ") + why; };
+    const QStringList named = {
+        line(gone, LangDialogMediaMissing),        line(goneClip, LangDialogMediaMissing),
+        line(goneSong, LangDialogMediaMissing),    line(damaged, LangDialogMediaDamaged),
+        line(garbage, LangDialogPictureNotPicture), line(huge, LangDialogPictureTooLarge),
+        line(noClip, LangDialogMediaNotMedia),     line(noSong, LangDialogMediaNotMedia),
+    };
+    EXPECT_EQ(problems.leftOut(), named);
 
     struct Case {
         const char* name;
@@ -450,9 +492,9 @@ TEST_F(ExportStartTest, MissingOrUnreadableSourcesAreNamedBeforeTheExport) {
         fakes.prompts.queue(c.answer);
         EXPECT_EQ(command().menuStartConverterClick(state).outcome, c.outcome);
         ASSERT_EQ(fakes.prompts.shown.size(), 1u);
-        const QString& text = fakes.prompts.shown[0].text;
-        for (const QString& file : problems.missing + problems.unreadable) EXPECT_TRUE(text.contains(file)) << file.toStdString();
-        EXPECT_FALSE(text.contains(QDir::toNativeSeparators(goodPath)));
+        EXPECT_EQ(fakes.prompts.shown[0].text,
+                  DelphiFormat::format(LangDialogSourcesMissing,
+                                       {QStringLiteral("\n\n") + named.join(QLatin1Char('\n')) + QStringLiteral("\n\n")}));
         EXPECT_EQ(fakes.prompts.shown[0].buttons, Prompts::Buttons::YesNo);
     }
 
