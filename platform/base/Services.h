@@ -26,9 +26,15 @@ public:
         (void)owner;
         return show(text, icon, buttons);
     }
-    // Closes the boxes that are waiting for an answer now, as their escape
-    // button does (No, Cancel, or OK): what they asked has been settled
-    // meanwhile.
+    // A question that something else may settle while it waits (the job it
+    // asks about ends): shown as showOver shows it, and closed by dismissOpen.
+    virtual Answer showDismissible(QObject* owner, const QString& text, Icon icon, Buttons buttons) {
+        return showOver(owner, text, icon, buttons);
+    }
+    // Closes the questions asked with showDismissible that wait for an answer
+    // now, as their escape button does (No, Cancel, or OK): what they asked
+    // has been settled meanwhile. Every other box stays: a message, such as
+    // one telling why the job ended, is read to its end.
     virtual void dismissOpen() {}
 
     void warn(const QString& text) { show(text, Icon::Warning, Buttons::Ok); }

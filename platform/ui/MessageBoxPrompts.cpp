@@ -41,6 +41,20 @@ std::unique_ptr<QMessageBox> MessageBoxPrompts::build(const QString& text, Icon 
     return box;
 }
 
+namespace {
+
+// What a box closed without a button answers.
+Prompts::Answer escapeAnswer(Prompts::Buttons buttons) {
+    switch (buttons) {
+    case Prompts::Buttons::Ok: return Prompts::Answer::Ok;
+    case Prompts::Buttons::YesNo: return Prompts::Answer::No;
+    case Prompts::Buttons::YesNoCancel: return Prompts::Answer::Cancel;
+    }
+    return Prompts::Answer::Cancel;
+}
+
+}  // namespace
+
 Prompts::Answer MessageBoxPrompts::answerOf(const QMessageBox& box, Buttons buttons) {
     switch (box.standardButton(box.clickedButton())) {
     case QMessageBox::Ok: return Answer::Ok;
@@ -49,31 +63,44 @@ Prompts::Answer MessageBoxPrompts::answerOf(const QMessageBox& box, Buttons butt
     case QMessageBox::Cancel: return Answer::Cancel;
     default: break;
     }
-    switch (buttons) {
-    case Buttons::Ok: return Answer::Ok;
-    case Buttons::YesNo: return Answer::No;
-    case Buttons::YesNoCancel: return Answer::Cancel;
-    }
-    return Answer::Cancel;
+    return escapeAnswer(buttons);
 }
 
 Prompts::Answer MessageBoxPrompts::show(const QString& text, Icon icon, Buttons buttons) {
-    return showOver(nullptr, text, icon, buttons);
+    return run(nullptr, text, icon, buttons, false);
 }
 
 Prompts::Answer MessageBoxPrompts::showOver(QObject* owner, const QString& text, Icon icon, Buttons buttons) {
+    return run(owner, text, icon, buttons, false);
+}
+
+Prompts::Answer MessageBoxPrompts::showDismissible(QObject* owner, const QString& text, Icon icon,
+                                                   Buttons buttons) {
+    return run(owner, text, icon, buttons, true);
+}
+
+Prompts::Answer MessageBoxPrompts::run(QObject* owner, const QString& text, Icon icon, Buttons buttons,
+                                       bool dismissible) {
     // A box belongs to the window it was asked from: the window manager keeps
     // it with that window and gives that window the focus back afterwards,
     // rather than raising another over it.
     QWidget* over = qobject_cast<QWidget*>(owner);
-    auto box = build(text, icon, buttons, over ? over->window() : parent_.data());
-    open_.append(box.get());
+    std::unique_ptr<QMessageBox> box = build(text, icon, buttons, over ? over->window() : parent_.data());
+    const QPointer<QMessageBox> alive(box.get());
+    open_.append({alive, dismissible});
     box->exec();
-    open_.removeAll(box.get());
+    open_.removeIf([&](const OpenBox& o) { return o.box == alive || o.box.isNull(); });
+    if (!alive) {
+        // Its window was destroyed under it, and the box with it as its child.
+        // The windows wait for their boxes; this only keeps a stray one from
+        // being freed twice.
+        (void)box.release();
+        return escapeAnswer(buttons);
+    }
     return answerOf(*box, buttons);
 }
 
 void MessageBoxPrompts::dismissOpen() {
-    for (const QPointer<QMessageBox>& box : QList<QPointer<QMessageBox>>(open_))
-        if (box) box->reject();
+    for (const OpenBox& o : QList<OpenBox>(open_))
+        if (o.dismissible && o.box) o.box->reject();
 }

@@ -18,6 +18,7 @@ public:
 
     Answer show(const QString& text, Icon icon, Buttons buttons) override;
     Answer showOver(QObject* owner, const QString& text, Icon icon, Buttons buttons) override;
+    Answer showDismissible(QObject* owner, const QString& text, Icon icon, Buttons buttons) override;
     void dismissOpen() override;
 
     // The box as show() presents it, not yet shown.
@@ -27,6 +28,12 @@ public:
     static Answer answerOf(const QMessageBox& box, Buttons buttons);
 
 private:
+    Answer run(QObject* owner, const QString& text, Icon icon, Buttons buttons, bool dismissible);
+
+    struct OpenBox {
+        QPointer<QMessageBox> box;
+        bool dismissible = false;
+    };
     QPointer<QWidget> parent_;
-    QList<QPointer<QMessageBox>> open_;  // the boxes whose exec() runs, innermost last
+    QList<OpenBox> open_;  // the boxes whose exec() runs, innermost last
 };

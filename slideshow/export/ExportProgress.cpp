@@ -215,16 +215,27 @@ void ExportProgress::FFEncoderTerminate(const encoder::TerminateInfo& info) {
 bool ExportProgress::askStop(QObject* owner) {
     if (!running_) return false;
     ++questionDepth_;
-    const bool yes = prompts_.showOver(owner, LangDialogStopCurConver, Prompts::Icon::Confirmation,
-                                       Prompts::Buttons::YesNo) == Prompts::Answer::Yes;
+    // The end of the job settles it: that closes this question, and no other box.
+    const bool yes = prompts_.showDismissible(owner, LangDialogStopCurConver, Prompts::Icon::Confirmation,
+                                              Prompts::Buttons::YesNo) == Prompts::Answer::Yes;
     --questionDepth_;
     // The job may have ended while the question was open; then it was closed unanswered.
     const bool stillRunning = running_;
-    if (questionDepth_ == 0 && afterDoneWaiting_) {
+    if (questionDepth_ == 0 && holds_ == 0 && afterDoneWaiting_) {
         afterDoneWaiting_ = false;
         TimerAfterDoneTimer();
     }
     return yes && stillRunning;
+}
+
+void ExportProgress::holdAfterDone() { ++holds_; }
+
+void ExportProgress::releaseAfterDone() {
+    if (holds_ > 0) --holds_;
+    if (holds_ > 0 || questionDepth_ > 0 || !afterDoneWaiting_) return;
+    afterDoneWaiting_ = false;
+    // From the event loop, once the window that held it has finished its handler.
+    defer([this] { TimerAfterDoneTimer(); });
 }
 
 bool ExportProgress::askStopForClose(QObject* owner) {
@@ -310,8 +321,9 @@ bool ExportProgress::isPaused() const { return running_ && encoder_ && encoder_-
 
 void ExportProgress::TimerAfterDoneTimer() {
     if (!afterDonePending_) return;
-    // Not while the stop question waits for an answer: it runs when the question closes.
-    if (questionDepth_ > 0) {
+    // Not while the stop question, or a box of the progress window, waits for
+    // an answer: it runs when that closes.
+    if (questionDepth_ > 0 || holds_ > 0) {
         afterDoneWaiting_ = true;
         return;
     }

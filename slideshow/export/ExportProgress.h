@@ -128,6 +128,11 @@ public:
     // resumes a job this paused when the close does not happen.
     bool askStopForClose(QObject* owner);
     void closeCalledOff();
+    // The progress window stays while one of its handlers waits in a box, and
+    // the after-done step (the finished box, exit, power) waits for it to go:
+    // the window holds the step from the handler's start to its end.
+    void holdAfterDone();
+    void releaseAfterDone();
     void menuPauseClick();
     void menuResumeClick();
     // The progress window's pause button: pauses or resumes; true when paused now.
@@ -215,6 +220,7 @@ private:
     bool failed_ = false;
     bool afterDonePending_ = false;
     int questionDepth_ = 0;         // the stop question is open
+    int holds_ = 0;                 // holdAfterDone calls not yet released
     bool afterDoneWaiting_ = false;  // the after-done step waits for the question to close
     bool pausedForClose_ = false;    // askStopForClose paused the encoder
     ExportOutcome outcome_ = ExportOutcome::Stopped;

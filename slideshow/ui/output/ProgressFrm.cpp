@@ -265,23 +265,28 @@ void TPregressFrm::btnOKClick() {
 
 void TPregressFrm::ImageADClick() {
     // Over this window: the main window is disabled while the export runs.
+    // The box that says no browser opened may still be up when the job ends.
     if (advertisementPage_.isValid())
-        ShellIntegration::openPage(advertisementPage_, opener_, &progress_.prompts(), LangDialogNoBrowser, this);
+        guarded([this] {
+            ShellIntegration::openPage(advertisementPage_, opener_, &progress_.prompts(), LangDialogNoBrowser, this);
+        });
 }
 
 bool TPregressFrm::FormCloseQuery() {
     if (!UseCloseWindow) return true;
     // A confirmed stop does not close the window at once: the end of the job does.
     ++busy_;
+    progress_.holdAfterDone();
     progress_.StopConverter(this);
     --busy_;
-    if (busy_ == 0 && closePending_) {
-        // The job ended while the question was open: this close goes ahead.
+    // The job ended while the question was open: this close goes ahead.
+    const bool endedMeanwhile = busy_ == 0 && closePending_;
+    if (endedMeanwhile) {
         closePending_ = false;
         deleteLater();
-        return true;
     }
-    return false;
+    progress_.releaseAfterDone();
+    return endedMeanwhile;
 }
 
 void TPregressFrm::closeEvent(QCloseEvent* event) {
@@ -315,6 +320,7 @@ void TPregressFrm::closeByTermination() {
 
 void TPregressFrm::guarded(const std::function<void()>& call) {
     ++busy_;
+    progress_.holdAfterDone();
     call();
     --busy_;
     if (busy_ == 0 && closePending_) {
@@ -322,6 +328,7 @@ void TPregressFrm::guarded(const std::function<void()>& call) {
         close();
         deleteLater();
     }
+    progress_.releaseAfterDone();
 }
 
 void TPregressFrm::changeEvent(QEvent* event) {

@@ -93,7 +93,9 @@ private:
     void btnPauseClick();
     void btnOKClick();
     void ImageADClick();
-    // Runs call with this window's deletion held back until it returns.
+    // Runs call with this window's closing and deletion, and the run's
+    // after-done step, held back until it returns: every handler that may
+    // wait in a box goes through it, since the job can end meanwhile.
     void guarded(const std::function<void()>& call);
     void releaseMainWindow();
     void anchorPreviewPage();

@@ -143,47 +143,75 @@ TEST(MessageBoxPrompts, ShowOverPutsTheBoxOverTheWindowItWasAskedFrom) {
     EXPECT_EQ(parent, &main);
 }
 
-// dismissOpen closes every box that waits for its answer, one opened while
-// another waits too, and each gives its escape answer; a box shown later is
-// answered by its own click.
-TEST(MessageBoxPrompts, DismissOpenClosesTheWaitingBoxesWithTheirEscapeAnswers) {
+// dismissOpen closes the questions asked with showDismissible that wait for
+// their answer, each with its escape answer, one opened while another waits
+// too; every other box stays open until it is answered, and a box shown later
+// is answered by its own click.
+TEST(MessageBoxPrompts, DismissOpenClosesOnlyTheWaitingDismissibleQuestions) {
     QWidget main;
     MessageBoxPrompts prompts(&main);
     struct Case {
         const char* name;
         Buttons outer, inner;
+        bool outerDismissible, innerDismissible;
+        QStringList stayed;  // the boxes still open after dismissOpen, clicked then (Yes, or OK)
         Answer outerAnswer, innerAnswer;
     };
     const Case cases[] = {
-        {"Yes/No/Cancel, then Yes/No", Buttons::YesNoCancel, Buttons::YesNo, Answer::Cancel, Answer::No},
-        {"Yes/No, then OK", Buttons::YesNo, Buttons::Ok, Answer::No, Answer::Ok},
+        {"two questions", Buttons::YesNoCancel, Buttons::YesNo, true, true, {}, Answer::Cancel, Answer::No},
+        {"a question, then a message", Buttons::YesNo, Buttons::Ok, true, false, {"inner"}, Answer::No, Answer::Ok},
+        {"a message, then a question", Buttons::Ok, Buttons::YesNo, false, true, {"outer"}, Answer::Ok, Answer::No},
+        {"two plain boxes", Buttons::YesNo, Buttons::YesNo, false, false, {"outer", "inner"}, Answer::Yes,
+         Answer::Yes},
+    };
+    const auto ask = [&](bool dismissible, QObject* owner, const char* text, Buttons buttons) {
+        const QString t = QString::fromLatin1(text);
+        const Icon icon = buttons == Buttons::Ok ? Icon::Error : Icon::Confirmation;
+        return dismissible ? prompts.showDismissible(owner, t, icon, buttons) : prompts.showOver(owner, t, icon, buttons);
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Answer inner = Answer::Yes;
+        Answer inner = Answer::Cancel;
+        QStringList stayed;
         int shown = 0;
         OnEachBox onBox([&](QMessageBox& box) {
             if (++shown == 1) {
-                // A second question comes up while the first waits.
-                inner = prompts.showOver(&box, QStringLiteral("inner"), Icon::Warning, c.inner);
+                // A second box comes up while the first waits.
+                inner = ask(c.innerDismissible, &box, "inner", c.inner);
                 return;
             }
             prompts.dismissOpen();
-            // Boxes still up would wait for ever: answer them, wrongly.
             for (const QPointer<QMessageBox>& up : QList<QPointer<QMessageBox>>(onBox.boxes))
                 if (up && up->isVisible()) {
-                    ADD_FAILURE() << "still open: " << up->text().toStdString();
+                    stayed << up->text();
                     up->button(up->standardButtons().testFlag(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok)
                         ->click();
                 }
         });
-        const Answer outer = prompts.show(QStringLiteral("outer"), Icon::Confirmation, c.outer);
+        const Answer outer = ask(c.outerDismissible, nullptr, "outer", c.outer);
         EXPECT_EQ(shown, 2);
+        EXPECT_EQ(stayed, c.stayed);
         EXPECT_EQ(outer, c.outerAnswer);
         EXPECT_EQ(inner, c.innerAnswer);
     }
-    // Nothing waits: nothing happens, and the next box is not closed by it.
+    // Nothing waits: nothing happens, and the next question is not closed by it.
     prompts.dismissOpen();
     OnEachBox answer([&](QMessageBox& box) { box.button(QMessageBox::Yes)->click(); });
-    EXPECT_EQ(prompts.show(QStringLiteral("again?"), Icon::Confirmation, Buttons::YesNo), Answer::Yes);
+    EXPECT_EQ(prompts.showDismissible(nullptr, QStringLiteral("again?"), Icon::Confirmation, Buttons::YesNo),
+              Answer::Yes);
+}
+
+// A window destroyed while a box waits over it takes the box with it: the
+// call returns the escape answer and reads nothing of the freed box.
+TEST(MessageBoxPrompts, AWindowDestroyedUnderItsBoxEndsItWithTheEscapeAnswer) {
+    MessageBoxPrompts prompts;
+    auto* window = new QWidget;
+    auto* button = new QPushButton(window);
+    OnEachBox destroy([&](QMessageBox& box) {
+        ASSERT_EQ(box.parentWidget(), window);
+        delete window;
+    });
+    EXPECT_EQ(prompts.showOver(button, QStringLiteral("Go on?"), Icon::Confirmation, Buttons::YesNo), Answer::No);
+    ASSERT_EQ(destroy.boxes.size(), 1);
+    EXPECT_TRUE(destroy.boxes[0].isNull());
 }

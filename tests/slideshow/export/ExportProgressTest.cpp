@@ -516,6 +516,46 @@ TEST_F(ExportProgressTest, AJobThatEndsWhileTheStopQuestionIsOpenClosesItAndAfte
     }
 }
 
+// The output disk fills while the stop question is open: the failure box
+// comes up over it, and the end of the job closes the question alone. The
+// failure stays until it is read; the after-done step follows both, once.
+TEST_F(ExportProgressTest, AFailureUnderTheStopQuestionClosesOnlyTheQuestion) {
+    const struct {
+        const char* name;
+        std::function<bool()> ask;
+    } cases[] = {
+        {"stop command", [this] { return progress->StopConverter(); }},
+        {"closing", [this] { return progress->askStop(nullptr); }},
+    };
+    encoder::TerminateInfo full = taskError("Could not write to '/videos/out/show.mp4': File too large");
+    full.outputFailure = int(encoder::OutputFailure::DiskFull);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        begin(AfterDoneOpenFolder);
+        fakes.opener.folders.clear();
+        prompts.shown.clear();
+        prompts.dismissedTexts.clear();
+        encoder.calls.clear();
+        prompts.whileOpen = [&] {  // the stop question is open
+            prompts.whileOpen = [&] {  // and the failure box over it
+                progress->FFEncoderTerminate(jobEnd(false));
+                runDeferred();
+                EXPECT_TRUE(fakes.opener.folders.isEmpty());
+            };
+            progress->FFEncoderTerminate(full);
+        };
+        prompts.queue(Answer::Yes);
+        EXPECT_FALSE(c.ask());
+        EXPECT_EQ(prompts.dismissedTexts, QStringList{LangDialogStopCurConver});
+        EXPECT_EQ(prompts.texts(), (QStringList{LangDialogStopCurConver, LangDialogOutputDiskFull}));
+        EXPECT_FALSE(encoder.calls.contains(QStringLiteral("stop")));
+        EXPECT_EQ(progress->outcome(), ExportOutcome::Failed);
+        EXPECT_EQ(statuses.last(), LangDialogError);
+        EXPECT_EQ(fakes.opener.folders, QStringList{QStringLiteral("/videos/out")});
+        prompts.answers.clear();
+    }
+}
+
 TEST(DoPowerActionTest, OldActionNumbersBecomeRequestsAndRefusalsAreShown) {
     using PA = PowerActions::Action;
     struct Case {

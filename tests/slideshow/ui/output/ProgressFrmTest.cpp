@@ -57,6 +57,15 @@ protected:
         for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
     }
     static void deleteLaterNow() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+    static void clickAdvertisement(TPregressFrm* w) {
+        const QPointF at(5, 5);
+        QMouseEvent press(QEvent::MouseButtonPress, at, w->ImageAD->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, w->ImageAD->mapToGlobal(at), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(w->ImageAD, &press);
+        QCoreApplication::sendEvent(w->ImageAD, &release);
+    }
 
     testing_support::TempDir dir;
     testing_support::FakeServiceSet fakes;
@@ -186,15 +195,7 @@ TEST_F(ProgressFrmTest, AdvertisementGroupAndPicture) {
 // with the address, over this window (the main window is disabled meanwhile).
 TEST_F(ProgressFrmTest, ClickOnTheAdvertisementOpensItsPage) {
     TPregressFrm* w = make();
-    const auto click = [&] {
-        const QPointF at(5, 5);
-        QMouseEvent press(QEvent::MouseButtonPress, at, w->ImageAD->mapToGlobal(at), Qt::LeftButton,
-                          Qt::LeftButton, Qt::NoModifier);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, w->ImageAD->mapToGlobal(at), Qt::LeftButton,
-                            Qt::NoButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(w->ImageAD, &press);
-        QCoreApplication::sendEvent(w->ImageAD, &release);
-    };
+    const auto click = [&] { clickAdvertisement(w); };
     click();
     EXPECT_EQ(fakes.opener.urls, QList<QUrl>{setup.advertisementPage});
     EXPECT_TRUE(prompts.shown.empty());
@@ -300,6 +301,45 @@ TEST_F(ProgressFrmTest, AJobEndingWhileTheStopQuestionIsOpenClosesTheWindowAfter
     deleteLaterNow();
     EXPECT_TRUE(window.isNull());
     EXPECT_EQ(enabled, std::vector<bool>{true});
+}
+
+// The box saying that no browser opened the advertisement may still be open
+// when the job ends: the window stays with it, and the after-done step waits
+// too; once it is answered the window goes, then the step runs.
+TEST_F(ProgressFrmTest, AJobEndingUnderTheNoBrowserBoxWaitsForItsAnswer) {
+    std::vector<std::function<void()>> deferred;
+    progress->defer = [&](std::function<void()> call) { deferred.push_back(std::move(call)); };
+    const auto runDeferred = [&] {
+        for (auto& call : std::exchange(deferred, {})) call();
+    };
+    progress->begin(encoder, 75 * kSecond, AfterDoneOpenFolder, QStringLiteral("/videos/out"));
+    TPregressFrm* w = make();
+    w->show();
+    settle();
+    fakes.opener.result = false;
+    prompts.whileOpen = [&] {
+        progress->FFEncoderTerminate(jobEnd(true));
+        runDeferred();  // the after-done timer fires inside the box's event loop
+        deleteLaterNow();
+        ASSERT_FALSE(window.isNull());
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_TRUE(fakes.opener.folders.isEmpty());
+        EXPECT_EQ(prompts.shown.size(), 1u);
+    };
+    clickAdvertisement(w);
+    EXPECT_EQ(prompts.dismissed, 0);
+    ASSERT_FALSE(window.isNull());
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(enabled, std::vector<bool>{true});
+    deleteLaterNow();
+    EXPECT_TRUE(window.isNull());
+
+    runDeferred();
+    EXPECT_EQ(fakes.opener.folders, QStringList{QStringLiteral("/videos/out")});
+    EXPECT_EQ(prompts.texts(),
+              (QStringList{DelphiFormat::format(LangDialogNoBrowser,
+                                                {QLatin1Char('\n') + setup.advertisementPage.toDisplayString()}),
+                           LangDialogFinished}));
 }
 
 TEST_F(ProgressFrmTest, PreviewAreaFollowsTheFrameRatio) {

@@ -1,0 +1,223 @@
+// Real message boxes left open over the windows of a running export while the
+// export ends: the windows under them stay until they are answered, and the
+// end closes only the question it settles.
+#include "platform/base/DelphiFormat.h"
+#include "platform/ui/MessageBoxPrompts.h"
+#include "slideshow/project/Language.h"
+#include "slideshow/ui/main/ExportCommand.h"
+#include "slideshow/ui/main/WebShellCommands.h"
+#include "slideshow/ui/output/OutputFrm.h"
+#include "slideshow/ui/output/ProgressFrm.h"
+#include "tests/slideshow/ui/main/RealWindowFixture.h"
+#include "tests/support/EventLoop.h"
+#include "tests/support/FullDisk.h"
+
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+#include <optional>
+
+using namespace real_window;
+using testing_support::runUntil;
+
+namespace {
+
+// The window as main() builds it, with the program's own message boxes.
+class RealBoxesTest : public RealWindowTest {
+protected:
+    TfrmSorvel& openWithBoxes() {
+        Services services = fakes.services();
+        services.prompts = &boxes;
+        parts = buildMainWindow(services, {});
+        boxes.setParent(parts.window.get());
+        parts.window->show();
+        settle();
+        return *parts.window;
+    }
+    // Two pictures of 1.5 s, each with a 0.5 s transition in: a 4 s video.
+    void shortShow(TfrmSorvel& w) {
+        addPictures(w, 2);
+        for (int i = 0; i < 2; ++i) {
+            w.project().vsttree.at(i)->PictureDelay = 1500000;
+            w.project().vsttree.at(i)->TransitionDelay = 500000;
+        }
+    }
+    QString outputFolder(TfrmSorvel& w) {
+        const QString out = dir.file(QStringLiteral("out"));
+        EXPECT_TRUE(QDir().mkpath(out));
+        w.edtOutput->setText(out + QLatin1Char('/'));
+        return out;
+    }
+    static void clickAdvertisement(TPregressFrm& progress) {
+        const QPointF at(5, 5);
+        QMouseEvent press(QEvent::MouseButtonPress, at, progress.ImageAD->mapToGlobal(at), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, progress.ImageAD->mapToGlobal(at), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(progress.ImageAD, &press);
+        QCoreApplication::sendEvent(progress.ImageAD, &release);
+    }
+
+    MessageBoxPrompts boxes;
+};
+
+// With no browser, a click on the advertisement puts a box over the progress
+// window; the export ends while it is open. The progress window stays under
+// it, and the after-done step (the finished box) waits; once it is answered
+// the window goes, the finished box follows, and the video is whole.
+TEST_F(RealBoxesTest, AnExportEndingUnderTheNoBrowserBoxLeavesTheProgramAndTheVideoWhole) {
+    const QString ffprobe = QStandardPaths::findExecutable(QStringLiteral("ffprobe"));
+    ASSERT_FALSE(ffprobe.isEmpty()) << "ffprobe is not installed (scripts/install-deps installs it)";
+    TfrmSorvel& w = openWithBoxes();
+    shortShow(w);
+    const QString out = outputFolder(w);
+    fakes.opener.result = false;  // no browser
+
+    QStringList texts;  // the boxes in the order they came up
+    QList<bool> enabled;
+    QPointer<TPregressFrm> progress;
+    bool windowStayed = false, boxStayed = false;
+    int boxesAtEnd = 0;
+    ModalDriver driver([&](QWidget* modal) {
+        if (auto* output = qobject_cast<OutputFrm*>(modal)) {
+            output->btnOK->click();
+            return;
+        }
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr) << modal->metaObject()->className();
+        texts << box->text();
+        enabled << box->isEnabled();
+        if (!progress || box->parentWidget() != progress.data()) {
+            (box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok) : box->button(QMessageBox::No))->click();
+            return;
+        }
+        // The no-browser box stays open until the export has ended and what
+        // the end posted (the window's deletion, the after-done timer) has run.
+        const QPointer<QMessageBox> open(box);
+        EXPECT_TRUE(runUntil([&] { return !w.exportCommand->running(); }, 120000));
+        settle();
+        windowStayed = progress && progress->isVisible();
+        boxStayed = open && open->isVisible();
+        boxesAtEnd = texts.size();
+        if (open) open->button(QMessageBox::Ok)->click();
+    });
+
+    w.btnStartConvert->click();
+    ASSERT_TRUE(w.exportCommand->running());
+    progress = qobject_cast<TPregressFrm*>(w.progressWindow.data());
+    ASSERT_NE(progress, nullptr);
+    ASSERT_TRUE(progress->gbAD->isVisibleTo(progress));
+    clickAdvertisement(*progress);
+    ASSERT_TRUE(runUntil([&] { return texts.size() == 2; })) << qPrintable(texts.join(QLatin1Char('|')));
+    // Closed, and deleted once back in the outermost loop.
+    EXPECT_TRUE(progress.isNull() || !progress->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(progress.isNull());
+
+    ASSERT_EQ(texts.size(), 2);
+    EXPECT_EQ(texts[0], DelphiFormat::format(LangDialogNoBrowser,
+                                             {QLatin1Char('\n') + parts.hooks->web().advertisementPage().toDisplayString()}));
+    EXPECT_EQ(texts[1], LangDialogFinished);
+    EXPECT_EQ(enabled, (QList<bool>{true, true}));
+    EXPECT_TRUE(windowStayed);
+    EXPECT_TRUE(boxStayed);
+    EXPECT_EQ(boxesAtEnd, 1) << "the after-done step ran under the box";
+    // The program goes on with its lists, ready for the next export.
+    EXPECT_TRUE(w.isEnabled());
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.project().vsttree.count(), 2);
+    EXPECT_EQ(w.statusPanels[0]->text(), LangStatusFinished);
+    EXPECT_EQ(w.btnStartConvert->text(), LangToolBarStartConvert);
+    EXPECT_EQ(fakes.opener.folders.size(), 1);
+
+    const QFileInfoList videos = QDir(out).entryInfoList(QDir::Files | QDir::Hidden);
+    ASSERT_EQ(videos.size(), 1);
+    EXPECT_FALSE(videos[0].fileName().endsWith(QLatin1String(".partial")));
+    QProcess probe;
+    probe.start(ffprobe, {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                          QStringLiteral("format=duration"), QStringLiteral("-of"), QStringLiteral("default=nw=1"),
+                          videos[0].filePath()});
+    ASSERT_TRUE(probe.waitForFinished(60000));
+    EXPECT_TRUE(probe.readAllStandardError().isEmpty());
+    const QString text = QString::fromUtf8(probe.readAllStandardOutput());
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("duration=([0-9.]+)")).match(text);
+    ASSERT_TRUE(m.hasMatch()) << text.toStdString();
+    EXPECT_NEAR(m.captured(1).toDouble(), 4.0, 0.1);
+}
+
+// Closing the main window asks whether to stop; meanwhile the output disk
+// fills. The box telling so comes up over the question, and the end of the
+// job closes the question alone: the failure stays until it is read, and
+// the window stays open.
+TEST_F(RealBoxesTest, ADiskFullBoxStaysWhenTheEndClosesTheStopQuestion) {
+    TfrmSorvel& w = openWithBoxes();
+    addPictures(w, 2);
+    // Long enough that it cannot end by itself while the test runs.
+    for (int i = 0; i < 2; ++i) w.project().vsttree.at(i)->PictureDelay = 600LL * 1000000;
+    const QString out = outputFolder(w);
+    const auto written = [&]() -> qint64 {
+        for (const QFileInfo& f : QDir(out).entryInfoList(QDir::Files | QDir::Hidden))
+            if (f.size() > 0) return f.size();
+        return 0;
+    };
+
+    QStringList texts;
+    QList<bool> enabled;
+    QPointer<QMessageBox> question;
+    bool questionStayed = true, failureStayed = false;
+    std::optional<testing_support::FileSizeLimit> full;
+    ModalDriver driver([&](QWidget* modal) {
+        if (auto* output = qobject_cast<OutputFrm*>(modal)) {
+            output->btnOK->click();
+            return;
+        }
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr) << modal->metaObject()->className();
+        texts << box->text();
+        enabled << box->isEnabled();
+        if (texts.size() == 1) {
+            // The stop question waits; the file cannot grow any more.
+            question = box;
+            full.emplace(written());
+            return;
+        }
+        const QPointer<QMessageBox> failure(box);
+        EXPECT_TRUE(runUntil([&] { return !w.exportCommand->running(); }, 120000));
+        settle();
+        questionStayed = question && question->isVisible();
+        failureStayed = failure && failure->isVisible();
+        if (failure) failure->button(QMessageBox::Ok)->click();
+        // Left open, the question would hold the test: answer it, wrongly.
+        if (question && question->isVisible()) question->button(QMessageBox::No)->click();
+    });
+
+    w.btnStartConvert->click();
+    ASSERT_TRUE(w.exportCommand->running());
+    ASSERT_TRUE(runUntil([&] { return written() > 0; }, 60000));
+    // The job ended before the close was through: the close is called off.
+    EXPECT_FALSE(w.close());
+    full.reset();
+
+    ASSERT_EQ(texts.size(), 2);
+    EXPECT_EQ(texts[0], LangDialogStopCurConver);
+    EXPECT_EQ(texts[1], LangDialogOutputDiskFull);
+    EXPECT_EQ(enabled, (QList<bool>{true, true}));
+    EXPECT_FALSE(questionStayed);
+    EXPECT_TRUE(failureStayed);
+    EXPECT_FALSE(w.exportCommand->running());
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.project().vsttree.count(), 2);
+    EXPECT_TRUE(runUntil([&] { return w.statusPanels[0]->text() == LangDialogError; }, 5000))
+        << w.statusPanels[0]->text().toStdString();
+    // The failed video leaves nothing behind.
+    EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+}  // namespace
