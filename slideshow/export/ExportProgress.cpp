@@ -1,5 +1,6 @@
 #include "slideshow/export/ExportProgress.h"
 
+#include "common/ShellIntegration.h"
 #include "platform/base/DelphiFormat.h"
 #include "platform/encoder/Encoder.h"
 #include "platform/encoder/EncoderError.h"
@@ -340,7 +341,8 @@ void ExportProgress::runAfterDone() {
     const bool renamed = outcome_ == ExportOutcome::Finished && outputKept_ == encoder::OutputKept::Renamed;
     if (d.finishedBox || (renamed && AfterDoneIndex == AfterDoneNothing))
         prompts_.show(finishedBoxText(), Prompts::Icon::Information, Prompts::Buttons::Ok);
-    if (d.openFolder) opener_.openFolder(outputFolder_);
+    // Told with the folder's path when nothing can show it: the user waited for it.
+    if (d.openFolder) ShellIntegration::openFolder(outputFolder_, &opener_, &prompts_, LangDialogNoFileManager);
     if (d.exitProgram) emit exitRequested();
     if (d.powerAction) DoPowerAction(d.powerAction, power_, prompts_);
 }

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <climits>
 #include <functional>
 #include <vector>
@@ -359,6 +360,21 @@ TEST_F(ExportProgressTest, PauseAndResumeCommands) {
     progress->menuPauseClick();
     progress->btnPauseClick();
     EXPECT_EQ(encoder.calls.size(), 4);
+}
+
+TEST_F(ExportProgressTest, AFolderThatNothingCanShowAfterTheExportIsToldWithItsPath) {
+    begin(AfterDoneOpenFolder);
+    fakes.opener.result = false;
+    progressAtTick(1000, progressAt(kSecond));
+    progress->FFEncoderTerminate(jobEnd(true));
+    prompts.shown.clear();
+    runDeferred();
+    EXPECT_EQ(fakes.opener.folders, QStringList{QStringLiteral("/videos/out")});
+    ASSERT_EQ(prompts.texts(),
+              (QStringList{LangDialogFinished,
+                           DelphiFormat::format(LangDialogNoFileManager,
+                                                {QLatin1Char('\n') + QDir::toNativeSeparators(QStringLiteral("/videos/out"))})}));
+    EXPECT_EQ(prompts.shown[1].icon, Prompts::Icon::Error);
 }
 
 TEST_F(ExportProgressTest, AfterDoneActsOnlyAsTheOutcomeAllows) {
