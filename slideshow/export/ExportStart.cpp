@@ -220,7 +220,10 @@ ExportStart::Result ExportStart::menuStartConverterClick(ExportState& state) {
         !problems.empty() || problems.shortensSongs(*state.songs)) {
         OutputExtras extras = state.Extras;
         std::shared_ptr<ReadableItems> kept = LeaveOutUnreadable(*state.pictures, *state.songs, extras, problems);
-        const QString list = QStringLiteral("\n\n") + kept->leftOut.join(QLatin1Char('\n')) + QStringLiteral("\n\n");
+        // A long name without a place to wrap would run past the box's edge.
+        QStringList shown;
+        for (const QString& line : kept->leftOut) shown << BreakableForBox(line);
+        const QString list = QStringLiteral("\n\n") + shown.join(QLatin1Char('\n')) + QStringLiteral("\n\n");
         if (kept->pictures.isEmpty() && !state.pictures->isEmpty()) {
             if (services_.prompts) services_.prompts->error(DelphiFormat::format(LangDialogNothingReadable, {list}));
             result.outcome = Outcome::NothingReadable;

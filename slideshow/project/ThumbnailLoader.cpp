@@ -343,7 +343,9 @@ void ThumbnailLoader::startChunk(int aIndex, int slot) {
 void ThumbnailLoader::deliver(uint64_t batch, int position, const ThumbnailResult& result) {
     if (!batch_ || batch_->id != batch || batch_->cancelled) return;
     emit thumbnailReady(batch, position, result.ok ? result.picture : QImage(), result.sizeText, result.ok);
-    if (!result.ok) emit fileFailed(batch, position, batch_->files.at(position));
+    // A copy: a box shown for the failure runs the event loop, and the batch
+    // may end (and its list go) before the box is answered.
+    if (!result.ok) emit fileFailed(batch, position, QString(batch_->files.at(position)));
 }
 
 void ThumbnailLoader::chunkDone(uint64_t batch, int slot) {

@@ -115,17 +115,19 @@ TEST_F(RealBoxesTest, AnExportEndingUnderTheNoBrowserBoxLeavesTheProgramAndTheVi
     ASSERT_NE(progress, nullptr);
     ASSERT_TRUE(progress->gbAD->isVisibleTo(progress));
     clickAdvertisement(*progress);
-    ASSERT_TRUE(runUntil([&] { return texts.size() == 2; })) << qPrintable(texts.join(QLatin1Char('|')));
+    // The folder the after-done step opens cannot be shown either: that is told last.
+    ASSERT_TRUE(runUntil([&] { return texts.size() == 3; })) << qPrintable(texts.join(QLatin1Char('|')));
     // Closed, and deleted once back in the outermost loop.
     EXPECT_TRUE(progress.isNull() || !progress->isVisible());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(progress.isNull());
 
-    ASSERT_EQ(texts.size(), 2);
+    ASSERT_EQ(texts.size(), 3);
     EXPECT_EQ(texts[0], DelphiFormat::format(LangDialogNoBrowser,
                                              {QLatin1Char('\n') + parts.hooks->web().advertisementPage().toDisplayString()}));
     EXPECT_EQ(texts[1], LangDialogFinished);
-    EXPECT_EQ(enabled, (QList<bool>{true, true}));
+    EXPECT_EQ(texts[2], DelphiFormat::format(LangDialogNoFileManager, {QLatin1Char('\n') + QDir::toNativeSeparators(out + QLatin1Char('/'))}));
+    EXPECT_EQ(enabled, (QList<bool>{true, true, true}));
     EXPECT_TRUE(windowStayed);
     EXPECT_TRUE(boxStayed);
     EXPECT_EQ(boxesAtEnd, 1) << "the after-done step ran under the box";

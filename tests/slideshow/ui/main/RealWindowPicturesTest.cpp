@@ -8,6 +8,7 @@
 #include "tests/slideshow/ui/main/RealWindowFixture.h"
 #include "tests/support/WavFile.h"
 
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QImage>
 
@@ -64,8 +65,17 @@ TEST_F(RealWindowPictures, EachRefusedPictureIsNamedInABoxOfItsOwn) {
         SCOPED_TRACE(b.name);
         TfrmSorvel& w = open();
         fakes.prompts.shown.clear();
-        fakes.prompts.onShow = [&w](const testing_support::FakePrompts::Shown&) {
-            while (w.frmImageList->isLoading()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        // The first box waits for the rest of the batch; one that comes up over
+        // it is closed at once, as the user closes the newest box first.
+        int depth = 0;
+        fakes.prompts.onShow = [&w, &depth](const testing_support::FakePrompts::Shown&) {
+            if (depth > 0) return;
+            ++depth;
+            QDeadlineTimer guard(60000);
+            while (w.frmImageList->isLoading() && !guard.hasExpired())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+            --depth;
+            EXPECT_FALSE(w.frmImageList->isLoading()) << "the batch did not end under the first box";
         };
         addPicturesThroughTheButton(w, b.files);
         fakes.prompts.onShow = nullptr;
