@@ -8,6 +8,7 @@
 #include "tests/support/TempDir.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
@@ -339,7 +340,10 @@ TEST_F(ProgressFrmTest, AJobEndingUnderTheNoBrowserBoxWaitsForItsAnswer) {
     EXPECT_EQ(prompts.texts(),
               (QStringList{DelphiFormat::format(LangDialogNoBrowser,
                                                 {QLatin1Char('\n') + setup.advertisementPage.toDisplayString()}),
-                           LangDialogFinished}));
+                           LangDialogFinished,
+                           // Nothing shows folders either, and the user is told so.
+                           DelphiFormat::format(LangDialogNoFileManager,
+                                                {QLatin1Char('\n') + QDir::toNativeSeparators(QStringLiteral("/videos/out"))})}));
 }
 
 TEST_F(ProgressFrmTest, PreviewAreaFollowsTheFrameRatio) {
