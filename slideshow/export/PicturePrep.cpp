@@ -104,8 +104,8 @@ QImage readPictureFile(const QString& FileName, QString* error, QSize need, bool
     if (FileName.isEmpty()) return fail(QStringLiteral("no file name"));
     if (!QFileInfo(FileName).isFile()) return fail(QStringLiteral("the file does not exist"));
     // The allocation limit bounds what a hostile file can make us allocate.
+    AllowLargePictures();
     QImageReader reader(FileName);
-    reader.setAllocationLimit(PictureAllocationLimitMb);
     // Decoded at the size the output needs: JPEG decodes at 1/2, 1/4 or 1/8
     // directly, so huge photographs stay within the allocation limit.
     // Only JPEG reduces while decoding; other readers would decode whole and

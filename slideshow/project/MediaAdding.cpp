@@ -89,8 +89,13 @@ bool IsImageFile(const QString& FileName) {
     return false;
 }
 
+void AllowLargePictures() {
+    static std::once_flag once;
+    std::call_once(once, [] { QImageReader::setAllocationLimit(PictureAllocationLimitMb); });
+}
+
 QImage ReadPictureFile(const QString& FileName, QString* error, QSize scaledTo) {
-    QImageReader::setAllocationLimit(PictureAllocationLimitMb);
+    AllowLargePictures();
     QImageReader reader(FileName);
     reader.setDecideFormatFromContent(true);
     QImage image = UprightPicture::read(reader, scaledTo);
@@ -156,7 +161,7 @@ PictureVerdict JudgePicture(const QString& FileName) {
     file.close();
     if (info.size() == 0) return fault(PictureFault::Empty);
 
-    QImageReader::setAllocationLimit(PictureAllocationLimitMb);
+    AllowLargePictures();
     QImageReader reader(FileName);
     reader.setDecideFormatFromContent(true);
     if (!reader.canRead()) return fault(PictureFault::NotPicture);

@@ -40,6 +40,9 @@ QImage ReadPictureFile(const QString& FileName, QString* error = nullptr, QSize 
 // The most a decoded picture may take, in MB, wherever pictures are read. The
 // reader's own limit (256 MB) would refuse pictures the export can use.
 constexpr int PictureAllocationLimitMb = 512;
+// Sets that limit for every picture reader. The limit is global to the reader
+// and pictures are read on several threads at once, so it is set once only.
+void AllowLargePictures();
 
 // Why a picture file cannot be used; None when it can.
 enum class PictureFault { None, Missing, NoAccess, Empty, NotPicture, TooLarge, Damaged };
