@@ -481,6 +481,9 @@ void TfrmMain::buildUi() {
         auto* play = new QHBoxLayout;
         btnPaP_ = new QPushButton(page);
         SliderProcess_ = new QSlider(Qt::Horizontal, page);
+        // Only shows where the song is: the keys move it.
+        SliderProcess_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        SliderProcess_->setFocusPolicy(Qt::NoFocus);
         lblAudioTimeStr_ = new QLabel(QStringLiteral("00:00 / 00:00"), page);
         play->addWidget(btnPaP_);
         play->addWidget(SliderProcess_, 1);
@@ -513,6 +516,7 @@ void TfrmMain::buildUi() {
         v->addWidget(previewView_, 0, Qt::AlignHCenter);
         auto* seekRow = new QHBoxLayout;
         trcPreview_ = new QSlider(Qt::Horizontal, page);
+        trcPreview_->setEnabled(false);
         lblAudioTimeStr1_ = new QLabel(QStringLiteral("00:00 / 00:00"), page);
         seekRow->addWidget(trcPreview_, 1);
         seekRow->addWidget(lblAudioTimeStr1_);
@@ -545,6 +549,7 @@ void TfrmMain::buildUi() {
         btnPlayMP3_ = new QPushButton(trialStrip_);
         btnPlayMP3_->setEnabled(false);
         SliderTrail_ = new QSlider(Qt::Horizontal, trialStrip_);
+        SliderTrail_->setEnabled(false);
         lblTimeStrTrail_ = new QLabel(QStringLiteral("00:00 / 00:00"), trialStrip_);
         play->addWidget(btnPlayMP3_);
         play->addWidget(SliderTrail_, 1);
@@ -676,7 +681,7 @@ void TfrmMain::chooseMode(int mode) { wizard_->chooseMode(std::uint8_t(mode)); }
 void TfrmMain::stopSong() {
     if (player_->isOpen()) player_->close();
     btnPlayMP3_->setText(LangMainPlay);
-    SliderTrail_->setValue(0);
+    setSliderLive(SliderTrail_, false);
     lblTimeStrTrail_->setText(QStringLiteral("00:00 / 00:00"));
     btnPaP_->setText(LangMainStart);
 }
@@ -715,6 +720,7 @@ void TfrmMain::onPlayerOpened(qint64 durationUs) {
                       : playerUse_ == PlayerUse::Preview ? trcPreview_
                                                          : SliderProcess_;
     slider->setRange(0, int(std::min<qint64>(durationUs / 1000, INT32_MAX)));
+    setSliderLive(slider, true);
 }
 
 void TfrmMain::onPlayerState(AudioPlayer::State state) {
@@ -724,7 +730,7 @@ void TfrmMain::onPlayerState(AudioPlayer::State state) {
             btnPlayMP3_->setText(LangMainStop);
         } else if (state == S::Stop || state == S::End) {
             btnPlayMP3_->setText(LangMainPlay);
-            SliderTrail_->setValue(0);
+            setSliderLive(SliderTrail_, false);
             player_->close();
             lblTimeStrTrail_->setText(QStringLiteral("00:00 / 00:00"));
         }
@@ -748,7 +754,7 @@ void TfrmMain::onPlayerState(AudioPlayer::State state) {
             btnPreview_->setText(LangMainPlay);
             btnStop_->setEnabled(false);
             btnModify_->setEnabled(false);
-            trcPreview_->setValue(0);
+            setSliderLive(trcPreview_, false);
             preview_.CanModified = false;
             lblAudioTimeStr1_->setText(QStringLiteral("00:00 / 00:00"));
         }
@@ -760,15 +766,16 @@ void TfrmMain::onPlayerClosed() {
     btnPreview_->setText(LangMainPlay);
     btnStop_->setEnabled(false);
     btnModify_->setEnabled(false);
-    trcPreview_->setValue(0);
+    setSliderLive(trcPreview_, false);
     lblAudioTimeStr1_->setText(QStringLiteral("00:00 / 00:00"));
     preview_.CanModified = false;
     btnPaP_->setText(LangMainStart);
     SliderProcess_->setValue(0);
     lblAudioTimeStr_->setText(QStringLiteral("00:00 / 00:00"));
     btnPlayMP3_->setText(LangMainPlay);
-    SliderTrail_->setValue(0);
+    setSliderLive(SliderTrail_, false);
     lblTimeStrTrail_->setText(QStringLiteral("00:00 / 00:00"));
+    songHeldUnderBox_ = false;
 }
 
 void TfrmMain::onPlayerPosition(qint64 positionUs) {
@@ -828,8 +835,42 @@ void TfrmMain::elideBanner() {
     banner_->setToolTip(shown == bannerText_ ? QString() : bannerText_);
 }
 
+void TfrmMain::holdSongUnderBox() {
+    if (wizard_->page() != LyricsWizard::TimingPage || playerUse_ != PlayerUse::Timing || !player_->isOpen() ||
+        !player_->isPlaying())
+        return;
+    player_->pause();
+    songHeldUnderBox_ = true;
+}
+
+void TfrmMain::releaseSongAfterBox() {
+    // The answer may open another box at once: the song goes on after the last.
+    if (!songHeldUnderBox_ || QApplication::activeModalWidget()) return;
+    songHeldUnderBox_ = false;
+    // An answer that left the page or closed the song has settled it.
+    if (wizard_->page() == LyricsWizard::TimingPage && playerUse_ == PlayerUse::Timing && player_->isOpen() &&
+        player_->state() == AudioPlayer::State::Pause)
+        player_->resume();
+}
+
+void TfrmMain::setSliderLive(QSlider* slider, bool live) {
+    // Disabled first: a slider let go as it is disabled takes the place it was dragged to.
+    slider->setEnabled(live);
+    if (!live) slider->setValue(0);
+}
+
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
     if (watched == banner_ && event->type() == QEvent::Resize) elideBanner();
+    if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) && watched->isWidgetType()) {
+        const auto* shown = static_cast<QWidget*>(watched);
+        if (shown != this && shown->isWindow() && shown->isModal()) {
+            if (event->type() == QEvent::Show)
+                holdSongUnderBox();
+            else
+                // After the answer has been acted on, once the box's own loop has ended.
+                QTimer::singleShot(0, this, [this] { releaseSongAfterBox(); });
+        }
+    }
     // The timing page previews the keys of every widget of this window.
     if (event->type() == QEvent::KeyPress && keyPreview_ && wizard_->page() == LyricsWizard::TimingPage &&
         watched->isWidgetType() &&
@@ -869,7 +910,7 @@ void TfrmMain::previewClick() {
 void TfrmMain::stopPreview() {
     if (playerUse_ == PlayerUse::Preview && player_->isOpen()) player_->stop();
     btnPreview_->setText(LangMainPlay);
-    trcPreview_->setValue(0);
+    setSliderLive(trcPreview_, false);
 }
 
 void TfrmMain::modifyClick() {

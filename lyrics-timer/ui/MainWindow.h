@@ -143,6 +143,13 @@ private:
     void updateTimingView();
     void drawPreview();
     void onPlayerClosed();
+    // A box over the timing page holds the playing song until it is answered:
+    // the user reads it while the song would run on past the place the keys need.
+    void holdSongUnderBox();
+    void releaseSongAfterBox();
+    // A slider's thumb moves only while its song is open and not stopped;
+    // otherwise it stays at 0, as the time beside it says.
+    static void setSliderLive(QSlider* slider, bool live);
     // A font that the installed fonts lack: the message, then the options
     // dialog, whose OK makes its first font the fallback. False when the
     // drawing should wait (the font was missing).
@@ -164,6 +171,7 @@ private:
     bool fontDialogOpen_ = false;
     QString reportedMissingFont_;
     bool keyPreview_ = false;
+    bool songHeldUnderBox_ = false;
     EventTimeMap keyTimes_;
     int shownPage_ = -1;
 

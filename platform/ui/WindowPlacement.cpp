@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QScreen>
 #include <QTimer>
+#include <QVariant>
 #include <QWidget>
 
 #include <algorithm>
@@ -172,6 +173,19 @@ bool settling(const QWidget* window) {
 
 namespace {
 
+// A dialog centred as it shows may still size itself to its content in its own
+// show handler, after ours (a message box wraps a long text there), before it
+// reaches the screen: until the event loop runs again it is centred at each
+// new size.
+constexpr const char* kCentringOnShow = "WindowPlacementCentringOnShow";
+
+void startCentringOnShow(QWidget* window) {
+    window->setProperty(kCentringOnShow, true);
+    QTimer::singleShot(0, window, [window] { window->setProperty(kCentringOnShow, QVariant()); });
+}
+
+bool centringOnShow(const QWidget* window) { return window->property(kCentringOnShow).toBool(); }
+
 class ShowFilter : public QObject {
 public:
     using QObject::QObject;
@@ -190,10 +204,14 @@ protected:
             // A dialog nobody placed is centred on its owner here, before
             // the dialog's own centring, which knows nothing of the screen
             // once the owner is smaller than the dialog; moved, it keeps this place.
-            if (qobject_cast<QDialog*>(widget) && !widget->testAttribute(Qt::WA_Moved)) centreOnOwner(widget);
+            if (qobject_cast<QDialog*>(widget) && !widget->testAttribute(Qt::WA_Moved)) {
+                centreOnOwner(widget);
+                startCentringOnShow(widget);
+            }
             keepOnScreen(widget);
             FrameWatch::start(widget);
         } else if (widget->isVisible() && !event->spontaneous()) {
+            if (centringOnShow(widget)) centreOnOwner(widget);
             // A window the program makes larger while it is up stays on the
             // screen as well. Sizes the window system reports are left alone:
             // they are the user's, or ones the program has asked to change since.

@@ -1,13 +1,16 @@
 // Whole timing runs through the window: keys while the song plays, a finish
 // that fails, timing again, one line re-timed from the preview, and the saves.
 // The files are read back by our readers and by FFmpeg's demuxers.
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QFile>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -30,6 +33,7 @@
 #include "platform/ui/MessageBoxPrompts.h"
 #include "tests/support/ManualAudioOutput.h"
 #include "tests/support/WavFile.h"
+#include "tests/support/EventLoop.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/FullDisk.h"
 #include "tests/support/TempDir.h"
@@ -71,6 +75,7 @@ struct TimingRun : ::testing::Test {
     std::unique_ptr<TfrmMain> window;
     int deviceLatency = 0;
     Prompts* realPrompts = nullptr;  // real message boxes in place of the fake
+    bool shown = false;              // the window on the screen, its boxes over it
 
     void open(std::uint8_t mode, const QString& lyrics) {
         auto out = std::make_unique<testing_support::ManualAudioOutput>();
@@ -80,7 +85,10 @@ struct TimingRun : ::testing::Test {
         player->setPumpInterval(0);
         Services services = fakes.services();
         if (realPrompts) services.prompts = realPrompts;
-        window = std::make_unique<TfrmMain>(services, LyricsSettings(), dir.file("Options.rxs"), std::move(player));
+        LyricsSettings settings;
+        settings.StartedByHost = shown;  // shown without asking the web for anything
+        window = std::make_unique<TfrmMain>(services, settings, dir.file("Options.rxs"), std::move(player));
+        if (shown) window->show();
         window->chooseMode(mode);
         window->wizard().AudioFilename = dir.write("song.wav", silentWav(20));
         ASSERT_TRUE(window->wizard().next());
@@ -99,6 +107,16 @@ struct TimingRun : ::testing::Test {
             player.pump();
         }
         player.pump();
+    }
+
+    // The device plays on in real time for us while nothing else happens (a
+    // box waits for the user): the song, or silence while it is held.
+    void deviceRunsFor(int64_t us) {
+        for (int64_t done = 0; done < us; done += 100'000) {
+            output->clockUs += 100'000;
+            output->pull(4410);
+            window->player().pump();
+        }
     }
 
     // Lets the song play to its end.
@@ -167,18 +185,18 @@ struct TimingRun : ::testing::Test {
     }
 };
 
-// Acts on each real message box once its exec() waits for an answer.
+// Acts on each real modal box or dialog once its exec() waits for an answer.
 class OnEachBox : public QObject {
 public:
-    explicit OnEachBox(std::function<void(QMessageBox&)> act) : act_(std::move(act)) { qApp->installEventFilter(this); }
+    explicit OnEachBox(std::function<void(QDialog&)> act) : act_(std::move(act)) { qApp->installEventFilter(this); }
     ~OnEachBox() override { qApp->removeEventFilter(this); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        auto* box = qobject_cast<QMessageBox*>(watched);
-        if (box && event->type() == QEvent::Show && !seen_.contains(box)) {
+        auto* box = qobject_cast<QDialog*>(watched);
+        if (box && box->isModal() && event->type() == QEvent::Show && !seen_.contains(box)) {
             seen_ << box;
-            QTimer::singleShot(0, this, [this, box = QPointer<QMessageBox>(box)] {
+            QTimer::singleShot(0, this, [this, box = QPointer<QDialog>(box)] {
                 if (box) act_(*box);
             });
         }
@@ -186,9 +204,29 @@ protected:
     }
 
 private:
-    std::function<void(QMessageBox&)> act_;
-    QList<QPointer<QMessageBox>> seen_;
+    std::function<void(QDialog&)> act_;
+    QList<QPointer<QDialog>> seen_;
 };
+
+// The text of a message box; empty for another dialog.
+QString boxText(QDialog& box) {
+    auto* message = qobject_cast<QMessageBox*>(&box);
+    return message ? message->text() : QString();
+}
+
+// Answers a question with the button, a message with OK, and closes another
+// dialog as Cancel does.
+void answer(QDialog& box, QMessageBox::StandardButton button) {
+    auto* message = qobject_cast<QMessageBox*>(&box);
+    if (!message) {
+        box.reject();
+        return;
+    }
+    QAbstractButton* b = message->button(button);
+    if (!b) b = message->button(QMessageBox::Ok);
+    ASSERT_NE(b, nullptr) << message->text().toStdString();
+    b->click();
+}
 
 QStringList fileLines(const QString& path) {
     const auto lines = LoadLyricsSourceLines(path);
@@ -563,93 +601,226 @@ TEST_F(TimingRun, RefusedRetimeKeepsTheOtherLinesAndTimesThatLineAgain) {
     }
 }
 
-// The song ends while the question about leaving the timing is open, and its
-// end finishes the timing. The answer was given for the timing page: leaving
-// then asks about the finished, unsaved timing first, and No to leaving keeps
-// it. Real message boxes, so the song's end comes while one waits.
-TEST_F(TimingRun, SongEndingUnderTheLeavingQuestionKeepsTheFinishedTiming) {
+// Every box the timing page shows while the song plays holds the song until
+// it is answered: the user reads it while the song would run on past what the
+// keys still need. Answered, the song goes on from where it was held, unless
+// the answer left the page. Real boxes, left open while the device plays on.
+TEST_F(TimingRun, BoxesOfTheTimingPageHoldTheSongUntilAnswered) {
     const int R = Qt::Key_Right;
-    enum Trigger { Home, Close };
+    enum Trigger { Home, Close, LastKey, About, Options };
     struct Case {
         const char* name;
         std::uint8_t mode;
         QString lyrics;
-        std::vector<Step> steps;  // everything but the last line's end
+        std::vector<Step> steps;  // before the box
         Trigger trigger;
-        bool leave;               // the answer to the leaving question
-        QStringList questions;
-        QString filter;
-        QStringList script;       // the last line ends at the song's end (20 s) or 5 s after its last unit
+        QMessageBox::StandardButton answer;
+        QStringList boxes;        // the texts of the boxes, in order (empty for a dialog)
+        std::vector<int64_t> heldUs;  // where the song is held while each is up
+        int pageAfter;
+        QStringList script;       // kept timing: the song's end then finishes it (empty: not played on)
     };
     const QStringList lineScript = {"[00:04.000]one", "[00:05.000]two", "[00:07.000]three", "[00:20.000]"};
     const QStringList karaokeScript = {QStringLiteral("karaoke.add('00:04.000', '00:05.000', 'あい', '500,500');"),
                                        QStringLiteral("karaoke.add('00:06.000', '00:11.500', 'うえ', '500,5000');")};
     const std::vector<Step> lineSteps = {{4000, R}, {5000, R}, {7000, R}};
     const std::vector<Step> karaokeSteps = {{4000, R}, {4500, R}, {5000, R}, {6000, R}, {6500, R}};
+    const auto No = QMessageBox::No, Yes = QMessageBox::Yes, Ok = QMessageBox::Ok;
     const std::vector<Case> cases = {
-        {"line mode, home, yes", LineMode, "one\ntwo\nthree", lineSteps, Home, true,
-         {LangDialogReturnHome, LangDialogGiveUpSave, LangDialogSaveSucceed}, "LRC File (*.lrc)", lineScript},
-        {"karaoke, home, yes", KaraokeMode, QStringLiteral("あい\nうえ"), karaokeSteps, Home, true,
-         {LangDialogReturnHome, LangDialogGiveUpSave, LangDialogSaveSucceed}, "AKS File (*.aks)", karaokeScript},
-        {"karaoke, home, no", KaraokeMode, QStringLiteral("あい\nうえ"), karaokeSteps, Home, false,
-         {LangDialogReturnHome}, "AKS File (*.aks)", karaokeScript},
-        {"line mode, closing, yes", LineMode, "one\ntwo\nthree", lineSteps, Close, true,
-         {LangDialogLyricsNotFinished, LangDialogGiveUpSave, LangDialogSaveSucceed}, "LRC File (*.lrc)", lineScript},
-        {"karaoke, closing, no", KaraokeMode, QStringLiteral("あい\nうえ"), karaokeSteps, Close, false,
-         {LangDialogLyricsNotFinished}, "AKS File (*.aks)", karaokeScript},
+        {"home, no", LineMode, "one\ntwo\nthree", lineSteps, Home, No, {LangDialogReturnHome}, {7'000'000},
+         LyricsWizard::TimingPage, lineScript},
+        {"home, yes", KaraokeMode, QStringLiteral("あい\nうえ"), karaokeSteps, Home, Yes, {LangDialogReturnHome},
+         {6'500'000}, LyricsWizard::StartPage, {}},
+        {"closing, no", KaraokeMode, QStringLiteral("あい\nうえ"), karaokeSteps, Close, No,
+         {LangDialogLyricsNotFinished}, {6'500'000}, LyricsWizard::TimingPage, karaokeScript},
+        {"the finished timing's question, no", LineMode, "one\ntwo\nthree",
+         {{4000, R}, {5000, R}, {7000, R}, {8000, 0}}, LastKey, No, {LangDialogAllFinished}, {8'000'000},
+         LyricsWizard::TimingPage, {}},
+        // Yes finishes a timing whose second line starts before the first: the
+        // song goes back to 0 before the message about it, and is held there.
+        {"a time error after the finished timing's question", LineMode, "one\ntwo\nthree",
+         {{4000, R}, {3000, 0}, {5000, R}, {3000, 0}, {3000, R}, {6000, 0}}, LastKey, Yes,
+         {LangDialogAllFinished, LangDialogTimeError}, {6'000'000, 0}, LyricsWizard::TimingPage, {}},
+        {"about", LineMode, "one\ntwo\nthree", lineSteps, About, Ok, {TfrmMain::aboutText()}, {7'000'000},
+         LyricsWizard::TimingPage, {}},
+        {"options", LineMode, "one\ntwo\nthree", lineSteps, Options, Ok, {QString()}, {7'000'000},
+         LyricsWizard::TimingPage, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MessageBoxPrompts boxes;
         realPrompts = &boxes;
         open(c.mode, c.lyrics);
-        run(c.steps);
+        for (const Step& step : c.steps) {
+            // Steps back in time are seeks, as Left and Up make them.
+            if (step.atMs * Ms < window->player().positionUs()) window->player().seek(step.atMs * Ms);
+            run({step});
+        }
         ASSERT_EQ(window->wizard().page(), LyricsWizard::TimingPage);
+        ASSERT_TRUE(window->player().isPlaying());
 
         QStringList asked;
-        int pageUnderQuestion = -1;
-        OnEachBox answer([&](QMessageBox& box) {
-            asked << box.text();
-            if (box.text() == LangDialogReturnHome || box.text() == LangDialogLyricsNotFinished) {
-                playToEnd();
-                pageUnderQuestion = window->wizard().page();
-                box.button(c.leave ? QMessageBox::Yes : QMessageBox::No)->click();
-            } else if (box.text() == LangDialogGiveUpSave) {
-                box.button(QMessageBox::Yes)->click();  // save now
-            } else {
-                box.button(box.standardButtons().testFlag(QMessageBox::Ok) ? QMessageBox::Ok : QMessageBox::No)
-                    ->click();
-            }
+        std::vector<int64_t> atShow, afterTenSeconds;
+        std::vector<bool> playing;
+        OnEachBox onBox([&](QDialog& box) {
+            asked << boxText(box);
+            atShow.push_back(window->player().positionUs());
+            deviceRunsFor(10'000'000);
+            afterTenSeconds.push_back(window->player().positionUs());
+            playing.push_back(window->player().isPlaying());
+            answer(box, c.answer);
         });
-        const QString ext = c.filter.mid(c.filter.indexOf("*.") + 1, 4);
-        fakes.fileDialogs.saveFileResults.push_back(dir.file("kept"));
-        fakes.fileDialogs.selectedFilterResults.push_back(c.filter);
-        if (c.trigger == Home) {
-            window->homeButton()->click();
-        } else {
-            EXPECT_FALSE(window->close()) << "saving keeps the window, as does staying";
+        switch (c.trigger) {
+        case Home: window->homeButton()->click(); break;
+        case Close: EXPECT_EQ(window->close(), c.pageAfter == LyricsWizard::StartPage); break;
+        case LastKey: key(R); break;
+        case About: window->aboutItem()->trigger(); break;
+        case Options: window->optionsItem()->trigger(); break;
         }
-        EXPECT_EQ(pageUnderQuestion, int(LyricsWizard::SavePage)) << "the song's end finished the timing";
-        EXPECT_EQ(asked.join(" | ").toStdString(), c.questions.join(" | ").toStdString());
-        ASSERT_EQ(window->wizard().page(), LyricsWizard::SavePage);
-        EXPECT_EQ(window->timingEditor().MemoKSC, c.script);
-        if (!c.leave) {
+        EXPECT_EQ(asked.join(" | ").toStdString(), c.boxes.join(" | ").toStdString());
+        EXPECT_EQ(atShow, c.heldUs);
+        EXPECT_EQ(afterTenSeconds, atShow) << "the song ran on under the box";
+        EXPECT_EQ(playing, std::vector<bool>(c.boxes.size(), false));
+        ASSERT_EQ(window->wizard().page(), c.pageAfter);
+        if (c.pageAfter == LyricsWizard::StartPage) {
+            EXPECT_FALSE(window->player().isOpen());
+        } else {
+            // Goes on from there once the answer has been acted on.
+            EXPECT_TRUE(testing_support::runUntil([&] { return window->player().isPlaying(); }));
+            EXPECT_EQ(window->player().state(), AudioPlayer::State::Resume);
+            EXPECT_EQ(window->player().positionUs(), c.heldUs.back());
+        }
+        if (!c.script.isEmpty()) {
+            // The timing kept goes on: the song's end finishes the last line.
+            playToEnd();
+            ASSERT_EQ(window->wizard().page(), LyricsWizard::SavePage);
+            EXPECT_EQ(window->timingEditor().MemoKSC, c.script);
             EXPECT_TRUE(window->wizard().NoSave);
-            window->saveButton()->click();
         }
-        const QString file = dir.file("kept") + ext;
-        if (c.mode == KaraokeMode) {
-            EXPECT_EQ(LoadAksFile(file), std::optional<QStringList>(c.script));
-        } else {
-            std::vector<int64_t> times;
-            for (const LrcEntry& e : lrcInFileOrder(file)) times.push_back(e.time / Ms);
-            EXPECT_EQ(times, (std::vector<int64_t>{4000, 5000, 7000, 20000}));
-        }
-        EXPECT_FALSE(window->wizard().NoSave);
         window.reset();
         realPrompts = nullptr;
-        QFile::remove(file);
     }
+}
+
+// The case: a line re-timed with keys pressed late is refused, and the
+// user reads the refusal for ten seconds. The song waits at the place the
+// refusal rewound it to, five seconds before the line, so the next presses
+// re-time the line; Left steps back over a unit pressed too early, within the
+// line. The refusal stands in the middle of the window like every other box.
+TEST_F(TimingRun, ARefusalReadForTenSecondsLeavesTheRewindForTheNextPresses) {
+    const int R = Qt::Key_Right, L = Qt::Key_Left;
+    MessageBoxPrompts boxes;
+    realPrompts = &boxes;
+    shown = true;
+    ASSERT_NO_FATAL_FAILURE(open(KaraokeMode, QStringLiteral("あい\nうえ\nおか")));
+    boxes.setParent(window.get());
+    QStringList asked;
+    int64_t heldUs = -1, afterUs = -1;
+    QPoint boxCentre;
+    OnEachBox onBox([&](QDialog& box) {
+        asked << boxText(box);
+        if (boxText(box) == LangDialogAllFinished) {
+            answer(box, QMessageBox::Yes);
+            return;
+        }
+        boxCentre = box.frameGeometry().center();
+        heldUs = window->player().positionUs();
+        deviceRunsFor(10'000'000);
+        afterUs = window->player().positionUs();
+        answer(box, QMessageBox::Ok);
+    });
+    run({{2050, R}, {2500, R}, {3000, R}, {5000, R}, {5500, R}, {6000, R}, {8000, R}, {8500, R}, {9000, R}});
+    ASSERT_EQ(window->wizard().page(), LyricsWizard::SavePage);
+    window->previewButton()->click();
+    playTo(5700);
+    window->modifyButton()->click();
+    ASSERT_TRUE(window->wizard().Modifing);
+    ASSERT_EQ(window->player().positionUs(), 0) << "five seconds before the line";
+
+    // Pressed after the next line has begun: refused, and read for ten seconds.
+    asked.clear();
+    run({{8600, R}, {9000, R}, {9400, R}});
+    const QString refusal = DelphiFormat::format(LangDialogModifyTimeError, {QStringLiteral("うえ")});
+    ASSERT_EQ(asked.join(" | ").toStdString(), refusal.toStdString());
+    EXPECT_EQ(heldUs, 0);
+    EXPECT_EQ(afterUs, 0) << "the song ran on under the refusal";
+    EXPECT_LE((boxCentre - window->frameGeometry().center()).manhattanLength(), 2)
+        << boxCentre.x() << "," << boxCentre.y() << " over a window centred at " << window->frameGeometry().center().x()
+        << "," << window->frameGeometry().center().y();
+    ASSERT_TRUE(testing_support::runUntil([&] { return window->player().isPlaying(); }));
+
+    // Timed again in time, with one unit pressed too early and taken back.
+    asked.clear();
+    run({{5100, R}, {5300, R}, {5300, L}});
+    EXPECT_EQ(window->timingEditor().CurCol, 1);
+    EXPECT_EQ(window->player().positionUs(), 100 * Ms) << "five seconds before the first unit's new stamp";
+    run({{5600, R}, {6100, R}});
+    EXPECT_EQ(asked.join(" | ").toStdString(), "") << "refused again";
+    ASSERT_EQ(window->wizard().page(), LyricsWizard::SavePage);
+    EXPECT_EQ(window->timingEditor().MemoKSC,
+              (QStringList{QStringLiteral("karaoke.add('00:02.050', '00:03.000', 'あい', '450,500');"),
+                           QStringLiteral("karaoke.add('00:05.100', '00:06.100', 'うえ', '500,500');"),
+                           QStringLiteral("karaoke.add('00:08.000', '00:09.000', 'おか', '500,500');")}));
+    window.reset();
+}
+
+// Home from the timing page, answered Yes, leaves the timing but keeps the song
+// and the lyrics: the next timing starts from them without choosing again.
+TEST_F(TimingRun, HomeFromTheTimingPageKeepsTheSongAndTheLyricsForTheNextTiming) {
+    const int R = Qt::Key_Right;
+    const QString song = dir.write("song.wav", silentWav(20));
+    const QString lyrics = QStringLiteral("あい\nうえ");
+    auto out = std::make_unique<testing_support::ManualAudioOutput>();
+    output = out.get();
+    auto player = std::make_unique<AudioPlayer>(std::move(out));
+    player->setPumpInterval(0);
+    window = std::make_unique<TfrmMain>(fakes.services(), LyricsSettings(), dir.file("Options.rxs"), std::move(player));
+    auto modeButton = [&] {
+        for (QPushButton* b : window->findChildren<QPushButton*>())
+            if (b->text() == QLatin1String("AKS")) return b;
+        return static_cast<QPushButton*>(nullptr);
+    };
+    auto songButton = [&] {
+        for (QPushButton* b : window->findChildren<QPushButton*>())
+            if (b->text() == LangMainImportMusic) return b;
+        return static_cast<QPushButton*>(nullptr);
+    };
+    ASSERT_TRUE(modeButton() && songButton());
+    modeButton()->click();
+    fakes.fileDialogs.openFileResults.push_back(song);
+    songButton()->click();
+    window->nextButton()->click();
+    window->lyricMemo()->setPlainText(lyrics);
+    window->nextButton()->click();
+    ASSERT_EQ(window->wizard().page(), LyricsWizard::TimingPage);
+    key(Qt::Key_Space);
+    run({{4000, R}, {4500, R}});
+
+    fakes.prompts.queue(Prompts::Answer::Yes);
+    window->homeButton()->click();
+    EXPECT_EQ(fakes.prompts.texts(), QStringList{LangDialogReturnHome});
+    ASSERT_EQ(window->wizard().page(), LyricsWizard::StartPage);
+    EXPECT_FALSE(window->player().isOpen());
+
+    // The next timing: the same song and lyrics, the cursor and stamps fresh.
+    modeButton()->click();
+    EXPECT_EQ(window->songEdit()->text(), song);
+    EXPECT_EQ(window->songLabel()->text(), LangMainMusicFile + QStringLiteral("song.wav"));
+    ASSERT_TRUE(window->nextButton()->isEnabled());
+    window->nextButton()->click();
+    EXPECT_EQ(window->lyricMemo()->toPlainText(), lyrics);
+    ASSERT_TRUE(window->nextButton()->isEnabled());
+    window->nextButton()->click();
+    ASSERT_EQ(window->wizard().page(), LyricsWizard::TimingPage);
+    EXPECT_EQ(window->wizard().Grids.LyricsTimeStr.cell(1, 0), QString());
+    EXPECT_EQ(window->timingEditor().view.Cur, QStringLiteral("あい"));
+    key(Qt::Key_Space);
+    fakes.prompts.defaultAnswer = Prompts::Answer::Yes;  // the finished timing goes on
+    run({{1000, R}, {1500, R}, {2000, R}, {3000, R}, {3500, R}, {4000, R}});
+    ASSERT_EQ(window->wizard().page(), LyricsWizard::SavePage);
+    EXPECT_EQ(window->timingEditor().MemoKSC,
+              (QStringList{QStringLiteral("karaoke.add('00:01.000', '00:02.000', 'あい', '500,500');"),
+                           QStringLiteral("karaoke.add('00:03.000', '00:04.000', 'うえ', '500,500');")}));
 }
 
 // A full disk on the save page: every format fails with the file's name and the

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QMessageBox>
+#include <QTimer>
 #include <QScreen>
 #include <gtest/gtest.h>
 
@@ -56,6 +58,40 @@ TEST(WindowPlacement, AWindowThatGrowsPastTheEdgeIsMovedBack) {
     dialog.resize(500, 400);
     EXPECT_TRUE(available.contains(dialog.frameGeometry()));
     EXPECT_EQ(dialog.size(), QSize(500, 400));
+}
+
+// A box sizes itself to its text as it shows, after the placement centred it:
+// a long text that it wraps makes it narrower. It is centred on its owner at
+// the size it shows with, whatever the length of its text.
+TEST(WindowPlacement, AMessageBoxIsCentredOnItsOwnerAtTheSizeItShowsWith) {
+    WindowPlacement::install(*qApp);
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget owner;
+    owner.resize(700, 500);
+    owner.move(available.topLeft() + QPoint(20, 20));
+    owner.show();
+    const struct Case {
+        const char* name;
+        QString text;
+    } cases[] = {
+        {"short", QStringLiteral("Saved.")},
+        {"wrapped", QStringLiteral("The new times of the line are out of order with the lines before and after it "
+                                   "and were not kept. The other lines keep their times: time this line again.")
+                        .repeated(2)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("title"), c.text, QMessageBox::Ok, &owner);
+        QPoint centre;
+        QTimer::singleShot(0, &box, [&] {
+            centre = box.frameGeometry().center();
+            box.accept();
+        });
+        box.exec();
+        EXPECT_LE((centre - owner.frameGeometry().center()).manhattanLength(), 2)
+            << centre.x() << "," << centre.y() << " on an owner centred at " << owner.frameGeometry().center().x()
+            << "," << owner.frameGeometry().center().y();
+    }
 }
 
 }  // namespace
