@@ -107,6 +107,7 @@ public:
     QAction* homePageItem() const { return popMenuHomePage_; }
     QAction* updateItem() const { return popMenuCheckforupdates_; }
     QLabel* trialTimeLabel() const { return lblTimeStrTrail_; }
+    QSlider* trialSlider() const { return SliderTrail_; }
     QWidget* trialStrip() const { return trialStrip_; }
     QAction* optionsItem() const { return popMenuOptions_; }
     QAction* aboutItem() const { return popMenuAbout_; }

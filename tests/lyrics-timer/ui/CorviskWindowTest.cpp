@@ -14,12 +14,15 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QtEndian>
 #include <gtest/gtest.h>
 
 #include "common/WebQueries.h"
+#include "lyrics-timer/core/TimeText.h"
 #include "lyrics-timer/ui/CorviskWeb.h"
 #include "lyrics-timer/ui/LyricsLanguage.h"
 #include "lyrics-timer/ui/MainWindow.h"
@@ -50,6 +53,28 @@ void click(QWidget* w) {
                         Qt::NoModifier);
     QApplication::sendEvent(w, &press);
     QApplication::sendEvent(w, &release);
+}
+
+// Drags a slider's thumb to the middle of its bar, as the mouse does.
+void dragThumbToTheMiddle(QSlider* slider) {
+    QStyleOptionSlider opt;
+    opt.initFrom(slider);
+    opt.orientation = slider->orientation();
+    opt.minimum = slider->minimum();
+    opt.maximum = slider->maximum();
+    opt.sliderPosition = opt.sliderValue = slider->value();
+    opt.subControls = QStyle::SC_All;
+    const QPointF from =
+        slider->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, slider).center();
+    const QPointF to(slider->width() / 2.0, from.y());
+    auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, at, slider->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(slider, &e);
+    };
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+    send(QEvent::MouseMove, (from + to) / 2, Qt::LeftButton);
+    send(QEvent::MouseMove, to, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, to, Qt::NoButton);
 }
 
 struct CorviskWindow : ::testing::Test {
@@ -338,6 +363,58 @@ TEST_F(CorviskWindow, PreviewControlsResetWhenThePlayerClosesAndLineModeShowsIts
     EXPECT_FALSE(window->modifyButton()->isEnabled());
     EXPECT_EQ(window->previewSlider()->value(), 0);
     EXPECT_EQ(window->previewTimeLabel()->text(), QStringLiteral("00:00 / 00:00"));
+}
+
+// The song's slider on the song page and on the preview page: while the song
+// plays, a drag moves the song there and the time follows; once it stops, the
+// thumb stays at 0 beside the time 00:00, however it is dragged.
+TEST_F(CorviskWindow, SlidersThumbAgreesWithTheTimeBesideIt) {
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        std::function<QPushButton*()> play, stop;
+        std::function<QSlider*()> slider;
+        std::function<QLabel*()> time;
+    };
+    const Case cases[] = {
+        {"song page",
+         [&] {
+             window->chooseMode(LineMode);
+             fakes.fileDialogs.openFileResults.push_back(dir.write("song.wav", wav(44100 * 4)));
+             for (QPushButton* b : window->findChildren<QPushButton*>())
+                 if (b->text() == LangMainImportMusic) b->click();
+         },
+         [&] { return window->trialButton(); }, [&] { return window->trialButton(); },
+         [&] { return window->trialSlider(); }, [&] { return window->trialTimeLabel(); }},
+        {"preview page", [&] { toSavePage(); }, [&] { return window->previewButton(); },
+         [&] { return window->stopButton(); }, [&] { return window->previewSlider(); },
+         [&] { return window->previewTimeLabel(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        make();
+        window->resize(900, 620);
+        window->show();
+        c.arrange();
+        QApplication::processEvents();
+        QSlider* slider = c.slider();
+        ASSERT_TRUE(slider->isVisible());
+
+        c.play()->click();
+        ASSERT_TRUE(window->player().isPlaying());
+        dragThumbToTheMiddle(slider);
+        EXPECT_GT(slider->value(), 0);
+        EXPECT_EQ(window->player().positionUs() / 1000, slider->value());
+        EXPECT_EQ(c.time()->text(), FormatClock(window->player().positionUs()) + QStringLiteral(" / ") +
+                                        FormatClock(window->player().durationUs()));
+
+        c.stop()->click();
+        EXPECT_EQ(slider->value(), 0);
+        EXPECT_TRUE(c.time()->text().startsWith(QStringLiteral("00:00 / "))) << c.time()->text().toStdString();
+        dragThumbToTheMiddle(slider);
+        EXPECT_EQ(slider->value(), 0) << "the thumb left the time shown";
+        EXPECT_TRUE(c.time()->text().startsWith(QStringLiteral("00:00 / "))) << c.time()->text().toStdString();
+    }
 }
 
 // The last step's banner is a whole sentence: it is elided to the room
