@@ -612,13 +612,13 @@ TEST_F(TimingRun, BoxesOfTheTimingPageHoldTheSongUntilAnswered) {
         const char* name;
         std::uint8_t mode;
         QString lyrics;
-        std::vector<Step> steps;  // before the box
+        std::vector<Step> steps;      // before the box
         Trigger trigger;
         QMessageBox::StandardButton answer;
-        QStringList boxes;        // the texts of the boxes, in order (empty for a dialog)
+        QStringList boxes;            // the texts of the boxes, in order (empty for a dialog)
         std::vector<int64_t> heldUs;  // where the song is held while each is up
         int pageAfter;
-        QStringList script;       // kept timing: the song's end then finishes it (empty: not played on)
+        QStringList script;           // kept timing: the song's end then finishes it (empty: not played on)
     };
     const QStringList lineScript = {"[00:04.000]one", "[00:05.000]two", "[00:07.000]three", "[00:20.000]"};
     const QStringList karaokeScript = {QStringLiteral("karaoke.add('00:04.000', '00:05.000', 'あい', '500,500');"),
@@ -702,11 +702,11 @@ TEST_F(TimingRun, BoxesOfTheTimingPageHoldTheSongUntilAnswered) {
     }
 }
 
-// The case: a line re-timed with keys pressed late is refused, and the
-// user reads the refusal for ten seconds. The song waits at the place the
-// refusal rewound it to, five seconds before the line, so the next presses
-// re-time the line; Left steps back over a unit pressed too early, within the
-// line. The refusal stands in the middle of the window like every other box.
+// A line re-timed with keys pressed late is refused, and the user reads the
+// refusal for ten seconds. The song waits at the place the refusal rewound it
+// to, five seconds before the line, so the next presses re-time the line; Left
+// steps back over a unit pressed too early, within the line. The refusal
+// stands in the middle of the window like every other box.
 TEST_F(TimingRun, ARefusalReadForTenSecondsLeavesTheRewindForTheNextPresses) {
     const int R = Qt::Key_Right, L = Qt::Key_Left;
     MessageBoxPrompts boxes;
