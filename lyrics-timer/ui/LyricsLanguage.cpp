@@ -1,6 +1,9 @@
 #include "lyrics-timer/ui/LyricsLanguage.h"
 
+#include <QStringList>
+
 #include "platform/base/AppPaths.h"
+#include "platform/base/DelphiFormat.h"
 #include "platform/base/IniFile.h"
 
 // Start out with the defaults so that a window built before LoadLanguage (or in
@@ -13,6 +16,19 @@ namespace LyricsLanguage {
 SafeWrite::Texts writeFailureTexts() {
     return {LangDialogWriteFailed,   LangDialogWriteDiskFull, LangDialogWriteTooLarge,
             LangDialogWriteNoPermission, LangDialogWriteReadOnly, LangDialogWriteOther};
+}
+
+QString leftOutText(const QString& text, const QString& file, int count, const std::vector<int>& lines) {
+    constexpr int kShownLines = 10;
+    QStringList numbers;
+    for (int line : lines) {
+        if (numbers.size() == kShownLines) {
+            numbers << QStringLiteral("…");
+            break;
+        }
+        numbers << QString::number(line);
+    }
+    return DelphiFormat::format(text, {file, count, numbers.join(QStringLiteral(", "))});
 }
 namespace {
 

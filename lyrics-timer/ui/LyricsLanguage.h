@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <span>
+#include <vector>
 
 #include "platform/base/SafeWrite.h"
 
@@ -31,6 +32,11 @@ void resetToDefaults();
 
 // The texts of a failed write, for SafeWrite::userMessage.
 SafeWrite::Texts writeFailureTexts();
+
+// What a reader leaves out of a file, told by a text of the form
+// "In %s, %s ... (lines %s)": the file, how many, and where (the first few
+// line numbers of a long list).
+QString leftOutText(const QString& text, const QString& file, int count, const std::vector<int>& lines);
 
 }  // namespace LyricsLanguage
 

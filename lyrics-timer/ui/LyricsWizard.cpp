@@ -272,12 +272,13 @@ bool LyricsWizard::importLyrics() {
 bool LyricsWizard::importLyricsFile(const QString& fileName) {
     const QString ext = QFileInfo(fileName).suffix().toLower();
     std::optional<QStringList> lines;
+    std::vector<int> leftOut;
     if (ext == QLatin1String("lrc"))
         lines = ImportLrcLyrics(fileName);
     else if (ext == QLatin1String("txt"))
         lines = ImportTxtLyrics(fileName);
     else if (ext == QLatin1String("ksc"))
-        lines = ImportKscLyrics(fileName);
+        lines = ImportKscLyrics(fileName, &leftOut);
     else
         return false;
     if (IsOverTextSizeLimit(fileName)) {
@@ -285,6 +286,19 @@ bool LyricsWizard::importLyricsFile(const QString& fileName) {
         return false;
     }
     if (!lines) return false;
+    const QString skipped =
+        leftOut.empty() ? QString()
+                        : LyricsLanguage::leftOutText(LangDialogImportSkipped, fileName, int(leftOut.size()), leftOut);
+    // The editor may hold lyrics typed or imported before: a file without any
+    // replaces nothing.
+    if (std::all_of(lines->begin(), lines->end(), [](const QString& l) { return l.trimmed().isEmpty(); })) {
+        QString text = DelphiFormat::format(LangDialogImportNoLyrics, {fileName});
+        if (!skipped.isEmpty()) text += QLatin1Char('\n') + skipped;
+        deps_.prompts->warn(text);
+        return false;
+    }
+    if (!skipped.isEmpty() && !deps_.prompts->confirm(skipped + QLatin1Char('\n') + LangDialogImportSkippedGoOn))
+        return false;
     setLyricText(lines->join(QLatin1Char('\n')));
     return true;
 }

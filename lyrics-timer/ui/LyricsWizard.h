@@ -72,7 +72,9 @@ public:
     QString lyricText() const { return lyricText_; }
     bool importLyrics();
     // Imports one file by its extension (compared in lower case); false for an
-    // unknown extension or an unreadable file, which leave the text as it was.
+    // unknown extension, an unreadable file, a file without lyrics (told) and
+    // karaoke lines left out that the user chose not to lose (asked), which
+    // leave the text as it was.
     bool importLyricsFile(const QString& fileName);
 
     // The song dialog's and the lyrics dialog's filters in Qt's form.

@@ -26,6 +26,7 @@
 #include "lyrics-timer/ui/LyricsLanguage.h"
 #include "lyrics-timer/ui/MainWindow.h"
 #include "lyrics-timer/ui/TimingEditor.h"
+#include "platform/base/BoxText.h"
 #include "platform/base/DelphiFormat.h"
 #include "platform/ui/MessageBoxPrompts.h"
 #include "tests/support/ManualAudioOutput.h"
@@ -162,7 +163,9 @@ struct TimingRun : ::testing::Test {
         fakes.fileDialogs.saveFileResults.push_back(dir.file(name));
         fakes.fileDialogs.selectedFilterResults.push_back(filter);
         window->saveButton()->click();
-        EXPECT_EQ(fakes.prompts.texts(), QStringList{LangDialogSaveSucceed}) << name.toStdString();
+        const QString written = dir.file(name) + filter.mid(filter.indexOf("*.") + 1, 4);
+        EXPECT_EQ(fakes.prompts.texts(), QStringList{LangDialogSaveSucceed + '\n' + BreakableForBox(written)})
+            << name.toStdString();
         return dir.file(name);
     }
 };
@@ -586,15 +589,17 @@ TEST_F(TimingRun, SongEndingUnderTheLeavingQuestionKeepsTheFinishedTiming) {
                                        QStringLiteral("karaoke.add('00:06.000', '00:11.500', 'うえ', '500,5000');")};
     const std::vector<Step> lineSteps = {{4000, R}, {5000, R}, {7000, R}};
     const std::vector<Step> karaokeSteps = {{4000, R}, {4500, R}, {5000, R}, {6000, R}, {6500, R}};
+    const QString savedLrc = LangDialogSaveSucceed + '\n' + BreakableForBox(dir.file("kept.lrc"));
+    const QString savedAks = LangDialogSaveSucceed + '\n' + BreakableForBox(dir.file("kept.aks"));
     const std::vector<Case> cases = {
         {"line mode, home, yes", LineMode, "one\ntwo\nthree", lineSteps, Home, true,
-         {LangDialogReturnHome, LangDialogGiveUpSave, LangDialogSaveSucceed}, "LRC File (*.lrc)", lineScript},
+         {LangDialogReturnHome, LangDialogGiveUpSave, savedLrc}, "LRC File (*.lrc)", lineScript},
         {"karaoke, home, yes", KaraokeMode, QStringLiteral("あい\nうえ"), karaokeSteps, Home, true,
-         {LangDialogReturnHome, LangDialogGiveUpSave, LangDialogSaveSucceed}, "AKS File (*.aks)", karaokeScript},
+         {LangDialogReturnHome, LangDialogGiveUpSave, savedAks}, "AKS File (*.aks)", karaokeScript},
         {"karaoke, home, no", KaraokeMode, QStringLiteral("あい\nうえ"), karaokeSteps, Home, false,
          {LangDialogReturnHome}, "AKS File (*.aks)", karaokeScript},
         {"line mode, closing, yes", LineMode, "one\ntwo\nthree", lineSteps, Close, true,
-         {LangDialogLyricsNotFinished, LangDialogGiveUpSave, LangDialogSaveSucceed}, "LRC File (*.lrc)", lineScript},
+         {LangDialogLyricsNotFinished, LangDialogGiveUpSave, savedLrc}, "LRC File (*.lrc)", lineScript},
         {"karaoke, closing, no", KaraokeMode, QStringLiteral("あい\nうえ"), karaokeSteps, Close, false,
          {LangDialogLyricsNotFinished}, "AKS File (*.aks)", karaokeScript},
     };
@@ -676,7 +681,7 @@ TEST_F(TimingRun, SavesOnAFullDiskSayWhyAndKeepTheOldFile) {
         EXPECT_EQ(fakes.prompts.texts(),
                   (QStringList{SafeWrite::userMessage(LyricsLanguage::writeFailureTexts(), dir.file("Options.rxs"),
                                                       SafeWrite::Failure::TooLarge),
-                               LangDialogSaveConfirm,
+                               LangDialogSaveConfirm + '\n' + BreakableForBox(path),
                                LangDialogSaveFailed + '\n' +
                                    SafeWrite::userMessage(LyricsLanguage::writeFailureTexts(), path,
                                                           SafeWrite::Failure::TooLarge)}));
