@@ -221,6 +221,20 @@ LrcReadResult ReadLrcFile(const QStringList& lines)
     return r;
 }
 
+ReadFault FileReadFault(const QString& fileName)
+{
+    const QFileInfo info(fileName);
+    if (!info.exists())
+        return ReadFault::Missing;
+    if (!info.isFile())
+        return ReadFault::NotFile;
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly))
+        return info.isReadable() ? ReadFault::Failed : ReadFault::NoAccess;
+    char first = 0;
+    return f.read(&first, 1) < 0 ? ReadFault::Failed : ReadFault::None;
+}
+
 std::optional<QStringList> LoadPlainTextLines(const QString& fileName)
 {
     QFile f(fileName);

@@ -75,6 +75,18 @@ LrcReadResult ReadLrcFile(const QStringList& lines);
 
 // --- Source files ----------------------------------------------------------
 
+// Why a file chosen to be read cannot be, found before any reading: a pipe or
+// a device would hold the reader until something writes to it.
+enum class ReadFault {
+    None,
+    Missing,   // no such file (removed after it was chosen)
+    NotFile,   // a folder, a pipe or a device
+    NoAccess,  // no permission to read it
+    Failed,    // it opens, but reading it fails
+};
+// None for a file whose first byte reads (an empty file included).
+ReadFault FileReadFault(const QString& fileName);
+
 // A lyrics file's lines through the shared text loader; when that gives none,
 // again by its byte-order mark, else the ANSI code page. Nothing when the file
 // cannot be read.

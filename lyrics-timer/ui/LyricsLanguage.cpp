@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include "lyrics-timer/core/LyricsFiles.h"
 #include "platform/base/AppPaths.h"
 #include "platform/base/DelphiFormat.h"
 #include "platform/base/IniFile.h"
@@ -29,6 +30,18 @@ QString leftOutText(const QString& text, const QString& file, int count, const s
         numbers << QString::number(line);
     }
     return DelphiFormat::format(text, {file, count, numbers.join(QStringLiteral(", "))});
+}
+
+QString readFailureText(const QString& file, ReadFault fault) {
+    QString why = LangDialogReadOther;
+    switch (fault) {
+    case ReadFault::Missing: why = LangDialogReadMissing; break;
+    case ReadFault::NotFile: why = LangDialogReadNotFile; break;
+    case ReadFault::NoAccess: why = LangDialogReadNoPermission; break;
+    case ReadFault::None:
+    case ReadFault::Failed: break;
+    }
+    return DelphiFormat::format(LangDialogReadFailed, {file, why});
 }
 namespace {
 

@@ -5,6 +5,8 @@
 
 #include "platform/base/SafeWrite.h"
 
+enum class ReadFault;
+
 // Corvisk's interface texts. LoadLanguage fills them once at start; the windows
 // copy them into their controls when they are built. A missing language file or
 // key keeps the English default.
@@ -37,6 +39,10 @@ SafeWrite::Texts writeFailureTexts();
 // "In %s, %s ... (lines %s)": the file, how many, and where (the first few
 // line numbers of a long list).
 QString leftOutText(const QString& text, const QString& file, int count, const std::vector<int>& lines);
+
+// A file that could not be read, by name, and why; a fault of None (the file
+// reads now) is told as an error while reading it.
+QString readFailureText(const QString& file, ReadFault fault);
 
 }  // namespace LyricsLanguage
 

@@ -170,7 +170,13 @@ QString SaveConvert::outputFilter(ConversionKind kind) {
 }
 
 bool SaveConvert::runConversion(ConversionKind kind, const QString& inputName, const QString& outputName) {
-    if (inputName.isEmpty() || !QFileInfo::exists(inputName)) return false;
+    if (inputName.isEmpty()) return false;
+    // The input may be gone since it was chosen.
+    if (const ReadFault fault = FileReadFault(inputName); fault != ReadFault::None) {
+        deps_.prompts->error(LangDialogConvertFailed + QLatin1Char('\n') +
+                             LyricsLanguage::readFailureText(inputName, fault));
+        return false;
+    }
     if (IsOverTextSizeLimit(inputName)) {
         deps_.prompts->warn(DelphiFormat::format(LangDialogFileTooLarge, {inputName, MaxTextFileSizeMiB}));
         return false;
@@ -207,13 +213,14 @@ void ConvertForm::browseInput() {
     const QString name = commands_.deps().dialogs->openFile(LangConvertOpen, s.ConvertDir, SaveConvert::inputFilter(kind_));
     if (name.isEmpty()) return;
     commands_.storeFolder(&LyricsSettings::ConvertDir, QStringLiteral("ConvertDir"), name);
-    if (QFileInfo::exists(name)) {
-        input = name;
-        output = ChangeFileExt(name, tExt());
-        lastInput_ = name;
-    } else {
+    if (const ReadFault fault = FileReadFault(name); fault != ReadFault::None) {
         input.clear();
+        commands_.deps().prompts->warn(LyricsLanguage::readFailureText(name, fault));
+        return;
     }
+    input = name;
+    output = ChangeFileExt(name, tExt());
+    lastInput_ = name;
 }
 
 bool ConvertForm::outputBrowseEnabled() const { return !input.isEmpty() && QFileInfo::exists(input); }

@@ -1,15 +1,20 @@
 // Importing lyrics through the window's import button over lyrics the user
-// already has in the editor: a file without lyrics replaces nothing and says
-// so, and karaoke lines the import cannot take are named before the others
-// replace the editor's text.
+// already has in the editor: a file that cannot be read or holds no lyrics
+// replaces nothing and says so, and karaoke lines the import cannot take are
+// named before the others replace the editor's text. A song that cannot be
+// read is named when it is chosen and keeps the song chosen before.
+#include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <gtest/gtest.h>
 #include <optional>
+#include <string>
 
 #include "lyrics-timer/ui/LyricsLanguage.h"
 #include "lyrics-timer/ui/MainWindow.h"
 #include "platform/base/DelphiFormat.h"
+#include "tests/lyrics-timer/ui/UnreadableFiles.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/SilentAudioOutput.h"
 #include "tests/support/TempDir.h"
@@ -26,21 +31,31 @@ QByteArray utf16(const QString& text) {
     return bytes;
 }
 
-TEST(LyricsImport, FilesWithoutLyricsKeepTheEditorAndLeftOutKaraokeLinesAreNamed) {
+struct LyricsImport : ::testing::Test {
     testing_support::TempDir dir;
     testing_support::FakeServiceSet fakes;
-    TfrmMain window(fakes.services(), LyricsSettings(), dir.file("Options.rxs"),
-                    std::make_unique<AudioPlayer>(std::make_unique<testing_support::SilentAudioOutput>()));
-    window.chooseMode(LineMode);
-    window.wizard().AudioFilename = dir.write("song.wav", testing_support::silentWav(4410));
-    ASSERT_TRUE(window.wizard().next());
-    ASSERT_EQ(window.wizard().page(), LyricsWizard::LyricsPage);
-    QPushButton* importButton = nullptr;
-    for (QPushButton* b : window.findChildren<QPushButton*>())
-        if (b->text() == LangMainImportLyrics) importButton = b;
+    TfrmMain window{fakes.services(), LyricsSettings(), dir.file("Options.rxs"),
+                    std::make_unique<AudioPlayer>(std::make_unique<testing_support::SilentAudioOutput>())};
+    const QString typed = QStringLiteral("typed one\ntyped two");
+
+    QPushButton* button(const QString& text) {
+        for (QPushButton* b : window.findChildren<QPushButton*>())
+            if (b->text() == text) return b;
+        return nullptr;
+    }
+    // The lyrics page, reached with a song, and its import button.
+    QPushButton* toLyricsPage() {
+        window.chooseMode(LineMode);
+        window.wizard().AudioFilename = dir.write("song.wav", testing_support::silentWav(4410));
+        if (!window.wizard().next() || window.wizard().page() != LyricsWizard::LyricsPage) return nullptr;
+        return button(LangMainImportLyrics);
+    }
+};
+
+TEST_F(LyricsImport, FilesWithoutLyricsKeepTheEditorAndLeftOutKaraokeLinesAreNamed) {
+    QPushButton* importButton = toLyricsPage();
     ASSERT_NE(importButton, nullptr);
 
-    const QString typed = QStringLiteral("typed one\ntyped two");
     const auto none = [](const QString& file) { return DelphiFormat::format(LangDialogImportNoLyrics, {file}); };
     const auto leftOut = [](const QString& file, int count, const char* lines) {
         return DelphiFormat::format(LangDialogImportSkipped, {file, count, lines});
@@ -97,6 +112,57 @@ TEST(LyricsImport, FilesWithoutLyricsKeepTheEditorAndLeftOutKaraokeLinesAreNamed
         }
         EXPECT_EQ(window.lyricMemo()->toPlainText(), c.text);
         EXPECT_EQ(window.wizard().lyricText(), c.text);
+        EXPECT_TRUE(window.nextButton()->isEnabled());
+    }
+}
+
+// Lyrics files that cannot be read, of each kind the import takes: the box
+// names the file and why, and the editor keeps what the user typed.
+TEST_F(LyricsImport, UnreadableLyricsFilesAreNamedAndKeepTheEditor) {
+    QPushButton* importButton = toLyricsPage();
+    ASSERT_NE(importButton, nullptr);
+    for (const char* ext : {".txt", ".lrc", ".ksc"}) {
+        for (const unreadable_files::Case& c : unreadable_files::cases(dir, ext)) {
+            SCOPED_TRACE(std::string(c.name) + ext);
+            window.lyricMemo()->setPlainText(typed);
+            fakes.prompts.shown.clear();
+            fakes.fileDialogs.openFileResults = {c.path};
+            importButton->click();
+            EXPECT_EQ(fakes.prompts.texts(), QStringList{c.message});
+            if (!fakes.prompts.shown.empty()) {
+                EXPECT_EQ(fakes.prompts.shown.front().icon, Icon::Warning);
+            }
+            EXPECT_EQ(window.lyricMemo()->toPlainText(), typed);
+            EXPECT_EQ(window.wizard().lyricText(), typed);
+        }
+    }
+}
+
+// A song that cannot be read is named when it is chosen, not first when it is
+// played, and the song chosen before stays, on the page and for the timing.
+TEST_F(LyricsImport, UnreadableSongsAreNamedAndKeepTheSongChosenBefore) {
+    window.chooseMode(LineMode);
+    QPushButton* songButton = button(LangMainImportMusic);
+    ASSERT_NE(songButton, nullptr);
+    const QString song = dir.write("song.wav", testing_support::silentWav(44100));
+    fakes.fileDialogs.openFileResults = {song};
+    songButton->click();
+    ASSERT_EQ(window.wizard().AudioFilename, song);
+    const int64_t length = window.wizard().AudioFileDuration;
+    EXPECT_GT(length, 0);
+    for (const unreadable_files::Case& c : unreadable_files::cases(dir, ".wav")) {
+        SCOPED_TRACE(c.name);
+        fakes.prompts.shown.clear();
+        fakes.fileDialogs.openFileResults = {c.path};
+        songButton->click();
+        EXPECT_EQ(fakes.prompts.texts(), QStringList{c.message});
+        if (!fakes.prompts.shown.empty()) {
+            EXPECT_EQ(fakes.prompts.shown.front().icon, Icon::Warning);
+        }
+        EXPECT_EQ(window.wizard().AudioFilename, song);
+        EXPECT_EQ(window.wizard().AudioFileDuration, length);
+        EXPECT_EQ(window.songEdit()->text(), song);
+        EXPECT_EQ(window.songLabel()->text(), LangMainMusicFile + "song.wav");
         EXPECT_TRUE(window.nextButton()->isEnabled());
     }
 }

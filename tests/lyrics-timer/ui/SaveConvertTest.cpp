@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTimer>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -25,6 +26,7 @@
 #include "platform/base/BoxText.h"
 #include "platform/base/DelphiFormat.h"
 #include "platform/base/LegacyCodePage.h"
+#include "tests/lyrics-timer/ui/UnreadableFiles.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/SilentAudioOutput.h"
 #include "tests/support/TempDir.h"
@@ -252,10 +254,13 @@ TEST_F(SaveFixture, ConversionDialogFillsNamesAndAsksBeforeOverwriting) {
     EXPECT_FALSE(form.confirmed);
     EXPECT_EQ(fakes.prompts.texts(), QStringList{naming(LangDialogSaveConfirm, output)});
 
-    // A missing input is dropped from the dialog; an unreadable one fails.
+    // A missing input is named and dropped from the dialog; one that is no AKS fails.
+    fakes.prompts.shown.clear();
     fakes.fileDialogs.openFileResults.push_back(dir.file("gone.aks"));
     form.browseInput();
     EXPECT_TRUE(form.input.isEmpty());
+    EXPECT_EQ(fakes.prompts.texts(),
+              QStringList{DelphiFormat::format(LangDialogReadFailed, {dir.file("gone.aks"), LangDialogReadMissing})});
     fakes.prompts.shown.clear();
     const QString junk = dir.file("junk.aks");
     {
@@ -300,8 +305,8 @@ TEST_F(SaveFixture, ConversionDialogWidgetFollowsTheForm) {
 }
 
 // Picks input and output in the conversion dialog the menu command opens, and
-// presses OK; false when no such dialog came up.
-bool convertThroughWindow(TfrmMain& window, ConversionKind kind) {
+// presses OK (after beforeOk); false when no such dialog came up.
+bool convertThroughWindow(TfrmMain& window, ConversionKind kind, const std::function<void()>& beforeOk = {}) {
     QAction* command = nullptr;
     for (QAction* a : window.conversionMenu()->actions())
         if (a->text() == SaveConvert::menuCaption(kind)) command = a;
@@ -320,6 +325,7 @@ bool convertThroughWindow(TfrmMain& window, ConversionKind kind) {
         browse[0]->click();
         browse[1]->click();
         operated = true;
+        if (beforeOk) beforeOk();
         ok->click();
     });
     command->trigger();
@@ -370,6 +376,41 @@ TEST(CutShortConversion, TheUserHearsOfTheCutBeforeAnythingIsWritten) {
         if (!c.written.isEmpty()) {
             EXPECT_EQ(readLines(output), c.written);
         }
+    }
+}
+
+// An input that cannot be read is named with the reason: when it is chosen
+// (the dialog keeps no input and converts nothing), and when it is gone by the
+// time OK is pressed. Nothing is written.
+TEST(ConversionInput, AnInputThatCannotBeReadIsNamed) {
+    testing_support::TempDir dir;
+    FakeServiceSet fakes;
+    TfrmMain window(fakes.services(), LyricsSettings(), dir.file("Options.rxs"),
+                    std::make_unique<AudioPlayer>(std::make_unique<testing_support::SilentAudioOutput>()));
+    const QString output = dir.file("out.srt");
+    const QString lrc = dir.file("removed.lrc");
+    struct Case {
+        std::string name;
+        QString input;
+        QStringList messages;
+        std::function<void()> beforeOk;
+    };
+    std::vector<Case> cases;
+    for (const unreadable_files::Case& c : unreadable_files::cases(dir, ".lrc"))
+        cases.push_back({std::string("chosen: ") + c.name, c.path, {c.message}, {}});
+    cases.push_back({"removed after it was chosen", lrc,
+                     {LangDialogConvertFailed + "\n" +
+                      DelphiFormat::format(LangDialogReadFailed, {lrc, LangDialogReadMissing})},
+                     [&] { ASSERT_TRUE(QFile::remove(lrc)); }});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.write("removed.lrc", "[00:01.00]one\r\n[00:02.00]two\r\n");
+        fakes.prompts.shown.clear();
+        fakes.fileDialogs.openFileResults = {c.input};
+        fakes.fileDialogs.saveFileResults = {output};
+        ASSERT_TRUE(convertThroughWindow(window, ConversionKind::LrcToSrt, c.beforeOk));
+        EXPECT_EQ(fakes.prompts.texts(), c.messages);
+        EXPECT_FALSE(QFileInfo::exists(output));
     }
 }
 
