@@ -221,6 +221,20 @@ LrcReadResult ReadLrcFile(const QStringList& lines)
     return r;
 }
 
+ReadFault FileReadFault(const QString& fileName)
+{
+    const QFileInfo info(fileName);
+    if (!info.exists())
+        return ReadFault::Missing;
+    if (!info.isFile())
+        return ReadFault::NotFile;
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly))
+        return info.isReadable() ? ReadFault::Failed : ReadFault::NoAccess;
+    char first = 0;
+    return f.read(&first, 1) < 0 ? ReadFault::Failed : ReadFault::None;
+}
+
 std::optional<QStringList> LoadPlainTextLines(const QString& fileName)
 {
     QFile f(fileName);
@@ -251,18 +265,22 @@ std::optional<QStringList> ImportLrcLyrics(const QString& fileName)
     return out;
 }
 
-std::optional<QStringList> ImportKscLyrics(const QString& fileName)
+std::optional<QStringList> ImportKscLyrics(const QString& fileName, std::vector<int>* leftOutLines)
 {
+    static const QString call = KscMarker + QLatin1Char('(');
     const auto lines = LoadLyricsSourceLines(fileName);
     if (!lines)
         return std::nullopt;
     // The lines the video takes from the same file, by the rule both programs share.
     QStringList out;
     std::optional<std::int64_t> previousStart;
-    for (const QString& l : *lines) {
+    for (qsizetype i = 0; i < lines->size(); ++i) {
+        const QString& l = lines->at(i);
         if (const auto k = ReadKaraokeLine(l, previousStart)) {
             out << RemoveBrackets(k->text);
             previousStart = k->start;
+        } else if (leftOutLines && l.contains(call)) {
+            leftOutLines->push_back(int(i) + 1);
         }
     }
     return out;
@@ -515,8 +533,11 @@ SaveResult SaveToFileLRC(const QString& fileName, const QStringList& script, con
 
 SaveResult SaveToFileSRT(const QString& fileName, const QStringList& script)
 {
-    return composeAndWrite(ChangeFileExt(fileName, QStringLiteral(".srt")),
-                           [&] { return BuildKaraokeSrt(script); });
+    // The caller may have asked about this very name: song.SRT is not song.srt.
+    const QString name = fileName.endsWith(QLatin1String(".srt"), Qt::CaseInsensitive)
+                             ? fileName
+                             : ChangeFileExt(fileName, QStringLiteral(".srt"));
+    return composeAndWrite(name, [&] { return BuildKaraokeSrt(script); });
 }
 
 SaveResult SaveToFileTXT(const QString& fileName, const QStringList& script)

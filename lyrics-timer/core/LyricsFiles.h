@@ -75,6 +75,18 @@ LrcReadResult ReadLrcFile(const QStringList& lines);
 
 // --- Source files ----------------------------------------------------------
 
+// Why a file chosen to be read cannot be, found before any reading: a pipe or
+// a device would hold the reader until something writes to it.
+enum class ReadFault {
+    None,
+    Missing,   // no such file (removed after it was chosen)
+    NotFile,   // a folder, a pipe or a device
+    NoAccess,  // no permission to read it
+    Failed,    // it opens, but reading it fails
+};
+// None for a file whose first byte reads (an empty file included).
+ReadFault FileReadFault(const QString& fileName);
+
 // A lyrics file's lines through the shared text loader; when that gives none,
 // again by its byte-order mark, else the ANSI code page. Nothing when the file
 // cannot be read.
@@ -85,7 +97,10 @@ std::optional<QStringList> LoadPlainTextLines(const QString& fileName);
 // Lyric lines for the lyric memo.
 std::optional<QStringList> ImportLrcLyrics(const QString& fileName);  // every entry's text
 // The texts, brackets removed, of the lines ReadKaraokeLine takes as lyric lines.
-std::optional<QStringList> ImportKscLyrics(const QString& fileName);
+// leftOutLines gets the line numbers (1 first) of the script's calls it does
+// not take (times that do not read or run backwards, another shape); lines
+// that call nothing lose nothing.
+std::optional<QStringList> ImportKscLyrics(const QString& fileName, std::vector<int>* leftOutLines = nullptr);
 std::optional<QStringList> ImportTxtLyrics(const QString& fileName);
 
 struct SrtEntryLine {
@@ -128,7 +143,8 @@ QStringList BuildSrtToTxt(const SrtReadResult& srt);
 
 SaveResult SaveToFileAKS(const QString& fileName, const QStringList& script);
 SaveResult SaveToFileLRC(const QString& fileName, const QStringList& script, const QStringList& infoTags);
-// Written under fileName with its extension replaced by ".srt".
+// Written under fileName with its extension replaced by ".srt" (a name that
+// ends in ".srt" whatever its case is kept as it is).
 SaveResult SaveToFileSRT(const QString& fileName, const QStringList& script);
 SaveResult SaveToFileTXT(const QString& fileName, const QStringList& script);
 SaveResult LineModeSaveToFileLRC(const QString& fileName, const QStringList& script,

@@ -1,6 +1,10 @@
 #include "lyrics-timer/ui/LyricsLanguage.h"
 
+#include <QStringList>
+
+#include "lyrics-timer/core/LyricsFiles.h"
 #include "platform/base/AppPaths.h"
+#include "platform/base/DelphiFormat.h"
 #include "platform/base/IniFile.h"
 
 // Start out with the defaults so that a window built before LoadLanguage (or in
@@ -13,6 +17,31 @@ namespace LyricsLanguage {
 SafeWrite::Texts writeFailureTexts() {
     return {LangDialogWriteFailed,   LangDialogWriteDiskFull, LangDialogWriteTooLarge,
             LangDialogWriteNoPermission, LangDialogWriteReadOnly, LangDialogWriteOther};
+}
+
+QString leftOutText(const QString& text, const QString& file, int count, const std::vector<int>& lines) {
+    constexpr int kShownLines = 10;
+    QStringList numbers;
+    for (int line : lines) {
+        if (numbers.size() == kShownLines) {
+            numbers << QStringLiteral("…");
+            break;
+        }
+        numbers << QString::number(line);
+    }
+    return DelphiFormat::format(text, {file, count, numbers.join(QStringLiteral(", "))});
+}
+
+QString readFailureText(const QString& file, ReadFault fault) {
+    QString why = LangDialogReadOther;
+    switch (fault) {
+    case ReadFault::Missing: why = LangDialogReadMissing; break;
+    case ReadFault::NotFile: why = LangDialogReadNotFile; break;
+    case ReadFault::NoAccess: why = LangDialogReadNoPermission; break;
+    case ReadFault::None:
+    case ReadFault::Failed: break;
+    }
+    return DelphiFormat::format(LangDialogReadFailed, {file, why});
 }
 namespace {
 

@@ -1,8 +1,11 @@
 #pragma once
 #include <QString>
 #include <span>
+#include <vector>
 
 #include "platform/base/SafeWrite.h"
+
+enum class ReadFault;
 
 // Corvisk's interface texts. LoadLanguage fills them once at start; the windows
 // copy them into their controls when they are built. A missing language file or
@@ -31,6 +34,15 @@ void resetToDefaults();
 
 // The texts of a failed write, for SafeWrite::userMessage.
 SafeWrite::Texts writeFailureTexts();
+
+// What a reader leaves out of a file, told by a text of the form
+// "In %s, %s ... (lines %s)": the file, how many, and where (the first few
+// line numbers of a long list).
+QString leftOutText(const QString& text, const QString& file, int count, const std::vector<int>& lines);
+
+// A file that could not be read, by name, and why; a fault of None (the file
+// reads now) is told as an error while reading it.
+QString readFailureText(const QString& file, ReadFault fault);
 
 }  // namespace LyricsLanguage
 

@@ -217,7 +217,12 @@ bool LyricsWizard::importSong() {
     QString chosenFilter = filterAt(filter, s.SongsDirFIndex);
     const QString file = deps_.dialogs->openFileWithFilter(LangMainImportMusic, s.SongsDir, filter, chosenFilter);
     if (file.isEmpty()) return false;
-    if (deps_.hasAudioStream && QFileInfo::exists(file) && !deps_.hasAudioStream(file)) {
+    // Told now, not first when the song is played; the song chosen before stays.
+    if (const ReadFault fault = FileReadFault(file); fault != ReadFault::None) {
+        deps_.prompts->warn(LyricsLanguage::readFailureText(file, fault));
+        return false;
+    }
+    if (deps_.hasAudioStream && !deps_.hasAudioStream(file)) {
         deps_.prompts->warn(LangDialogNotAudio);
         return false;
     }
@@ -226,9 +231,7 @@ bool LyricsWizard::importSong() {
     storeFolder(QStringLiteral("SongsDir"), s.SongsDir, QStringLiteral("SongsDirFIndex"), s.SongsDirFIndex);
     AudioFilename = file;
     // A file that cannot be probed keeps the length it had.
-    if (QFileInfo::exists(file)) {
-        if (const auto d = deps_.probeDurationUs(file)) AudioFileDuration = *d;
-    }
+    if (const auto d = deps_.probeDurationUs(file)) AudioFileDuration = *d;
     emit changed();
     return true;
 }
@@ -271,20 +274,41 @@ bool LyricsWizard::importLyrics() {
 
 bool LyricsWizard::importLyricsFile(const QString& fileName) {
     const QString ext = QFileInfo(fileName).suffix().toLower();
+    if (ext != QLatin1String("lrc") && ext != QLatin1String("txt") && ext != QLatin1String("ksc")) return false;
+    // The editor keeps its lyrics; a pipe is never opened, it would hold the window.
+    if (const ReadFault fault = FileReadFault(fileName); fault != ReadFault::None) {
+        deps_.prompts->warn(LyricsLanguage::readFailureText(fileName, fault));
+        return false;
+    }
     std::optional<QStringList> lines;
+    std::vector<int> leftOut;
     if (ext == QLatin1String("lrc"))
         lines = ImportLrcLyrics(fileName);
     else if (ext == QLatin1String("txt"))
         lines = ImportTxtLyrics(fileName);
-    else if (ext == QLatin1String("ksc"))
-        lines = ImportKscLyrics(fileName);
     else
-        return false;
+        lines = ImportKscLyrics(fileName, &leftOut);
     if (IsOverTextSizeLimit(fileName)) {
         deps_.prompts->warn(DelphiFormat::format(LangDialogFileTooLarge, {fileName, MaxTextFileSizeMiB}));
         return false;
     }
-    if (!lines) return false;
+    if (!lines) {
+        deps_.prompts->warn(LyricsLanguage::readFailureText(fileName, FileReadFault(fileName)));
+        return false;
+    }
+    const QString skipped =
+        leftOut.empty() ? QString()
+                        : LyricsLanguage::leftOutText(LangDialogImportSkipped, fileName, int(leftOut.size()), leftOut);
+    // The editor may hold lyrics typed or imported before: a file without any
+    // replaces nothing.
+    if (std::all_of(lines->begin(), lines->end(), [](const QString& l) { return l.trimmed().isEmpty(); })) {
+        QString text = DelphiFormat::format(LangDialogImportNoLyrics, {fileName});
+        if (!skipped.isEmpty()) text += QLatin1Char('\n') + skipped;
+        deps_.prompts->warn(text);
+        return false;
+    }
+    if (!skipped.isEmpty() && !deps_.prompts->confirm(skipped + QLatin1Char('\n') + LangDialogImportSkippedGoOn))
+        return false;
     setLyricText(lines->join(QLatin1Char('\n')));
     return true;
 }

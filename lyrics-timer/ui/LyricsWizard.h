@@ -60,7 +60,8 @@ public:
     // The window's close request: false cancels it.
     bool closeQuery();
 
-    // Page 1: the song dialog; true when a song was chosen.
+    // Page 1: the song dialog; true when a song was chosen. A file that cannot
+    // be read, or holds no sound, is told and keeps the song chosen before.
     bool importSong();
     QString songLabel() const;
     // The trial-listening and timing play commands: false (after the message)
@@ -72,7 +73,9 @@ public:
     QString lyricText() const { return lyricText_; }
     bool importLyrics();
     // Imports one file by its extension (compared in lower case); false for an
-    // unknown extension or an unreadable file, which leave the text as it was.
+    // unknown extension, a file that cannot be read or holds no lyrics (both
+    // told) and karaoke lines left out that the user chose not to lose (asked),
+    // which leave the text as it was.
     bool importLyricsFile(const QString& fileName);
 
     // The song dialog's and the lyrics dialog's filters in Qt's form.

@@ -1,5 +1,6 @@
 #include "lyrics-timer/ui/SaveConvert.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -11,6 +12,7 @@
 #include "common/MyloadFile.h"
 #include "lyrics-timer/core/TimingGrids.h"
 #include "lyrics-timer/ui/LyricsLanguage.h"
+#include "platform/base/BoxText.h"
 #include "platform/base/DelphiFormat.h"
 
 namespace {
@@ -36,26 +38,19 @@ QString filterEntry(const QString& kind, const QString& ext) {
     return kind + QLatin1Char(' ') + LangMainFile + QStringLiteral(" (*") + ext + QLatin1Char(')');
 }
 
+// A box's text with the file it is about on a line of its own.
+QString withFileName(const QString& text, const QString& file) {
+    return text + QLatin1Char('\n') + BreakableForBox(QDir::toNativeSeparators(file));
+}
+
 // A file the disk refused: the failure, then which file and why.
 QString writeFailureText(const QString& failed, SaveStatus status, const QString& file, SafeWrite::Failure failure) {
     if (status != SaveStatus::WriteFailed) return failed;
     return failed + QLatin1Char('\n') + SafeWrite::userMessage(LyricsLanguage::writeFailureTexts(), file, failure);
 }
 
-// Which entries a conversion leaves out: how many, and their line numbers
-// (the first few of a long list).
 QString skippedText(const QString& inputName, const ConversionResult& result) {
-    constexpr int kShownLines = 10;
-    QStringList numbers;
-    for (int line : result.skippedLines) {
-        if (numbers.size() == kShownLines) {
-            numbers << QStringLiteral("…");
-            break;
-        }
-        numbers << QString::number(line);
-    }
-    return DelphiFormat::format(LangDialogConvertSkipped,
-                                {inputName, result.skippedItems, numbers.join(QStringLiteral(", "))});
+    return LyricsLanguage::leftOutText(LangDialogConvertSkipped, inputName, result.skippedItems, result.skippedLines);
 }
 
 }  // namespace
@@ -125,7 +120,9 @@ bool SaveConvert::btnExportClick(std::uint8_t mode, const QStringList& script, c
     // nothing, so the one question is about the name really written.
     const Format format = formatForFilter(mode, chosenFilter);
     const QString name = nameForFormat(chosen, format);
-    if (QFileInfo::exists(name) && !deps_.prompts->confirm(LangDialogSaveConfirm)) return false;
+    // Named, because it may not be the name typed (song.srt saved as LRC
+    // replaces song.lrc).
+    if (QFileInfo::exists(name) && !deps_.prompts->confirm(withFileName(LangDialogSaveConfirm, name))) return false;
 
     SaveResult result;
     switch (format) {
@@ -141,7 +138,8 @@ bool SaveConvert::btnExportClick(std::uint8_t mode, const QStringList& script, c
         deps_.prompts->error(writeFailureText(LangDialogSaveFailed, result.status, result.fileName, result.failure));
         return false;
     }
-    deps_.prompts->show(LangDialogSaveSucceed, Prompts::Icon::Information, Prompts::Buttons::Ok);
+    deps_.prompts->show(withFileName(LangDialogSaveSucceed, result.fileName), Prompts::Icon::Information,
+                        Prompts::Buttons::Ok);
     return true;
 }
 
@@ -172,7 +170,13 @@ QString SaveConvert::outputFilter(ConversionKind kind) {
 }
 
 bool SaveConvert::runConversion(ConversionKind kind, const QString& inputName, const QString& outputName) {
-    if (inputName.isEmpty() || !QFileInfo::exists(inputName)) return false;
+    if (inputName.isEmpty()) return false;
+    // The input may be gone since it was chosen.
+    if (const ReadFault fault = FileReadFault(inputName); fault != ReadFault::None) {
+        deps_.prompts->error(LangDialogConvertFailed + QLatin1Char('\n') +
+                             LyricsLanguage::readFailureText(inputName, fault));
+        return false;
+    }
     if (IsOverTextSizeLimit(inputName)) {
         deps_.prompts->warn(DelphiFormat::format(LangDialogFileTooLarge, {inputName, MaxTextFileSizeMiB}));
         return false;
@@ -209,13 +213,14 @@ void ConvertForm::browseInput() {
     const QString name = commands_.deps().dialogs->openFile(LangConvertOpen, s.ConvertDir, SaveConvert::inputFilter(kind_));
     if (name.isEmpty()) return;
     commands_.storeFolder(&LyricsSettings::ConvertDir, QStringLiteral("ConvertDir"), name);
-    if (QFileInfo::exists(name)) {
-        input = name;
-        output = ChangeFileExt(name, tExt());
-        lastInput_ = name;
-    } else {
+    if (const ReadFault fault = FileReadFault(name); fault != ReadFault::None) {
         input.clear();
+        commands_.deps().prompts->warn(LyricsLanguage::readFailureText(name, fault));
+        return;
     }
+    input = name;
+    output = ChangeFileExt(name, tExt());
+    lastInput_ = name;
 }
 
 bool ConvertForm::outputBrowseEnabled() const { return !input.isEmpty() && QFileInfo::exists(input); }
@@ -235,7 +240,8 @@ void ConvertForm::browseOutput() {
 }
 
 bool ConvertForm::confirm() {
-    if (!output.isEmpty() && QFileInfo::exists(output) && !commands_.deps().prompts->confirm(LangDialogSaveConfirm))
+    if (!output.isEmpty() && QFileInfo::exists(output) &&
+        !commands_.deps().prompts->confirm(withFileName(LangDialogSaveConfirm, output)))
         return false;
     confirmed = true;
     return true;

@@ -71,6 +71,7 @@ public:
     QString tExt() const { return TargetExtension(kind_); }
     ConversionKind kind() const { return kind_; }
 
+    // A file that cannot be read is told and empties the input.
     void browseInput();
     bool outputBrowseEnabled() const;
     void browseOutput();

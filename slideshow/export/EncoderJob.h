@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/base/BoxText.h"
 #include "platform/encoder/EncoderTypes.h"
 
 class AudioDecoder;
@@ -159,11 +160,6 @@ QString WithEnglishDetail(const QString& text, const QString& detail);
 // else [Dialog] EncodeFailed. The last two carry the engine's reason after
 // them, broken where a box may wrap it.
 QString EncoderMessageForUser(const std::string& message, const std::string& detail, int outputFailure = 0);
-
-// Runs longer than a box is wide with no place where a line may end (a file
-// or folder name of hundreds of letters) get invisible break opportunities,
-// so that a message box wraps them anywhere instead of growing past its edge.
-QString BreakableForBox(const QString& text);
 
 // What numbered names for a finished video start from when another file took
 // its name while it was written: the name without its extension, and the

@@ -48,7 +48,9 @@ TEST(CorviskLyricsReading, KaraokeLinesAreTheOnesBothProgramsTake) {
     for (const shared_lyrics::KaraokeLineCase& c : shared_lyrics::karaokeLineCases()) {
         SCOPED_TRACE(c.name);
         const QString ksc = dir.write(QStringLiteral("song.ksc"), shared_lyrics::karaokeScriptFile(c.lines));
-        EXPECT_EQ(ImportKscLyrics(ksc), QStringList{"Anchor"} + c.texts);
+        std::vector<int> leftOut;
+        EXPECT_EQ(ImportKscLyrics(ksc, &leftOut), QStringList{"Anchor"} + c.texts);
+        EXPECT_EQ(leftOut, c.leftOut);
     }
 }
 

@@ -5,12 +5,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QApplication>
 #include <QAction>
 #include <QMenu>
 #include <QPushButton>
 #include <QTimer>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "common/MyloadFile.h"
@@ -18,11 +22,15 @@
 #include "lyrics-timer/core/TimingGrids.h"
 #include "lyrics-timer/ui/LyricsLanguage.h"
 #include "lyrics-timer/ui/MainWindow.h"
+#include "lyrics-timer/ui/TimingEditor.h"
+#include "platform/base/BoxText.h"
 #include "platform/base/DelphiFormat.h"
 #include "platform/base/LegacyCodePage.h"
+#include "tests/lyrics-timer/ui/UnreadableFiles.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/SilentAudioOutput.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WavFile.h"
 
 using testing_support::FakeServiceSet;
 using Answer = Prompts::Answer;
@@ -58,6 +66,9 @@ QStringList readLines(const QString& path) {
     if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
     return lines;
 }
+
+// A box's text followed by the file it names, as the boxes show it.
+QString naming(const QString& text, const QString& file) { return text + '\n' + BreakableForBox(file); }
 
 struct SaveFixture : ::testing::Test {
     testing_support::TempDir dir;
@@ -130,7 +141,7 @@ TEST_F(SaveFixture, SaveWritesTheFormatOfTheChosenFilterWhateverTheTypedName) {
             EXPECT_EQ(readLines(written), c.lines);
         }
         EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{c.written}) << "one file, under that name";
-        EXPECT_EQ(fakes.prompts.texts(), QStringList{LangDialogSaveSucceed});
+        EXPECT_EQ(fakes.prompts.texts(), QStringList{naming(LangDialogSaveSucceed, written)});
         EXPECT_EQ(c.mode == KaraokeMode ? settings.SaveDir1 : settings.SaveDir0, folder + "/");
     }
 }
@@ -172,7 +183,7 @@ TEST_F(SaveFixture, OverwriteIsAskedAndFailuresAreReported) {
     fakes.prompts.queue(Answer::No);
     EXPECT_FALSE(commands->btnExportClick(LineMode, LineScript, "song.mp3", {}));
     EXPECT_EQ(readBytes(existing), QByteArray("old"));
-    EXPECT_EQ(fakes.prompts.texts(), QStringList{LangDialogSaveConfirm});
+    EXPECT_EQ(fakes.prompts.texts(), QStringList{naming(LangDialogSaveConfirm, existing)});
 
     fakes.fileDialogs.saveFileResults.push_back(existing);
     fakes.prompts.queue(Answer::Yes);
@@ -184,7 +195,7 @@ TEST_F(SaveFixture, OverwriteIsAskedAndFailuresAreReported) {
     fakes.fileDialogs.saveFileResults.push_back(dir.file("old"));
     fakes.prompts.queue(Answer::No);
     EXPECT_FALSE(commands->btnExportClick(LineMode, LineScript, "song.mp3", {}));
-    EXPECT_EQ(fakes.prompts.texts(), QStringList{LangDialogSaveConfirm});
+    EXPECT_EQ(fakes.prompts.texts(), QStringList{naming(LangDialogSaveConfirm, existing)});
     EXPECT_FALSE(QFile::exists(dir.file("old")));
 
     // A folder that does not exist: failure in both modes, never success.
@@ -237,14 +248,19 @@ TEST_F(SaveFixture, ConversionDialogFillsNamesAndAsksBeforeOverwriting) {
     EXPECT_EQ(fakes.prompts.texts(), QStringList{LangDialogConvertSucceed});
 
     form.confirmed = false;
+    fakes.prompts.shown.clear();
     fakes.prompts.queue(Answer::No);
     EXPECT_FALSE(form.confirm());
     EXPECT_FALSE(form.confirmed);
+    EXPECT_EQ(fakes.prompts.texts(), QStringList{naming(LangDialogSaveConfirm, output)});
 
-    // A missing input is dropped from the dialog; an unreadable one fails.
+    // A missing input is named and dropped from the dialog; one that is no AKS fails.
+    fakes.prompts.shown.clear();
     fakes.fileDialogs.openFileResults.push_back(dir.file("gone.aks"));
     form.browseInput();
     EXPECT_TRUE(form.input.isEmpty());
+    EXPECT_EQ(fakes.prompts.texts(),
+              QStringList{DelphiFormat::format(LangDialogReadFailed, {dir.file("gone.aks"), LangDialogReadMissing})});
     fakes.prompts.shown.clear();
     const QString junk = dir.file("junk.aks");
     {
@@ -289,8 +305,8 @@ TEST_F(SaveFixture, ConversionDialogWidgetFollowsTheForm) {
 }
 
 // Picks input and output in the conversion dialog the menu command opens, and
-// presses OK; false when no such dialog came up.
-bool convertThroughWindow(TfrmMain& window, ConversionKind kind) {
+// presses OK (after beforeOk); false when no such dialog came up.
+bool convertThroughWindow(TfrmMain& window, ConversionKind kind, const std::function<void()>& beforeOk = {}) {
     QAction* command = nullptr;
     for (QAction* a : window.conversionMenu()->actions())
         if (a->text() == SaveConvert::menuCaption(kind)) command = a;
@@ -309,6 +325,7 @@ bool convertThroughWindow(TfrmMain& window, ConversionKind kind) {
         browse[0]->click();
         browse[1]->click();
         operated = true;
+        if (beforeOk) beforeOk();
         ok->click();
     });
     command->trigger();
@@ -359,6 +376,41 @@ TEST(CutShortConversion, TheUserHearsOfTheCutBeforeAnythingIsWritten) {
         if (!c.written.isEmpty()) {
             EXPECT_EQ(readLines(output), c.written);
         }
+    }
+}
+
+// An input that cannot be read is named with the reason: when it is chosen
+// (the dialog keeps no input and converts nothing), and when it is gone by the
+// time OK is pressed. Nothing is written.
+TEST(ConversionInput, AnInputThatCannotBeReadIsNamed) {
+    testing_support::TempDir dir;
+    FakeServiceSet fakes;
+    TfrmMain window(fakes.services(), LyricsSettings(), dir.file("Options.rxs"),
+                    std::make_unique<AudioPlayer>(std::make_unique<testing_support::SilentAudioOutput>()));
+    const QString output = dir.file("out.srt");
+    const QString lrc = dir.file("removed.lrc");
+    struct Case {
+        std::string name;
+        QString input;
+        QStringList messages;
+        std::function<void()> beforeOk;
+    };
+    std::vector<Case> cases;
+    for (const unreadable_files::Case& c : unreadable_files::cases(dir, ".lrc"))
+        cases.push_back({std::string("chosen: ") + c.name, c.path, {c.message}, {}});
+    cases.push_back({"removed after it was chosen", lrc,
+                     {LangDialogConvertFailed + "\n" +
+                      DelphiFormat::format(LangDialogReadFailed, {lrc, LangDialogReadMissing})},
+                     [&] { ASSERT_TRUE(QFile::remove(lrc)); }});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.write("removed.lrc", "[00:01.00]one\r\n[00:02.00]two\r\n");
+        fakes.prompts.shown.clear();
+        fakes.fileDialogs.openFileResults = {c.input};
+        fakes.fileDialogs.saveFileResults = {output};
+        ASSERT_TRUE(convertThroughWindow(window, ConversionKind::LrcToSrt, c.beforeOk));
+        EXPECT_EQ(fakes.prompts.texts(), c.messages);
+        EXPECT_FALSE(QFileInfo::exists(output));
     }
 }
 
@@ -520,4 +572,102 @@ TEST_F(SaveFixture, OversizedInputIsRefusedWithItsNameAndTheLimit) {
     EXPECT_EQ(fakes.prompts.texts(),
               QStringList{DelphiFormat::format(LangDialogFileTooLarge, {big, MaxTextFileSizeMiB})});
     EXPECT_FALSE(QFileInfo::exists(dir.file("big.lrc")));
+}
+
+// The name asked about is the name written: a karaoke SRT typed in capitals
+// replaces that file, not its lower-case twin. A name too long for the box
+// wraps in it and stays whole.
+TEST_F(SaveFixture, TheFileAskedAboutIsTheFileWritten) {
+    const QString upper = dir.write("song.SRT", "old upper");
+    dir.write("song.srt", "old lower");
+    fakes.fileDialogs.saveFileResults.push_back(upper);
+    fakes.fileDialogs.selectedFilterResults.push_back("SRT File (*.srt)");
+    fakes.prompts.queue(Answer::Yes);
+    EXPECT_TRUE(commands->btnExportClick(KaraokeMode, KaraokeScript, "song.mp3", {}));
+    EXPECT_EQ(fakes.prompts.texts(),
+              (QStringList{naming(LangDialogSaveConfirm, upper), naming(LangDialogSaveSucceed, upper)}));
+    EXPECT_EQ(readLines(upper).mid(0, 3), (QStringList{"1", "00:00:09,500 --> 00:00:13,500", "あいう"}));
+    EXPECT_EQ(dir.read("song.srt"), "old lower");
+
+    const QString longName = dir.write(QString(200, QLatin1Char('a')) + ".lrc", "old");
+    fakes.prompts.shown.clear();
+    fakes.fileDialogs.saveFileResults.push_back(longName);
+    fakes.prompts.queue(Answer::No);
+    EXPECT_FALSE(commands->btnExportClick(LineMode, LineScript, "song.mp3", {}));
+    ASSERT_EQ(fakes.prompts.texts().size(), 1);
+    const QString asked = fakes.prompts.texts().first();
+    EXPECT_NE(asked, LangDialogSaveConfirm + '\n' + longName) << "a place to wrap the name";
+    EXPECT_EQ(QString(asked).remove(QChar(0x200B)), LangDialogSaveConfirm + '\n' + longName);
+    EXPECT_EQ(dir.read(QFileInfo(longName).fileName()), "old");
+}
+
+// Through the window's save button, as a user saves twice: line1.lrc, then
+// line1.srt typed while the LRC filter is still chosen. The filter keeps the
+// format, so line1.lrc is the file asked about, replaced and named after;
+// no .srt appears until the SRT filter is chosen.
+TEST(SaveThroughTheWindow, TheQuestionAndTheMessageNameTheFileWritten) {
+    testing_support::TempDir dir;
+    FakeServiceSet fakes;
+    auto player = std::make_unique<AudioPlayer>(std::make_unique<testing_support::SilentAudioOutput>());
+    player->setPumpInterval(0);
+    TfrmMain window(fakes.services(), LyricsSettings(), dir.file("Options.rxs"), std::move(player));
+    window.chooseMode(LineMode);
+    window.wizard().AudioFilename = dir.write("song.wav", testing_support::silentWav(44100 * 2));
+    ASSERT_TRUE(window.wizard().next());
+    window.lyricMemo()->setPlainText(QStringLiteral("one\ntwo"));
+    window.nextButton()->click();
+    ASSERT_EQ(window.wizard().page(), LyricsWizard::TimingPage);
+    for (int key : {int(Qt::Key_Space), int(Qt::Key_Right), int(Qt::Key_Right), int(Qt::Key_Right)}) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(window.pauseButton(), &press);
+    }
+    ASSERT_EQ(window.wizard().page(), LyricsWizard::SavePage);
+    const QStringList script = window.timingEditor().MemoKSC;
+
+    QDir().mkpath(dir.file("out"));
+    const QString lrc = dir.file("out/line1.lrc");
+    const QString srt = dir.file("out/line1.srt");
+    const QString lrcFilter = "LRC File (*.lrc)", srtFilter = "SRT File (*.srt)";
+    struct Case {
+        const char* name;
+        QString filter;
+        QString typed;
+        std::optional<Answer> answer;  // to the overwrite question
+        QStringList messages;
+        QString replaced;  // the file written now; empty: none
+        QStringList folder;
+    };
+    const Case cases[] = {
+        {"line1.lrc", lrcFilter, lrc, std::nullopt, {naming(LangDialogSaveSucceed, lrc)}, lrc, {"line1.lrc"}},
+        {"line1.srt under LRC, No", lrcFilter, srt, Answer::No, {naming(LangDialogSaveConfirm, lrc)}, {},
+         {"line1.lrc"}},
+        {"line1.srt under LRC, Yes", lrcFilter, srt, Answer::Yes,
+         {naming(LangDialogSaveConfirm, lrc), naming(LangDialogSaveSucceed, lrc)}, lrc, {"line1.lrc"}},
+        {"line1.srt under SRT", srtFilter, srt, std::nullopt, {naming(LangDialogSaveSucceed, srt)}, srt,
+         {"line1.lrc", "line1.srt"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // What is already there is "old" until it is replaced.
+        for (const QString& name : QDir(dir.file("out")).entryList(QDir::Files)) dir.write("out/" + name, "old");
+        fakes.prompts.shown.clear();
+        fakes.fileDialogs.saveFileResults = {c.typed};
+        fakes.fileDialogs.selectedFilterResults = {c.filter};
+        if (c.answer) fakes.prompts.queue(*c.answer);
+        window.wizard().NoSave = true;
+        window.saveButton()->click();
+        EXPECT_EQ(fakes.prompts.texts(), c.messages);
+        EXPECT_EQ(QDir(dir.file("out")).entryList(QDir::Files), c.folder);
+        for (const QString& name : c.folder) {
+            const QString path = dir.file("out/" + name);
+            if (path != c.replaced) {
+                EXPECT_EQ(dir.read("out/" + name), "old") << name.toStdString();
+            } else if (path == lrc) {
+                EXPECT_EQ(readLines(path), BuildLineModeLrc(script, {}));
+            } else {
+                EXPECT_EQ(readLines(path), BuildLineModeSrt(script));
+            }
+        }
+        EXPECT_EQ(window.wizard().NoSave, c.replaced.isEmpty());
+    }
 }

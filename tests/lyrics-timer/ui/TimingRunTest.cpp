@@ -29,6 +29,7 @@
 #include "lyrics-timer/ui/LyricsLanguage.h"
 #include "lyrics-timer/ui/MainWindow.h"
 #include "lyrics-timer/ui/TimingEditor.h"
+#include "platform/base/BoxText.h"
 #include "platform/base/DelphiFormat.h"
 #include "platform/ui/MessageBoxPrompts.h"
 #include "tests/support/ManualAudioOutput.h"
@@ -180,7 +181,9 @@ struct TimingRun : ::testing::Test {
         fakes.fileDialogs.saveFileResults.push_back(dir.file(name));
         fakes.fileDialogs.selectedFilterResults.push_back(filter);
         window->saveButton()->click();
-        EXPECT_EQ(fakes.prompts.texts(), QStringList{LangDialogSaveSucceed}) << name.toStdString();
+        const QString written = dir.file(name) + filter.mid(filter.indexOf("*.") + 1, 4);
+        EXPECT_EQ(fakes.prompts.texts(), QStringList{LangDialogSaveSucceed + '\n' + BreakableForBox(written)})
+            << name.toStdString();
         return dir.file(name);
     }
 };
@@ -847,7 +850,7 @@ TEST_F(TimingRun, SavesOnAFullDiskSayWhyAndKeepTheOldFile) {
         EXPECT_EQ(fakes.prompts.texts(),
                   (QStringList{SafeWrite::userMessage(LyricsLanguage::writeFailureTexts(), dir.file("Options.rxs"),
                                                       SafeWrite::Failure::TooLarge),
-                               LangDialogSaveConfirm,
+                               LangDialogSaveConfirm + '\n' + BreakableForBox(path),
                                LangDialogSaveFailed + '\n' +
                                    SafeWrite::userMessage(LyricsLanguage::writeFailureTexts(), path,
                                                           SafeWrite::Failure::TooLarge)}));

@@ -13,6 +13,7 @@
 #include "lyrics-timer/ui/MainWindow.h"
 #include "lyrics-timer/ui/SaveConvert.h"
 #include "lyrics-timer/ui/TimingEditor.h"
+#include "platform/base/BoxText.h"
 #include "tests/support/SilentAudioOutput.h"
 #include "tests/support/WavFile.h"
 #include "tests/support/FakeServices.h"
@@ -77,7 +78,7 @@ TEST(TimingWindow, KeysTimeTheLyricsThenPreviewAndSave) {
     fakes.fileDialogs.saveFileResults.push_back(out);
     window.saveButton()->click();
     EXPECT_TRUE(QFile::exists(out));
-    EXPECT_EQ(fakes.prompts.texts().last(), LangDialogSaveSucceed);
+    EXPECT_EQ(fakes.prompts.texts().last(), LangDialogSaveSucceed + '\n' + BreakableForBox(out));
     EXPECT_FALSE(window.wizard().NoSave);
 
     // Re-timing one line goes back to the timing page with the song playing.
