@@ -13,9 +13,12 @@
 #include "slideshow/ui/output/OutputFrm.h"
 #include "tests/slideshow/ui/main/RealWindowFixture.h"
 #include "tests/support/FullDisk.h"
+#include "tests/support/WavFile.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QGroupBox>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QRadioButton>
@@ -61,6 +64,26 @@ void expectFits(QWidget& over, const QString& text) {
 QStringList filesIn(const QString& folder) {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
 }
+
+// Clicks into the field and types text over what it holds, as an input
+// method gives it (Japanese is not typed key by key).
+void typeName(QLineEdit* field, const QString& text) {
+    QTest::mouseClick(field, Qt::LeftButton);
+    field->selectAll();
+    QInputMethodEvent typed;
+    typed.setCommitString(text);
+    QApplication::sendEvent(field, &typed);
+}
+
+// The window manager gives a dialog its focus back when a box over it closes.
+void activate(QWidget* dialog) {
+    dialog->activateWindow();
+    QApplication::setActiveWindow(dialog);
+    settle();
+}
+
+// A click on a mode button's round mark (its caption may end before the middle).
+void clickMode(QRadioButton* mode) { QTest::mouseClick(mode, Qt::LeftButton, {}, QPoint(8, mode->height() / 2)); }
 
 class OutputNameTest : public RealWindowTest {
 protected:
@@ -219,6 +242,13 @@ TEST_F(OutputNameTest, ANameTheFolderCannotTakeIsRefusedInTheDialogOnce) {
     TfrmSorvel& w = *parts.window;
     addPictures(w, 2);
     for (int i = 0; i < 2; ++i) w.project().vsttree.at(i)->PictureDelay = 1000000;
+    // A song longer than the pictures: the dialog shows the modes for a longer song.
+    const QString song = dir.file(QStringLiteral("song.wav"));
+    ASSERT_TRUE(testing_support::writeSilentWav(song, 4 * 1000000LL));
+    fakes.fileDialogs.openFilesResults.push_back({song});
+    w.btnAddAudioFile->click();
+    settle();
+    ASSERT_EQ(w.project().vsttree1.count(), 1);
     out = dir.file(QStringLiteral("出力"));
     QDir().mkpath(out);
     w.edtOutput->setText(out + QLatin1Char('/'));
@@ -251,31 +281,36 @@ TEST_F(OutputNameTest, ANameTheFolderCannotTakeIsRefusedInTheDialogOnce) {
             }
             auto* d = qobject_cast<OutputFrm*>(modal);
             ASSERT_NE(d, nullptr) << modal->metaObject()->className();
-            QTest::mouseClick(d->edtOutputFile, Qt::LeftButton);
-            d->edtOutputFile->selectAll();
-            QTest::keyClicks(d->edtOutputFile, c.typed);
-            // Leaving the field for a mode button tells it; the next ones do not.
-            for (QRadioButton* mode : {d->RadioButtons[5], d->RadioButtons[4], d->RadioButtons[5]}) {
-                QTest::mouseClick(mode, Qt::LeftButton);
+            ASSERT_TRUE(d->gbMusicFirst->isVisible());
+            typeName(d->edtOutputFile, c.typed);
+            // Leaving the field for a mode button tells it, in a box that takes
+            // that click; the field has the focus again when the box is gone.
+            clickMode(d->RadioButtons[5]);
+            settle();
+            activate(d);
+            EXPECT_EQ(QApplication::focusWidget(), d->edtOutputFile);
+            // The next clicks leave the field again: they check their buttons and ask nothing.
+            for (QRadioButton* mode : {d->RadioButtons[4], d->RadioButtons[5]}) {
+                clickMode(mode);
                 settle();
-                if (mode->isChecked()) ++modes;
+                if (mode->isChecked() && QApplication::focusWidget() == mode) ++modes;
+                d->edtOutputFile->setFocus(Qt::MouseFocusReason);
             }
             QTest::mouseClick(d->btnOK, Qt::LeftButton);
             settle();
             stayedAfterStart = d->isVisible() && QApplication::activeModalWidget() == d;
             filesAtStart = filesIn(out);
+            activate(d);
             if (c.cancel) {
                 QTest::mouseClick(d->btnCancel, Qt::LeftButton);
                 return;
             }
-            QTest::mouseClick(d->edtOutputFile, Qt::LeftButton);
-            d->edtOutputFile->selectAll();
-            QTest::keyClicks(d->edtOutputFile, fits);
+            typeName(d->edtOutputFile, fits);
             QTest::mouseClick(d->btnOK, Qt::LeftButton);
         });
         w.btnStartConvert->click();
         ASSERT_TRUE(waitFor([&] { return !w.exportCommand->running(); }));
-        EXPECT_EQ(modes, 3);
+        EXPECT_EQ(modes, 2);
         EXPECT_TRUE(stayedAfterStart);
         EXPECT_EQ(filesAtStart, QStringList{QStringLiteral("Trip.mp4")}) << "nothing written";
         if (c.cancel) {
