@@ -88,7 +88,7 @@ bool OutputDialogModel::fits(const QString& name) const {
 }
 
 QString OutputDialogModel::refusal(const QString& name) const {
-    // The words the export would end with, before anything is written.
+    // A name too long in the export's own words: the dialog and the export say the same.
     if (!fits(name)) return LangDialogOutputNameTooLong;
     if (exists(name)) return DelphiFormat::format(LangSelectfrmFileExist, {name});
     return {};
@@ -100,7 +100,8 @@ QString OutputDialogModel::GetOutputFile(const QString& ext) const {
     name += ext;
     // Numbered names always come from the default name, also after a
     // document's, and also when the document's name is too long for the folder.
-    for (int n = 1; (exists(name) || !fits(name)) && n > 0; ++n) name = LangSelectfrmMyVideoAlbum + QString::number(n) + ext;
+    for (int n = 1; (exists(name) || !fits(name)) && n > 0; ++n)
+        name = LangSelectfrmMyVideoAlbum + QString::number(n) + ext;
     return name;
 }
 
