@@ -468,7 +468,8 @@ struct EncodeSession::Private {
             if (!oc->url) throw EncoderError("Out of memory");
             // A name the folder cannot take fails here, not after the whole
             // video is encoded under the temporary name.
-            if (std::filesystem::path(config.outputPath).filename().string().size() > kMaxFileNameBytes)
+            if (const std::filesystem::path output(config.outputPath);
+                !fileNameFits(output.parent_path().string(), output.filename().string()))
                 checkOutputFile(AVERROR(ENAMETOOLONG), "Could not open output file '" + config.outputPath + "'");
             ret = avio_open(&oc->pb, writingPath.c_str(), AVIO_FLAG_WRITE);
             checkOutputFile(ret, "Could not open output file '" + config.outputPath + "'");

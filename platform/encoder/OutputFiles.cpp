@@ -35,6 +35,14 @@ bool alive(pid_t pid) {
 
 }  // namespace
 
+bool fileNameFits(const std::string& folder, const std::string& name) {
+    // A folder that cannot be asked (not there yet) is held to the common limit.
+    const long limit = pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+    const std::size_t most =
+        limit > 0 && std::size_t(limit) < kMaxFileNameBytes ? std::size_t(limit) : kMaxFileNameBytes;
+    return name.size() <= most;
+}
+
 std::string temporaryOutputPath(const std::string& finalPath) {
     const std::filesystem::path path(finalPath);
     // FNV-1a: the same name gives the same temporary on every run and build.

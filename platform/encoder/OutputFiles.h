@@ -10,6 +10,12 @@ namespace encoder {
 // The longest name a folder takes on Linux file systems (NAME_MAX), in bytes.
 constexpr std::size_t kMaxFileNameBytes = 255;
 
+// Whether folder takes a file called name (UTF-8 bytes): no longer than its
+// file system allows, and never longer than kMaxFileNameBytes. The export
+// refuses a name by this before it writes anything, and the output dialog
+// refuses it by the same rule.
+bool fileNameFits(const std::string& folder, const std::string& name);
+
 // ".<16 hex digits>.<process id>.partial" beside finalPath, the digits a hash
 // of finalPath's name: short, so that any name the folder takes has room for
 // its temporary (a name near the 255-byte limit would not with a suffix).

@@ -373,15 +373,27 @@ int AddImagesToList(const QStringList& Files, const QStringList& Sizes, bool IsV
     return added;
 }
 
+QString SongsNotAddedText(const QString& path, MediaFault fault, const QStringList& after) {
+    QString text = SongUnreadableText(path, fault);
+    if (after.isEmpty()) return text;
+    QStringList names;
+    for (const QString& file : after.mid(0, kListedSongs)) names << QFileInfo(file).fileName();
+    if (after.size() > kListedSongs) names << QStringLiteral("... (%1)").arg(after.size());
+    return text + QStringLiteral("\n\n") +
+           DelphiFormat::format(LangDialogSongsNotAdded, {QStringLiteral("\n\n") + names.join(QLatin1Char('\n'))});
+}
+
 int AddSongsToList(const QStringList& Files, AddingTarget& target, const SongAddingOptions& options,
                    Prompts& prompts, const std::function<void(const QString&)>& log) {
     int added = 0;
-    for (const QString& path : Files) {
+    for (qsizetype i = 0; i < Files.size(); ++i) {
+        const QString& path = Files.at(i);
         AudioDecoder decoder;
         if (const MediaFault fault = decoder.openSong(path); fault != MediaFault::None) {
             if (log && !decoder.lastError().isEmpty())
                 log(QDir::toNativeSeparators(path) + QStringLiteral(": ") + decoder.lastError());
-            prompts.error(SongUnreadableText(path, fault));
+            // The command ends here: the files chosen after this one are named too.
+            prompts.error(SongsNotAddedText(path, fault, Files.mid(i + 1)));
             break;
         }
         TMyRec D;

@@ -105,6 +105,12 @@ int64_t SongLengthHeld(int64_t headerUs, int64_t holdsUs);
 // separators, and why, in the interface's language.
 QString SongUnreadableText(const QString& path, MediaFault fault);
 
+// The message for the song that ends the song command: SongUnreadableText,
+// then the names of the files chosen after it, which are not added either
+// (the first kListedSongs of them, and how many in all when there are more).
+constexpr int kListedSongs = 15;
+QString SongsNotAddedText(const QString& path, MediaFault fault, const QStringList& after);
+
 // "W*H" as the thumbnail window stores sizes; a part that is no number gives 0.
 QSize ParseSizeText(const QString& text);
 
@@ -157,7 +163,7 @@ struct SongAddingOptions {
 
 // Opens and measures each song and adds it to the song list. A song that
 // cannot be opened, has no sound or does not decode is reported (FFmpeg's
-// words to the log, SongUnreadableText to the user) and ends the command
+// words to the log, SongsNotAddedText to the user) and ends the command
 // there; the songs added before it stay, and the project is marked modified
 // when any was added. Returns the number added.
 int AddSongsToList(const QStringList& Files, AddingTarget& target, const SongAddingOptions& options,

@@ -276,8 +276,10 @@ private:
     // Gesture state (preview pixels relative to the picture).
     QPoint lastPoint_, moveAnchor_, textGrab_;
     QRect dragTextBox_;
+    QRect textBoxStart_;  // the text's box when its drag began
     EditModel::Edges dragEdges_;
     EditModel::Edges dragStart_;  // the image's edges when its move began
+    EditModel::ImagePlacement placeStart_;  // and its place in the tab's controls
     QImage dragOverlay_;
     std::unique_ptr<TApplyToAll> applyAll_;
     int pendingMove_ = 0;  // 1 next, -1 previous: a move waiting for the worker

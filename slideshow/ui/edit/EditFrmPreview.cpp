@@ -219,6 +219,7 @@ void TfrmEdit::previewPress(QPoint pos, Qt::MouseButtons buttons, Qt::KeyboardMo
         if (buttons == Qt::LeftButton && !box.isNull() && box.contains(pos) && !edtAddText->text().isEmpty()) {
             DraggingText = true;
             dragTextBox_ = selection.SelectedTextRect.toAlignedRect();
+            textBoxStart_ = dragTextBox_;
             textGrab_ = p - dragTextBox_.topLeft();
             // The text alone, as the painter draws it, on a transparent overlay.
             AddedItems::AddedText t = textFromControls();
@@ -249,6 +250,7 @@ void TfrmEdit::previewPress(QPoint pos, Qt::MouseButtons buttons, Qt::KeyboardMo
     }
     if (!MovingImage && !ResizingImage) return;
     dragEdges_ = dragStart_ = edges;
+    placeStart_ = {sEdAddImageLeft->value(), sEdAddImageTop->value(), edtHPecent->value(), edtVPecent->value()};
     moveAnchor_ = p;
     DraggingImage = true;
     dragOverlay_ = OverlayImage;
@@ -274,8 +276,9 @@ void TfrmEdit::previewMove(QPoint pos, Qt::MouseButtons buttons, Qt::KeyboardMod
         const bool proportional = buttons == Qt::LeftButton && mods == Qt::ShiftModifier;
         lastPoint_ = EditModel::resizeStep(dragEdges_, HandleIndex, lastPoint_, p, proportional,
                                            selection.SelectedImageNaturalSize);
-        const EditModel::ImagePlacement place = EditModel::placementOf(
-            dragEdges_, PreviewScale, selection.SelectedImageNaturalSize, chkKeepProportion->isChecked() || proportional);
+        const EditModel::ImagePlacement place =
+            EditModel::placementAfterDrag(placeStart_, dragStart_, dragEdges_, PreviewScale,
+                                          selection.SelectedImageNaturalSize, chkKeepProportion->isChecked() || proportional);
         // The controls follow; their handlers wait for the release.
         sEdAddImageLeft->setValue(place.left);
         sEdAddImageTop->setValue(place.top);
@@ -309,8 +312,11 @@ void TfrmEdit::previewRelease(QPoint pos, Qt::KeyboardModifiers mods) {
         DraggingText = false;
         dragOverlay_ = QImage();
         isChangeList = true;
-        seAddTextLeft->setValue(EditModel::toPicture(dragTextBox_.left(), PreviewScale));
-        seAddTextTop->setValue(EditModel::toPicture(dragTextBox_.top(), PreviewScale));
+        // By the motion: the text does not creep when it is only picked up and put down.
+        seAddTextLeft->setValue(EditModel::movedInPicture(seAddTextLeft->value(),
+                                                          dragTextBox_.left() - textBoxStart_.left(), PreviewScale));
+        seAddTextTop->setValue(EditModel::movedInPicture(seAddTextTop->value(),
+                                                         dragTextBox_.top() - textBoxStart_.top(), PreviewScale));
         isChangeList = false;
         textControlChanged();
         return;
@@ -325,8 +331,9 @@ void TfrmEdit::previewRelease(QPoint pos, Qt::KeyboardModifiers mods) {
         EditModel::resizeStep(dragEdges_, HandleIndex, lastPoint_, p, proportional, selection.SelectedImageNaturalSize);
     else
         dragEdges_ = movedImage(p);
-    const EditModel::ImagePlacement place = EditModel::placementOf(
-        dragEdges_, PreviewScale, selection.SelectedImageNaturalSize, chkKeepProportion->isChecked() || proportional);
+    const EditModel::ImagePlacement place =
+        EditModel::placementAfterDrag(placeStart_, dragStart_, dragEdges_, PreviewScale,
+                                      selection.SelectedImageNaturalSize, chkKeepProportion->isChecked() || proportional);
     isChangeList = true;
     sEdAddImageLeft->setValue(place.left);
     sEdAddImageTop->setValue(place.top);

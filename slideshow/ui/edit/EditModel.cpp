@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <limits>
 
 namespace EditModel {
 
@@ -359,18 +360,37 @@ QRect keepOnPicture(QRect box, QSize picture, int keep) {
     return box;
 }
 
-int toPicture(double previewPixels, double rate) { return int(std::trunc(previewPixels * rate)); }
+int movedInPicture(int start, int previewMotion, double rate) {
+    if (previewMotion == 0) return start;
+    const double moved = double(start) + std::round(previewMotion * rate);
+    return int(std::clamp(moved, double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())));
+}
 
-ImagePlacement placementOf(const Edges& e, double rate, QSize natural, bool samePercents) {
-    ImagePlacement p;
-    p.left = toPicture(e.L, rate);
-    p.top = toPicture(e.T, rate);
-    auto percent = [rate](int span, int naturalSide) {
-        if (naturalSide <= 0 || rate <= 0) return 100;
-        return std::clamp(int(std::trunc(span * 100.0 / (naturalSide / rate))), 1, 1000);
+ImagePlacement placementAfterDrag(const ImagePlacement& start, const Edges& from, const Edges& to, double rate,
+                                  QSize natural, bool samePercents) {
+    // The edges in picture pixels as the image is drawn: its natural size at
+    // whole percents, truncated.
+    const int64_t width = int64_t(natural.width()) * start.widthPercent / 100;
+    const int64_t height = int64_t(natural.height()) * start.heightPercent / 100;
+    const auto moved = [rate](int64_t edge, int fromPreview, int toPreview) {
+        return fromPreview == toPreview ? edge : edge + int64_t(std::llround((toPreview - fromPreview) * rate));
     };
-    p.widthPercent = percent(e.R - e.L, natural.width());
-    p.heightPercent = samePercents ? p.widthPercent : percent(e.B - e.T, natural.height());
+    const int64_t L = moved(start.left, from.L, to.L), R = moved(start.left + width, from.R, to.R);
+    const int64_t T = moved(start.top, from.T, to.T), B = moved(start.top + height, from.B, to.B);
+    // The nearest whole percent, so an edge left alone stays as close as percents allow.
+    const auto percent = [](int64_t span, int naturalSide) {
+        if (naturalSide <= 0) return 100;
+        const double p = std::round(double(span) * 100.0 / naturalSide);
+        return int(std::clamp(p, 1.0, 1000.0));
+    };
+    ImagePlacement p;
+    p.left = int(std::clamp<int64_t>(L, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    p.top = int(std::clamp<int64_t>(T, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    p.widthPercent = from.L == to.L && from.R == to.R ? start.widthPercent : percent(R - L, natural.width());
+    if (samePercents)
+        p.heightPercent = p.widthPercent;
+    else
+        p.heightPercent = from.T == to.T && from.B == to.B ? start.heightPercent : percent(B - T, natural.height());
     return p;
 }
 

@@ -139,12 +139,18 @@ struct ImagePlacement {
     int left = 0, top = 0, widthPercent = 100, heightPercent = 100;
     bool operator==(const ImagePlacement&) const = default;
 };
-// Picture pixels from preview edges at scale rate; the percents of the
-// natural size in 1..1000, the height percent equal to the width percent when
-// samePercents is set.
-ImagePlacement placementOf(const Edges& e, double rate, QSize natural, bool samePercents);
-// A preview position back in picture pixels (truncated, as the controls take it).
-int toPicture(double previewPixels, double rate);
+// The place after a drag that took the image's preview edges from to to, at
+// scale rate (picture pixels per preview pixel), starting from start. A moved
+// edge moves by its preview motion in picture pixels; an edge the drag left
+// alone keeps its place to the picture pixel (only as close as whole percents
+// of the natural size allow on the right and bottom), so a corner's drag moves
+// that corner alone, and a press that does not move changes nothing. The
+// percents of the natural size lie in 1..1000; with samePercents the height
+// percent is the width percent.
+ImagePlacement placementAfterDrag(const ImagePlacement& start, const Edges& from, const Edges& to, double rate,
+                                  QSize natural, bool samePercents);
+// A position after a drag by previewMotion preview pixels at scale rate, in picture pixels.
+int movedInPicture(int start, int previewMotion, double rate);
 
 // Moves box (a dragged text or image, preview pixels relative to the picture)
 // so that at least keep pixels of it each way, or all of it when smaller,

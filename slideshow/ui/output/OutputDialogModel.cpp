@@ -2,9 +2,11 @@
 
 #include "platform/base/DelphiFormat.h"
 #include "platform/base/Services.h"
+#include "platform/encoder/OutputFiles.h"
 #include "slideshow/export/EncoderJob.h"
 #include "slideshow/project/Language.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -81,13 +83,32 @@ bool OutputDialogModel::exists(const QString& name) const {
     return QFileInfo::exists(path);
 }
 
+bool OutputDialogModel::fits(const QString& name) const {
+    return encoder::fileNameFits(QFile::encodeName(request_.OutputPath).toStdString(), name.toStdString());
+}
+
+QString OutputDialogModel::refusal(const QString& name) const {
+    // A name too long in the export's own words: the dialog and the export say the same.
+    if (!fits(name)) return LangDialogOutputNameTooLong;
+    if (exists(name)) return DelphiFormat::format(LangSelectfrmFileExist, {name});
+    return {};
+}
+
 QString OutputDialogModel::GetOutputFile(const QString& ext) const {
     QString name = request_.CurrentDocPath.isEmpty() ? LangSelectfrmMyVideoAlbum
                                                      : QFileInfo(request_.CurrentDocPath).completeBaseName();
     name += ext;
-    // Numbered names always come from the default name, also after a document's.
-    for (int n = 1; exists(name) && n > 0; ++n) name = LangSelectfrmMyVideoAlbum + QString::number(n) + ext;
+    // Numbered names always come from the default name, also after a
+    // document's, and also when the document's name is too long for the folder.
+    for (int n = 1; (exists(name) || !fits(name)) && n > 0; ++n)
+        name = LangSelectfrmMyVideoAlbum + QString::number(n) + ext;
     return name;
+}
+
+QString OutputDialogModel::nameOf(const QString& fieldText) const {
+    const QString ext = outputExtension();
+    // A name typed with the extension already gets it once.
+    return !ext.isEmpty() && fieldText.endsWith(ext, Qt::CaseInsensitive) ? fieldText : fieldText + ext;
 }
 
 QString OutputDialogModel::enterFileName(const QString& text) {
@@ -113,16 +134,21 @@ OutputDialogModel::Leave OutputDialogModel::leaveFileName(const QString& text, b
         leave.refocus = true;
         return leave;
     }
-    // A name typed with the extension already gets it once.
-    const QString name = !ext.isEmpty() && text.endsWith(ext, Qt::CaseInsensitive) ? text : text + ext;
-    if (!towardCancel && exists(name)) {
-        if (env_.prompts) env_.prompts->error(DelphiFormat::format(LangSelectfrmFileExist, {name}));
+    const QString name = nameOf(text);
+    if (const QString why = towardCancel ? QString() : refusal(name); !why.isEmpty()) {
         fileName_ = text;
         leave.text = text;
+        // Told once for a name: leaving the field again with it unchanged (a
+        // click on a mode button) neither asks again nor takes the focus back.
+        // The start button refuses it with the box.
+        if (name == refusedName_) return leave;
+        refusedName_ = name;
+        if (env_.prompts) env_.prompts->error(why);
         leave.refocus = true;
         leave.selectAll = true;
         return leave;
     }
+    refusedName_.clear();
     if (towardCancel) {
         fileName_ = GetOutputFile(ext);
     } else {
@@ -138,14 +164,19 @@ void OutputDialogModel::openMoreSettings(int page) {
 }
 
 bool OutputDialogModel::startAllowed(const QString& fieldText) {
-    if (fieldText.isEmpty() || !exists(fieldText)) return true;
-    if (env_.prompts) env_.prompts->error(DelphiFormat::format(LangSelectfrmFileExist, {fieldText}));
+    if (fieldText.isEmpty()) return true;
+    const QString name = nameOf(fieldText);
+    const QString why = refusal(name);
+    if (why.isEmpty()) return true;
+    refusedName_ = name;
+    if (env_.prompts) env_.prompts->error(why);
     return false;
 }
 
 void OutputDialogModel::accept(const QString& fieldText) {
-    outputFileName_ = fieldText;
-    fileName_ = fieldText;
+    // A name refused when the field was left keeps the text as typed, without the extension.
+    outputFileName_ = fieldText.isEmpty() ? fieldText : nameOf(fieldText);
+    fileName_ = outputFileName_;
     tag_ = checkedMode();
 }
 

@@ -75,10 +75,14 @@ public:
     const OutputExtras& extras() const { return extras_; }
     void openMoreSettings(int page);
 
+    // The output file's name for the field's text: the text with the
+    // extension, unless it ends with it already.
+    QString nameOf(const QString& fieldText) const;
     // OK checks the field's name again as leaving the field does: false, with
-    // the error box, when a file of that name is there now.
+    // the error box, when a file of that name is there now or the folder
+    // cannot take a name that long.
     bool startAllowed(const QString& fieldText);
-    // OK: the chosen mode and the field's text become the result.
+    // OK: the chosen mode and the field's name become the result.
     void accept(const QString& fieldText);
     // Every way of closing, once: stores the profile index and sets MainWindowReady.
     void close();
@@ -86,6 +90,9 @@ public:
 
 private:
     bool exists(const QString& name) const;
+    bool fits(const QString& name) const;
+    // Why name cannot be the output file's, as the error box says it; empty when it can.
+    QString refusal(const QString& name) const;
     static bool inPicGroup(int mode) { return mode >= 1 && mode <= 4; }
 
     OutputDialogRequest request_;
@@ -95,6 +102,7 @@ private:
     QString profile_;
     QString fileName_;        // the field
     QString outputFileName_;  // last proposed or accepted name
+    QString refusedName_;     // the name last refused with a box
     int picChecked_ = 1;      // mode 1..4
     int musicChecked_ = 5;    // mode 5..7
     int tag_ = 0;

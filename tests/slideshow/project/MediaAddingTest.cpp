@@ -410,8 +410,11 @@ TEST_F(MediaAddingSongs, AFailingSongEndsTheCommandButKeepsTheSongsBeforeIt) {
         EXPECT_TRUE(p.modified);
         ASSERT_EQ(prompts.shown.size(), 1u);
         const QString& text = prompts.shown[0].text;
+        // The song chosen after it is named as not added.
         EXPECT_EQ(text, DelphiFormat::format(LangDialogSongUnreadable,
-                                             {QStringLiteral("\n\n") + c.failing + QStringLiteral("\n\n"), c.reason}));
+                                             {QStringLiteral("\n\n") + c.failing + QStringLiteral("\n\n"), c.reason}) +
+                            QStringLiteral("\n\n") +
+                            DelphiFormat::format(LangDialogSongsNotAdded, {QStringLiteral("\n\nlast.wav")}));
         EXPECT_EQ(prompts.shown[0].icon, Prompts::Icon::Error);
         EXPECT_EQ(log.size(), c.logged ? 1 : 0);
         if (c.logged) {

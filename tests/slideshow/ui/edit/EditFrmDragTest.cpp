@@ -210,8 +210,9 @@ TEST_F(EditFrmDrag, TextAndStickerPlacedWithTheMouseAppearInTheExportedFrame) {
     EXPECT_EQ(d->edtFontSize->value(), 67) << "8 percent of its height";
     const QRect box = d->textFrameInPanel();
     ASSERT_FALSE(box.isEmpty()) << "the selected text has its dashed frame";
+    const int left0 = d->seAddTextLeft->value(), top0 = d->seAddTextTop->value();
     drag(panel, box.center(), box.center() + QPoint(60, 40));
-    const int textLeft = (box.left() + 60) * 2, textTop = (box.top() + 40) * 2;
+    const int textLeft = left0 + 60 * 2, textTop = top0 + 40 * 2;  // the motion at scale 2
     EXPECT_EQ(d->seAddTextLeft->value(), textLeft);
     EXPECT_EQ(d->seAddTextTop->value(), textTop);
     EXPECT_EQ(d->textFrameInPanel().topLeft(), box.topLeft() + QPoint(60, 40)) << "redrawn where it was dropped";
@@ -356,6 +357,112 @@ TEST_F(EditFrmDrag, HandlesOfAStickerLargerThanThePreviewStayReachable) {
     EXPECT_GT(resized.width(), image.width() - 300);
     EXPECT_LT(resized.height(), image.height() - 100);
     EXPECT_EQ(resized.topLeft(), image.topLeft());
+}
+
+// A photo of 4000 x 2400 shows at a scale of 5.8 picture pixels per preview
+// pixel. Each handle of a 300 x 200 sticker, dragged with the mouse, moves its
+// own side or corner by the motion, the vertical motion of a side handle and
+// all of a handle's other sides stay where they were, to the picture pixel
+// (the right and bottom to within half a percent of the sticker's size); the
+// place is stored and drawn. A caption picked up and put down stays.
+TEST_F(EditFrmDrag, EachHandleMovesOnlyItsOwnSidesOfTheSticker) {
+    QImage photo(4000, 2400, QImage::Format_RGB32);
+    photo.fill(kBackdrop);
+    const QString photoPath = dir.file(QStringLiteral("photo.png"));
+    ASSERT_TRUE(photo.save(photoPath));
+    list.at(0)->OriginalImageFileName = list.at(0)->ImageFileName = photoPath;
+    list.at(0)->ImageSizeW = 4000;
+    list.at(0)->ImageSizeH = 2400;
+    QImage sticker(300, 200, QImage::Format_ARGB32);
+    sticker.fill(kSticker);
+    const QString path = dir.file(QStringLiteral("stickers/wide.png"));
+    ASSERT_TRUE(sticker.save(path));
+
+    auto d = open(0);
+    QWidget* panel = d->ImagePreview;
+    const double rate = d->PreviewScale;
+    ASSERT_NEAR(rate, 4000.0 / 690, 1e-9);
+    clickTab(*d, TfrmEdit::PageImage);
+    dialogs.openFileResults.push_back(path);
+    QTest::mouseClick(d->btnAddImageBrower, Qt::LeftButton);
+    ASSERT_EQ(d->chlbAddImage->count(), 1);
+    ASSERT_FALSE(d->chkKeepProportion->isChecked());
+
+    struct Sides {
+        int left, top, right, bottom;  // picture pixels
+    };
+    const auto sides = [&] {
+        const int l = d->sEdAddImageLeft->value(), t = d->sEdAddImageTop->value();
+        return Sides{l, t, l + 300 * d->edtHPecent->value() / 100, t + 200 * d->edtVPecent->value() / 100};
+    };
+    struct Case {
+        const char* name;
+        QPoint start;  // the sticker's left and top
+        int handle;
+        QPoint motion;                     // preview pixels
+        bool left, top, right, bottom;     // the sides the handle moves
+    };
+    const Case cases[] = {
+        {"bottom right by 100, from 10, 10", {10, 10}, 4, {100, 100}, false, false, true, true},
+        {"top left", {1000, 600}, 0, {-40, -30}, true, true, false, false},
+        {"left middle", {1000, 600}, 1, {-40, 25}, true, false, false, false},
+        {"bottom left", {1000, 600}, 2, {-40, 30}, true, false, false, true},
+        {"bottom middle", {1000, 600}, 3, {35, 30}, false, false, false, true},
+        {"bottom right", {1000, 600}, 4, {40, 30}, false, false, true, true},
+        {"right middle", {1000, 600}, 5, {40, -25}, false, false, true, false},
+        {"top right", {1000, 600}, 6, {40, -30}, false, true, true, false},
+        {"top middle", {1000, 600}, 7, {-35, -30}, false, true, false, false},
+        {"bottom right, smaller", {1000, 600}, 4, {-20, -10}, false, false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        typeInto(d->sEdAddImageLeft, QString::number(c.start.x()), d->sEdAddImageTop);
+        typeInto(d->sEdAddImageTop, QString::number(c.start.y()), d->edtHPecent);
+        typeInto(d->edtHPecent, QStringLiteral("100"), d->edtVPecent);
+        typeInto(d->edtVPecent, QStringLiteral("100"), d->sEdAddImageLeft);
+        const Sides before = sides();
+        ASSERT_EQ(before.right, c.start.x() + 300);
+        const QRect image = d->imageRectInPanel();
+        const QPoint handle = EditModel::handlePoints(EditModel::Edges::of(image), panel->rect())[size_t(c.handle)];
+        ASSERT_EQ(EditModel::handleAt(EditModel::Edges::of(image.translated(-d->ImageOffset)), handle - d->ImageOffset),
+                  c.handle);
+        drag(panel, handle, handle + c.motion);
+
+        const Sides after = sides();
+        const int dx = qRound(c.motion.x() * rate), dy = qRound(c.motion.y() * rate);
+        EXPECT_EQ(after.left, before.left + (c.left ? dx : 0));
+        EXPECT_EQ(after.top, before.top + (c.top ? dy : 0));
+        EXPECT_NEAR(after.right, before.right + (c.right ? dx : 0), 1.5);   // half a percent of 300
+        EXPECT_NEAR(after.bottom, before.bottom + (c.bottom ? dy : 0), 1.0);  // and of 200
+        // The entry takes the place: the preview draws it from there.
+        const QRect drawn = d->imageRectInPanel().translated(-d->ImageOffset);
+        EXPECT_EQ(drawn, QRect(int(after.left / rate), int(after.top / rate),
+                               int(300 * d->edtHPecent->value() / 100 / rate),
+                               int(200 * d->edtVPecent->value() / 100 / rate)));
+    }
+    const Sides last = sides();
+
+    // A caption picked up and put down keeps its place; dragged, it moves by the motion.
+    clickTab(*d, TfrmEdit::PageText);
+    typeInto(d->edtAddText, QStringLiteral("Caption"), nullptr);
+    QTest::mouseClick(d->btnAddText, Qt::LeftButton);
+    typeInto(d->seAddTextLeft, QStringLiteral("10"), d->seAddTextTop);
+    typeInto(d->seAddTextTop, QStringLiteral("10"), d->seAddTextLeft);
+    const QRect box = d->textFrameInPanel();
+    ASSERT_FALSE(box.isEmpty());
+    drag(panel, box.center(), box.center());
+    EXPECT_EQ(QPoint(d->seAddTextLeft->value(), d->seAddTextTop->value()), QPoint(10, 10));
+    drag(panel, d->textFrameInPanel().center(), d->textFrameInPanel().center() + QPoint(30, 20));
+    EXPECT_EQ(QPoint(d->seAddTextLeft->value(), d->seAddTextTop->value()),
+              QPoint(10 + qRound(30 * rate), 10 + qRound(20 * rate)));
+
+    QTest::mouseClick(d->btnOk, Qt::LeftButton);
+    ASSERT_EQ(d->result(), QDialog::Accepted);
+    const QList<AddedItems::AddedImage> stored = AddedItems::dialogImages(list.at(0)->AddImages);
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(QPoint(stored[0].left, stored[0].top), QPoint(last.left, last.top));
+    EXPECT_EQ(stored[0].left + 300 * stored[0].widthPercent / 100, last.right);
+    EXPECT_TRUE(prompts.shown.empty()) << prompts.texts().join('|').toStdString();
 }
 
 TEST_F(EditFrmDrag, PercentTrackBarsMoveWithTheirBoxesBothWays) {

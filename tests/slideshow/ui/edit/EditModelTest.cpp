@@ -370,14 +370,43 @@ TEST(EditModelTest, ResizingAndMovingGiveThePlaceInPicturePixels) {
         const QPoint start(e.R, e.B);
         resizeStep(e, c.handle, start, start + c.motion, c.shift, natural);
         EXPECT_EQ(e, c.edges);
-        EXPECT_EQ(placementOf(e, 2.0, natural, c.keep || c.shift), c.place);
+        EXPECT_EQ(placementAfterDrag({0, 0, 100, 100}, {0, 0, 50, 25}, e, 2.0, natural, c.keep || c.shift), c.place);
     }
     // Moved by (+20, -10) preview pixels from left 100, top 60 at scale 2.
+    const Edges before{50, 30, 100, 55};
     const Edges moved{50 + 20, 30 - 10, 100 + 20, 55 - 10};
-    const ImagePlacement p = placementOf(moved, 2.0, natural, false);
+    const ImagePlacement p = placementAfterDrag({100, 60, 100, 100}, before, moved, 2.0, natural, false);
     EXPECT_EQ(p.left, 140);
     EXPECT_EQ(p.top, 40);
     EXPECT_EQ(p.widthPercent, 100) << "moving keeps the size";
+}
+
+// At a scale that is no whole number a preview pixel is several picture
+// pixels and a fraction: what the drag left alone keeps its picture pixels.
+TEST(EditModelTest, EdgesADragLeavesAloneKeepTheirPicturePixels) {
+    const QSize natural(300, 200);
+    const double rate = 6.3;
+    const ImagePlacement start{10, 10, 100, 100};
+    // As drawn in the preview: 10 / 6.3 for left and top, 300 / 6.3 and 200 / 6.3 for the size, truncated.
+    const Edges from{1, 1, 1 + 47, 1 + 31};
+    struct Case {
+        const char* name;
+        Edges to;
+        ImagePlacement place;
+    };
+    const Case cases[] = {
+        {"picked up and put down", from, start},
+        {"bottom-right corner", {1, 1, 48 + 16, 32 + 16}, {10, 10, 134, 151}},  // 101 more each way
+        {"top-left corner", {1 - 1, 1 + 2, 48, 32}, {4, 23, 102, 94}},
+        {"right side", {1, 1, 48 - 8, 32}, {10, 10, 83, 100}},
+        {"moved", {1 + 3, 1 - 1, 48 + 3, 32 - 1}, {29, 4, 100, 100}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(placementAfterDrag(start, from, c.to, rate, natural, false), c.place);
+    }
+    EXPECT_EQ(movedInPicture(10, 0, rate), 10);
+    EXPECT_EQ(movedInPicture(10, -1, rate), 4);
 }
 
 TEST(EditModelTest, AddedTextsStepAcrossThePicture) {

@@ -13,11 +13,15 @@
 #include "slideshow/ui/output/OutputFrm.h"
 #include "tests/slideshow/ui/main/RealWindowFixture.h"
 #include "tests/support/FullDisk.h"
+#include "tests/support/WavFile.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QGroupBox>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QRadioButton>
 #include <QScreen>
 #include <QTest>
 
@@ -60,6 +64,26 @@ void expectFits(QWidget& over, const QString& text) {
 QStringList filesIn(const QString& folder) {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
 }
+
+// Clicks into the field and types text over what it holds, as an input
+// method gives it (Japanese is not typed key by key).
+void typeName(QLineEdit* field, const QString& text) {
+    QTest::mouseClick(field, Qt::LeftButton);
+    field->selectAll();
+    QInputMethodEvent typed;
+    typed.setCommitString(text);
+    QApplication::sendEvent(field, &typed);
+}
+
+// The window manager gives a dialog its focus back when a box over it closes.
+void activate(QWidget* dialog) {
+    dialog->activateWindow();
+    QApplication::setActiveWindow(dialog);
+    settle();
+}
+
+// A click on a mode button's round mark (its caption may end before the middle).
+void clickMode(QRadioButton* mode) { QTest::mouseClick(mode, Qt::LeftButton, {}, QPoint(8, mode->height() / 2)); }
 
 class OutputNameTest : public RealWindowTest {
 protected:
@@ -165,33 +189,31 @@ TEST_F(OutputNameTest, AFileMadeDuringTheExportIsNeverReplaced) {
         << "the status line speaks the shipped language";
 }
 
-// A name of 247 bytes, which the folder takes, exports; one longer than the
-// folder takes is told in Japanese at once. The box of every encoder message
-// about such a name fits the screen.
+// A name of 247 bytes, and one of 255 (the most the folder takes) with
+// Japanese in it, export. The box of every encoder message about a name too
+// long fits the screen, in Japanese.
 TEST_F(OutputNameTest, LongNamesExportAndEncoderMessagesAreJapaneseInABoxThatFits) {
     TfrmSorvel& w = openWithPictures(1);
-    struct Case {
-        int bytes;
-        bool exports;
+    const QString names[] = {
+        QString(243, QLatin1Char('a')) + QStringLiteral(".mp4"),
+        QString(83, QChar(0x5199)) + QStringLiteral("ab.mp4"),  // 写, three bytes each
     };
-    for (const Case c : {Case{247, true}, Case{300, false}}) {
-        SCOPED_TRACE(c.bytes);
+    QStringList written;
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toUtf8().size());
         fakes.prompts.shown.clear();
-        const QString name = QString(c.bytes - 4, QLatin1Char('a')) + QStringLiteral(".mp4");
         start(w, [&](OutputFrm* d) {
             d->edtOutputFile->setText(name);
             d->btnOK->click();
         });
         ASSERT_TRUE(waitFor([&] { return !w.exportCommand->running(); }));
         const QStringList told = problemsTold(fakes);
-        if (c.exports) {
-            EXPECT_TRUE(told.isEmpty()) << told.join('\n').toStdString();
-            EXPECT_TRUE(playable(QDir(out).filePath(name)));
-            continue;
-        }
-        EXPECT_EQ(told, QStringList{LangDialogOutputNameTooLong});
+        EXPECT_TRUE(told.isEmpty()) << told.join('\n').toStdString();
+        EXPECT_TRUE(playable(QDir(out).filePath(name)));
+        written << name;
     }
-    EXPECT_EQ(filesIn(out), QStringList{QString(243, QLatin1Char('a')) + QStringLiteral(".mp4")});
+    written.sort();
+    EXPECT_EQ(filesIn(out), written);
     EXPECT_NE(LangDialogOutputNameTooLong, QStringLiteral("The video could not be written: the file name is too long. Choose a shorter name."))
         << "the message speaks the shipped language";
 
@@ -202,6 +224,107 @@ TEST_F(OutputNameTest, LongNamesExportAndEncoderMessagesAreJapaneseInABoxThatFit
         EncoderMessageForUser("Could not write the header of '" + path.toStdString() + "': Invalid argument", {}),
     };
     for (const QString& text : texts) expectFits(w, text);
+}
+
+// With the program's own boxes: a name the output folder cannot take (one
+// byte over, in Japanese) is refused in the output dialog when the field is
+// left, as a name a file has is, in one box; the mode buttons clicked after
+// it ask nothing more; the start button refuses it again and nothing is
+// written. The name shortened to what the folder takes exports under it.
+TEST_F(OutputNameTest, ANameTheFolderCannotTakeIsRefusedInTheDialogOnce) {
+    Services services = fakes.services();
+    MessageBoxPrompts boxes;
+    services.prompts = &boxes;
+    parts = buildMainWindow(services, {});
+    boxes.setParent(parts.window.get());
+    parts.window->show();
+    settle();
+    TfrmSorvel& w = *parts.window;
+    addPictures(w, 2);
+    for (int i = 0; i < 2; ++i) w.project().vsttree.at(i)->PictureDelay = 1000000;
+    // A song longer than the pictures: the dialog shows the modes for a longer song.
+    const QString song = dir.file(QStringLiteral("song.wav"));
+    ASSERT_TRUE(testing_support::writeSilentWav(song, 4 * 1000000LL));
+    fakes.fileDialogs.openFilesResults.push_back({song});
+    w.btnAddAudioFile->click();
+    settle();
+    ASSERT_EQ(w.project().vsttree1.count(), 1);
+    out = dir.file(QStringLiteral("出力"));
+    QDir().mkpath(out);
+    w.edtOutput->setText(out + QLatin1Char('/'));
+    dir.write(QStringLiteral("出力/Trip.mp4"), others);
+
+    const QString tooLong = QString(84, QChar(0x5199)) + QStringLiteral(".mp4");  // 256 bytes
+    const QString fits = QString(83, QChar(0x5199)) + QStringLiteral("ab.mp4");   // 255 bytes
+    struct Case {
+        const char* name;
+        QString typed;
+        QString told;
+        bool cancel;  // else the name is shortened and the video made
+    };
+    const Case cases[] = {
+        {"a file has the name", QStringLiteral("Trip"),
+         DelphiFormat::format(LangSelectfrmFileExist, {QStringLiteral("Trip.mp4")}), true},
+        {"one byte too long", tooLong, LangDialogOutputNameTooLong, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList texts;  // the boxes, as they came up
+        int modes = 0;
+        bool stayedAfterStart = false;
+        QStringList filesAtStart;
+        ModalDriver driver([&](QWidget* modal) {
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                texts << box->text();
+                box->button(QMessageBox::Ok)->click();
+                return;
+            }
+            auto* d = qobject_cast<OutputFrm*>(modal);
+            ASSERT_NE(d, nullptr) << modal->metaObject()->className();
+            ASSERT_TRUE(d->gbMusicFirst->isVisible());
+            typeName(d->edtOutputFile, c.typed);
+            // Leaving the field for a mode button tells it, in a box that takes
+            // that click; the field has the focus again when the box is gone.
+            clickMode(d->RadioButtons[5]);
+            settle();
+            activate(d);
+            EXPECT_EQ(QApplication::focusWidget(), d->edtOutputFile);
+            // The next clicks leave the field again: they check their buttons and ask nothing.
+            for (QRadioButton* mode : {d->RadioButtons[4], d->RadioButtons[5]}) {
+                clickMode(mode);
+                settle();
+                if (mode->isChecked() && QApplication::focusWidget() == mode) ++modes;
+                d->edtOutputFile->setFocus(Qt::MouseFocusReason);
+            }
+            QTest::mouseClick(d->btnOK, Qt::LeftButton);
+            settle();
+            stayedAfterStart = d->isVisible() && QApplication::activeModalWidget() == d;
+            filesAtStart = filesIn(out);
+            activate(d);
+            if (c.cancel) {
+                QTest::mouseClick(d->btnCancel, Qt::LeftButton);
+                return;
+            }
+            typeName(d->edtOutputFile, fits);
+            QTest::mouseClick(d->btnOK, Qt::LeftButton);
+        });
+        w.btnStartConvert->click();
+        ASSERT_TRUE(waitFor([&] { return !w.exportCommand->running(); }));
+        EXPECT_EQ(modes, 2);
+        EXPECT_TRUE(stayedAfterStart);
+        EXPECT_EQ(filesAtStart, QStringList{QStringLiteral("Trip.mp4")}) << "nothing written";
+        if (c.cancel) {
+            EXPECT_EQ(texts, (QStringList{c.told, c.told}));
+            continue;
+        }
+        // The end of the export is told in a box of its own.
+        ASSERT_TRUE(waitFor([&] { return texts.size() >= 3; })) << qPrintable(texts.join('|'));
+        EXPECT_EQ(texts, (QStringList{c.told, c.told, LangDialogFinished}));
+        EXPECT_EQ(w.statusPanels[0]->text(), LangStatusFinished);
+        EXPECT_TRUE(playable(QDir(out).filePath(fits)));
+    }
+    EXPECT_EQ(dir.read(QStringLiteral("出力/Trip.mp4")), others);
+    EXPECT_EQ(filesIn(out), (QStringList{QStringLiteral("Trip.mp4"), fits}));
 }
 
 // A start refused for its folder says why in the box, in words that fit it

@@ -6,6 +6,7 @@
 #include "slideshow/ui/main/SorvelFrm.h"
 #include "tests/slideshow/export/BrokenFiles.h"
 #include "tests/slideshow/ui/main/RealWindowFixture.h"
+#include "tests/support/FfmpegTool.h"
 #include "tests/support/WavFile.h"
 
 #include <QDeadlineTimer>
@@ -157,6 +158,45 @@ TEST_F(RealWindowPictures, TheStartQuestionNamesEachFileWithWhy) {
                   .toStdString());
     EXPECT_EQ(fakes.prompts.shown[0].buttons, Prompts::Buttons::YesNo);
     EXPECT_EQ(listedFiles(w), files);
+}
+
+// Four pictures or four clips chosen together, the second a text file with
+// the extension of its kind: the other three are added in the chosen order,
+// and the text file is named in a box; no chosen file goes unmentioned.
+TEST_F(RealWindowPictures, AFileThatIsNoPictureOrClipIsNamedAndTheOthersAreAdded) {
+    ASSERT_FALSE(testing_support::ffmpegProgram().isEmpty()) << "the ffmpeg program makes the clips";
+    auto clip = [&](int i) {
+        const QString file = dir.file(QStringLiteral("clip%1.mp4").arg(i));
+        EXPECT_TRUE(testing_support::runFfmpeg({"-f", "lavfi", "-i", "testsrc=size=64x48:rate=10", "-t", "1", "-an"}, file));
+        return file;
+    };
+    struct Case {
+        const char* name;
+        bool clips;
+        QStringList chosen;
+    };
+    const Case cases[] = {
+        {"pictures", false,
+         {picture(1), dir.write(QStringLiteral("メモ.png"), "これは画像ではありません\n"), picture(2), picture(3)}},
+        {"clips", true, {clip(1), dir.write(QStringLiteral("メモ.mp4"), "これは動画ではありません\n"), clip(2), clip(3)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TfrmSorvel& w = open();
+        fakes.prompts.shown.clear();
+        fakes.fileDialogs.openFilesResults.push_back(c.chosen);
+        (c.clips ? w.btnAddVideoFiles : w.btnAddImageFile)->click();
+        while (w.frmImageList->isLoading()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        settle();
+        EXPECT_EQ(errorsShown(), QStringList{c.chosen[1] + QStringLiteral(
+                                                              "ファイルの読込中にエラーが発生しました。ファイルが破損しているか"
+                                                              "対応していない可能性があります。")});
+        EXPECT_EQ(listedFiles(w), (QStringList{c.chosen[0], c.chosen[2], c.chosen[3]}));
+        EXPECT_EQ(w.frmImageList->ImageTotalCount(), 3);
+        for (int i = 0; i < w.project().vsttree.count(); ++i)
+            EXPECT_EQ(bool(w.project().vsttree.at(i)->isVideo), c.clips);
+        parts = MainWindowParts();
+    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "slideshow/ui/main/SorvelFrm.h"
 #include "tests/slideshow/ui/main/RealWindowFixture.h"
 #include "tests/support/FfmpegTool.h"
+#include "tests/support/WavFile.h"
 
 #include <QImage>
 #include <QPlainTextEdit>
@@ -156,6 +157,55 @@ TEST_F(RealWindowSongs, AFileThatIsNoSongIsNamedWithTheReason) {
         const QString log = w.memoLog->toPlainText();
         EXPECT_EQ(log.contains(QDir::toNativeSeparators(c.file) + QStringLiteral(": ")), c.logged)
             << log.toStdString();
+    }
+}
+
+// Songs chosen together, one of them a text file: the songs before it are
+// added, and its box names it and every file chosen after it, which the
+// command, ending there, does not add either.
+TEST_F(RealWindowSongs, TheBoxOfAFileThatIsNoSongNamesTheChosenFilesNotAdded) {
+    const QString mp3 = wholeSong();
+    auto songs = [&](const QString& stem, int count) {
+        QStringList files;
+        for (int i = 0; i < count; ++i) {
+            const QString file = dir.file(stem + QString::number(i + 1) + QStringLiteral(".wav"));
+            EXPECT_TRUE(testing_support::writeSilentWav(file, 2 * kSecond));
+            files << file;
+        }
+        return files;
+    };
+    const QString text = dir.write(QStringLiteral("メモ.txt"), "これは歌ではありません\n");
+    const QString noSong = QStringLiteral("次のファイルを音楽として読み込めません：\n\n") + QDir::toNativeSeparators(text) +
+                           QStringLiteral("\n\n音楽や動画のファイルではありません。");
+    const QString notAdded = QStringLiteral("\n\n選んだファイルのうち、これより後のファイルも追加していません：\n\n");
+    const QStringList eighteen = songs(QStringLiteral("曲"), 18);
+    QStringList seventeenNames;
+    for (const QString& f : eighteen.mid(1, 15)) seventeenNames << QFileInfo(f).fileName();
+    seventeenNames << QStringLiteral("... (17)");
+    struct Case {
+        const char* name;
+        QStringList chosen;
+        QStringList added;  // file names
+        QString told;
+    };
+    const Case cases[] = {
+        {"the second of four", {mp3, text, songs(QStringLiteral("c"), 1)[0], songs(QStringLiteral("d"), 1)[0]},
+         {QStringLiteral("whole.mp3")}, noSong + notAdded + QStringLiteral("c1.wav\nd1.wav")},
+        {"the last of three", {mp3, songs(QStringLiteral("e"), 1)[0], text},
+         {QStringLiteral("whole.mp3"), QStringLiteral("e1.wav")}, noSong},
+        {"the first of eighteen", QStringList{text} + eighteen.mid(1), {}, noSong + notAdded + seventeenNames.join('\n')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TfrmSorvel& w = open();
+        fakes.prompts.shown.clear();
+        addSongs(w, c.chosen);
+        EXPECT_EQ(errorsShown().join('|').toStdString(), c.told.toStdString());
+        QStringList listed;
+        for (int i = 0; i < w.project().vsttree1.count(); ++i) listed << w.project().vsttree1.at(i)->Text;
+        EXPECT_EQ(listed, c.added);
+        EXPECT_EQ(w.vsttree1View->itemModel()->rowCount(), c.added.size()) << "the list shows them";
+        parts = MainWindowParts();
     }
 }
 

@@ -72,6 +72,13 @@ TEST(OutputDialogModel, ProposedFileName) {
         EXPECT_EQ(model.fileName(), QString::fromUtf8(c.expected));
         EXPECT_EQ(model.result().OutputFileName, QString::fromUtf8(c.expected));
     }
+    // A document whose name with the video's extension is longer than a folder
+    // takes: numbered as when its name is taken.
+    Fixture f;
+    OutputDialogRequest r = f.request();
+    r.CurrentDocPath = QStringLiteral("/docs/") + QString(84, QChar(0x65C5)) + QStringLiteral(".pad");  // 旅, 3 bytes
+    OutputDialogModel model(r, f.env());
+    EXPECT_EQ(model.fileName(), QStringLiteral("My Video Album1.mp4"));
 }
 
 TEST(OutputDialogModel, ProposalLooksIntoTheRealOutputFolder) {

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSet>
+#include <QTest>
 
 namespace {
 
@@ -230,5 +231,76 @@ TEST(OutputFrm, StartChecksTheNameAgainForAFileMadeMeanwhile) {
         EXPECT_EQ(frm.QDialog::result(), QDialog::Accepted);
         EXPECT_EQ(frm.result().OutputFileName, QStringLiteral("Other.mp4"));
         EXPECT_EQ(f.prompts.shown.size(), 1u);
+    }
+}
+
+// A name that is refused when the field is left (a file has it, or it is
+// longer than the folder takes: 255 bytes, a Japanese character three) is told
+// once: clicking the mode buttons afterwards asks nothing and checks them. The
+// start button refuses it again with the box; a changed name is judged anew.
+TEST(OutputFrm, ARefusedNameIsToldOnceUntilItChanges) {
+    const QString japanese256 = QString(84, QChar(0x5199)) + QStringLiteral(".mp4");  // 写 x 84
+    const QString japanese255 = QString(83, QChar(0x5199)) + QStringLiteral("ab.mp4");
+    ASSERT_EQ(japanese256.toUtf8().size(), 256);
+    ASSERT_EQ(japanese255.toUtf8().size(), 255);
+    const auto exist = [](const char* name) { return DelphiFormat::format(LangSelectfrmFileExist, {QString::fromUtf8(name)}); };
+    struct Case {
+        const char* name;
+        QString typed;
+        QString told;
+        QString toldChanged;  // for the text with a "b" after it
+    };
+    const Case cases[] = {
+        {"a file has it", QStringLiteral("Trip"), exist("Trip.mp4"), exist("Tripb.mp4")},
+        {"256 bytes of Japanese", japanese256, LangDialogOutputNameTooLong, LangDialogOutputNameTooLong},
+        {"256 bytes of ASCII", QString(252, QLatin1Char('a')), LangDialogOutputNameTooLong, LangDialogOutputNameTooLong},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        OutputFrm frm(f.request(), f.env());
+        showActive(frm);
+        focus(frm.edtOutputFile);
+        frm.edtOutputFile->setText(c.typed);
+        QTest::mouseClick(frm.RadioButtons[5], Qt::LeftButton);
+        QApplication::processEvents();
+        ASSERT_EQ(f.prompts.texts(), QStringList{c.told});
+        EXPECT_EQ(f.prompts.shown[0].icon, Prompts::Icon::Error);
+        EXPECT_EQ(QApplication::focusWidget(), frm.edtOutputFile) << "the field has the focus back";
+
+        // The user looks at the modes: no box comes back, and they are checked.
+        for (int mode : {5, 4}) {
+            QTest::mouseClick(frm.RadioButtons[mode], Qt::LeftButton);
+            QApplication::processEvents();
+            EXPECT_TRUE(frm.RadioButtons[mode]->isChecked()) << mode + 1;
+            focus(frm.edtOutputFile);
+        }
+        EXPECT_EQ(f.prompts.texts(), QStringList{c.told});
+        EXPECT_EQ(frm.model().checkedMode(), 5);
+
+        // Start refuses it, with the box.
+        QTest::mouseClick(frm.btnOK, Qt::LeftButton);
+        QApplication::processEvents();
+        EXPECT_EQ(f.prompts.texts(), (QStringList{c.told, c.told}));
+        EXPECT_NE(frm.QDialog::result(), QDialog::Accepted);
+        EXPECT_TRUE(frm.isVisible());
+
+        // Changed, and refused again: told again.
+        f.files.insert(QStringLiteral("/out/Tripb.mp4"));
+        focus(frm.edtOutputFile);
+        frm.edtOutputFile->setText(c.typed + QStringLiteral("b"));
+        QTest::mouseClick(frm.RadioButtons[5], Qt::LeftButton);
+        QApplication::processEvents();
+        EXPECT_EQ(f.prompts.texts(), (QStringList{c.told, c.told, c.toldChanged}));
+
+        // A name the folder takes starts.
+        focus(frm.edtOutputFile);
+        frm.edtOutputFile->setText(japanese255);
+        QTest::mouseClick(frm.btnOK, Qt::LeftButton);
+        QApplication::processEvents();
+        EXPECT_EQ(f.prompts.texts().size(), 3);
+        EXPECT_EQ(frm.QDialog::result(), QDialog::Accepted);
+        EXPECT_EQ(frm.result().OutputFileName, japanese255);
+        EXPECT_EQ(frm.result().Tag, 6);
     }
 }
