@@ -63,6 +63,8 @@ bool AudioPlayer::open(const QString& path, bool paused) {
             return false;
         }
         outputOpen_ = true;
+    }
+    {
         std::scoped_lock lock(ringMutex_);
         latencyFrames_ = output_->latencyFrames();
     }
