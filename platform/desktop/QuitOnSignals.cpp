@@ -16,7 +16,9 @@
 namespace {
 
 int pipeEnds[2] = {-1, -1};   // [0] written by the handler, [1] read on the GUI thread
-int watchEnds[2] = {-1, -1};  // [1] written by the handler (the signal) and the destructor (0), [0] read by the watchdog
+// [1] written by the handler (the signal's number) and the destructor (0), [0]
+// read by the watchdog.
+int watchEnds[2] = {-1, -1};
 
 extern "C" void onQuitSignal(int signal) {
     const int saved = errno;
