@@ -53,6 +53,10 @@ bool AudioPlayer::open(const QString& path, bool paused) {
         feedError_.clear();
         clock_.reset(0);
     }
+    if (outputOpen_ && output_->lost()) {
+        output_->close();
+        outputOpen_ = false;
+    }
     if (!outputOpen_) {
         // Between files the device pulls silence: fill() gives the song only
         // while deviceTakes_ is set.

@@ -23,9 +23,10 @@ class AudioDecoder;
 // microseconds from the start and come from one clock: the sample being heard.
 //
 // The device is opened with the first file and kept, playing silence between
-// files, until the player goes: closing a sound device waits for its thread
-// (and a sound server), which on a busy machine can take long enough to
-// freeze a window that stops and starts songs as quickly as its user clicks.
+// files, until the player goes (or the device is lost, when the next file
+// opens it again): closing a sound device waits for its thread (and a sound
+// server), which on a busy machine can take long enough to freeze a window
+// that stops and starts songs as quickly as its user clicks.
 //
 // States follow what the windows react to: Play after opening unpaused or
 // play(), Pause and Resume after pausing and resuming, Stop after stop(), End

@@ -16,10 +16,12 @@ public:
     QByteArray played;  // every block pulled, silence included
     int opens = 0;      // successful opens
     int closes = 0;
+    bool gone = false;  // lost() says so while open
 
     bool open(Source s) override {
         if (failOpen) return false;
         source = std::move(s);
+        gone = false;
         ++opens;
         return true;
     }
@@ -27,6 +29,7 @@ public:
         if (source) ++closes;
         source = nullptr;
     }
+    bool lost() const override { return gone && isOpen(); }
     int latencyFrames() const override { return latency; }
     int64_t nowUs() const override { return clockUs; }
 

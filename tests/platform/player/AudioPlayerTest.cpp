@@ -254,6 +254,13 @@ TEST_F(PlayerFixture, TheDeviceOutlivesItsFiles) {
     }
     EXPECT_EQ(out->opens, 1);
     EXPECT_EQ(out->closes, 0);
+
+    // A device that went away is opened again with the next file.
+    out->gone = true;
+    ASSERT_TRUE(player->open(song(), false));
+    EXPECT_EQ(out->closes, 1);
+    EXPECT_EQ(out->opens, 2);
+    EXPECT_EQ(songFrameAt(out->pull(10), 0), 0);
 }
 
 // Windows reset their play controls when the file goes, whoever closed it.
