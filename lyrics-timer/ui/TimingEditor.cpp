@@ -576,11 +576,17 @@ void TimingView::setMarkerVisible(bool visible) {
 void TimingView::setTexts(const TimingViewTexts& texts, const TimingViewStyle& style) {
     texts_ = texts;
     style_ = style;
-    redraw();
+    stale_ = true;
     update();
 }
 
-void TimingView::redraw() {
+const QImage& TimingView::image() const {
+    if (stale_) redraw();
+    return view_;
+}
+
+void TimingView::redraw() const {
+    stale_ = false;
     const QSize size = this->size().expandedTo(QSize(1, 1));
     if (background_.size() != size) {
         background_ = QImage(size, QImage::Format_RGB32);
@@ -597,10 +603,10 @@ void TimingView::redraw() {
 void TimingView::resizeEvent(QResizeEvent*) {
     // Beside the current line, which stands in the middle.
     ImageLeft_->move(4, (height() - ImageLeft_->height()) / 2);
-    redraw();
+    stale_ = true;
 }
 
 void TimingView::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.drawImage(0, 0, view_);
+    p.drawImage(0, 0, image());
 }

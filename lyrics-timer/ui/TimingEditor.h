@@ -125,7 +125,8 @@ class TimingView : public QWidget {
 public:
     explicit TimingView(QWidget* parent = nullptr);
     void setTexts(const TimingViewTexts& texts, const TimingViewStyle& style);
-    const QImage& image() const { return view_; }
+    // The picture shown, drawn when first needed after a change.
+    const QImage& image() const;
     const TimingViewStyle& style() const { return style_; }
     void setMarkerVisible(bool visible);
     QLabel* marker() const { return ImageLeft_; }
@@ -135,10 +136,13 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void redraw();
+    void redraw() const;
     QLabel* ImageLeft_ = nullptr;
     TimingViewTexts texts_;
     TimingViewStyle style_;
-    QImage background_;
-    QImage view_;
+    // Drawn at most once per shown change: pages passed through quickly, and
+    // a text set and a resize in one go, cost no drawing of their own.
+    mutable bool stale_ = true;
+    mutable QImage background_;
+    mutable QImage view_;
 };

@@ -1,6 +1,8 @@
 #pragma once
 #include <QObject>
 
+#include <thread>
+
 class QSocketNotifier;
 
 // Ends the program cleanly on SIGTERM and SIGINT: the signal handler only
@@ -9,10 +11,16 @@ class QSocketNotifier;
 // device is released by its destructor. A signal that arrives while a
 // nested loop (a splash, a modal box) runs still ends the main loop later.
 // One instance per program, created after the QCoreApplication.
+//
+// That answer needs the GUI thread. With a grace period a watchdog thread,
+// told by the same handler, ends the program by the signal's default action
+// when it is still running that long after the signal: a GUI thread held up
+// (a sound server that does not answer) cannot keep it alive. The grace runs
+// until this object is destroyed, so it covers the windows' destructors too.
 class QuitOnSignals : public QObject {
     Q_OBJECT
 public:
-    explicit QuitOnSignals(QObject* parent = nullptr);
+    explicit QuitOnSignals(int graceMs = 0, QObject* parent = nullptr);
     ~QuitOnSignals() override;
 
     bool installed() const { return notifier_ != nullptr; }
@@ -23,4 +31,5 @@ private:
 
     QSocketNotifier* notifier_ = nullptr;
     bool requested_ = false;
+    std::thread watchdog_;
 };

@@ -56,3 +56,8 @@ void SdlAudioOutput::close() {
     }
     source_ = nullptr;
 }
+
+bool SdlAudioOutput::lost() const {
+    // SDL stops a device that was disconnected and never starts it again.
+    return device_ != 0 && SDL_GetAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED;
+}

@@ -15,6 +15,9 @@ public:
     virtual bool open(Source source) = 0;
     // Returns once the source is no longer called.
     virtual void close() = 0;
+    // The open device went away since (unplugged, its sound server ended):
+    // it pulls no more, and only opening it again brings the sound back.
+    virtual bool lost() const { return false; }
     // Frames between the end of what was handed over and the sample heard at
     // the moment of a pull.
     virtual int latencyFrames() const = 0;
@@ -31,6 +34,7 @@ public:
     ~SdlAudioOutput() override;
     bool open(Source source) override;
     void close() override;
+    bool lost() const override;
     int latencyFrames() const override { return bufferFrames_; }
 
 private:

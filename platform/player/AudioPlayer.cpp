@@ -23,7 +23,10 @@ AudioPlayer::AudioPlayer(std::unique_ptr<AudioOutput> output, QObject* parent)
     connect(&timer_, &QTimer::timeout, this, &AudioPlayer::pump);
 }
 
-AudioPlayer::~AudioPlayer() { close(); }
+AudioPlayer::~AudioPlayer() {
+    close();
+    if (outputOpen_) output_->close();
+}
 
 bool AudioPlayer::open(const QString& path, bool paused) {
     close();
@@ -50,17 +53,25 @@ bool AudioPlayer::open(const QString& path, bool paused) {
         feedError_.clear();
         clock_.reset(0);
     }
-    if (!output_->open([this](uint8_t* data, int bytes) { fill(data, bytes); })) {
-        error_ = QStringLiteral("The audio device cannot be opened");
-        std::scoped_lock lock(decoderMutex_);
-        decoder_.reset();
-        return false;
+    if (outputOpen_ && output_->lost()) {
+        output_->close();
+        outputOpen_ = false;
+    }
+    if (!outputOpen_) {
+        // Between files the device pulls silence: fill() gives the song only
+        // while deviceTakes_ is set.
+        if (!output_->open([this](uint8_t* data, int bytes) { fill(data, bytes); })) {
+            error_ = QStringLiteral("The audio device cannot be opened");
+            std::scoped_lock lock(decoderMutex_);
+            decoder_.reset();
+            return false;
+        }
+        outputOpen_ = true;
     }
     {
         std::scoped_lock lock(ringMutex_);
         latencyFrames_ = output_->latencyFrames();
     }
-    outputOpen_ = true;
     duration_ = decoder_->durationUs();
     lastReported_ = -1;
     error_.clear();
@@ -83,16 +94,15 @@ bool AudioPlayer::open(const QString& path, bool paused) {
 void AudioPlayer::close() {
     const bool wasOpen = decoder_ != nullptr;
     timer_.stop();
-    // The device first: once closed it no longer pulls from the ring.
-    if (outputOpen_) {
-        output_->close();
-        outputOpen_ = false;
+    {
+        // Silence from the device's next pull on; the device keeps running.
+        std::scoped_lock lock(ringMutex_);
+        deviceTakes_ = false;
     }
     stopFeeder();
     {
         std::scoped_lock lock(decoderMutex_, ringMutex_);
         decoder_.reset();
-        deviceTakes_ = false;
         ringStart_ = handed_ = ringEnd_ = 0;
         clock_.reset(0);
     }

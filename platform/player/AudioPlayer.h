@@ -22,6 +22,12 @@ class AudioDecoder;
 // thread reports the position and notices the end. Positions are
 // microseconds from the start and come from one clock: the sample being heard.
 //
+// The device is opened with the first file and kept, playing silence between
+// files, until the player goes (or the device is lost, when the next file
+// opens it again): closing a sound device waits for its thread (and a sound
+// server), which on a busy machine can take long enough to freeze a window
+// that stops and starts songs as quickly as its user clicks.
+//
 // States follow what the windows react to: Play after opening unpaused or
 // play(), Pause and Resume after pausing and resuming, Stop after stop(), End
 // when the last sample has been played.
@@ -38,10 +44,12 @@ public:
     // False when the file has no playable sound or the device cannot be opened;
     // see lastError().
     bool open(const QString& path, bool paused);
-    // Stops and releases the file and the device (state Closed); an open
-    // player reports closed().
+    // Silences and releases the file (state Closed) at once; the device stays
+    // open for the next file. An open player reports closed().
     void close();
     bool isOpen() const;
+    // The sound device is open (it outlives the files, see above).
+    bool deviceOpen() const { return outputOpen_; }
     QString fileName() const;
     int64_t durationUs() const;
 

@@ -14,13 +14,22 @@ public:
     int latency = 0;
     int64_t clockUs = 1'000'000;
     QByteArray played;  // every block pulled, silence included
+    int opens = 0;      // successful opens
+    int closes = 0;
+    bool gone = false;  // lost() says so while open
 
     bool open(Source s) override {
         if (failOpen) return false;
         source = std::move(s);
+        gone = false;
+        ++opens;
         return true;
     }
-    void close() override { source = nullptr; }
+    void close() override {
+        if (source) ++closes;
+        source = nullptr;
+    }
+    bool lost() const override { return gone && isOpen(); }
     int latencyFrames() const override { return latency; }
     int64_t nowUs() const override { return clockUs; }
 

@@ -1,50 +1,25 @@
 // SIGTERM and SIGINT end the programs at once with exit code 0, also while the
-// player holds a song on SDL's (dummy) device.
+// player holds a song on SDL's (dummy) device; and end them by force when
+// something holds the program up past its grace period.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QtEndian>
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <cstdio>
 
-#include "lyrics-timer/ui/MainWindow.h"
-#include "platform/desktop/QuitOnSignals.h"
-#include "tests/support/WavFile.h"
-#include "tests/support/FakeServices.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WavFile.h"
 
 namespace {
 
-const char* const ChildSong = "CORVISK_SIGNAL_CHILD_SONG";
-
 QByteArray silentWav(int seconds) { return testing_support::silentWav(seconds * 44100); }
 
-// The whole run of the child: the window as the program builds it, with the
-// real player, the song playing, the signal handling of main.
-TEST(SignalExit, DISABLED_ChildPlaysASongUntilASignal) {
-    const QString song = qEnvironmentVariable(ChildSong);
-    ASSERT_FALSE(song.isEmpty());
-    QuitOnSignals quit;
-    ASSERT_TRUE(quit.installed());
-    testing_support::FakeServiceSet fakes;
-    testing_support::TempDir dir;
-    TfrmMain window(fakes.services(), LyricsSettings(), dir.file("Options.rxs"));
-    window.chooseMode(KaraokeMode);
-    window.wizard().AudioFilename = song;
-    window.trialListening();
-    ASSERT_TRUE(window.player().isOpen()) << window.player().lastError().toStdString();
-    window.show();
-    std::puts("ready");
-    std::fflush(stdout);
-    EXPECT_EQ(QApplication::exec(), 0);
-    EXPECT_TRUE(quit.requested());
-    std::puts("ended");
-    std::fflush(stdout);
+QString besideTests(const char* name) {
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QString::fromLatin1(name));
 }
 
 struct Ended {
@@ -53,6 +28,7 @@ struct Ended {
     QProcess::ExitStatus status = QProcess::CrashExit;
     qint64 ms = 0;
     QByteArray output;
+    QByteArray errors;
 };
 
 // Sends the signal once the child reports it is ready (a line "ready" on its
@@ -89,6 +65,7 @@ Ended signalChild(QProcess& child, int signal, bool waitForReadyLine) {
     e.exitCode = child.exitCode();
     e.status = child.exitStatus();
     e.output += child.readAllStandardOutput();
+    e.errors = child.readAllStandardError();
     if (!e.finished) {
         child.kill();
         child.waitForFinished();
@@ -111,24 +88,47 @@ QProcessEnvironment childEnvironment(const testing_support::TempDir& dir) {
     return env;
 }
 
-TEST(SignalExit, TermAndIntEndTheWindowWithASongOpenAtOnce) {
+// Starts the program with a first step of the test's (see SignalChild.cpp).
+void startChild(QProcess& child, const testing_support::TempDir& dir, const char* step, const QString& song) {
+    child.setProcessEnvironment(childEnvironment(dir));
+    child.start(besideTests("corvisk_signal_child"), {QString::fromLatin1(step), song});
+}
+
+TEST(SignalExit, TermAndIntEndTheProgramWhileItPlaysAtOnce) {
     testing_support::TempDir dir;
     const QString song = dir.write("song.wav", silentWav(30));
     for (int signal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(signal);
         QProcess child;
-        QProcessEnvironment env = childEnvironment(dir);
-        env.insert(ChildSong, song);
-        child.setProcessEnvironment(env);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {"--gtest_also_run_disabled_tests", "--gtest_filter=SignalExit.DISABLED_ChildPlaysASongUntilASignal"});
+        startChild(child, dir, "play", song);
         ASSERT_TRUE(child.waitForStarted());
         const Ended e = signalChild(child, signal, true);
-        ASSERT_TRUE(e.output.contains("ready")) << e.output.constData();
+        ASSERT_TRUE(e.output.contains("ready")) << e.output.constData() << e.errors.constData();
         EXPECT_TRUE(e.finished) << "still running 15 s after the signal";
         EXPECT_EQ(e.status, QProcess::NormalExit);
         EXPECT_EQ(e.exitCode, 0) << e.output.constData();
         EXPECT_TRUE(e.output.contains("ended"));
+    }
+}
+
+// A sound device that never answers holds the window's thread, in the middle
+// of a command or while the program ends: the signal still ends the program,
+// by force once the grace period is over.
+TEST(SignalExit, ADeviceThatNeverAnswersCannotKeepTheProgramAlive) {
+    testing_support::TempDir dir;
+    const QString song = dir.write("song.wav", silentWav(30));
+    for (const char* step : {"stuck-open", "stuck-close"}) {
+        SCOPED_TRACE(step);
+        QProcess child;
+        startChild(child, dir, step, song);
+        ASSERT_TRUE(child.waitForStarted());
+        const Ended e = signalChild(child, SIGTERM, true);
+        ASSERT_TRUE(e.output.contains("ready")) << e.output.constData() << e.errors.constData();
+        EXPECT_TRUE(e.finished) << "still running 15 s after the signal";
+        EXPECT_EQ(e.status, QProcess::CrashExit);
+        EXPECT_EQ(e.exitCode, SIGTERM) << "ended by the signal itself";
+        EXPECT_TRUE(e.errors.contains("grace period")) << e.errors.constData();
+        EXPECT_FALSE(e.output.contains("ended"));
     }
 }
 
@@ -137,7 +137,7 @@ TEST(SignalExit, TermAndIntEndTheWindowWithASongOpenAtOnce) {
 TEST(SignalExit, BothProgramsEndOnTerm) {
     for (const char* name : {"corvisk", "zandrel"}) {
         SCOPED_TRACE(name);
-        const QString program = QDir(QCoreApplication::applicationDirPath()).filePath(QString::fromLatin1(name));
+        const QString program = besideTests(name);
         if (!QFileInfo(program).isExecutable()) {
             // Corvisk is built with these tests; Zandrel only in a whole build.
             if (QLatin1String(name) == QLatin1String("corvisk")) ADD_FAILURE() << "not built: " << program.toStdString();

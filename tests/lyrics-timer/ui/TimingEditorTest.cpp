@@ -1,5 +1,6 @@
 #include "lyrics-timer/ui/TimingEditor.h"
 
+#include <QPixmap>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -277,6 +278,53 @@ TEST(TimingViewLayout, TextsStackInTheirPlaces) {
         for (int x = int(l.sung.left()); x < int(l.sung.right()); ++x)
             if (view.pixelColor(x, y) == QColor(Qt::green)) ++green;
     EXPECT_GT(green, 20);
+}
+
+// The widget draws when it is shown, not on every change, and still shows
+// the latest texts at its latest size: the sung colour covers what the same
+// texts drawn afresh at that size cover.
+TEST(TimingViewWidget, ShowsTheLatestTextsAtItsSize) {
+    TimingViewStyle style;
+    style.textSize = 30;
+    style.sungColor = Qt::green;
+    const TimingViewTexts shortSung{QString(), QStringLiteral("Current line"), QString(), QStringLiteral("C")};
+    const TimingViewTexts longSung{QString(), QStringLiteral("Current line"), QString(), QStringLiteral("Current li")};
+    auto greenPixels = [](const QImage& image) {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixel(x, y) == QColor(Qt::green).rgb()) ++n;
+        return n;
+    };
+    struct Case {
+        const char* name;
+        const TimingViewTexts* texts;  // null: the texts stay
+        QSize size;
+    };
+    const Case cases[] = {
+        {"first texts", &shortSung, {600, 240}},
+        {"new texts", &longSung, {600, 240}},
+        {"resized", nullptr, {800, 320}},
+        {"texts and size at once", &shortSung, {500, 200}},
+    };
+    TimingView view;
+    view.resize(cases[0].size);
+    view.show();
+    const TimingViewTexts* texts = nullptr;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.texts) view.setTexts(*(texts = c.texts), style);
+        if (view.size() != c.size) view.resize(c.size);
+        const QImage shown = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(shown.size(), c.size);
+        QImage bg(c.size, QImage::Format_RGB32);
+        bg.fill(Qt::black);
+        QImage fresh(c.size, QImage::Format_RGB32);
+        DrawTimingView(fresh, bg, *texts, style);
+        EXPECT_GT(greenPixels(fresh), 20);
+        EXPECT_EQ(greenPixels(shown), greenPixels(fresh));
+        EXPECT_EQ(view.image(), shown);
+    }
 }
 
 }  // namespace

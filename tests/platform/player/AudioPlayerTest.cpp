@@ -231,6 +231,38 @@ TEST(AudioPlayerSdl, DummyDevicePlaysFromItsOwnThread) {
     EXPECT_EQ(player.state(), AudioPlayer::State::Pause);
 }
 
+// Closing a file silences it from the device's next pull and rewinds, but
+// keeps the device: closing one waits for its thread, which a window stopping
+// and starting songs must never do.
+TEST_F(PlayerFixture, TheDeviceOutlivesItsFiles) {
+    ASSERT_TRUE(player->open(song(), false));
+    EXPECT_EQ(songFrameAt(out->pull(1000), 0), 0);
+    player->close();
+    EXPECT_EQ(player->state(), AudioPlayer::State::Closed);
+    EXPECT_EQ(player->positionUs(), 0);
+    EXPECT_TRUE(player->deviceOpen());
+    EXPECT_EQ(out->closes, 0);
+    const QByteArray after = out->pull(1000);
+    EXPECT_EQ(after, QByteArray(after.size(), '\0')) << "silence from the next pull on";
+
+    for (bool paused : {true, false}) {
+        SCOPED_TRACE(paused);
+        ASSERT_TRUE(player->open(song(), paused));
+        EXPECT_EQ(player->positionUs(), 0);
+        EXPECT_EQ(songFrameAt(out->pull(10), 0), paused ? -1 : 0);
+        player->close();
+    }
+    EXPECT_EQ(out->opens, 1);
+    EXPECT_EQ(out->closes, 0);
+
+    // A device that went away is opened again with the next file.
+    out->gone = true;
+    ASSERT_TRUE(player->open(song(), false));
+    EXPECT_EQ(out->closes, 1);
+    EXPECT_EQ(out->opens, 2);
+    EXPECT_EQ(songFrameAt(out->pull(10), 0), 0);
+}
+
 // Windows reset their play controls when the file goes, whoever closed it.
 TEST(AudioPlayerClose, ReportsEachCloseOfAnOpenFile) {
     testing_support::TempDir dir;

@@ -395,9 +395,11 @@ TEST(LRCUnit, PreviewPlayerPlaysSeeksAndStops) {
     EXPECT_FALSE(frm->player()->isOpen());
 
     // A song the player cannot open (here no audio at all), or no sound device:
-    // the file and the reason are said, and nothing plays.
+    // the file and the reason are said, and nothing plays. Each in a dialog of
+    // its own: a player keeps the device it opened for the songs after.
     const QString notASong = files.dir.write(QStringLiteral("not-a-song.wav"), "no audio in here");
     const QString playable = frm->AudioFileName;
+    frm.reset();
     struct Case {
         const char* name;
         QString file;
@@ -413,9 +415,9 @@ TEST(LRCUnit, PreviewPlayerPlaysSeeksAndStops) {
     const QByteArray driver = qgetenv("SDL_AUDIODRIVER");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        frm = plainDialog(files.lrc);
         testing_support::FakePrompts songPrompts;
         frm->prompts = &songPrompts;
-        frm->setLyricsFile(files.lrc);
         frm->AudioFileName = c.file;
         qputenv("SDL_AUDIODRIVER", c.driver);
         frm->btnPlay->click();
