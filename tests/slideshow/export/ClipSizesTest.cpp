@@ -12,7 +12,9 @@
 #include "tests/slideshow/export/ExportEndToEndFixture.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 
 using namespace export_end_to_end;
@@ -42,6 +44,8 @@ const ClipCase kClips[] = {
     {"999x301 VP9 4:2:0 10-bit", {999, 301}, "libvpx-vp9", "yuv420p10le", "webm", {333, 187}, "yuv422p"},
     {"33x17 VP9 4:4:4, narrower than a block", {33, 17}, "libvpx-vp9", "yuv444p", "webm", {320, 240}, "bgra"},
 };
+
+void PrintTo(const ClipCase& c, std::ostream* os) { *os << c.name; }
 
 constexpr int kClipFrames = 3;
 
@@ -114,16 +118,13 @@ void expectExportedEdges(const QImage& frame) {
     }
 }
 
-class ClipSizes : public ExportEndToEnd {
+// One test program per case under valgrind: a write past a buffer may end the
+// process, and the cases after it would go unseen.
+class ClipSizes : public ExportEndToEnd, public ::testing::WithParamInterface<ClipCase> {
 protected:
-    // The clip of a case, made once per test with the ffmpeg program.
+    // The clip of a case, made with the ffmpeg program.
     QString clip(const ClipCase& c) {
-        const QString path = dir.file(QStringLiteral("%1x%2-%3-%4.%5")
-                                          .arg(c.size.width())
-                                          .arg(c.size.height())
-                                          .arg(QLatin1String(c.codec), QLatin1String(c.pixelFormat),
-                                               QLatin1String(c.extension)));
-        if (QFileInfo::exists(path)) return path;
+        const QString path = dir.file(QStringLiteral("clip.") + QLatin1String(c.extension));
         const QSize band = bands(c.size);
         const QString picture =
             QStringLiteral("color=c=0x283CDC:s=%1x%2:r=25,format=yuv444p,"
@@ -144,79 +145,82 @@ protected:
     }
 };
 
-TEST_F(ClipSizes, EveryFrameDecodesWithItsEdgesAndTheThumbnailShowsTheFirst) {
-    for (const ClipCase& c : kClips) {
-        SCOPED_TRACE(c.name);
-        const QString path = clip(c);
-        if (HasFatalFailure()) return;
+TEST_P(ClipSizes, EveryFrameDecodesWithItsEdgesAndTheThumbnailShowsTheFirst) {
+    const ClipCase& c = GetParam();
+    const QString path = clip(c);
+    if (HasFatalFailure()) return;
 
-        VideoDecoder decoder;
-        ASSERT_TRUE(decoder.open(path)) << decoder.lastError().toStdString();
-        EXPECT_EQ(decoder.size(), c.size);
-        VideoDecoder::Frame frame;
-        int frames = 0;
-        while (decoder.readFrame(frame)) {
-            SCOPED_TRACE(frames);
-            expectEdges(frame.image, c.size);
-            ++frames;
-        }
-        EXPECT_TRUE(decoder.lastError().isEmpty()) << decoder.lastError().toStdString();
-        EXPECT_EQ(frames, kClipFrames);
-        // The last frame outlives its decoder.
-        decoder.close();
+    VideoDecoder decoder;
+    ASSERT_TRUE(decoder.open(path)) << decoder.lastError().toStdString();
+    EXPECT_EQ(decoder.size(), c.size);
+    VideoDecoder::Frame frame;
+    int frames = 0;
+    while (decoder.readFrame(frame)) {
+        SCOPED_TRACE(frames);
         expectEdges(frame.image, c.size);
-
-        const ThumbnailResult thumbnail = MakeClipThumbnail(path);
-        ASSERT_TRUE(thumbnail.ok);
-        EXPECT_EQ(thumbnail.sizeText, QStringLiteral("%1*%2").arg(c.size.width()).arg(c.size.height()));
-        ASSERT_EQ(thumbnail.picture.size(), QSize(kThumbnailSide, kThumbnailSide));
-        EXPECT_EQ(at(thumbnail.picture, kThumbnailSide / 2, kThumbnailSide / 3), "blue");
-        // The square is the middle of the frame: it reaches the red band only
-        // when the frame is no wider than high.
-        EXPECT_EQ(at(thumbnail.picture, kThumbnailSide - 3, kThumbnailSide / 3),
-                  c.size.width() <= c.size.height() ? "red" : "blue");
+        ++frames;
     }
+    EXPECT_TRUE(decoder.lastError().isEmpty()) << decoder.lastError().toStdString();
+    EXPECT_EQ(frames, kClipFrames);
+    // The last frame outlives its decoder.
+    decoder.close();
+    expectEdges(frame.image, c.size);
+
+    const ThumbnailResult thumbnail = MakeClipThumbnail(path);
+    ASSERT_TRUE(thumbnail.ok);
+    EXPECT_EQ(thumbnail.sizeText, QStringLiteral("%1*%2").arg(c.size.width()).arg(c.size.height()));
+    ASSERT_EQ(thumbnail.picture.size(), QSize(kThumbnailSide, kThumbnailSide));
+    EXPECT_EQ(at(thumbnail.picture, kThumbnailSide / 2, kThumbnailSide / 3), "blue");
+    // The square is the middle of the frame: it reaches the red band only
+    // when the frame is no wider than high.
+    EXPECT_EQ(at(thumbnail.picture, kThumbnailSide - 3, kThumbnailSide / 3),
+              c.size.width() <= c.size.height() ? "red" : "blue");
 }
 
-TEST_F(ClipSizes, TheExportShowsTheClipUpToItsEdges) {
-    for (const ClipCase& c : kClips) {
-        SCOPED_TRACE(c.name);
-        const QString path = clip(c);
-        if (HasFatalFailure()) return;
+TEST_P(ClipSizes, TheExportShowsTheClipUpToItsEdges) {
+    const ClipCase& c = GetParam();
+    const QString path = clip(c);
+    if (HasFatalFailure()) return;
 
-        pictures.clear();
-        PMyRec rec = pictures.append();
-        rec->ImageIndex = 4;
-        rec->ImageFileName = rec->OriginalImageFileName = path;
-        rec->Text = QFileInfo(path).fileName();
-        rec->isVideo = true;
-        rec->ImageSizeW = c.size.width();
-        rec->ImageSizeH = c.size.height();
-        GetVideoInfo(*rec);
-        ASSERT_GT(rec->PictureDelay, 0);
+    PMyRec rec = pictures.append();
+    rec->ImageIndex = 4;
+    rec->ImageFileName = rec->OriginalImageFileName = path;
+    rec->Text = QFileInfo(path).fileName();
+    rec->isVideo = true;
+    rec->ImageSizeW = c.size.width();
+    rec->ImageSizeH = c.size.height();
+    GetVideoInfo(*rec);
+    ASSERT_GT(rec->PictureDelay, 0);
 
-        const QString size = QStringLiteral("%1*%2").arg(c.output.width()).arg(c.output.height());
-        const QString profile = QStringLiteral("Clip||nut&nut@%1&rawvideo -pix_fmt %2&25&pcm_s16le+%1&rawvideo&25&pcm_s16le")
-                                    .arg(size, QLatin1String(c.outputFormat));
-        const QString name = QStringLiteral("out-%1.nut").arg(&c - kClips);
-        log.clear();
-        const encoder::TerminateInfo end = exportWith(profile, 1, name);
-        ASSERT_TRUE(end.finished) << end.message << " / " << end.detail << "\n" << log.join('\n').toStdString();
+    const QString size = QStringLiteral("%1*%2").arg(c.output.width()).arg(c.output.height());
+    const QString profile = QStringLiteral("Clip||nut&nut@%1&rawvideo -pix_fmt %2&25&pcm_s16le+%1&rawvideo&25&pcm_s16le")
+                                .arg(size, QLatin1String(c.outputFormat));
+    const encoder::TerminateInfo end = exportWith(profile, 1, QStringLiteral("out.nut"));
+    ASSERT_TRUE(end.finished) << end.message << " / " << end.detail << "\n" << log.join('\n').toStdString();
 
-        int checked = 0;
-        const ReadBack r = readBack(output, [&](int64_t index, const QImage& image) {
-            // The clip's frames; after them the closing fade to black.
-            if (index >= kClipFrames) return;
-            SCOPED_TRACE(index);
-            EXPECT_EQ(image.size(), c.output);
-            expectExportedEdges(image);
-            ++checked;
-        });
-        ASSERT_TRUE(r.opened);
-        EXPECT_EQ(r.video.width, c.output.width());
-        EXPECT_EQ(r.video.height, c.output.height());
-        EXPECT_EQ(checked, kClipFrames);
-    }
+    int checked = 0;
+    const ReadBack r = readBack(output, [&](int64_t index, const QImage& image) {
+        // The clip's frames; after them the closing fade to black.
+        if (index >= kClipFrames) return;
+        SCOPED_TRACE(index);
+        EXPECT_EQ(image.size(), c.output);
+        expectExportedEdges(image);
+        ++checked;
+    });
+    ASSERT_TRUE(r.opened);
+    EXPECT_EQ(r.video.width, c.output.width());
+    EXPECT_EQ(r.video.height, c.output.height());
+    EXPECT_EQ(checked, kClipFrames);
 }
+
+// Test names from the case names: letters and digits only.
+std::string caseName(const ::testing::TestParamInfo<ClipCase>& info) {
+    std::string name;
+    for (const char* p = info.param.name; *p; ++p)
+        if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ClipSizes, ::testing::ValuesIn(kClips), caseName);
 
 }  // namespace
