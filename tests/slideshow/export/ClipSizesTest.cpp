@@ -7,6 +7,7 @@
 // assembly writes whole blocks past a buffer too small for its rules, which
 // valgrind sees and AddressSanitizer does not.
 #include "platform/media/VideoDecoder.h"
+#include "slideshow/project/ListNodes.h"
 #include "slideshow/project/MediaAdding.h"
 #include "slideshow/project/ThumbnailLoader.h"
 #include "tests/slideshow/export/ExportEndToEndFixture.h"
@@ -30,17 +31,21 @@ struct ClipCase {
     // The export's frame: its size and the pixel format the encoder gets.
     QSize output;
     const char* outputFormat;
+    // The clip's sound, a 1 kHz tone: the ffmpeg program's encoder and its
+    // rate; none without an encoder.
+    const char* soundCodec = nullptr;
+    int soundRate = 0;
 };
 
 const ClipCase kClips[] = {
-    {"phone 1080x1920 H.264 4:2:0", {1080, 1920}, "libx264", "yuv420p", "mp4", {180, 320}, "yuv420p"},
-    {"phone 360x640 H.264 4:2:0", {360, 640}, "libx264", "yuv420p", "mp4", {320, 240}, "bgra"},
+    {"phone 1080x1920 H.264 4:2:0", {1080, 1920}, "libx264", "yuv420p", "mp4", {180, 320}, "yuv420p", "aac", 48000},
+    {"phone 360x640 H.264 4:2:0", {360, 640}, "libx264", "yuv420p", "mp4", {320, 240}, "bgra", "aac", 44100},
     {"square 1080x1080 H.264 4:2:0", {1080, 1080}, "libx264", "yuv420p", "mp4", {333, 187}, "yuv422p"},
-    {"1000x300 MPEG-4 4:2:0", {1000, 300}, "mpeg4", "yuv420p", "avi", {241, 135}, "yuv444p"},
+    {"1000x300 MPEG-4 4:2:0", {1000, 300}, "mpeg4", "yuv420p", "avi", {241, 135}, "yuv444p", "libmp3lame", 22050},
     {"1000x300 H.264 4:2:2", {1000, 300}, "libx264", "yuv422p", "mkv", {320, 240}, "bgra"},
     {"999x301 H.264 4:4:4", {999, 301}, "libx264", "yuv444p", "mkv", {999, 301}, "yuv420p"},
     {"360x640 H.264 4:2:0 10-bit", {360, 640}, "libx264", "yuv420p10le", "mkv", {181, 321}, "yuv420p"},
-    {"999x301 VP9 4:2:0", {999, 301}, "libvpx-vp9", "yuv420p", "webm", {320, 240}, "bgra"},
+    {"999x301 VP9 4:2:0", {999, 301}, "libvpx-vp9", "yuv420p", "webm", {320, 240}, "bgra", "libopus", 48000},
     {"999x301 VP9 4:2:0 10-bit", {999, 301}, "libvpx-vp9", "yuv420p10le", "webm", {333, 187}, "yuv422p"},
     {"33x17 VP9 4:4:4, narrower than a block", {33, 17}, "libvpx-vp9", "yuv444p", "webm", {320, 240}, "bgra"},
 };
@@ -118,8 +123,8 @@ void expectExportedEdges(const QImage& frame) {
     }
 }
 
-// One test program per case under valgrind: a write past a buffer may end the
-// process, and the cases after it would go unseen.
+// Each case is a test of its own: under valgrind a write past a buffer may
+// end the process, and the cases after it would go unseen.
 class ClipSizes : public ExportEndToEnd, public ::testing::WithParamInterface<ClipCase> {
 protected:
     // The clip of a case, made with the ffmpeg program.
@@ -134,8 +139,13 @@ protected:
                 .arg(c.size.height())
                 .arg(band.width())
                 .arg(band.height());
-        QStringList args = {"-f", "lavfi", "-i", picture, "-frames:v", QString::number(kClipFrames),
-                            "-c:v", QLatin1String(c.codec), "-pix_fmt", QLatin1String(c.pixelFormat)};
+        QStringList args = {"-f", "lavfi", "-i", picture};
+        if (c.soundCodec)
+            args << "-f" << "lavfi" << "-i" << QStringLiteral("sine=frequency=1000:sample_rate=%1").arg(c.soundRate)
+                 << "-c:a" << QLatin1String(c.soundCodec) << "-ac" << "2";
+        // Three frames at 25 a second, and the sound as long.
+        args << "-t" << QString::number(kClipFrames / 25.0) << "-c:v" << QLatin1String(c.codec) << "-pix_fmt"
+             << QLatin1String(c.pixelFormat);
         if (QLatin1String(c.codec) == QLatin1String("libx264")) args << "-preset" << "ultrafast" << "-qp" << "12";
         if (QLatin1String(c.codec) == QLatin1String("libvpx-vp9"))
             args << "-deadline" << "realtime" << "-cpu-used" << "8" << "-crf" << "20" << "-b:v" << "0";
@@ -182,14 +192,21 @@ TEST_P(ClipSizes, TheExportShowsTheClipUpToItsEdges) {
     const QString path = clip(c);
     if (HasFatalFailure()) return;
 
-    PMyRec rec = pictures.append();
-    rec->ImageIndex = 4;
-    rec->ImageFileName = rec->OriginalImageFileName = path;
-    rec->Text = QFileInfo(path).fileName();
-    rec->isVideo = true;
-    rec->ImageSizeW = c.size.width();
-    rec->ImageSizeH = c.size.height();
-    GetVideoInfo(*rec);
+    // Added as the clip command adds it: the size from its thumbnail.
+    const ThumbnailResult thumbnail = MakeClipThumbnail(path);
+    ASSERT_TRUE(thumbnail.ok);
+    testing_support::FakeClock clock;
+    TemplateRandom random(clock);
+    ItemIdCounters ids;
+    AddingTarget target;
+    target.pictures = &pictures;
+    target.songs = &songs;
+    target.ids = &ids;
+    target.random = &random;
+    ASSERT_EQ(AddImagesToList({path}, {thumbnail.sizeText}, true, 0, target), 1);
+    const PMyRec rec = pictures.at(0);
+    EXPECT_EQ(QSize(rec->ImageSizeW, rec->ImageSizeH), c.size);
+    EXPECT_EQ(bool(rec->keepAudio), c.soundCodec != nullptr);
     ASSERT_GT(rec->PictureDelay, 0);
 
     const QString size = QStringLiteral("%1*%2").arg(c.output.width()).arg(c.output.height());
@@ -211,6 +228,13 @@ TEST_P(ClipSizes, TheExportShowsTheClipUpToItsEdges) {
     EXPECT_EQ(r.video.width, c.output.width());
     EXPECT_EQ(r.video.height, c.output.height());
     EXPECT_EQ(checked, kClipFrames);
+    if (c.soundCodec) {
+        // The clip's tone (an eighth of full scale) while its last frame shows;
+        // before, the codecs' start-up silence (up to 70 ms for MP3).
+        ASSERT_TRUE(r.audio.present);
+        ASSERT_GE(r.samples.size(), size_t(2 * 5292));
+        EXPECT_GT(tonePower(r.samples, 3528, 1544, 1000), 0.002);
+    }
 }
 
 // Test names from the case names: letters and digits only.
