@@ -47,7 +47,8 @@ const ClipCase kClips[] = {
     {"360x640 H.264 4:2:0 10-bit", {360, 640}, "libx264", "yuv420p10le", "mkv", {181, 321}, "yuv420p"},
     {"999x301 VP9 4:2:0", {999, 301}, "libvpx-vp9", "yuv420p", "webm", {320, 240}, "bgra", "libopus", 48000},
     {"999x301 VP9 4:2:0 10-bit", {999, 301}, "libvpx-vp9", "yuv420p10le", "webm", {333, 187}, "yuv422p"},
-    {"33x17 VP9 4:4:4, narrower than a block", {33, 17}, "libvpx-vp9", "yuv444p", "webm", {320, 240}, "bgra"},
+    {"24x14 VP9 4:2:0, narrower than two blocks", {24, 14}, "libvpx-vp9", "yuv420p", "webm", {320, 240}, "bgra"},
+    {"33x17 VP9 4:4:4", {33, 17}, "libvpx-vp9", "yuv444p", "webm", {320, 240}, "bgra"},
 };
 
 void PrintTo(const ClipCase& c, std::ostream* os) { *os << c.name; }
