@@ -19,6 +19,8 @@ if(ZR_TESTS)
   include(GoogleTest)
   # The window placement tests read the window manager's frames from the X server.
   pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
+  # Runs the tests of what FFmpeg writes into our buffers (zr_memcheck_test).
+  find_program(VALGRIND_PROGRAM valgrind REQUIRED)
 endif()
 if(ZR_BENCH)
   find_package(benchmark REQUIRED)

@@ -85,7 +85,9 @@ void refuseUnusedOptions(AVDictionary* left, const AVCodec* codec) {
 }
 
 // A scaler between two frames' sizes and formats, with the ffmpeg program's
-// default flags; it cuts each frame into slices on all processors.
+// default filter; it cuts each frame into slices on all processors. Chroma is
+// taken from every input pixel: from pairs, the last chroma sample of an odd
+// width came out halfway to grey.
 SwsContext* makeScaler(const AVFrame* from, const AVFrame* to) {
     SwsContext* s = sws_alloc_context();
     if (!s) throw EncoderError("Out of memory");
@@ -95,7 +97,7 @@ SwsContext* makeScaler(const AVFrame* from, const AVFrame* to) {
     av_opt_set_int(s, "dstw", to->width, 0);
     av_opt_set_int(s, "dsth", to->height, 0);
     av_opt_set_int(s, "dst_format", to->format, 0);
-    av_opt_set_int(s, "sws_flags", SWS_BICUBIC, 0);
+    av_opt_set_int(s, "sws_flags", SWS_BICUBIC | SWS_FULL_CHR_H_INP, 0);
     av_opt_set_int(s, "threads", 0, 0);
     const int ret = sws_init_context(s, nullptr, nullptr);
     if (ret < 0) {

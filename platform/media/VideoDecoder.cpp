@@ -1,6 +1,8 @@
 #include "platform/media/VideoDecoder.h"
 
 extern "C" {
+#include <libavutil/buffer.h>
+#include <libavutil/frame.h>
 #include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
@@ -23,6 +25,13 @@ bool isFullRangeFormat(int format) {
     }
 }
 
+// Gives a frame's buffer back to its pool once the image made over it, and
+// every copy of that image, is gone.
+void releaseBuffer(void* buffer) {
+    auto* ref = static_cast<AVBufferRef*>(buffer);
+    av_buffer_unref(&ref);
+}
+
 }  // namespace
 
 struct VideoDecoder::Private {
@@ -32,7 +41,19 @@ struct VideoDecoder::Private {
     int64_t lastTimeUs = -1;
     QString error;
 
+    // The converter writes whole blocks past the last pixel of a line and of
+    // the last line, so it writes only into buffers laid out as FFmpeg lays
+    // out a frame of its own (lines aligned, rows and bytes to spare after
+    // the last one), never into an image of exactly the frame's size. Each
+    // frame's image is made over such a buffer, which goes back to the pool
+    // when the image is let go.
+    AVBufferPool* buffers = nullptr;
+    QSize buffersFor;
+    int bufferStride = 0;
+    ptrdiff_t bufferOffset = 0;
+
     ~Private() {
+        av_buffer_pool_uninit(&buffers);  // buffers still held are freed with their images
         sws_freeContext(scaler);
         av_frame_free(&frame);
     }
@@ -61,6 +82,27 @@ struct VideoDecoder::Private {
         return av_rescale_q(ts, s->time_base, AVRational{1, 1000000});
     }
 
+    bool prepareBuffers(int w, int h) {
+        if (buffers && buffersFor == QSize(w, h)) return true;
+        av_buffer_pool_uninit(&buffers);
+        buffersFor = {};
+        // The layout is the one av_frame_get_buffer gives this size.
+        AVFrame* layout = av_frame_alloc();
+        if (!layout) return false;
+        layout->format = AV_PIX_FMT_RGB32;
+        layout->width = w;
+        layout->height = h;
+        if (av_frame_get_buffer(layout, 0) >= 0) {
+            bufferStride = layout->linesize[0];
+            bufferOffset = layout->data[0] - layout->buf[0]->data;
+            buffers = av_buffer_pool_init(layout->buf[0]->size, nullptr);
+        }
+        av_frame_free(&layout);
+        if (!buffers) return false;
+        buffersFor = QSize(w, h);
+        return true;
+    }
+
     bool convert(const AVFrame* f, QImage& image) {
         const int w = f->width;
         const int h = f->height;
@@ -85,25 +127,38 @@ struct VideoDecoder::Private {
                                      sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
         }
 
-        if (image.width() != w || image.height() != h || image.format() != QImage::Format_RGB32 ||
-            !image.isDetached())
-            image = QImage(w, h, QImage::Format_RGB32);
-        if (image.isNull()) {
+        // The frame held before goes first: unless the caller keeps a copy,
+        // its buffer is free again for this one.
+        image = QImage();
+        AVBufferRef* buffer = prepareBuffers(w, h) ? av_buffer_pool_get(buffers) : nullptr;
+        if (!buffer) {
             error = MediaLayer::errorText(AVERROR(ENOMEM));
             return false;
         }
-        uint8_t* dst[4] = {image.bits(), nullptr, nullptr, nullptr};
-        int dstStride[4] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
-        sws_scale(scaler, f->data, f->linesize, 0, h, dst, dstStride);
+        uint8_t* pixels = buffer->data + bufferOffset;
+        QImage converted(pixels, w, h, bufferStride, QImage::Format_RGB32, releaseBuffer, buffer);
+        if (converted.isNull()) {
+            av_buffer_unref(&buffer);
+            error = MediaLayer::errorText(AVERROR(ENOMEM));
+            return false;
+        }
+        uint8_t* dst[4] = {pixels, nullptr, nullptr, nullptr};
+        int dstStride[4] = {bufferStride, 0, 0, 0};
+        const int rows = sws_scale(scaler, f->data, f->linesize, 0, h, dst, dstStride);
+        if (rows <= 0) {
+            error = rows < 0 ? MediaLayer::errorText(rows) : QStringLiteral("Cannot convert the frame");
+            return false;
+        }
 
         // RGB32 promises opaque pixels; a clip with transparency would
         // otherwise leak its alpha into the frames drawn from it.
         if (desc && (desc->flags & AV_PIX_FMT_FLAG_ALPHA)) {
             for (int y = 0; y < h; ++y) {
-                auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+                auto* row = reinterpret_cast<QRgb*>(pixels + ptrdiff_t(y) * bufferStride);
                 for (int x = 0; x < w; ++x) row[x] |= 0xFF000000u;
             }
         }
+        image = std::move(converted);
         return true;
     }
 };

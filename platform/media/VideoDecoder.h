@@ -11,7 +11,7 @@
 class VideoDecoder {
 public:
     struct Frame {
-        QImage image;        // Format_RGB32 at the clip's stored size
+        QImage image;        // Format_RGB32 at the clip's stored size (its lines may be padded)
         int64_t timeUs = 0;  // presentation time from the start of the stream
     };
 
@@ -27,8 +27,8 @@ public:
     QString fileName() const;
 
     // The next frame. False at the end of the clip, or on failure, when
-    // lastError() is not empty. The image of frame is reused when it has the
-    // right size and is not shared.
+    // lastError() is not empty. The image frame held is let go first: its
+    // memory is used again when no copy of it is kept elsewhere.
     bool readFrame(Frame& frame);
     // Back to the first frame.
     bool seekToStart();

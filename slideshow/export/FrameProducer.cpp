@@ -32,7 +32,7 @@ public:
     bool open(const QString& path) override { return decoder_.open(path); }
     void close() override { decoder_.close(); }
     bool readFrame(QImage& image, int64_t& timeUs) override {
-        // Hand the caller's buffer to the decoder, which fills it in place when it can.
+        // Hand the caller's frame back to the decoder, which uses its memory again when it can.
         frame_.image = std::move(image);
         const bool ok = decoder_.readFrame(frame_);
         image = std::move(frame_.image);

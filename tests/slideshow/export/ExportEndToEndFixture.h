@@ -95,23 +95,33 @@ inline ReadBack readBack(const QString& path, const std::function<void(int64_t i
     int64_t samples = 0;
     AVPacket* pkt = av_packet_alloc();
     AVFrame* frame = av_frame_alloc();
+    // The scaler writes whole blocks past a line's end: into a frame of
+    // FFmpeg's own layout, then copied.
+    AVFrame* bgra = av_frame_alloc();
 
     auto takeVideo = [&] {
         while (avcodec_receive_frame(vdec, frame) >= 0) {
             if (onFrame) {
                 QImage img(frame->width, frame->height, QImage::Format_RGB32);
-                if (frame->format == AV_PIX_FMT_BGRA) {
-                    for (int y = 0; y < frame->height; ++y)
-                        std::memcpy(img.scanLine(y), frame->data[0] + ptrdiff_t(y) * frame->linesize[0],
-                                    size_t(frame->width) * 4);
-                } else {
+                const AVFrame* from = frame;
+                if (frame->format != AV_PIX_FMT_BGRA) {
                     sws = sws_getCachedContext(sws, frame->width, frame->height, AVPixelFormat(frame->format),
                                                frame->width, frame->height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr,
                                                nullptr, nullptr);
-                    uint8_t* dst[4] = {img.bits(), nullptr, nullptr, nullptr};
-                    int dstStride[4] = {int(img.bytesPerLine()), 0, 0, 0};
-                    sws_scale(sws, frame->data, frame->linesize, 0, frame->height, dst, dstStride);
+                    av_frame_unref(bgra);
+                    bgra->format = AV_PIX_FMT_BGRA;
+                    bgra->width = frame->width;
+                    bgra->height = frame->height;
+                    if (av_frame_get_buffer(bgra, 0) >= 0 &&
+                        sws_scale(sws, frame->data, frame->linesize, 0, frame->height, bgra->data, bgra->linesize) > 0)
+                        from = bgra;
+                    else
+                        img.fill(Qt::magenta);
                 }
+                if (from->format == AV_PIX_FMT_BGRA)
+                    for (int y = 0; y < frame->height; ++y)
+                        std::memcpy(img.scanLine(y), from->data[0] + ptrdiff_t(y) * from->linesize[0],
+                                    size_t(frame->width) * 4);
                 onFrame(r.video.frames, img);
             }
             ++r.video.frames;
@@ -158,6 +168,7 @@ inline ReadBack readBack(const QString& path, const std::function<void(int64_t i
 
     sws_freeContext(sws);
     swr_free(&swr);
+    av_frame_free(&bgra);
     av_frame_free(&frame);
     av_packet_free(&pkt);
     avcodec_free_context(&vdec);
