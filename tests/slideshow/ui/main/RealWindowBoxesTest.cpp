@@ -4,6 +4,7 @@
 #include "platform/base/DelphiFormat.h"
 #include "platform/ui/MessageBoxPrompts.h"
 #include "slideshow/project/Language.h"
+#include "slideshow/project/Recovery.h"
 #include "slideshow/ui/main/ExportCommand.h"
 #include "slideshow/ui/main/WebShellCommands.h"
 #include "slideshow/ui/output/OutputFrm.h"
@@ -233,11 +234,14 @@ TEST_F(RealBoxesTest, ADiskFullBoxStaysWhenTheEndClosesTheStopQuestion) {
     w.btnStartConvert->click();
     ASSERT_TRUE(w.exportCommand->running());
     ASSERT_TRUE(runUntil([&] { return written() > 0; }, 60000));
+    // The limit holds for every file of the process: the recovery copy the
+    // start wrote must be through before it, or that copy fails instead.
+    Recovery::WaitForRunningCopies();
     // The job ended before the close was through: the close is called off.
     EXPECT_FALSE(w.close());
     full.reset();
 
-    ASSERT_EQ(texts.size(), 2);
+    ASSERT_EQ(texts.size(), 2) << qPrintable(texts.join(QLatin1Char('|')));
     EXPECT_EQ(texts[0], LangDialogStopCurConver);
     EXPECT_EQ(texts[1], LangDialogOutputDiskFull);
     EXPECT_EQ(enabled, (QList<bool>{true, true}));
@@ -301,6 +305,7 @@ TEST_F(RealBoxesTest, TheFolderStepFollowsTheDiskFullBoxOnceItIsAnswered) {
     ASSERT_TRUE(w.exportCommand->running());
     if (!disk.mounted()) {
         ASSERT_TRUE(runUntil([&] { return videoBytes(out) > 0; }, 60000)) << qPrintable(disk.whyNot());
+        Recovery::WaitForRunningCopies();  // the limit would stop the recovery copy too
         full.emplace(videoBytes(out));
     }
     ASSERT_TRUE(runUntil([&] { return texts.size() == 2; }, 120000)) << qPrintable(texts.join(QLatin1Char('|')));
