@@ -209,7 +209,12 @@ void ExportProgress::FFEncoderTerminate(const encoder::TerminateInfo& info) {
             message = LangDialogOutputDiskFull;
         else if (info.outputFailure == int(encoder::OutputFailure::NotWritable))
             message = LangDialogOutputNotWritable;
+        // The end of the job may come, and its after-done timer fire, while
+        // this box is open: the folder step and its boxes follow the failure
+        // once it has been read, never over it.
+        holdAfterDone();
         prompts_.warn(message.isEmpty() ? LangDialogError : message);
+        releaseAfterDone();
     }
 }
 

@@ -130,7 +130,8 @@ public:
     void closeCalledOff();
     // The progress window stays while one of its handlers waits in a box, and
     // the after-done step (the finished box, exit, power) waits for it to go:
-    // the window holds the step from the handler's start to its end.
+    // the window holds the step from the handler's start to its end. The box
+    // telling why the job failed holds it the same way.
     void holdAfterDone();
     void releaseAfterDone();
     void menuPauseClick();

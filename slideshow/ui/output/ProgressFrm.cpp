@@ -309,6 +309,9 @@ void TPregressFrm::releaseMainWindow() {
 
 void TPregressFrm::closeByTermination() {
     UseCloseWindow = false;
+    // Nothing is left to pause or stop, also while a box of this window keeps it up.
+    btnPause->setEnabled(false);
+    btnOK->setEnabled(false);
     // Not deleted while one of its own handlers waits in a message box.
     if (busy_ > 0) {
         closePending_ = true;

@@ -72,7 +72,8 @@ public:
     // 4:3 keeps the design, others are fitted and centred.
     void layoutPanel2(int frameWidth, int frameHeight);
 
-    // The end of the job: closes the window without asking and deletes it.
+    // The end of the job: turns pause and stop off, closes the window without
+    // asking and deletes it (once a box of its own has been answered).
     void closeByTermination();
 
 public slots:

@@ -4,6 +4,7 @@
 #include "platform/base/DelphiFormat.h"
 #include "platform/ui/MessageBoxPrompts.h"
 #include "slideshow/project/Language.h"
+#include "slideshow/project/Recovery.h"
 #include "slideshow/ui/main/ExportCommand.h"
 #include "slideshow/ui/main/WebShellCommands.h"
 #include "slideshow/ui/output/OutputFrm.h"
@@ -55,6 +56,26 @@ protected:
         w.edtOutput->setText(out + QLatin1Char('/'));
         return out;
     }
+    // Bytes of the video written so far in folder.
+    static qint64 videoBytes(const QString& folder) {
+        for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden))
+            if (f.size() > 0 && !f.fileName().startsWith(QLatin1String(".filler"))) return f.size();
+        return 0;
+    }
+    // Whether another message box is on screen beside box.
+    static bool anotherBoxShown(const QWidget* box) {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top != box && qobject_cast<QMessageBox*>(top) && top->isVisible()) return true;
+        return false;
+    }
+    // Runs the event loop until a timer armed now has fired: every timer armed
+    // before it with the same interval (the after-done step's) has had its turn.
+    static void letArmedTimersFire(QObject* context) {
+        bool fired = false;
+        QTimer::singleShot(1, context, [&] { fired = true; });
+        EXPECT_TRUE(runUntil([&] { return fired; }));
+        settle();
+    }
     static void clickAdvertisement(TPregressFrm& progress) {
         const QPointF at(5, 5);
         QMouseEvent press(QEvent::MouseButtonPress, at, progress.ImageAD->mapToGlobal(at), Qt::LeftButton,
@@ -70,8 +91,9 @@ protected:
 
 // With no browser, a click on the advertisement puts a box over the progress
 // window; the export ends while it is open. The progress window stays under
-// it, and the after-done step (the finished box) waits; once it is answered
-// the window goes, the finished box follows, and the video is whole.
+// it, its pause and stop buttons off, and the after-done step (the finished
+// box) waits; once it is answered the window goes, the finished box follows,
+// and the video is whole.
 TEST_F(RealBoxesTest, AnExportEndingUnderTheNoBrowserBoxLeavesTheProgramAndTheVideoWhole) {
     const QString ffprobe = QStandardPaths::findExecutable(QStringLiteral("ffprobe"));
     ASSERT_FALSE(ffprobe.isEmpty()) << "ffprobe is not installed (scripts/install-deps installs it)";
@@ -85,6 +107,11 @@ TEST_F(RealBoxesTest, AnExportEndingUnderTheNoBrowserBoxLeavesTheProgramAndTheVi
     QPointer<TPregressFrm> progress;
     bool windowStayed = false, boxStayed = false;
     int boxesAtEnd = 0;
+    // Pause and stop of the window under the box: while the export runs, and once it has ended.
+    QList<bool> buttonsRunning, buttonsEnded;
+    const auto buttons = [&] {
+        return progress ? QList<bool>{progress->btnPause->isEnabled(), progress->btnOK->isEnabled()} : QList<bool>{};
+    };
     ModalDriver driver([&](QWidget* modal) {
         if (auto* output = qobject_cast<OutputFrm*>(modal)) {
             output->btnOK->click();
@@ -101,8 +128,10 @@ TEST_F(RealBoxesTest, AnExportEndingUnderTheNoBrowserBoxLeavesTheProgramAndTheVi
         // The no-browser box stays open until the export has ended and what
         // the end posted (the window's deletion, the after-done timer) has run.
         const QPointer<QMessageBox> open(box);
+        buttonsRunning = buttons();
         EXPECT_TRUE(runUntil([&] { return !w.exportCommand->running(); }, 120000));
         settle();
+        buttonsEnded = buttons();
         windowStayed = progress && progress->isVisible();
         boxStayed = open && open->isVisible();
         boxesAtEnd = texts.size();
@@ -129,6 +158,8 @@ TEST_F(RealBoxesTest, AnExportEndingUnderTheNoBrowserBoxLeavesTheProgramAndTheVi
     EXPECT_EQ(texts[2], DelphiFormat::format(LangDialogNoFileManager, {QLatin1Char('\n') + QDir::toNativeSeparators(out + QLatin1Char('/'))}));
     EXPECT_EQ(enabled, (QList<bool>{true, true, true}));
     EXPECT_TRUE(windowStayed);
+    EXPECT_EQ(buttonsRunning, (QList<bool>{true, true}));
+    EXPECT_EQ(buttonsEnded, (QList<bool>{false, false})) << "pause and stop still offered after the end";
     EXPECT_TRUE(boxStayed);
     EXPECT_EQ(boxesAtEnd, 1) << "the after-done step ran under the box";
     // The program goes on with its lists, ready for the next export.
@@ -203,11 +234,14 @@ TEST_F(RealBoxesTest, ADiskFullBoxStaysWhenTheEndClosesTheStopQuestion) {
     w.btnStartConvert->click();
     ASSERT_TRUE(w.exportCommand->running());
     ASSERT_TRUE(runUntil([&] { return written() > 0; }, 60000));
+    // The limit holds for every file of the process: the recovery copy the
+    // start wrote must be through before it, or that copy fails instead.
+    Recovery::WaitForRunningCopies();
     // The job ended before the close was through: the close is called off.
     EXPECT_FALSE(w.close());
     full.reset();
 
-    ASSERT_EQ(texts.size(), 2);
+    ASSERT_EQ(texts.size(), 2) << qPrintable(texts.join(QLatin1Char('|')));
     EXPECT_EQ(texts[0], LangDialogStopCurConver);
     EXPECT_EQ(texts[1], LangDialogOutputDiskFull);
     EXPECT_EQ(enabled, (QList<bool>{true, true}));
@@ -220,6 +254,113 @@ TEST_F(RealBoxesTest, ADiskFullBoxStaysWhenTheEndClosesTheStopQuestion) {
         << w.statusPanels[0]->text().toStdString();
     // The failed video leaves nothing behind.
     EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+// The output disk fills during an export whose after-done step opens the
+// output folder, and nothing can show folders. The failure is told alone; the
+// folder step, and its box, come once it has been answered, not over it.
+TEST_F(RealBoxesTest, TheFolderStepFollowsTheDiskFullBoxOnceItIsAnswered) {
+    testing_support::writeOption(QStringLiteral("AfterDone"), QStringLiteral("1"));
+    TfrmSorvel& w = openWithBoxes();
+    addPictures(w, 2);
+    // Long enough that only the full disk ends it.
+    for (int i = 0; i < 2; ++i) w.project().vsttree.at(i)->PictureDelay = 600LL * 1000000;
+    // The output folder on a small disk with little room left; where this
+    // process may not mount one, a file size limit the video reaches.
+    const QString out = dir.file(QStringLiteral("out"));
+    testing_support::SmallDisk disk(out, "1m");
+    if (disk.mounted()) disk.fill(64 * 1024);
+    w.edtOutput->setText(out + QLatin1Char('/'));
+    fakes.opener.result = false;  // no file manager
+
+    QStringList texts;        // the boxes in the order they came up
+    QList<bool> overAnother;  // another box was still on screen when it came
+    int boxesWhileFailureOpen = 0;
+    bool failureStayed = false;
+    std::optional<testing_support::FileSizeLimit> full;
+    ModalDriver driver([&](QWidget* modal) {
+        if (auto* output = qobject_cast<OutputFrm*>(modal)) {
+            output->btnOK->click();
+            return;
+        }
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr) << modal->metaObject()->className();
+        texts << box->text();
+        overAnother << anotherBoxShown(box);
+        if (box->text() != LangDialogOutputDiskFull) {
+            box->button(QMessageBox::Ok)->click();
+            return;
+        }
+        // Read slowly: the export ends, and the timer its end armed fires, while it is open.
+        const QPointer<QMessageBox> failure(box);
+        full.reset();
+        EXPECT_TRUE(runUntil([&] { return !w.exportCommand->running(); }, 120000));
+        letArmedTimersFire(box);
+        boxesWhileFailureOpen = texts.size();
+        failureStayed = failure && failure->isVisible();
+        if (failure) failure->button(QMessageBox::Ok)->click();
+    });
+
+    w.btnStartConvert->click();
+    ASSERT_TRUE(w.exportCommand->running());
+    if (!disk.mounted()) {
+        ASSERT_TRUE(runUntil([&] { return videoBytes(out) > 0; }, 60000)) << qPrintable(disk.whyNot());
+        Recovery::WaitForRunningCopies();  // the limit would stop the recovery copy too
+        full.emplace(videoBytes(out));
+    }
+    ASSERT_TRUE(runUntil([&] { return texts.size() == 2; }, 120000)) << qPrintable(texts.join(QLatin1Char('|')));
+    full.reset();
+
+    EXPECT_EQ(texts, (QStringList{LangDialogOutputDiskFull,
+                                  DelphiFormat::format(LangDialogNoFileManager,
+                                                       {QLatin1Char('\n') + QDir::toNativeSeparators(out + QLatin1Char('/'))})}));
+    EXPECT_EQ(overAnother, (QList<bool>{false, false}));
+    EXPECT_EQ(boxesWhileFailureOpen, 1) << "the folder step ran under the failure box";
+    EXPECT_TRUE(failureStayed);
+    EXPECT_EQ(fakes.opener.folders.size(), 1);
+    EXPECT_FALSE(w.exportCommand->running());
+    EXPECT_TRUE(w.isEnabled());
+    EXPECT_EQ(w.project().vsttree.count(), 2);
+    EXPECT_EQ(w.statusPanels[0]->text(), LangDialogError);
+    EXPECT_EQ(w.btnStartConvert->text(), LangToolBarStartConvert);
+}
+
+// An export runs to its end: the progress window goes, the main window is
+// usable again, and only then does the after-done step tell the end.
+TEST_F(RealBoxesTest, TheFinishedBoxComesOnceTheProgressWindowHasGone) {
+    TfrmSorvel& w = openWithBoxes();
+    shortShow(w);
+    outputFolder(w);
+
+    QStringList texts;
+    QPointer<TPregressFrm> progress;
+    bool progressShown = true, mainEnabled = false, running = true;
+    ModalDriver driver([&](QWidget* modal) {
+        if (auto* output = qobject_cast<OutputFrm*>(modal)) {
+            output->btnOK->click();
+            return;
+        }
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr) << modal->metaObject()->className();
+        texts << box->text();
+        progressShown = progress && progress->isVisible();
+        mainEnabled = w.isEnabled();
+        running = w.exportCommand->running();
+        box->button(QMessageBox::Ok)->click();
+    });
+
+    w.btnStartConvert->click();
+    ASSERT_TRUE(w.exportCommand->running());
+    progress = qobject_cast<TPregressFrm*>(w.progressWindow.data());
+    ASSERT_NE(progress, nullptr);
+    ASSERT_TRUE(runUntil([&] { return !texts.isEmpty(); }, 120000));
+
+    EXPECT_EQ(texts, QStringList{LangDialogFinished});
+    EXPECT_FALSE(progressShown) << "the after-done step ran with the progress window still up";
+    EXPECT_TRUE(mainEnabled);
+    EXPECT_FALSE(running);
+    EXPECT_EQ(fakes.opener.folders.size(), 1);
+    EXPECT_EQ(w.statusPanels[0]->text(), LangStatusFinished);
 }
 
 }  // namespace

@@ -346,6 +346,43 @@ TEST_F(ProgressFrmTest, AJobEndingUnderTheNoBrowserBoxWaitsForItsAnswer) {
                                                 {QLatin1Char('\n') + QDir::toNativeSeparators(QStringLiteral("/videos/out"))})}));
 }
 
+// The user closes the window and the job ends before the stop question is
+// answered (its last frame was written as the encoder paused): the question
+// goes, the window closes, and only then does the after-done step tell the end.
+TEST_F(ProgressFrmTest, AJobEndingUnderTheCloseQuestionIsToldOnceTheWindowHasClosed) {
+    std::vector<std::function<void()>> deferred;
+    progress->defer = [&](std::function<void()> call) { deferred.push_back(std::move(call)); };
+    const auto runDeferred = [&] {
+        for (auto& call : std::exchange(deferred, {})) call();
+    };
+    progress->begin(encoder, 75 * kSecond, AfterDoneOpenFolder, QStringLiteral("/videos/out"));
+    TPregressFrm* w = make();
+    w->show();
+    settle();
+    bool shownAtFinished = true;
+    std::vector<bool> enabledAtFinished;
+    prompts.whileOpen = [&] {  // the stop question
+        progress->FFEncoderTerminate(jobEnd(true));
+        runDeferred();  // the after-done timer fires inside the question's event loop
+        prompts.whileOpen = [&] {  // the finished box
+            shownAtFinished = !window.isNull() && w->isVisible();
+            enabledAtFinished = enabled;
+        };
+    };
+    prompts.queue(Answer::Yes);
+    EXPECT_TRUE(w->close());
+    runDeferred();
+
+    EXPECT_EQ(prompts.texts(), (QStringList{LangDialogStopCurConver, LangDialogFinished}));
+    EXPECT_EQ(prompts.dismissed, 1);
+    EXPECT_FALSE(shownAtFinished) << "the after-done step ran with the window still up";
+    EXPECT_EQ(enabledAtFinished, std::vector<bool>{true});
+    EXPECT_FALSE(encoder.calls.contains(QStringLiteral("stop")));
+    EXPECT_EQ(fakes.opener.folders, QStringList{QStringLiteral("/videos/out")});
+    deleteLaterNow();
+    EXPECT_TRUE(window.isNull());
+}
+
 TEST_F(ProgressFrmTest, PreviewAreaFollowsTheFrameRatio) {
     struct Case {
         int width, height;
