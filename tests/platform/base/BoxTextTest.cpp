@@ -4,18 +4,11 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
+#include "tests/support/LineBreaks.h"
+
 namespace {
 
-// The longest stretch of visible characters where no line may end.
-int longestUnbreakable(const QString& text) {
-    QTextBoundaryFinder lines(QTextBoundaryFinder::Line, text);
-    qsizetype from = 0, longest = 0;
-    for (qsizetype at = lines.toNextBoundary(); at != -1; at = lines.toNextBoundary()) {
-        longest = std::max(longest, at - from - text.mid(from, at - from).count(QChar(0x200B)));
-        from = at;
-    }
-    return int(longest);
-}
+using testing_support::longestUnbreakable;
 
 // Paths in boxes wrap anywhere once a run has no place where a line may end;
 // where one may end already, the text stays as it was.

@@ -20,19 +20,11 @@
 #include "slideshow/export/ExportPlan.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/LineBreaks.h"
 
 namespace {
 
-// The most characters a label's line breaking would have to keep on one line.
-int longestUnbreakable(const QString& text) {
-    QTextBoundaryFinder lines(QTextBoundaryFinder::Line, text);
-    qsizetype from = 0, longest = 0;
-    for (qsizetype at = lines.toNextBoundary(); at != -1; at = lines.toNextBoundary()) {
-        longest = std::max(longest, at - from - text.mid(from, at - from).count(QChar(0x200B)));
-        from = at;
-    }
-    return int(longest);
-}
+using testing_support::longestUnbreakable;
 
 const QString kMp4 = QStringLiteral(
     "MP4||mp4&mp4@640*480&mpeg4&25&aac+640*480|720*480|1280*720&mpeg4|h264&15|25|29.97&aac|mp3");
