@@ -138,6 +138,10 @@ void LyricsWizard::back() {
     emit changed();
 }
 
+void LyricsWizard::retimeLine() {
+    if (page_ == SavePage) setPage(TimingPage);
+}
+
 bool LyricsWizard::goHome() {
     if (page_ == SavePage) {
         if (NoSave && deps_.prompts->confirm(LangDialogGiveUpSave)) {
@@ -243,7 +247,7 @@ QString LyricsWizard::songLabel() const {
 
 bool LyricsWizard::checkSongExists() {
     if (!AudioFilename.isEmpty() && QFileInfo(AudioFilename).isFile()) return true;
-    deps_.prompts->warn(LangDialogSongsNotExists);
+    deps_.prompts->warn(LyricsLanguage::songMissingText(AudioFilename));
     return false;
 }
 
