@@ -120,6 +120,8 @@ bool LyricsWizard::next() {
         if (startProcess) startProcess();
         BeginProcess = true;
         emit stopSong();
+        // Shown first: a song that cannot be opened is told over the page it is for.
+        emit changed();
         emit openSongForTiming();
     }
     emit changed();

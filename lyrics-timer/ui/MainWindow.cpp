@@ -715,7 +715,11 @@ void TfrmMain::openSongForTiming() {
 
 void TfrmMain::toggleTimingPause() {
     if (playerUse_ != PlayerUse::Timing || !player_->isOpen()) {
+        // The song could not be opened on entering the page: Start opens it
+        // now and starts it, as it would have started it then.
         openSongForTiming();
+        if (playerUse_ == PlayerUse::Timing && player_->isOpen() && player_->state() == AudioPlayer::State::Pause)
+            player_->resume();
         return;
     }
     if (player_->state() == AudioPlayer::State::Stop || player_->state() == AudioPlayer::State::End)

@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QStackedWidget>
 #include <gtest/gtest.h>
 
 #include "lyrics-timer/ui/LyricsLanguage.h"
@@ -137,14 +138,17 @@ TEST_F(UnplayableSong, EveryPlayCommandTellsTheSongAndWhyAndNothingPlays) {
         output = nullptr;
         make(c.spoil == Spoil::NoSdlDriver);
         if (HasFatalFailure()) return;
-        // What plays while the box is open.
+        // What plays, and which page shows, while a box is open.
         std::vector<bool> playingUnderBox;
+        std::vector<int> pageUnderBox;
         fakes.prompts.onShow = [&](const testing_support::FakePrompts::Shown&) {
             playingUnderBox.push_back(window->player().isPlaying());
+            pageUnderBox.push_back(window->pages()->currentIndex());
         };
         auto forgetBoxes = [&] {
             fakes.prompts.shown.clear();
             playingUnderBox.clear();
+            pageUnderBox.clear();
         };
         auto run = [&](QPushButton* button) {
             ASSERT_TRUE(button->isEnabled());
@@ -186,6 +190,8 @@ TEST_F(UnplayableSong, EveryPlayCommandTellsTheSongAndWhyAndNothingPlays) {
             window->pauseButton()->click();
             key(Qt::Key_Space);
             boxes = 3;
+            // Told over the page the song is for.
+            EXPECT_EQ(pageUnderBox, std::vector<int>(3, LyricsWizard::TimingPage));
             EXPECT_EQ(window->pauseButton()->text(), LangMainStart);
             break;
         }
@@ -219,6 +225,17 @@ TEST_F(UnplayableSong, EveryPlayCommandTellsTheSongAndWhyAndNothingPlays) {
         EXPECT_EQ(fakes.prompts.shown.front().icon, Prompts::Icon::Warning);
         EXPECT_EQ(playingUnderBox, std::vector<bool>(playingUnderBox.size(), false));
         EXPECT_FALSE(window->player().isOpen());
+        if (c.command == Command::Timing) {
+            // Put right (the song back, the device there again), Start starts it at once.
+            if (c.spoil == Spoil::DeviceGone)
+                output->failOpen = false;
+            else
+                dir.write("song.wav", testing_support::silentWav(44100 * 10));
+            window->pauseButton()->click();
+            EXPECT_EQ(window->player().state(), AudioPlayer::State::Resume);
+            EXPECT_EQ(window->pauseButton()->text(), LangMainPause);
+            EXPECT_EQ(fakes.prompts.texts().size(), boxes);
+        }
         window.reset();
         fakes.prompts.onShow = nullptr;
         fakes.prompts.shown.clear();
