@@ -1,9 +1,11 @@
 #include "lyrics-timer/ui/LyricsLanguage.h"
 
+#include <QDir>
 #include <QStringList>
 
 #include "lyrics-timer/core/LyricsFiles.h"
 #include "platform/base/AppPaths.h"
+#include "platform/base/BoxText.h"
 #include "platform/base/DelphiFormat.h"
 #include "platform/base/IniFile.h"
 
@@ -42,6 +44,23 @@ QString readFailureText(const QString& file, ReadFault fault) {
     case ReadFault::Failed: break;
     }
     return DelphiFormat::format(LangDialogReadFailed, {file, why});
+}
+
+namespace {
+QString shownName(const QString& file) { return BreakableForBox(QDir::toNativeSeparators(file)); }
+}  // namespace
+
+QString songNotPlayableText(const QString& file, MediaFault fault) {
+    if (fault == MediaFault::None) return LangDialogSoundDeviceFailed + QLatin1Char('\n') + shownName(file);
+    const MediaFaults::Texts reasons{LangDialogLoadLibErr.trimmed(), LangDialogMediaMissing, LangDialogMediaNoAccess,
+                                     LangDialogMediaEmpty,           LangDialogMediaNotMedia, LangDialogMediaDamaged,
+                                     LangDialogMediaUnsupported,     LangDialogNotAudio};
+    const QString gap = QStringLiteral("\n\n");
+    return DelphiFormat::format(LangDialogSongUnreadable, {gap + shownName(file) + gap, MediaFaults::text(fault, reasons)});
+}
+
+QString songMissingText(const QString& file) {
+    return file.isEmpty() ? LangDialogSongsNotExists : LangDialogSongsNotExists + QLatin1Char('\n') + shownName(file);
 }
 namespace {
 

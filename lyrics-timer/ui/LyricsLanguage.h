@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/base/SafeWrite.h"
+#include "platform/media/MediaFault.h"
 
 enum class ReadFault;
 
@@ -43,6 +44,12 @@ QString leftOutText(const QString& text, const QString& file, int count, const s
 // A file that could not be read, by name, and why; a fault of None (the file
 // reads now) is told as an error while reading it.
 QString readFailureText(const QString& file, ReadFault fault);
+
+// A song the player could not open, by name, and why: the file's fault, or
+// with None the sound device.
+QString songNotPlayableText(const QString& file, MediaFault fault);
+// A song missing at play time, by name.
+QString songMissingText(const QString& file);
 
 }  // namespace LyricsLanguage
 

@@ -120,6 +120,8 @@ bool LyricsWizard::next() {
         if (startProcess) startProcess();
         BeginProcess = true;
         emit stopSong();
+        // Shown first: a song that cannot be opened is told over the page it is for.
+        emit changed();
         emit openSongForTiming();
     }
     emit changed();
@@ -136,6 +138,10 @@ void LyricsWizard::back() {
     if (page_ > StartPage) page_ -= 1;
     if (page_ == StartPage) caption_ = applicationTitle();
     emit changed();
+}
+
+void LyricsWizard::retimeLine() {
+    if (page_ == SavePage) setPage(TimingPage);
 }
 
 bool LyricsWizard::goHome() {
@@ -243,7 +249,7 @@ QString LyricsWizard::songLabel() const {
 
 bool LyricsWizard::checkSongExists() {
     if (!AudioFilename.isEmpty() && QFileInfo(AudioFilename).isFile()) return true;
-    deps_.prompts->warn(LangDialogSongsNotExists);
+    deps_.prompts->warn(LyricsLanguage::songMissingText(AudioFilename));
     return false;
 }
 

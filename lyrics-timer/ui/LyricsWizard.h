@@ -55,6 +55,9 @@ public:
     // Next: false when the page stays (blank or one-line lyrics, failed timing).
     bool next();
     void back();
+    // Page 4's re-time of one line: back to the timing page, with the song the
+    // window has opened for the re-time playing on (Back would stop it).
+    void retimeLine();
     // Leaves the wizard for the start page; false when the user chose to stay.
     bool goHome();
     // The window's close request: false cancels it.
@@ -64,8 +67,8 @@ public:
     // be read, or holds no sound, is told and keeps the song chosen before.
     bool importSong();
     QString songLabel() const;
-    // The trial-listening and timing play commands: false (after the message)
-    // when the song file is missing.
+    // The trial-listening and timing play commands: false (after the message
+    // naming it) when the song file is missing.
     bool checkSongExists();
 
     // Page 2: the lyric memo's text, and the import dialog.

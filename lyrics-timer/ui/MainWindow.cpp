@@ -686,27 +686,40 @@ void TfrmMain::stopSong() {
     btnPaP_->setText(LangMainStart);
 }
 
+bool TfrmMain::openSong(PlayerUse use, bool paused) {
+    if (!wizard_->checkSongExists()) return false;
+    playerUse_ = use;
+    if (player_->open(wizard_->AudioFilename, paused)) return true;
+    // The song was chosen before; it may have been removed or spoiled since,
+    // or the sound device is taken or gone. Whatever was open has closed, and
+    // with it every control that said a song plays.
+    services_.prompts->warn(LyricsLanguage::songNotPlayableText(wizard_->AudioFilename, player_->fault()));
+    return false;
+}
+
 void TfrmMain::trialListening() {
-    if (!wizard_->checkSongExists()) return;
     if (playerUse_ == PlayerUse::Trial && player_->isOpen()) {
         stopSong();
         return;
     }
-    playerUse_ = PlayerUse::Trial;
-    player_->open(wizard_->AudioFilename, false);
+    openSong(PlayerUse::Trial, false);
 }
 
 void TfrmMain::openSongForTiming() {
-    if (!wizard_->checkSongExists()) return;
     if (playerUse_ == PlayerUse::Timing && player_->isOpen()) return;
     if (player_->isOpen()) player_->close();
-    playerUse_ = PlayerUse::Timing;
-    player_->open(wizard_->AudioFilename, wizard_->BeginProcess);
+    // A song that does not open leaves the timing page idle: the stamping keys
+    // act only while it plays, and Start tries (and tells) again.
+    openSong(PlayerUse::Timing, wizard_->BeginProcess);
 }
 
 void TfrmMain::toggleTimingPause() {
     if (playerUse_ != PlayerUse::Timing || !player_->isOpen()) {
+        // The song could not be opened on entering the page: Start opens it
+        // now and starts it, as it would have started it then.
         openSongForTiming();
+        if (playerUse_ == PlayerUse::Timing && player_->isOpen() && player_->state() == AudioPlayer::State::Pause)
+            player_->resume();
         return;
     }
     if (player_->state() == AudioPlayer::State::Stop || player_->state() == AudioPlayer::State::End)
@@ -891,15 +904,13 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
 
 void TfrmMain::previewClick() {
     using S = AudioPlayer::State;
-    if (!wizard_->checkSongExists()) return;
     if (playerUse_ == PlayerUse::Preview && player_->isOpen() &&
         (player_->state() == S::Play || player_->state() == S::Pause || player_->state() == S::Resume)) {
         player_->togglePause();
         return;
     }
     if (player_->isOpen()) player_->close();
-    playerUse_ = PlayerUse::Preview;
-    if (!player_->open(wizard_->AudioFilename, false)) return;
+    if (!openSong(PlayerUse::Preview, false)) return;
     const int64_t length = wizard_->AudioFileDuration > 0 ? wizard_->AudioFileDuration : player_->durationUs();
     preview_.build(wizard_->LRCMode == KaraokeMode, editor_->MemoKSC, length);
     btnStop_->setEnabled(true);
@@ -917,13 +928,12 @@ void TfrmMain::modifyClick() {
     if (wizard_->page() != LyricsWizard::SavePage) return;
     const int64_t at = preview_.CurPTS;
     if (player_->isOpen()) player_->close();
-    wizard_->back();
-    playerUse_ = PlayerUse::Timing;
+    // Opened before the page changes: a song that cannot be played now is
+    // told, and the preview page stays with the timing as it was.
+    if (!openSong(PlayerUse::Timing, true)) return;
+    wizard_->retimeLine();
     wizard_->BeginProcess = true;
-    if (!player_->isOpen() && wizard_->checkSongExists()) {
-        player_->open(wizard_->AudioFilename, true);
-        player_->togglePause();
-    }
+    player_->togglePause();
     editor_->beginModify(at);
     keyPreview_ = true;
     refresh();

@@ -137,6 +137,9 @@ private:
     void SetMainCaptions();
     void refresh();
     void stopSong();
+    // Opens the chosen song for use. A song that is missing, cannot be read or
+    // finds no sound device is told in a box naming it, and nothing plays.
+    bool openSong(PlayerUse use, bool paused);
     void onPlayerOpened(qint64 durationUs);
     void onPlayerState(AudioPlayer::State state);
     void onPlayerPosition(qint64 positionUs);

@@ -49,4 +49,19 @@ MediaFault ofOpening(const QString& path, int averror) {
     return MediaFault::NotMedia;
 }
 
+QString text(MediaFault fault, const Texts& texts) {
+    switch (fault) {
+    case MediaFault::Library: return texts.library;
+    case MediaFault::Missing: return texts.missing;
+    case MediaFault::NoAccess: return texts.noAccess;
+    case MediaFault::Empty: return texts.empty;
+    case MediaFault::NotMedia: return texts.notMedia;
+    case MediaFault::Unsupported: return texts.unsupported;
+    case MediaFault::NoStream: return texts.noStream;
+    case MediaFault::None:
+    case MediaFault::Damaged: break;
+    }
+    return texts.damaged;
+}
+
 }  // namespace MediaFaults

@@ -22,4 +22,12 @@ namespace MediaFaults {
 // do (or that begins with an ID3 tag) is damaged.
 MediaFault ofOpening(const QString& path, int averror);
 
+// The reasons in one program's language: each program reads its own language
+// file, and both tell a fault the same way.
+struct Texts {
+    QString library, missing, noAccess, empty, notMedia, damaged, unsupported, noStream;
+};
+// The reason for fault; None, which names no reason, gets the damaged one.
+QString text(MediaFault fault, const Texts& texts);
+
 }  // namespace MediaFaults

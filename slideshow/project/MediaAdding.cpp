@@ -201,18 +201,9 @@ QString PictureFaultText(PictureFault fault) {
 }
 
 QString MediaFaultText(MediaFault fault) {
-    switch (fault) {
-    case MediaFault::Library: return LangDialogLoadLibErr.trimmed();
-    case MediaFault::Missing: return LangDialogMediaMissing;
-    case MediaFault::NoAccess: return LangDialogMediaNoAccess;
-    case MediaFault::Empty: return LangDialogMediaEmpty;
-    case MediaFault::NotMedia: return LangDialogMediaNotMedia;
-    case MediaFault::Unsupported: return LangDialogMediaUnsupported;
-    case MediaFault::NoStream: return LangDialogNotAudio;
-    case MediaFault::None:
-    case MediaFault::Damaged: break;
-    }
-    return LangDialogMediaDamaged;
+    return MediaFaults::text(fault, {LangDialogLoadLibErr.trimmed(), LangDialogMediaMissing, LangDialogMediaNoAccess,
+                                     LangDialogMediaEmpty, LangDialogMediaNotMedia, LangDialogMediaDamaged,
+                                     LangDialogMediaUnsupported, LangDialogNotAudio});
 }
 
 bool GetBitmap(QImage& Bitmap, const QString& FileName) {

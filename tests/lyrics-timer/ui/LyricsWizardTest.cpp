@@ -6,6 +6,7 @@
 
 #include "common/MyloadFile.h"
 #include "lyrics-timer/ui/LyricsLanguage.h"
+#include "platform/base/BoxText.h"
 #include "platform/base/IniFile.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/TempDir.h"
@@ -172,11 +173,11 @@ TEST_F(WizardFixture, SongImportRemembersTheFolderAndReadsTheLength) {
     EXPECT_EQ(ini.readString("Dir", "SongsDir"), settings.SongsDir);
     EXPECT_EQ(ini.readString("Dir", "SongsDirFIndex"), QStringLiteral("1"));
 
-    // The play commands refuse a song that has gone.
+    // The play commands refuse a song that has gone, by name.
     EXPECT_TRUE(wizard->checkSongExists());
     QFile::remove(path);
     EXPECT_FALSE(wizard->checkSongExists());
-    EXPECT_EQ(fakes.prompts.texts().last(), LangDialogSongsNotExists);
+    EXPECT_EQ(fakes.prompts.texts().last(), LangDialogSongsNotExists + QLatin1Char('\n') + BreakableForBox(path));
 }
 
 TEST_F(WizardFixture, LyricsImportGoesByTheLowerCasedExtension) {

@@ -11,6 +11,7 @@
 
 #include "lyrics-timer/ui/LyricsLanguage.h"
 #include "lyrics-timer/ui/OptionsDialog.h"
+#include "platform/base/BoxText.h"
 #include <QComboBox>
 #include <QSpinBox>
 #include "tests/support/SilentAudioOutput.h"
@@ -101,7 +102,8 @@ TEST_F(WindowFixture, TrialListeningStartsAndStopsAndRefusesAMissingSong) {
     window->chooseMode(0);
     window->wizard().AudioFilename = dir.file("gone.mp3");
     window->trialListening();
-    EXPECT_EQ(fakes.prompts.texts(), QStringList{LangDialogSongsNotExists});
+    EXPECT_EQ(fakes.prompts.texts(),
+              QStringList{LangDialogSongsNotExists + QLatin1Char('\n') + BreakableForBox(dir.file("gone.mp3"))});
     EXPECT_FALSE(window->player().isOpen());
 
     window->wizard().AudioFilename = song();
