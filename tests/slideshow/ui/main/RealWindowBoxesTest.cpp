@@ -37,8 +37,7 @@ protected:
         services.prompts = &boxes;
         parts = buildMainWindow(services, {});
         boxes.setParent(parts.window.get());
-        parts.window->show();
-        settle();
+        showAndWaitForStart(*parts.window);
         return *parts.window;
     }
     // Two pictures of 1.5 s, each with a 0.5 s transition in: a 4 s video.
