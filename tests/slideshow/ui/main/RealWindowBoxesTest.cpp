@@ -100,6 +100,7 @@ TEST_F(RealBoxesTest, AnExportEndingUnderTheNoBrowserBoxLeavesTheProgramAndTheVi
         // The no-browser box stays open until the export has ended and what
         // the end posted (the window's deletion, the after-done timer) has run.
         const QPointer<QMessageBox> open(box);
+        testing_support::keptOpenByTest(box);
         EXPECT_TRUE(runUntil([&] { return !w.exportCommand->running(); }, 120000));
         settle();
         windowStayed = progress && progress->isVisible();
@@ -186,10 +187,12 @@ TEST_F(RealBoxesTest, ADiskFullBoxStaysWhenTheEndClosesTheStopQuestion) {
         if (texts.size() == 1) {
             // The stop question waits; the file cannot grow any more.
             question = box;
+            testing_support::keptOpenByTest(box);
             full.emplace(written());
             return;
         }
         const QPointer<QMessageBox> failure(box);
+        testing_support::keptOpenByTest(box);
         EXPECT_TRUE(runUntil([&] { return !w.exportCommand->running(); }, 120000));
         settle();
         questionStayed = question && question->isVisible();

@@ -11,6 +11,7 @@
 #include "tests/slideshow/ui/main/ProgramWindow.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/UnansweredBoxes.h"
 
 #include <QAbstractButton>
 #include <QAction>

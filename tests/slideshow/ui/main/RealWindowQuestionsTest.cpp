@@ -182,6 +182,8 @@ CloseUnderTheEnd closeWhileTheExportEnds(TfrmSorvel& w) {
     QTimer look;
     look.setInterval(5);
     QObject::connect(&look, &QTimer::timeout, [&] {
+        // The question waits for the end of the export, however long that takes.
+        if (!log.shown.isEmpty() && log.shown[0].box) testing_support::keptOpenByTest(log.shown[0].box);
         if (log.shown.size() == 1 && log.shown[0].box && !w.exportCommand->running()) {
             if (!sinceEnd.isValid()) sinceEnd.start();
             if (sinceEnd.elapsed() > 3000) {
