@@ -22,7 +22,6 @@
 #include <QToolButton>
 #include <QWheelEvent>
 #include <QDeadlineTimer>
-#include <QSemaphore>
 #include <QTimer>
 #include <QFileInfo>
 #include <gtest/gtest.h>
@@ -41,23 +40,28 @@
 namespace {
 
 // Holds back the thumbnail of one file until released, so that files after it
-// are done first: the order the loader threads finish in, made certain.
+// are done first: the order the loader threads finish in, made certain. A gate,
+// not a count: when a cancel comes before the held file was begun, its thread
+// skips it, and a count would leave the release standing for the next hold,
+// which then would not hold.
 class HeldThumbnail {
 public:
     HeldThumbnail(TfrmImageList& list, QString file) : list_(list), file_(std::move(file)) {
         list_.loader().setMaker([this](const QString& f, bool clip) {
-            if (f == file_ && holding_) gate_.acquire();
+            if (f == file_) {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [this] { return !holding_; });
+            }
             return clip ? MakeClipThumbnail(f) : MakePictureThumbnail(f);
         });
     }
     ~HeldThumbnail() { release(); }
     void hold(bool on) {
+        const std::lock_guard lock(mutex_);
         holding_ = on;
-        released_ = !on;
+        changed_.notify_all();
     }
-    void release() {
-        if (!std::exchange(released_, true)) gate_.release();
-    }
+    void release() { hold(false); }
     // The thumbnails before the held one (first) are done, and one after it too.
     bool laterOnesDone(int first) const {
         const ThumbnailList& items = list_.items();
@@ -72,9 +76,9 @@ public:
 private:
     TfrmImageList& list_;
     QString file_;
-    QSemaphore gate_;
-    std::atomic<bool> holding_{false};
-    bool released_ = true;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool holding_ = false;  // guarded by mutex_
 };
 
 class AddingCommandsTest : public testing::Test {
