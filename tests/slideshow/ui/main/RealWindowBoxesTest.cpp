@@ -4,6 +4,7 @@
 #include "platform/base/DelphiFormat.h"
 #include "platform/ui/MessageBoxPrompts.h"
 #include "slideshow/project/Language.h"
+#include "slideshow/project/Recovery.h"
 #include "slideshow/ui/main/ExportCommand.h"
 #include "slideshow/ui/main/WebShellCommands.h"
 #include "slideshow/ui/output/OutputFrm.h"
@@ -205,11 +206,15 @@ TEST_F(RealBoxesTest, ADiskFullBoxStaysWhenTheEndClosesTheStopQuestion) {
     w.btnStartConvert->click();
     ASSERT_TRUE(w.exportCommand->running());
     ASSERT_TRUE(runUntil([&] { return written() > 0; }, 60000));
+    // The disk that fills is the output folder's. The limit holds for every
+    // file of the process: the recovery copy the start writes beside the
+    // export (in the cache folder, on a disk of its own) is written first.
+    Recovery::WaitForRunningCopies();
     // The job ended before the close was through: the close is called off.
     EXPECT_FALSE(w.close());
     full.reset();
 
-    ASSERT_EQ(texts.size(), 2);
+    ASSERT_EQ(texts.size(), 2) << qPrintable(texts.join(QLatin1Char('\n')));
     EXPECT_EQ(texts[0], LangDialogStopCurConver);
     EXPECT_EQ(texts[1], LangDialogOutputDiskFull);
     EXPECT_EQ(enabled, (QList<bool>{true, true}));
