@@ -269,6 +269,54 @@ TEST_F(AddingCommandsTest, CancelKeepsTheFinishedRunFromTheStartOfTheUsersOrderA
     }
 }
 
+// The thumbnails of a list read back (an opened document, the lists restored
+// at the start) load after its items are there. Meanwhile the picture and clip
+// commands wait: a batch started then was dropped without a word. The adding
+// made once they are done is whole.
+TEST_F(AddingCommandsTest, AnOpenedListsThumbnailsLoadBeforeTheNextAddingStarts) {
+    const QStringList files = pictures(6);
+    fakes.fileDialogs.openFilesResults.push_back(files.mid(0, 5));
+    w->btnAddImageFile->click();
+    waitForBatch();
+    ASSERT_EQ(w->project().vsttree.count(), 5);
+    const QString document = dir.file(QStringLiteral("album.pad"));
+    ASSERT_TRUE(parts.hooks->documents()->saveTo(document, false));
+    clearPictures();
+
+    HeldThumbnail held(*w->frmImageList, files[2]);
+    held.hold(true);
+    fakes.prompts.shown.clear();
+    fakes.fileDialogs.openFileResults.push_back(document);
+    ASSERT_TRUE(w->menuOpenDoc->isEnabled());
+    w->menuOpenDoc->trigger();
+    ASSERT_EQ(w->project().vsttree.count(), 5) << fakes.prompts.texts().join('\n').toStdString();
+    ASSERT_TRUE(w->frmImageList->isLoading());
+    const struct {
+        const char* name;
+        bool enabled;
+    } whileLoading[] = {{"picture button", w->btnAddImageFile->isEnabled()},
+                        {"picture menu item", w->menuAddImageFile->isEnabled()},
+                        {"clip button", w->btnAddVideoFiles->isEnabled()},
+                        {"clip menu item", w->menuAddVideoFile->isEnabled()}};
+    for (const auto& c : whileLoading) EXPECT_FALSE(c.enabled) << c.name;
+    held.release();
+    waitForBatch();
+    EXPECT_TRUE(w->btnAddImageFile->isEnabled());
+    EXPECT_TRUE(w->menuAddVideoFile->isEnabled());
+
+    fakes.fileDialogs.openFilesResults.push_back({files[5]});
+    w->btnAddImageFile->click();
+    waitForBatch();
+    ASSERT_EQ(w->project().vsttree.count(), 6);
+    ASSERT_EQ(w->frmImageList->ImageTotalCount(), 6);
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(w->project().vsttree.at(i)->ImageFileName, files[i]);
+        EXPECT_FALSE(w->frmImageList->items().at(i).picture.isNull());
+    }
+    EXPECT_TRUE(fakes.prompts.shown.empty()) << fakes.prompts.texts().join('\n').toStdString();
+}
+
 TEST_F(AddingCommandsTest, ClosingWhileAddingStopsItKeepsTheRunAndThenAsksAboutSaving) {
     const QStringList files = pictures(8);
     HeldThumbnail held(*w->frmImageList, files[2]);
