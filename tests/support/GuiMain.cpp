@@ -7,6 +7,8 @@
 #include <QStyleFactory>
 #include <gtest/gtest.h>
 
+#include "tests/support/UnansweredBoxes.h"
+
 namespace {
 
 // What a test's windows may set for the whole application (a style, a sheet,
@@ -54,6 +56,7 @@ class ApplicationState : public ::testing::EmptyTestEventListener {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    const testing_support::UnansweredBoxWatch boxWatch;
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new ApplicationState);
     return RUN_ALL_TESTS();

@@ -1,3 +1,4 @@
+#include "tests/support/UnansweredBoxes.h"
 #include "tests/support/XDesktop.h"
 #include "tests/windows/WindowGeometry.h"
 
@@ -39,6 +40,7 @@ int main(int argc, char** argv) {
     int status = 0;
     {
         QApplication app(argc, argv);
+        const testing_support::UnansweredBoxWatch boxWatch;
         ::testing::InitGoogleTest(&argc, argv);
         status = RUN_ALL_TESTS();
     }

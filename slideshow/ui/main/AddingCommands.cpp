@@ -84,6 +84,7 @@ TfrmImageList* AddingCommands::embedThumbnailWindow() {
     imageList_->setPopupMenu(w_.listPopup->menu);
 
     connect(imageList_, &TfrmImageList::addImagesToList, this, &AddingCommands::AddImagesToList);
+    connect(imageList_, &TfrmImageList::restoreFinished, this, [this] { w_.refreshCommands(); });
     connect(imageList_, &TfrmImageList::loadingProgress, this,
             [this] { w_.addingGauge->setValue(std::min(w_.addingGauge->value() + 1, w_.addingGauge->maximum())); });
     connect(imageList_, &TfrmImageList::statusText, this, [this](const QString& text) { w_.statusPanels[0]->setText(text); });

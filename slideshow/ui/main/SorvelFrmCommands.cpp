@@ -54,10 +54,13 @@ void TfrmSorvel::buildCommands() {
     t.add({QStringLiteral("saveCompleteDocument"), {menuSaveDoc1},
            [documents] { documents->menuSaveDoc1Click(true); },
            [idle, fileMenu] { return idle() && fileMenu().menuSaveDoc1; }});
+    // The thumbnails of a list read back (a document opened, the lists restored
+    // at the start) load after the items are there: a new batch waits for them.
+    const auto canAddBatch = [this, idle] { return idle() && !(frmImageList && frmImageList->isLoading()); };
     t.add({QStringLiteral("addPictures"), {menuAddImageFile, btnAddImageFile, pop.popupAddimage},
-           [this] { adding->btnAddImageFileClick(); }, idle});
+           [this] { adding->btnAddImageFileClick(); }, canAddBatch});
     t.add({QStringLiteral("addClips"), {menuAddVideoFile, btnAddVideoFiles, pop.popupMenuAddVideoFile},
-           [this] { adding->MenuAddVideoFileClick(); }, idle});
+           [this] { adding->MenuAddVideoFileClick(); }, canAddBatch});
     t.add({QStringLiteral("addSongs"), {menuAddAudioFile, btnAddAudioFile, pop.popupAddaudioFiles},
            [this] { adding->btnAddAudioFileClick(); }, [&p] { return !p.Converting; }});
     t.add({QStringLiteral("cancelAdding"), {btnCancelAdd}, [this] { adding->btnCancelAddClick(); },

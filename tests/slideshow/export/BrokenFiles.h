@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QImage>
+#include <QSize>
 #include <QString>
 
 #include <cstdint>
@@ -74,12 +75,40 @@ inline QString hugePng(const testing_support::TempDir& dir) {
                                                      chunk("IDAT", idat) + chunk("IEND", {}));
 }
 
+// A grey 16000 x 9000 JPEG (144 MP) of one component, about 560 KB: 576 MB
+// held whole at 32 bits, over the limit, but a JPEG decodes at 1/8 and so is
+// usable. Written by hand: every 8 x 8 block is one bit for "no change of the
+// DC value" and one for "no AC values" (tables of a single code each), so the
+// picture data is all zero bits.
+inline QString hugeJpeg(const testing_support::TempDir& dir) {
+    constexpr int width = 16000, height = 9000;
+    auto be16 = [](int v) { return QByteArray(1, char((v >> 8) & 0xFF)) + QByteArray(1, char(v & 0xFF)); };
+    auto segment = [&](uint8_t marker, const QByteArray& data) {
+        return QByteArray(1, char(0xFF)) + QByteArray(1, char(marker)) + be16(int(data.size()) + 2) + data;
+    };
+    const QByteArray quant = QByteArray(1, '\0') + QByteArray(64, '\1');
+    const QByteArray frame = QByteArray(1, 8) + be16(height) + be16(width) + QByteArray("\x01\x01\x11\x00", 4);
+    // Class and table number, then the count of codes of each length (one code
+    // of length 1), then the value it stands for: DC difference 0, end of block.
+    QByteArray oneCode(16, '\0');
+    oneCode[0] = 1;
+    const QByteArray dc = QByteArray(1, '\x00') + oneCode + QByteArray(1, '\0');
+    const QByteArray ac = QByteArray(1, '\x10') + oneCode + QByteArray(1, '\0');
+    const QByteArray scan("\x01\x01\x00\x00\x3F\x00", 6);
+    const qsizetype blocks = qsizetype(width / 8) * (height / 8);
+    const QByteArray bits((blocks * 2 + 7) / 8, '\0');
+    return dir.write(QStringLiteral("huge.jpg"), QByteArray("\xFF\xD8", 2) + segment(0xDB, quant) +
+                                                     segment(0xC0, frame) + segment(0xC4, dc) + segment(0xC4, ac) +
+                                                     segment(0xDA, scan) + bits + QByteArray("\xFF\xD9", 2));
+}
+
 // Picture files as users meet them, each with the verdict that adding and the
-// export's check both give it.
+// export's check both give it, and the size of those that are used.
 struct PictureCase {
     const char* name;
     QString file;
     PictureFault fault;
+    QSize size;  // when usable
 };
 inline std::vector<PictureCase> pictureCases(const testing_support::TempDir& dir) {
     QImage whole(48, 32, QImage::Format_RGB32);
@@ -90,15 +119,16 @@ inline std::vector<PictureCase> pictureCases(const testing_support::TempDir& dir
     in.open(QIODevice::ReadOnly);
     const QByteArray pngBytes = in.readAll();
     return {
-        {"a whole photo", dir.write(QStringLiteral("photo.jpg"), noisyPhotoJpeg()), PictureFault::None},
-        {"a JPEG cut after its first 50 KB", jpegCutAt50K(dir), PictureFault::None},
-        {"a JPEG damaged in the middle", damagedJpeg(dir), PictureFault::Damaged},
-        {"a 30000x30000 PNG", hugePng(dir), PictureFault::TooLarge},
+        {"a whole photo", dir.write(QStringLiteral("photo.jpg"), noisyPhotoJpeg()), PictureFault::None, {640, 480}},
+        {"a JPEG cut after its first 50 KB", jpegCutAt50K(dir), PictureFault::None, {640, 480}},
+        {"a 16000x9000 JPEG (144 MP)", hugeJpeg(dir), PictureFault::None, {16000, 9000}},
+        {"a JPEG damaged in the middle", damagedJpeg(dir), PictureFault::Damaged, {}},
+        {"a 30000x30000 PNG", hugePng(dir), PictureFault::TooLarge, {}},
         {"a PNG cut short", dir.write(QStringLiteral("cut.png"), pngBytes.left(pngBytes.size() - 20)),
-         PictureFault::Damaged},
+         PictureFault::Damaged, {}},
         {"a text file named .jpg", dir.write(QStringLiteral("notes.jpg"), QByteArray("not a picture\n")),
-         PictureFault::NotPicture},
-        {"an empty file", dir.write(QStringLiteral("empty.png"), QByteArray()), PictureFault::Empty},
+         PictureFault::NotPicture, {}},
+        {"an empty file", dir.write(QStringLiteral("empty.png"), QByteArray()), PictureFault::Empty, {}},
     };
 }
 

@@ -410,6 +410,9 @@ TEST_F(ExportStartTest, ThePicturesAddingRefusesAreThoseTheExportNames) {
         EXPECT_EQ(verdict.fault, c.fault);
         EXPECT_EQ(MakePictureThumbnail(c.file).ok, c.fault == PictureFault::None);
         EXPECT_EQ(verdict.image.isNull(), c.fault != PictureFault::None);
+        if (c.fault == PictureFault::None) {
+            EXPECT_EQ(verdict.size, c.size);
+        }
 
         pictures.clear();
         addPicture(2 * S, S)->ImageFileName = c.file;

@@ -22,7 +22,6 @@
 #include <QToolButton>
 #include <QWheelEvent>
 #include <QDeadlineTimer>
-#include <QSemaphore>
 #include <QTimer>
 #include <QFileInfo>
 #include <gtest/gtest.h>
@@ -41,23 +40,28 @@
 namespace {
 
 // Holds back the thumbnail of one file until released, so that files after it
-// are done first: the order the loader threads finish in, made certain.
+// are done first: the order the loader threads finish in, made certain. A gate,
+// not a count: when a cancel comes before the held file was begun, its thread
+// skips it, and a count would leave the release standing for the next hold,
+// which then would not hold.
 class HeldThumbnail {
 public:
     HeldThumbnail(TfrmImageList& list, QString file) : list_(list), file_(std::move(file)) {
         list_.loader().setMaker([this](const QString& f, bool clip) {
-            if (f == file_ && holding_) gate_.acquire();
+            if (f == file_) {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [this] { return !holding_; });
+            }
             return clip ? MakeClipThumbnail(f) : MakePictureThumbnail(f);
         });
     }
     ~HeldThumbnail() { release(); }
     void hold(bool on) {
+        const std::lock_guard lock(mutex_);
         holding_ = on;
-        released_ = !on;
+        changed_.notify_all();
     }
-    void release() {
-        if (!std::exchange(released_, true)) gate_.release();
-    }
+    void release() { hold(false); }
     // The thumbnails before the held one (first) are done, and one after it too.
     bool laterOnesDone(int first) const {
         const ThumbnailList& items = list_.items();
@@ -72,9 +76,9 @@ public:
 private:
     TfrmImageList& list_;
     QString file_;
-    QSemaphore gate_;
-    std::atomic<bool> holding_{false};
-    bool released_ = true;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool holding_ = false;  // guarded by mutex_
 };
 
 class AddingCommandsTest : public testing::Test {
@@ -263,6 +267,54 @@ TEST_F(AddingCommandsTest, CancelKeepsTheFinishedRunFromTheStartOfTheUsersOrderA
         EXPECT_FALSE(w->frmImageList->isLoading());
         EXPECT_TRUE(w->btnAddImageFile->isEnabled()) << "the next adding can start";
     }
+}
+
+// The thumbnails of a list read back (an opened document, the lists restored
+// at the start) load after its items are there. Meanwhile the picture and clip
+// commands wait: a batch started then was dropped without a word. The adding
+// made once they are done is whole.
+TEST_F(AddingCommandsTest, AnOpenedListsThumbnailsLoadBeforeTheNextAddingStarts) {
+    const QStringList files = pictures(6);
+    fakes.fileDialogs.openFilesResults.push_back(files.mid(0, 5));
+    w->btnAddImageFile->click();
+    waitForBatch();
+    ASSERT_EQ(w->project().vsttree.count(), 5);
+    const QString document = dir.file(QStringLiteral("album.pad"));
+    ASSERT_TRUE(parts.hooks->documents()->saveTo(document, false));
+    clearPictures();
+
+    HeldThumbnail held(*w->frmImageList, files[2]);
+    held.hold(true);
+    fakes.prompts.shown.clear();
+    fakes.fileDialogs.openFileResults.push_back(document);
+    ASSERT_TRUE(w->menuOpenDoc->isEnabled());
+    w->menuOpenDoc->trigger();
+    ASSERT_EQ(w->project().vsttree.count(), 5) << fakes.prompts.texts().join('\n').toStdString();
+    ASSERT_TRUE(w->frmImageList->isLoading());
+    const struct {
+        const char* name;
+        bool enabled;
+    } whileLoading[] = {{"picture button", w->btnAddImageFile->isEnabled()},
+                        {"picture menu item", w->menuAddImageFile->isEnabled()},
+                        {"clip button", w->btnAddVideoFiles->isEnabled()},
+                        {"clip menu item", w->menuAddVideoFile->isEnabled()}};
+    for (const auto& c : whileLoading) EXPECT_FALSE(c.enabled) << c.name;
+    held.release();
+    waitForBatch();
+    EXPECT_TRUE(w->btnAddImageFile->isEnabled());
+    EXPECT_TRUE(w->menuAddVideoFile->isEnabled());
+
+    fakes.fileDialogs.openFilesResults.push_back({files[5]});
+    w->btnAddImageFile->click();
+    waitForBatch();
+    ASSERT_EQ(w->project().vsttree.count(), 6);
+    ASSERT_EQ(w->frmImageList->ImageTotalCount(), 6);
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(w->project().vsttree.at(i)->ImageFileName, files[i]);
+        EXPECT_FALSE(w->frmImageList->items().at(i).picture.isNull());
+    }
+    EXPECT_TRUE(fakes.prompts.shown.empty()) << fakes.prompts.texts().join('\n').toStdString();
 }
 
 TEST_F(AddingCommandsTest, ClosingWhileAddingStopsItKeepsTheRunAndThenAsksAboutSaving) {

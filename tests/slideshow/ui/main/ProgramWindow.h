@@ -12,6 +12,7 @@
 #include <functional>
 #include <QDir>
 #include <QFile>
+#include <QSaveFile>
 #include <QColor>
 #include <QImage>
 
@@ -32,11 +33,15 @@ inline QString prepareProgramFolders(const TempDir& dir) {
 }
 
 // A small plain picture pic<i>.png in dir, a shade of blue that differs by i.
+// Written beside and renamed over the old one: a window may be reading the
+// same picture (a list restored at its start), and a file rewritten in place
+// reads as damaged halfway.
 inline QString writePicture(const TempDir& dir, int i) {
     QImage img(64, 48, QImage::Format_RGB32);
     img.fill(QColor(40 * i, 120, 200));
     const QString file = dir.file(QStringLiteral("pic%1.png").arg(i));
-    img.save(file);
+    QSaveFile out(file);
+    if (out.open(QIODevice::WriteOnly) && img.save(&out, "PNG")) out.commit();
     return file;
 }
 

@@ -38,8 +38,7 @@ protected:
         services.prompts = &boxes;
         parts = buildMainWindow(services, {});
         boxes.setParent(parts.window.get());
-        parts.window->show();
-        settle();
+        showAndWaitForStart(*parts.window);
         return *parts.window;
     }
     // Two pictures of 1.5 s, each with a 0.5 s transition in: a 4 s video.
@@ -129,6 +128,7 @@ TEST_F(RealBoxesTest, AnExportEndingUnderTheNoBrowserBoxLeavesTheProgramAndTheVi
         // the end posted (the window's deletion, the after-done timer) has run.
         const QPointer<QMessageBox> open(box);
         buttonsRunning = buttons();
+        testing_support::keptOpenByTest(box);
         EXPECT_TRUE(runUntil([&] { return !w.exportCommand->running(); }, 120000));
         settle();
         buttonsEnded = buttons();
@@ -218,10 +218,13 @@ TEST_F(RealBoxesTest, ADiskFullBoxStaysWhenTheEndClosesTheStopQuestion) {
         if (texts.size() == 1) {
             // The stop question waits; the file cannot grow any more.
             question = box;
+            testing_support::keptOpenByTest(box);
             full.emplace(written());
             return;
         }
         const QPointer<QMessageBox> failure(box);
+        testing_support::keptOpenByTest(box);
+        testing_support::keptOpenByTest(box);
         EXPECT_TRUE(runUntil([&] { return !w.exportCommand->running(); }, 120000));
         settle();
         questionStayed = question && question->isVisible();
@@ -234,14 +237,15 @@ TEST_F(RealBoxesTest, ADiskFullBoxStaysWhenTheEndClosesTheStopQuestion) {
     w.btnStartConvert->click();
     ASSERT_TRUE(w.exportCommand->running());
     ASSERT_TRUE(runUntil([&] { return written() > 0; }, 60000));
-    // The limit holds for every file of the process: the recovery copy the
-    // start wrote must be through before it, or that copy fails instead.
+    // The disk that fills is the output folder's. The limit holds for every
+    // file of the process: the recovery copy the start writes beside the
+    // export (in the cache folder, on a disk of its own) is written first.
     Recovery::WaitForRunningCopies();
     // The job ended before the close was through: the close is called off.
     EXPECT_FALSE(w.close());
     full.reset();
 
-    ASSERT_EQ(texts.size(), 2) << qPrintable(texts.join(QLatin1Char('|')));
+    ASSERT_EQ(texts.size(), 2) << qPrintable(texts.join(QLatin1Char('\n')));
     EXPECT_EQ(texts[0], LangDialogStopCurConver);
     EXPECT_EQ(texts[1], LangDialogOutputDiskFull);
     EXPECT_EQ(enabled, (QList<bool>{true, true}));
@@ -293,6 +297,7 @@ TEST_F(RealBoxesTest, TheFolderStepFollowsTheDiskFullBoxOnceItIsAnswered) {
         }
         // Read slowly: the export ends, and the timer its end armed fires, while it is open.
         const QPointer<QMessageBox> failure(box);
+        testing_support::keptOpenByTest(box);
         full.reset();
         EXPECT_TRUE(runUntil([&] { return !w.exportCommand->running(); }, 120000));
         letArmedTimersFire(box);

@@ -11,11 +11,13 @@
 #include "tests/slideshow/ui/main/ProgramWindow.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/UnansweredBoxes.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -101,6 +103,19 @@ inline void startThroughOutputDialog(TfrmSorvel& w) {
 
 inline void settle() {
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+}
+
+// Shows the window built as main() builds it and waits for its start: the
+// lists a former window left in the recovery copy are restored at the first
+// activation, and their thumbnails read the files on other threads.
+inline void showAndWaitForStart(TfrmSorvel& w) {
+    w.show();
+    settle();
+    QDeadlineTimer cap(120000);
+    while (w.frmImageList && w.frmImageList->isLoading() && !cap.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    EXPECT_FALSE(w.frmImageList && w.frmImageList->isLoading()) << "the restored list's thumbnails never ended";
+    settle();
 }
 
 // Every menu item, popup item and button of the window a user can press.
@@ -194,8 +209,7 @@ protected:
 
     TfrmSorvel& open() {
         parts = buildMainWindow(fakes.services(), {});
-        parts.window->show();
-        settle();
+        showAndWaitForStart(*parts.window);
         return *parts.window;
     }
 

@@ -44,7 +44,7 @@ protected:
 // A box stays open while the program goes on, as a modal box runs the event
 // loop: the thumbnails still loading arrive and are refused under it, and the
 // batch ends under the last one. Each refused file gets a box naming it; the
-// JPEG cut short is added with its own size.
+// JPEG cut short and the 144 MP JPEG are added with their own sizes.
 TEST_F(RealWindowPictures, EachRefusedPictureIsNamedInABoxOfItsOwn) {
     const std::vector<broken_files::PictureCase> cases = broken_files::pictureCases(dir);
     auto fileOf = [&](const char* name) {
@@ -99,7 +99,11 @@ TEST_F(RealWindowPictures, EachRefusedPictureIsNamedInABoxOfItsOwn) {
         EXPECT_EQ(w.frmImageList->ImageTotalCount(), kept.size());
         for (int i = 0; i < w.project().vsttree.count(); ++i) {
             const TMyRec& rec = *w.project().vsttree.at(i);
-            EXPECT_EQ(QSize(rec.ImageSizeW, rec.ImageSizeH), QSize(640, 480)) << rec.ImageFileName.toStdString();
+            for (const auto& c : cases) {
+                if (c.file == rec.ImageFileName) {
+                    EXPECT_EQ(QSize(rec.ImageSizeW, rec.ImageSizeH), c.size) << rec.ImageFileName.toStdString();
+                }
+            }
         }
         parts = MainWindowParts();
     }

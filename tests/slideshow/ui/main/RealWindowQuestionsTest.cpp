@@ -4,7 +4,9 @@
 // end of the export.
 #include "platform/ui/MessageBoxPrompts.h"
 #include "slideshow/project/Language.h"
+#include "slideshow/project/Recovery.h"
 #include "slideshow/ui/main/ExportCommand.h"
+#include "slideshow/ui/main/SorvelLifeCycle.h"
 #include "slideshow/ui/output/ProgressFrm.h"
 #include "tests/slideshow/ui/main/RealWindowFixture.h"
 
@@ -70,8 +72,7 @@ protected:
         services.prompts = &boxes;
         parts = buildMainWindow(services, {});
         boxes.setParent(parts.window.get());
-        parts.window->show();
-        settle();
+        showAndWaitForStart(*parts.window);
         return *parts.window;
     }
 
@@ -181,6 +182,8 @@ CloseUnderTheEnd closeWhileTheExportEnds(TfrmSorvel& w) {
     QTimer look;
     look.setInterval(5);
     QObject::connect(&look, &QTimer::timeout, [&] {
+        // The question waits for the end of the export, however long that takes.
+        if (!log.shown.isEmpty() && log.shown[0].box) testing_support::keptOpenByTest(log.shown[0].box);
         if (log.shown.size() == 1 && log.shown[0].box && !w.exportCommand->running()) {
             if (!sinceEnd.isValid()) sinceEnd.start();
             if (sinceEnd.elapsed() > 3000) {
@@ -219,6 +222,10 @@ TEST_F(ExportQuestionsTest, TheEndOfTheExportClosesTheOpenStopQuestion) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.afterDone);
         parts = MainWindowParts();
+        // Each case starts as the program does after a normal exit, which takes
+        // the recovery copy of the former case's lists away.
+        Recovery::WaitForRunningCopies();
+        QFile::remove(SorvelFolders::recoveryDocument());
         testing_support::writeOption(QStringLiteral("AfterDone"), QLatin1String(c.afterDone));
         fakes.opener.folders.clear();
         TfrmSorvel& w = openWithRealBoxes();
