@@ -41,6 +41,17 @@ protected:
         showAndWaitForStart(*parts.window);
         return *parts.window;
     }
+    // The output dialog is accepted as it stands; any other modal window
+    // must be a message box, which is handed back to the test.
+    static QMessageBox* acceptOutputOrBox(QWidget* modal) {
+        if (auto* output = qobject_cast<OutputFrm*>(modal)) {
+            output->btnOK->click();
+            return nullptr;
+        }
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        EXPECT_NE(box, nullptr) << modal->metaObject()->className();
+        return box;
+    }
     // Two pictures of 1.5 s, each with a 0.5 s transition in: a 4 s video.
     void shortShow(TfrmSorvel& w) {
         addPictures(w, 2);
@@ -112,12 +123,8 @@ TEST_F(RealBoxesTest, AnExportEndingUnderTheNoBrowserBoxLeavesTheProgramAndTheVi
         return progress ? QList<bool>{progress->btnPause->isEnabled(), progress->btnOK->isEnabled()} : QList<bool>{};
     };
     ModalDriver driver([&](QWidget* modal) {
-        if (auto* output = qobject_cast<OutputFrm*>(modal)) {
-            output->btnOK->click();
-            return;
-        }
-        auto* box = qobject_cast<QMessageBox*>(modal);
-        ASSERT_NE(box, nullptr) << modal->metaObject()->className();
+        auto* box = acceptOutputOrBox(modal);
+        if (!box) return;
         texts << box->text();
         enabled << box->isEnabled();
         if (!progress || box->parentWidget() != progress.data()) {
@@ -207,12 +214,8 @@ TEST_F(RealBoxesTest, ADiskFullBoxStaysWhenTheEndClosesTheStopQuestion) {
     bool questionStayed = true, failureStayed = false;
     std::optional<testing_support::FileSizeLimit> full;
     ModalDriver driver([&](QWidget* modal) {
-        if (auto* output = qobject_cast<OutputFrm*>(modal)) {
-            output->btnOK->click();
-            return;
-        }
-        auto* box = qobject_cast<QMessageBox*>(modal);
-        ASSERT_NE(box, nullptr) << modal->metaObject()->className();
+        auto* box = acceptOutputOrBox(modal);
+        if (!box) return;
         texts << box->text();
         enabled << box->isEnabled();
         if (texts.size() == 1) {
@@ -283,12 +286,8 @@ TEST_F(RealBoxesTest, TheFolderStepFollowsTheDiskFullBoxOnceItIsAnswered) {
     bool failureStayed = false;
     std::optional<testing_support::FileSizeLimit> full;
     ModalDriver driver([&](QWidget* modal) {
-        if (auto* output = qobject_cast<OutputFrm*>(modal)) {
-            output->btnOK->click();
-            return;
-        }
-        auto* box = qobject_cast<QMessageBox*>(modal);
-        ASSERT_NE(box, nullptr) << modal->metaObject()->className();
+        auto* box = acceptOutputOrBox(modal);
+        if (!box) return;
         texts << box->text();
         overAnother << anotherBoxShown(box);
         if (box->text() != LangDialogOutputDiskFull) {
@@ -341,12 +340,8 @@ TEST_F(RealBoxesTest, TheFinishedBoxComesOnceTheProgressWindowHasGone) {
     QPointer<TPregressFrm> progress;
     bool progressShown = true, mainEnabled = false, running = true;
     ModalDriver driver([&](QWidget* modal) {
-        if (auto* output = qobject_cast<OutputFrm*>(modal)) {
-            output->btnOK->click();
-            return;
-        }
-        auto* box = qobject_cast<QMessageBox*>(modal);
-        ASSERT_NE(box, nullptr) << modal->metaObject()->className();
+        auto* box = acceptOutputOrBox(modal);
+        if (!box) return;
         texts << box->text();
         progressShown = progress && progress->isVisible();
         mainEnabled = w.isEnabled();
