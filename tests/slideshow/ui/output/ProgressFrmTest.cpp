@@ -39,7 +39,8 @@ protected:
         Services services = fakes.services();
         services.prompts = &prompts;
         progress = std::make_unique<ExportProgress>(services);
-        progress->defer = [](std::function<void()>) {};
+        // The after-done timer: what it would run waits for runDeferred().
+        progress->defer = [this](std::function<void()> call) { deferred.push_back(std::move(call)); };
         progress->begin(encoder, 75 * kSecond, AfterDoneNothing, QStringLiteral("/videos/out"));
         setup.TimeLength = 75 * kSecond;
         setup.advertisementPage = QUrl(QStringLiteral("http://127.0.0.1/myad/index.php?refer=sorvelprogress"));
@@ -57,6 +58,9 @@ protected:
     static void settle() {
         for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
     }
+    void runDeferred() {
+        for (auto& call : std::exchange(deferred, {})) call();
+    }
     static void deleteLaterNow() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
     static void clickAdvertisement(TPregressFrm* w) {
         const QPointF at(5, 5);
@@ -73,6 +77,7 @@ protected:
     OpenBoxPrompts prompts;
     FakeEncoder encoder;
     std::unique_ptr<ExportProgress> progress;
+    std::vector<std::function<void()>> deferred;
     ProgressWindowSetup setup;
     QPointer<TPregressFrm> window;
     int starts = 0;
@@ -308,11 +313,6 @@ TEST_F(ProgressFrmTest, AJobEndingWhileTheStopQuestionIsOpenClosesTheWindowAfter
 // when the job ends: the window stays with it, and the after-done step waits
 // too; once it is answered the window goes, then the step runs.
 TEST_F(ProgressFrmTest, AJobEndingUnderTheNoBrowserBoxWaitsForItsAnswer) {
-    std::vector<std::function<void()>> deferred;
-    progress->defer = [&](std::function<void()> call) { deferred.push_back(std::move(call)); };
-    const auto runDeferred = [&] {
-        for (auto& call : std::exchange(deferred, {})) call();
-    };
     progress->begin(encoder, 75 * kSecond, AfterDoneOpenFolder, QStringLiteral("/videos/out"));
     TPregressFrm* w = make();
     w->show();
@@ -350,11 +350,6 @@ TEST_F(ProgressFrmTest, AJobEndingUnderTheNoBrowserBoxWaitsForItsAnswer) {
 // answered (its last frame was written as the encoder paused): the question
 // goes, the window closes, and only then does the after-done step tell the end.
 TEST_F(ProgressFrmTest, AJobEndingUnderTheCloseQuestionIsToldOnceTheWindowHasClosed) {
-    std::vector<std::function<void()>> deferred;
-    progress->defer = [&](std::function<void()> call) { deferred.push_back(std::move(call)); };
-    const auto runDeferred = [&] {
-        for (auto& call : std::exchange(deferred, {})) call();
-    };
     progress->begin(encoder, 75 * kSecond, AfterDoneOpenFolder, QStringLiteral("/videos/out"));
     TPregressFrm* w = make();
     w->show();
