@@ -33,14 +33,6 @@ namespace {
 // The window as main() builds it, with the program's own message boxes.
 class RealBoxesTest : public RealWindowTest {
 protected:
-    TfrmSorvel& openWithBoxes() {
-        Services services = fakes.services();
-        services.prompts = &boxes;
-        parts = buildMainWindow(services, {});
-        boxes.setParent(parts.window.get());
-        showAndWaitForStart(*parts.window);
-        return *parts.window;
-    }
     // The output dialog is accepted as it stands; any other modal window
     // must be a message box, which is handed back to the test.
     static QMessageBox* acceptOutputOrBox(QWidget* modal) {
@@ -95,8 +87,6 @@ protected:
         QCoreApplication::sendEvent(progress.ImageAD, &press);
         QCoreApplication::sendEvent(progress.ImageAD, &release);
     }
-
-    MessageBoxPrompts boxes;
 };
 
 // With no browser, a click on the advertisement puts a box over the progress
@@ -107,7 +97,7 @@ protected:
 TEST_F(RealBoxesTest, AnExportEndingUnderTheNoBrowserBoxLeavesTheProgramAndTheVideoWhole) {
     const QString ffprobe = QStandardPaths::findExecutable(QStringLiteral("ffprobe"));
     ASSERT_FALSE(ffprobe.isEmpty()) << "ffprobe is not installed (scripts/install-deps installs it)";
-    TfrmSorvel& w = openWithBoxes();
+    TfrmSorvel& w = openWithRealBoxes();
     shortShow(w);
     const QString out = outputFolder(w);
     fakes.opener.result = false;  // no browser
@@ -197,7 +187,7 @@ TEST_F(RealBoxesTest, AnExportEndingUnderTheNoBrowserBoxLeavesTheProgramAndTheVi
 // job closes the question alone: the failure stays until it is read, and
 // the window stays open.
 TEST_F(RealBoxesTest, ADiskFullBoxStaysWhenTheEndClosesTheStopQuestion) {
-    TfrmSorvel& w = openWithBoxes();
+    TfrmSorvel& w = openWithRealBoxes();
     addPictures(w, 2);
     // Long enough that it cannot end by itself while the test runs.
     for (int i = 0; i < 2; ++i) w.project().vsttree.at(i)->PictureDelay = 600LL * 1000000;
@@ -268,7 +258,7 @@ TEST_F(RealBoxesTest, ADiskFullBoxStaysWhenTheEndClosesTheStopQuestion) {
 // folder step, and its box, come once it has been answered, not over it.
 TEST_F(RealBoxesTest, TheFolderStepFollowsTheDiskFullBoxOnceItIsAnswered) {
     testing_support::writeOption(QStringLiteral("AfterDone"), QStringLiteral("1"));
-    TfrmSorvel& w = openWithBoxes();
+    TfrmSorvel& w = openWithRealBoxes();
     addPictures(w, 2);
     // Long enough that only the full disk ends it.
     for (int i = 0; i < 2; ++i) w.project().vsttree.at(i)->PictureDelay = 600LL * 1000000;
@@ -332,7 +322,7 @@ TEST_F(RealBoxesTest, TheFolderStepFollowsTheDiskFullBoxOnceItIsAnswered) {
 // An export runs to its end: the progress window goes, the main window is
 // usable again, and only then does the after-done step tell the end.
 TEST_F(RealBoxesTest, TheFinishedBoxComesOnceTheProgressWindowHasGone) {
-    TfrmSorvel& w = openWithBoxes();
+    TfrmSorvel& w = openWithRealBoxes();
     shortShow(w);
     outputFolder(w);
 

@@ -2,6 +2,7 @@
 // The main window as main() builds it, with the program's own hooks and fake
 // services, and the helpers that press its triggers and walk its dialogs.
 #include "platform/base/AppPaths.h"
+#include "platform/ui/MessageBoxPrompts.h"
 #include "slideshow/ui/main/ImageListUnit.h"
 #include "slideshow/ui/main/MainCommands.h"
 #include "slideshow/ui/main/MainWindowBuilder.h"
@@ -212,6 +213,15 @@ protected:
         showAndWaitForStart(*parts.window);
         return *parts.window;
     }
+    // The window with the program's own message boxes in place of the fake prompts.
+    TfrmSorvel& openWithRealBoxes() {
+        Services services = fakes.services();
+        services.prompts = &boxes;
+        parts = buildMainWindow(services, {});
+        boxes.setParent(parts.window.get());
+        showAndWaitForStart(*parts.window);
+        return *parts.window;
+    }
 
     QString picture(int i) { return testing_support::writePicture(dir, i); }
     // Pictures through the add button and the thumbnail window, as a user adds them.
@@ -257,6 +267,7 @@ protected:
     testing_support::FakeServiceSet fakes;
     TinyHttpServer web;
     QString program;
+    MessageBoxPrompts boxes;  // declared before parts: it outlives the window that uses it
     MainWindowParts parts;
 };
 

@@ -232,14 +232,7 @@ TEST_F(OutputNameTest, LongNamesExportAndEncoderMessagesAreJapaneseInABoxThatFit
 // it ask nothing more; the start button refuses it again and nothing is
 // written. The name shortened to what the folder takes exports under it.
 TEST_F(OutputNameTest, ANameTheFolderCannotTakeIsRefusedInTheDialogOnce) {
-    Services services = fakes.services();
-    MessageBoxPrompts boxes;
-    services.prompts = &boxes;
-    parts = buildMainWindow(services, {});
-    boxes.setParent(parts.window.get());
-    parts.window->show();
-    settle();
-    TfrmSorvel& w = *parts.window;
+    TfrmSorvel& w = openWithRealBoxes();
     addPictures(w, 2);
     for (int i = 0; i < 2; ++i) w.project().vsttree.at(i)->PictureDelay = 1000000;
     // A song longer than the pictures: the dialog shows the modes for a longer song.

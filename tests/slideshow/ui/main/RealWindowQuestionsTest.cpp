@@ -66,16 +66,6 @@ bool textOnScreen(QMessageBox& box) {
 
 class ExportQuestionsTest : public RealWindowTest {
 protected:
-    // The window with the program's own message boxes in place of the fake prompts.
-    TfrmSorvel& openWithRealBoxes() {
-        Services services = fakes.services();
-        services.prompts = &boxes;
-        parts = buildMainWindow(services, {});
-        boxes.setParent(parts.window.get());
-        showAndWaitForStart(*parts.window);
-        return *parts.window;
-    }
-
     // Starts an export of two pictures of `seconds` each in profile row `row`
     // through the start button and its output dialog, and waits until frames
     // are being written.
@@ -100,7 +90,6 @@ protected:
         ASSERT_TRUE(written());
     }
 
-    MessageBoxPrompts boxes;
     QString out;
     int exports = 0;
 };
