@@ -5,21 +5,14 @@
 #include "slideshow/ui/main/ExportCommand.h"
 #include "slideshow/ui/main/ImageListUnit.h"
 #include "tests/slideshow/ui/main/RealWindowFixture.h"
+#include "tests/support/EventLoop.h"
 #include "tests/support/FfmpegTool.h"
 
-#include <QElapsedTimer>
 #include <QFileInfo>
 
 using namespace real_window;
 
 namespace {
-
-bool waitFor(const std::function<bool()>& done, int capMs = 120000) {
-    QElapsedTimer waited;
-    waited.start();
-    while (!done() && waited.elapsed() < capMs) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    return done();
-}
 
 bool isRed(QRgb p) { return qRed(p) > 150 && qGreen(p) < 100 && qBlue(p) < 100; }
 bool isBlue(QRgb p) { return qBlue(p) > 150 && qRed(p) < 100 && qGreen(p) < 100; }
@@ -38,7 +31,7 @@ TEST_F(RealWindowTest, APhoneClipIsAddedShownAndExported) {
     TfrmSorvel& w = open();
     fakes.fileDialogs.openFilesResults.push_back({clip});
     w.btnAddVideoFiles->click();
-    ASSERT_TRUE(waitFor([&] { return !w.frmImageList->isLoading() && w.project().vsttree.count() == 1; }));
+    ASSERT_TRUE(testing_support::runUntil([&] { return !w.frmImageList->isLoading() && w.project().vsttree.count() == 1; }, 120000));
     settle();
 
     EXPECT_TRUE(fakes.prompts.shown.empty()) << qPrintable(fakes.prompts.texts().join('\n'));
@@ -61,7 +54,7 @@ TEST_F(RealWindowTest, APhoneClipIsAddedShownAndExported) {
     w.edtOutput->setText(out + QLatin1Char('/'));
     startThroughOutputDialog(w);
     ASSERT_TRUE(w.exportCommand->running()) << qPrintable(fakes.prompts.texts().join('\n'));
-    ASSERT_TRUE(waitFor([&] { return !w.exportCommand->running(); }));
+    ASSERT_TRUE(testing_support::runUntil([&] { return !w.exportCommand->running(); }, 120000));
     settle();
     const QStringList videos = QDir(out).entryList(QDir::Files);
     ASSERT_EQ(videos.size(), 1) << qPrintable(videos.join(' '));
