@@ -265,7 +265,7 @@ std::optional<QStringList> ImportLrcLyrics(const QString& fileName)
     return out;
 }
 
-std::optional<QStringList> ImportKscLyrics(const QString& fileName, std::vector<int>* leftOutLines)
+std::optional<QStringList> ImportKscLyrics(const QString& fileName, std::vector<KscLeftOut>* leftOutLines)
 {
     static const QString call = KscMarker + QLatin1Char('(');
     const auto lines = LoadLyricsSourceLines(fileName);
@@ -276,11 +276,12 @@ std::optional<QStringList> ImportKscLyrics(const QString& fileName, std::vector<
     std::optional<std::int64_t> previousStart;
     for (qsizetype i = 0; i < lines->size(); ++i) {
         const QString& l = lines->at(i);
-        if (const auto k = ReadKaraokeLine(l, previousStart)) {
+        KaraokeLineFault why = KaraokeLineFault::None;
+        if (const auto k = ReadKaraokeLine(l, previousStart, &why)) {
             out << RemoveBrackets(k->text);
             previousStart = k->start;
         } else if (leftOutLines && l.contains(call)) {
-            leftOutLines->push_back(int(i) + 1);
+            leftOutLines->push_back({int(i) + 1, why});
         }
     }
     return out;

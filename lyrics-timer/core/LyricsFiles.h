@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/KaraokeLine.h"
 #include "platform/base/SafeWrite.h"
 
 // Lyrics files as the lyrics program writes and reads them. Every file written
@@ -96,11 +97,16 @@ std::optional<QStringList> LoadPlainTextLines(const QString& fileName);
 
 // Lyric lines for the lyric memo.
 std::optional<QStringList> ImportLrcLyrics(const QString& fileName);  // every entry's text
+// A line of a script that the import leaves out: its number (1 first) and why.
+struct KscLeftOut {
+    int line = 0;
+    KaraokeLineFault why = KaraokeLineFault::None;
+    bool operator==(const KscLeftOut&) const = default;
+};
 // The texts, brackets removed, of the lines ReadKaraokeLine takes as lyric lines.
-// leftOutLines gets the line numbers (1 first) of the script's calls it does
-// not take (times that do not read or run backwards, another shape); lines
-// that call nothing lose nothing.
-std::optional<QStringList> ImportKscLyrics(const QString& fileName, std::vector<int>* leftOutLines = nullptr);
+// leftOutLines gets the script's calls it does not take (times that do not
+// read or run backwards, another shape); lines that call nothing lose nothing.
+std::optional<QStringList> ImportKscLyrics(const QString& fileName, std::vector<KscLeftOut>* leftOutLines = nullptr);
 std::optional<QStringList> ImportTxtLyrics(const QString& fileName);
 
 struct SrtEntryLine {

@@ -21,8 +21,12 @@ SafeWrite::Texts writeFailureTexts() {
             LangDialogWriteNoPermission, LangDialogWriteReadOnly, LangDialogWriteOther};
 }
 
+namespace {
+// A long list of lines left out is cut after these, "…" standing for the rest.
+constexpr int kShownLines = 10;
+}  // namespace
+
 QString leftOutText(const QString& text, const QString& file, int count, const std::vector<int>& lines) {
-    constexpr int kShownLines = 10;
     QStringList numbers;
     for (int line : lines) {
         if (numbers.size() == kShownLines) {
@@ -44,6 +48,26 @@ QString readFailureText(const QString& file, ReadFault fault) {
     case ReadFault::Failed: break;
     }
     return DelphiFormat::format(LangDialogReadFailed, {file, why});
+}
+
+QString kscLeftOutText(const QString& file, const std::vector<KscLeftOut>& lines) {
+    QStringList shown{DelphiFormat::format(LangDialogImportSkipped, {file, int(lines.size())})};
+    for (const KscLeftOut& l : lines) {
+        if (shown.size() > kShownLines) {
+            shown << QStringLiteral("…");
+            break;
+        }
+        QString why = LangDialogImportBadShape;
+        switch (l.why) {
+        case KaraokeLineFault::Time: why = LangDialogImportBadTime; break;
+        case KaraokeLineFault::EndBeforeStart: why = LangDialogImportEndBeforeStart; break;
+        case KaraokeLineFault::StartBeforeLast: why = LangDialogImportStartBeforeLast; break;
+        case KaraokeLineFault::None:
+        case KaraokeLineFault::Shape: break;
+        }
+        shown << DelphiFormat::format(LangDialogImportSkippedLine, {l.line, why});
+    }
+    return shown.join(QLatin1Char('\n'));
 }
 
 namespace {

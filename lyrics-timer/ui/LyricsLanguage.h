@@ -7,6 +7,7 @@
 #include "platform/media/MediaFault.h"
 
 enum class ReadFault;
+struct KscLeftOut;
 
 // Corvisk's interface texts. LoadLanguage fills them once at start; the windows
 // copy them into their controls when they are built. A missing language file or
@@ -40,6 +41,10 @@ SafeWrite::Texts writeFailureTexts();
 // "In %s, %s ... (lines %s)": the file, how many, and where (the first few
 // line numbers of a long list).
 QString leftOutText(const QString& text, const QString& file, int count, const std::vector<int>& lines);
+
+// The lines of a karaoke script that an import leaves out: the file, how
+// many, and each line (the first few of a long list) with its reason.
+QString kscLeftOutText(const QString& file, const std::vector<KscLeftOut>& lines);
 
 // A file that could not be read, by name, and why; a fault of None (the file
 // reads now) is told as an error while reading it.

@@ -8,6 +8,7 @@
 #include "lyrics-timer/core/LyricsFiles.h"
 #include "lyrics-timer/ui/LyricsLanguage.h"
 #include "platform/base/DelphiFormat.h"
+#include "platform/media/AudioDecoder.h"
 #include "platform/media/MediaProbe.h"
 
 namespace {
@@ -42,13 +43,8 @@ QStringList memoLines(const QString& text) {
 }
 
 LyricsWizard::LyricsWizard(Deps deps, QObject* parent) : QObject(parent), deps_(std::move(deps)) {
-    if (!deps_.probeDurationUs && !deps_.hasAudioStream) {
-        // A file MediaInfo cannot read at all is left to the player to judge.
-        deps_.hasAudioStream = [](const QString& path) {
-            const auto v = MediaProbe::read(path);
-            return !v || v->audioCount > 0;
-        };
-    }
+    if (!deps_.probeDurationUs && !deps_.songFault)
+        deps_.songFault = [](const QString& path) { return AudioDecoder().openSong(path); };
     if (!deps_.probeDurationUs) {
         deps_.probeDurationUs = [](const QString& path) -> std::optional<int64_t> {
             const auto v = MediaProbe::read(path);
@@ -228,13 +224,18 @@ bool LyricsWizard::importSong() {
         deps_.prompts->warn(LyricsLanguage::readFailureText(file, fault));
         return false;
     }
-    if (deps_.hasAudioStream && !deps_.hasAudioStream(file)) {
-        deps_.prompts->warn(LangDialogNotAudio);
+    // By the rule the play commands tell a song by: a text named .mp3 is no
+    // music file, a clip without sound has none.
+    if (const MediaFault fault = deps_.songFault ? deps_.songFault(file) : MediaFault::None;
+        fault != MediaFault::None) {
+        deps_.prompts->warn(LyricsLanguage::songNotPlayableText(file, fault));
         return false;
     }
     s.SongsDir = LyricsSettingsFile::folderOf(file);
     s.SongsDirFIndex = filterIndexOf(filter, chosenFilter, s.SongsDirFIndex);
     storeFolder(QStringLiteral("SongsDir"), s.SongsDir, QStringLiteral("SongsDirFIndex"), s.SongsDirFIndex);
+    // The song played so far, on trial or for the timing, is not the chosen one.
+    emit stopSong();
     AudioFilename = file;
     // A file that cannot be probed keeps the length it had.
     if (const auto d = deps_.probeDurationUs(file)) AudioFileDuration = *d;
@@ -287,7 +288,7 @@ bool LyricsWizard::importLyricsFile(const QString& fileName) {
         return false;
     }
     std::optional<QStringList> lines;
-    std::vector<int> leftOut;
+    std::vector<KscLeftOut> leftOut;
     if (ext == QLatin1String("lrc"))
         lines = ImportLrcLyrics(fileName);
     else if (ext == QLatin1String("txt"))
@@ -302,9 +303,7 @@ bool LyricsWizard::importLyricsFile(const QString& fileName) {
         deps_.prompts->warn(LyricsLanguage::readFailureText(fileName, FileReadFault(fileName)));
         return false;
     }
-    const QString skipped =
-        leftOut.empty() ? QString()
-                        : LyricsLanguage::leftOutText(LangDialogImportSkipped, fileName, int(leftOut.size()), leftOut);
+    const QString skipped = leftOut.empty() ? QString() : LyricsLanguage::kscLeftOutText(fileName, leftOut);
     // The editor may hold lyrics typed or imported before: a file without any
     // replaces nothing.
     if (std::all_of(lines->begin(), lines->end(), [](const QString& l) { return l.trimmed().isEmpty(); })) {

@@ -10,6 +10,7 @@
 #include "lyrics-timer/core/TimingGrids.h"
 #include "lyrics-timer/ui/LyricsSettings.h"
 #include "platform/base/Services.h"
+#include "platform/media/MediaFault.h"
 
 // The rules of Corvisk's five-page wizard without widgets: 0 start (mode),
 // 1 song, 2 lyric text, 3 timing, 4 preview and save. The window shows what
@@ -26,10 +27,10 @@ public:
         QString iniPath;  // where folder keys are written
         // A song's length in microseconds, nullopt when it cannot be read.
         std::function<std::optional<int64_t>(const QString&)> probeDurationUs;
-        // False for a readable file without any audio stream, which is refused.
-        // Left empty it reads the file's media information, when probeDurationUs
+        // Why a readable file is no song (None for a song), as the players
+        // judge it. Left empty it opens the file as a song, when probeDurationUs
         // was left empty too (fakes of one probe go with fakes of the other).
-        std::function<bool(const QString&)> hasAudioStream;
+        std::function<MediaFault(const QString&)> songFault;
     };
 
     explicit LyricsWizard(Deps deps, QObject* parent = nullptr);
@@ -63,8 +64,9 @@ public:
     // The window's close request: false cancels it.
     bool closeQuery();
 
-    // Page 1: the song dialog; true when a song was chosen. A file that cannot
-    // be read, or holds no sound, is told and keeps the song chosen before.
+    // Page 1: the song dialog; true when a song was chosen, which stops the
+    // song playing. A file that cannot be read, or is no song, is told by name
+    // and why, and keeps the song chosen before.
     bool importSong();
     QString songLabel() const;
     // The trial-listening and timing play commands: false (after the message

@@ -202,7 +202,8 @@ bool SaveConvert::runConversion(ConversionKind kind, const QString& inputName, c
         deps_.prompts->error(text);
         return false;
     }
-    deps_.prompts->show(LangDialogConvertSucceed, Prompts::Icon::Information, Prompts::Buttons::Ok);
+    deps_.prompts->show(withFileName(LangDialogConvertSucceed, outputName), Prompts::Icon::Information,
+                        Prompts::Buttons::Ok);
     return true;
 }
 
@@ -215,7 +216,7 @@ void ConvertForm::browseInput() {
     commands_.storeFolder(&LyricsSettings::ConvertDir, QStringLiteral("ConvertDir"), name);
     if (const ReadFault fault = FileReadFault(name); fault != ReadFault::None) {
         input.clear();
-        commands_.deps().prompts->warn(LyricsLanguage::readFailureText(name, fault));
+        ask(LyricsLanguage::readFailureText(name, fault), Prompts::Icon::Warning, Prompts::Buttons::Ok);
         return;
     }
     input = name;
@@ -239,9 +240,18 @@ void ConvertForm::browseOutput() {
     output = name;
 }
 
+Prompts::Answer ConvertForm::ask(const QString& text, Prompts::Icon icon, Prompts::Buttons buttons) {
+    return commands_.deps().prompts->showOver(owner_, text, icon, buttons);
+}
+
 bool ConvertForm::confirm() {
+    if (input.isEmpty()) {
+        ask(LangDialogConvertNoInput, Prompts::Icon::Warning, Prompts::Buttons::Ok);
+        return false;
+    }
     if (!output.isEmpty() && QFileInfo::exists(output) &&
-        !commands_.deps().prompts->confirm(withFileName(LangDialogSaveConfirm, output)))
+        ask(withFileName(LangDialogSaveConfirm, output), Prompts::Icon::Confirmation, Prompts::Buttons::YesNo) !=
+            Prompts::Answer::Yes)
         return false;
     confirmed = true;
     return true;
@@ -250,7 +260,7 @@ bool ConvertForm::confirm() {
 // ---- TfrmConvert ----------------------------------------------------------------
 
 TfrmConvert::TfrmConvert(SaveConvert& commands, ConversionKind kind, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), form_(commands, kind) {
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), form_(commands, kind, this) {
     setWindowTitle(SaveConvert::dialogCaption(kind));
     auto* layout = new QVBoxLayout(this);
     auto* grid = new QGridLayout;

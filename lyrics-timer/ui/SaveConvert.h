@@ -65,7 +65,9 @@ private:
 // asks before overwriting.
 class ConvertForm {
 public:
-    ConvertForm(SaveConvert& commands, ConversionKind kind) : commands_(commands), kind_(kind) {}
+    // owner: the dialog, over which its boxes show; null: where the prompts put them.
+    ConvertForm(SaveConvert& commands, ConversionKind kind, QObject* owner = nullptr)
+        : commands_(commands), kind_(kind), owner_(owner) {}
 
     QString fExt() const { return SourceExtension(kind_); }
     QString tExt() const { return TargetExtension(kind_); }
@@ -75,7 +77,8 @@ public:
     void browseInput();
     bool outputBrowseEnabled() const;
     void browseOutput();
-    // OK: true when the dialog closes confirmed.
+    // OK: true when the dialog closes confirmed; without an input it is told
+    // and the dialog stays.
     bool confirm();
 
     QString input;
@@ -83,8 +86,11 @@ public:
     bool confirmed = false;  // the OK button's Tag
 
 private:
+    Prompts::Answer ask(const QString& text, Prompts::Icon icon, Prompts::Buttons buttons);
+
     SaveConvert& commands_;
     ConversionKind kind_;
+    QObject* owner_;
     QString lastInput_;
 };
 

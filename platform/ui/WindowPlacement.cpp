@@ -106,6 +106,11 @@ void centreOnOwner(QWidget* window) {
 
 namespace {
 
+// Set on a dialog that was centred on its owner as it showed: until the window
+// manager frames it, its borders are a guess (those of another window, whose
+// bottom border may be thicker than a dialog's).
+constexpr const char* kCentredOnOwner = "WindowPlacementCentredOnOwner";
+
 // A shown window whose frame is not there yet was placed with a guess of its
 // borders: once the window manager has framed it, it is kept on the screen
 // with the real ones, for a while, as requests sent before the framing
@@ -144,7 +149,12 @@ private:
             return;
         }
         if (framed) {
-            if (framedAt_ == 0) framedAt_ = ticks_;
+            if (framedAt_ == 0) {
+                framedAt_ = ticks_;
+                // Centred again with the borders it has: it sits in the middle
+                // of its owner, not off by the difference of the guess.
+                if (window_->property(kCentredOnOwner).toBool()) centreOnOwner(window_);
+            }
             keepOnScreen(window_);
         }
         // Before the framing only the program moves the window.
@@ -204,7 +214,9 @@ protected:
             // A dialog nobody placed is centred on its owner here, before
             // the dialog's own centring, which knows nothing of the screen
             // once the owner is smaller than the dialog; moved, it keeps this place.
-            if (qobject_cast<QDialog*>(widget) && !widget->testAttribute(Qt::WA_Moved)) {
+            const bool centred = qobject_cast<QDialog*>(widget) && !widget->testAttribute(Qt::WA_Moved);
+            widget->setProperty(kCentredOnOwner, centred);
+            if (centred) {
                 centreOnOwner(widget);
                 startCentringOnShow(widget);
             }

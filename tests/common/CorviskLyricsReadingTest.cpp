@@ -48,9 +48,11 @@ TEST(CorviskLyricsReading, KaraokeLinesAreTheOnesBothProgramsTake) {
     for (const shared_lyrics::KaraokeLineCase& c : shared_lyrics::karaokeLineCases()) {
         SCOPED_TRACE(c.name);
         const QString ksc = dir.write(QStringLiteral("song.ksc"), shared_lyrics::karaokeScriptFile(c.lines));
-        std::vector<int> leftOut;
+        std::vector<KscLeftOut> leftOut;
         EXPECT_EQ(ImportKscLyrics(ksc, &leftOut), QStringList{"Anchor"} + c.texts);
-        EXPECT_EQ(leftOut, c.leftOut);
+        std::vector<std::pair<int, KaraokeLineFault>> told;
+        for (const KscLeftOut& l : leftOut) told.emplace_back(l.line, l.why);
+        EXPECT_EQ(told, c.leftOut);
     }
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 #include <zlib.h>
 
+#include "common/KaraokeLine.h"
 #include "platform/base/LegacyCodePage.h"
 
 namespace shared_lyrics {
@@ -186,8 +187,8 @@ struct KaraokeLineCase {
     QStringList lines;  // after the anchor
     QStringList texts;  // the texts taken after "Anchor", brackets removed
     // The lines (the anchor is line 1) that call karaoke.add but are not
-    // taken: the lyrics program tells them when it imports the file.
-    std::vector<int> leftOut;
+    // taken, and why: the lyrics program tells them when it imports the file.
+    std::vector<std::pair<int, KaraokeLineFault>> leftOut;
 };
 
 inline QByteArray karaokeScriptFile(const QStringList& lines) {
@@ -197,6 +198,7 @@ inline QByteArray karaokeScriptFile(const QStringList& lines) {
 }
 
 inline std::vector<KaraokeLineCase> karaokeLineCases() {
+    using enum KaraokeLineFault;
     QString manyUnits, manyDurations;
     for (int i = 0; i <= 512; ++i) {
         manyUnits += QLatin1Char('x');
@@ -205,26 +207,29 @@ inline std::vector<KaraokeLineCase> karaokeLineCases() {
     return {
         {"a well-formed line", {"karaoke.add('00:07.000', '00:09.000', '[Hello ][world]', '1000,1000');"},
          {"Hello world"}, {}},
-        {"end before start", {"karaoke.add('10:01.000', '00:03.000', 'Backwards', '1000');"}, {}, {2}},
+        {"end before start", {"karaoke.add('10:01.000', '00:03.000', 'Backwards', '1000');"}, {}, {{2, EndBeforeStart}}},
         {"end before start, then a good line",
          {"karaoke.add('10:01.000', '00:03.000', 'Backwards', '1000');",
           "karaoke.add('00:07.000', '00:08.000', 'Good', '1000');"},
-         {"Good"}, {2}},
+         {"Good"}, {{2, EndBeforeStart}}},
         {"end at start", {"karaoke.add('00:07.000', '00:07.000', 'Instant', '0');"}, {"Instant"}, {}},
-        {"start before the line before", {"karaoke.add('00:04.000', '00:05.500', 'Earlier', '1000');"}, {}, {2}},
+        {"start before the line before", {"karaoke.add('00:04.000', '00:05.500', 'Earlier', '1000');"}, {},
+         {{2, KaraokeLineFault::StartBeforeLast}}},
         {"start with the line before", {"karaoke.add('00:05.000', '00:07.000', 'Along', '1000');"}, {"Along"}, {}},
-        {"a letter in a time", {"karaoke.add('00:0x.000', '00:09.000', 'Letter', '1000');"}, {}, {2}},
-        {"a negative start", {"karaoke.add('-00:01.000', '00:09.000', 'Negative', '1000');"}, {}, {2}},
+        {"a letter in a time", {"karaoke.add('00:0x.000', '00:09.000', 'Letter', '1000');"}, {}, {{2, Time}}},
+        {"a negative start", {"karaoke.add('-00:01.000', '00:09.000', 'Negative', '1000');"}, {}, {{2, Time}}},
         {"hour form", {"karaoke.add('00:00:07.000', '00:00:09.000', 'Hours', '1000');"}, {"Hours"}, {}},
         {"no durations", {"karaoke.add('00:07.000', '00:09.000', 'Bare');"}, {"Bare"}, {}},
         {"a text holding the separator", {"karaoke.add('00:07.000', '00:09.000', 'a', 'b', '1000');"},
          {"a', 'b"}, {}},
-        {"no closing", {"karaoke.add('00:07.000', '00:09.000', 'Open', '1000'"}, {}, {2}},
-        {"too few fields", {"karaoke.add('00:07.000', '00:09.000');"}, {}, {2}},
+        {"no closing", {"karaoke.add('00:07.000', '00:09.000', 'Open', '1000'"}, {}, {{2, Shape}}},
+        {"too few fields", {"karaoke.add('00:07.000', '00:09.000');"}, {}, {{2, Shape}}},
         {"too many units",
-         {"karaoke.add('00:07.000', '00:09.000', '" + manyUnits + "', '" + manyDurations + "');"}, {}, {2}},
+         {"karaoke.add('00:07.000', '00:09.000', '" + manyUnits + "', '" + manyDurations + "');"}, {},
+         {{2, Shape}}},
         {"too long a line",
-         {"karaoke.add('00:07.000', '00:09.000', '" + QString(4096, QLatin1Char('y')) + "', '1');"}, {}, {2}},
+         {"karaoke.add('00:07.000', '00:09.000', '" + QString(4096, QLatin1Char('y')) + "', '1');"}, {},
+         {{2, Shape}}},
         {"no script line", {"// karaoke.add is called below", "karaoke.TimeOffset := 0;"}, {}, {}},
     };
 }

@@ -1,7 +1,10 @@
 // Every window and dialog of Corvisk, opened as a user opens it, on a desktop
 // with a window manager (1280x720 and 1366x768 screens): its frame, title bar
 // included, lies inside the screen's available area.
+#include "lyrics-timer/ui/LyricsLanguage.h"
 #include "lyrics-timer/ui/MainWindow.h"
+#include "platform/ui/MessageBoxPrompts.h"
+#include "platform/ui/WindowPlacement.h"
 #include "platform/player/AudioPlayer.h"
 #include "tests/common/TinyHttpServer.h"
 #include "tests/support/FakeServices.h"
@@ -12,6 +15,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 
 namespace {
@@ -70,6 +74,41 @@ TEST_F(CorviskWindowGeometry, CorvisksWindowAndDialogsLieInsideTheScreen) {
             EXPECT_TRUE(opened.first().contains(QLatin1String(c.className))) << qPrintable(opened.join(QLatin1Char(',')));
         }
     }
+}
+
+// The box that refuses a file chosen as a song shows in the middle of the
+// window, frame to frame, naming the file.
+TEST_F(CorviskWindowGeometry, ARefusedSongsBoxSitsInTheMiddleOfTheWindow) {
+    REQUIRE_DESKTOP();
+    MessageBoxPrompts boxes;
+    Services services = fakes.services();
+    services.prompts = &boxes;
+    auto player = std::make_unique<AudioPlayer>(std::make_unique<testing_support::SilentAudioOutput>());
+    TfrmMain window(services, LyricsSettings(), dir.file(QStringLiteral("Options.rxs")), std::move(player));
+    boxes.setParent(&window);
+    window.show();
+    expectInside(&window, screenArea(), QStringLiteral("main window"));
+    ASSERT_TRUE(waitFor([&] { return !WindowPlacement::settling(&window); }));
+    window.chooseMode(LineMode);
+    const QString fake = dir.write(QStringLiteral("fake.mp3"), "not a song\n");
+    fakes.fileDialogs.openFileResults.push_back(fake);
+    QPushButton* choose = nullptr;
+    for (QPushButton* b : window.findChildren<QPushButton*>())
+        if (b->text() == LangMainImportMusic) choose = b;
+    ASSERT_NE(choose, nullptr);
+    QString text;
+    QPoint off(1000, 1000);
+    ModalFrames frames([&](QWidget* box) {
+        if (waitFor([&] { return frameOf(box).isValid() && !WindowPlacement::settling(box); }))
+            off = frameOf(box).center() - frameOf(&window).center();
+        if (auto* message = qobject_cast<QMessageBox*>(box)) text = message->text();
+    });
+    choose->click();
+    EXPECT_EQ(text, LyricsLanguage::songNotPlayableText(fake, MediaFault::NotMedia));
+    EXPECT_TRUE(text.contains(QStringLiteral("fake.mp3")));
+    // QRect::center() rounds down: one pixel either way for frames of odd and even sizes.
+    EXPECT_LE(std::abs(off.x()), 1) << off.x() << "," << off.y();
+    EXPECT_LE(std::abs(off.y()), 1) << off.x() << "," << off.y();
 }
 
 }  // namespace

@@ -6,6 +6,9 @@
 #include "tests/windows/WindowGeometry.h"
 
 #include <QDialog>
+#include <QMessageBox>
+
+#include <cstdlib>
 
 namespace {
 
@@ -127,6 +130,39 @@ TEST_F(PlacementOnDesktop, AWindowRestoredFromMinimisedStaysWhereTheUserPutIt) {
     // On the screen, and as the program takes it.
     EXPECT_EQ(frameOf(&window), put) << describe(frameOf(&window));
     EXPECT_EQ(window.frameGeometry(), put) << describe(window.frameGeometry());
+}
+
+}  // namespace
+
+namespace {
+
+// A message box over its owner is centred on it frame to frame once the window
+// manager has framed it: its own borders, not those of the owner (whose bottom
+// border is thicker) that stood for them when it showed.
+TEST_F(PlacementOnDesktop, AMessageBoxSitsInTheMiddleOfItsOwnerOnceFramed) {
+    QWidget owner;
+    owner.resize(900, 620);
+    owner.show();
+    expectInside(&owner, area, QStringLiteral("owner"));
+    ASSERT_TRUE(waitFor([&] { return !WindowPlacement::settling(&owner); }));
+    for (const QString& text : {QStringLiteral("入力ファイルに音声ストリームがありません！"),
+                                QStringLiteral("次のファイルを音楽として読み込めません：\n\n/tmp/fake.mp3\n\n"
+                                               "音楽や動画のファイルではありません。")}) {
+        SCOPED_TRACE(text.toStdString());
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("title"), text, QMessageBox::Ok, &owner);
+        QPoint off;
+        QTimer::singleShot(0, &box, [&] {
+            if (waitFor([&] { return frameOf(&box).isValid() && !WindowPlacement::settling(&box); }))
+                off = frameOf(&box).center() - frameOf(&owner).center();
+            else
+                off = QPoint(1000, 1000);
+            box.accept();
+        });
+        box.exec();
+        // QRect::center() rounds down: one pixel either way for frames of odd and even sizes.
+        EXPECT_LE(std::abs(off.x()), 1) << off.x() << "," << off.y();
+        EXPECT_LE(std::abs(off.y()), 1) << off.x() << "," << off.y();
+    }
 }
 
 }  // namespace

@@ -57,9 +57,13 @@ TEST_F(LyricsImport, FilesWithoutLyricsKeepTheEditorAndLeftOutKaraokeLinesAreNam
     ASSERT_NE(importButton, nullptr);
 
     const auto none = [](const QString& file) { return DelphiFormat::format(LangDialogImportNoLyrics, {file}); };
-    const auto leftOut = [](const QString& file, int count, const char* lines) {
-        return DelphiFormat::format(LangDialogImportSkipped, {file, count, lines});
+    // The file and how many, then each line with its reason.
+    const auto leftOut = [](const QString& file, const std::vector<std::pair<int, QString>>& lines) {
+        QString text = DelphiFormat::format(LangDialogImportSkipped, {file, int(lines.size())});
+        for (const auto& [line, why] : lines) text += "\n" + DelphiFormat::format(LangDialogImportSkippedLine, {line, why});
+        return text;
     };
+    const QString backwardsWhy = LangDialogImportEndBeforeStart;
     const QString empty = dir.write("empty.txt", "");
     const QString markOnly = dir.write("mark.txt", "\xFF\xFE");
     const QString blanks = dir.write("blanks.txt", "\r\n   \r\n\t\r\n");
@@ -91,11 +95,11 @@ TEST_F(LyricsImport, FilesWithoutLyricsKeepTheEditorAndLeftOutKaraokeLinesAreNam
         {"LRC of end marks", endMarks, std::nullopt, {none(endMarks)}, Icon::Warning, typed},
         {"KSC without a script line", noCall, std::nullopt, {none(noCall)}, Icon::Warning, typed},
         {"KSC whose every line runs backwards", backwards, std::nullopt,
-         {none(backwards) + "\n" + leftOut(backwards, 2, "1, 2")}, Icon::Warning, typed},
+         {none(backwards) + "\n" + leftOut(backwards, {{1, backwardsWhy}, {2, backwardsWhy}})}, Icon::Warning, typed},
         {"KSC with a line left out, No", oneBackwards, Answer::No,
-         {leftOut(oneBackwards, 1, "3") + "\n" + LangDialogImportSkippedGoOn}, Icon::Confirmation, typed},
+         {leftOut(oneBackwards, {{3, backwardsWhy}}) + "\n" + LangDialogImportSkippedGoOn}, Icon::Confirmation, typed},
         {"KSC with a line left out, Yes", oneBackwards, Answer::Yes,
-         {leftOut(oneBackwards, 1, "3") + "\n" + LangDialogImportSkippedGoOn}, Icon::Confirmation,
+         {leftOut(oneBackwards, {{3, backwardsWhy}}) + "\n" + LangDialogImportSkippedGoOn}, Icon::Confirmation,
          QStringLiteral("Hello world\nさくら")},
         {"TXT with lyrics", words, std::nullopt, {}, Icon::Warning, "first\nsecond"},
     };

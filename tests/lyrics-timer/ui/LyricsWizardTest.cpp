@@ -291,14 +291,17 @@ TEST_F(WizardFixture, SongWithoutAudioAndOversizedLyricsAreRefusedWithAMessage) 
     deps.settings = &settings;
     deps.iniPath = dir.file("Options.rxs");
     deps.probeDurationUs = [](const QString&) -> std::optional<int64_t> { return 183000000; };
-    deps.hasAudioStream = [](const QString& path) { return !path.endsWith(QLatin1String(".jpg")); };
+    deps.songFault = [](const QString& path) {
+        return path.endsWith(QLatin1String(".jpg")) ? MediaFault::NoStream : MediaFault::None;
+    };
     wizard = std::make_unique<LyricsWizard>(deps);
     wizard->chooseMode(0);
 
-    fakes.fileDialogs.openFileResults.push_back(dir.write("music/cover.jpg", "picture"));
+    const QString cover = dir.write("music/cover.jpg", "picture");
+    fakes.fileDialogs.openFileResults.push_back(cover);
     EXPECT_FALSE(wizard->importSong());
     EXPECT_TRUE(wizard->AudioFilename.isEmpty());
-    EXPECT_EQ(fakes.prompts.texts(), QStringList{LangDialogNotAudio});
+    EXPECT_EQ(fakes.prompts.texts(), QStringList{LyricsLanguage::songNotPlayableText(cover, MediaFault::NoStream)});
 
     fakes.fileDialogs.openFileResults.push_back(song());
     ASSERT_TRUE(wizard->importSong());

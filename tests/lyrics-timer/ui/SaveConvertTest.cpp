@@ -245,7 +245,7 @@ TEST_F(SaveFixture, ConversionDialogFillsNamesAndAsksBeforeOverwriting) {
     EXPECT_TRUE(form.confirm());  // nothing to overwrite yet
     ASSERT_TRUE(commands->runConversion(form.kind(), form.input, form.output));
     EXPECT_EQ(readLines(output), (QStringList{"[00:09.50]あいう", "[00:16.00]"}));
-    EXPECT_EQ(fakes.prompts.texts(), QStringList{LangDialogConvertSucceed});
+    EXPECT_EQ(fakes.prompts.texts(), QStringList{naming(LangDialogConvertSucceed, output)});
 
     form.confirmed = false;
     fakes.prompts.shown.clear();
@@ -327,6 +327,8 @@ bool convertThroughWindow(TfrmMain& window, ConversionKind kind, const std::func
         operated = true;
         if (beforeOk) beforeOk();
         ok->click();
+        // OK without an input keeps the dialog: Cancel closes it.
+        if (dialog->isVisible()) dialog->reject();
     });
     command->trigger();
     return operated;
@@ -347,6 +349,7 @@ TEST(CutShortConversion, TheUserHearsOfTheCutBeforeAnythingIsWritten) {
     const QString whole = dir.write("whole.aks", BuildAksFile(script));
     const QString cut = dir.write("cut.aks", BuildAksFile(script).left(100));
     const QString endsEarly = DelphiFormat::format(LangDialogConvertEndsEarly, {cut, 1});
+    const QString succeeded = naming(LangDialogConvertSucceed, dir.file("out.lrc"));
 
     struct Case {
         const char* name;
@@ -357,9 +360,9 @@ TEST(CutShortConversion, TheUserHearsOfTheCutBeforeAnythingIsWritten) {
     };
     const Case cases[] = {
         {"cut, No: nothing written", cut, Answer::No, {endsEarly}, {}},
-        {"cut, Yes: the whole line", cut, Answer::Yes, {endsEarly, LangDialogConvertSucceed},
+        {"cut, Yes: the whole line", cut, Answer::Yes, {endsEarly, succeeded},
          {"[00:00.50]a", "[00:05.00]"}},
-        {"whole: no question", whole, std::nullopt, {LangDialogConvertSucceed},
+        {"whole: no question", whole, std::nullopt, {succeeded},
          {"[00:00.50]a", "[00:02.50]", "[00:02.50]Hello world", "[00:05.50]", "[00:05.50]end", "[00:10.00]"}},
     };
     for (const Case& c : cases) {
@@ -380,7 +383,7 @@ TEST(CutShortConversion, TheUserHearsOfTheCutBeforeAnythingIsWritten) {
 }
 
 // An input that cannot be read is named with the reason: when it is chosen
-// (the dialog keeps no input and converts nothing), and when it is gone by the
+// (the dialog keeps no input, and OK then says it is missing), and when it is gone by the
 // time OK is pressed. Nothing is written.
 TEST(ConversionInput, AnInputThatCannotBeReadIsNamed) {
     testing_support::TempDir dir;
@@ -397,7 +400,7 @@ TEST(ConversionInput, AnInputThatCannotBeReadIsNamed) {
     };
     std::vector<Case> cases;
     for (const unreadable_files::Case& c : unreadable_files::cases(dir, ".lrc"))
-        cases.push_back({std::string("chosen: ") + c.name, c.path, {c.message}, {}});
+        cases.push_back({std::string("chosen: ") + c.name, c.path, {c.message, LangDialogConvertNoInput}, {}});
     cases.push_back({"removed after it was chosen", lrc,
                      {LangDialogConvertFailed + "\n" +
                       DelphiFormat::format(LangDialogReadFailed, {lrc, LangDialogReadMissing})},
@@ -444,9 +447,9 @@ TEST(ConversionLosses, TheUserHearsWhatIsLeftOut) {
         {"SRT to LRC, No: nothing written", ConversionKind::SrtToLrc, damaged, dir.file("out.lrc"), Answer::No,
          {question}, {}},
         {"SRT to LRC, Yes: the readable entries", ConversionKind::SrtToLrc, damaged, dir.file("out.lrc"), Answer::Yes,
-         {question, LangDialogConvertSucceed}, {"[00:01.00]First", "[00:02.50]", "[00:05.00]Third", "[00:06.00]"}},
+         {question, naming(LangDialogConvertSucceed, dir.file("out.lrc"))}, {"[00:01.00]First", "[00:02.50]", "[00:05.00]Third", "[00:06.00]"}},
         {"SRT to TXT loses nothing", ConversionKind::SrtToTxt, damaged, dir.file("out.txt"), std::nullopt,
-         {LangDialogConvertSucceed}, {"First", "Second", "Third"}},
+         {naming(LangDialogConvertSucceed, dir.file("out.txt"))}, {"First", "Second", "Third"}},
         {"SRT to LRC with no entry left", ConversionKind::SrtToLrc, lost, dir.file("out.lrc"), std::nullopt,
          {LangDialogConvertFailed + "\n" + DelphiFormat::format(LangDialogConvertSkipped, {lost, 1, "2"})}, {}},
         {"AKS cut before its first whole line", ConversionKind::AksToLrc, stub, dir.file("out.lrc"), std::nullopt,
@@ -493,6 +496,9 @@ TEST(ConversionLosses, EveryUnreadableTimeIsCountedAndNamed) {
     const auto question = [](const QString& input, const char* lines) {
         return DelphiFormat::format(LangDialogConvertSkipped, {input, 1, lines}) + "\n" + LangDialogConvertSkippedGoOn;
     };
+    const auto succeeded = [&](ConversionKind kind) {
+        return naming(LangDialogConvertSucceed, dir.file("out" + TargetExtension(kind)));
+    };
 
     struct Case {
         std::string name;
@@ -512,17 +518,17 @@ TEST(ConversionLosses, EveryUnreadableTimeIsCountedAndNamed) {
     for (const auto& [shape, cue4] : shapes) {
         const QString input = srt(QString::fromLatin1(shape).replace(' ', '-') + ".srt", cue4);
         cases.push_back({std::string("SRT to LRC, ") + shape, ConversionKind::SrtToLrc, input, Answer::Yes,
-                         {question(input, "14"), LangDialogConvertSucceed}, srtAsLrc});
+                         {question(input, "14"), succeeded(ConversionKind::SrtToLrc)}, srtAsLrc});
         cases.push_back({std::string("SRT to TXT, ") + shape, ConversionKind::SrtToTxt, input, std::nullopt,
-                         {LangDialogConvertSucceed}, srtAsTxt});
+                         {succeeded(ConversionKind::SrtToTxt)}, srtAsTxt});
     }
     cases.push_back({"LRC to SRT, No", ConversionKind::LrcToSrt, lrc, Answer::No, {question(lrc, "7")}, {}});
     cases.push_back({"LRC to SRT, Yes", ConversionKind::LrcToSrt, lrc, Answer::Yes,
-                     {question(lrc, "7"), LangDialogConvertSucceed},
+                     {question(lrc, "7"), succeeded(ConversionKind::LrcToSrt)},
                      {"1", "00:00:01,000 --> 00:00:03,000", "One", "", "2", "00:00:03,000 --> 00:00:05,000", "Three", ""}});
     cases.push_back({"LRC to TXT, No", ConversionKind::LrcToTxt, lrc, Answer::No, {question(lrc, "7")}, {}});
     cases.push_back({"LRC to TXT, Yes", ConversionKind::LrcToTxt, lrc, Answer::Yes,
-                     {question(lrc, "7"), LangDialogConvertSucceed}, {"One", "Three"}});
+                     {question(lrc, "7"), succeeded(ConversionKind::LrcToTxt)}, {"One", "Three"}});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString output = dir.file("out" + TargetExtension(c.kind));

@@ -32,6 +32,7 @@
 #include "platform/base/BoxText.h"
 #include "platform/base/DelphiFormat.h"
 #include "platform/ui/MessageBoxPrompts.h"
+#include "tests/lyrics-timer/ui/RealBoxes.h"
 #include "tests/support/ManualAudioOutput.h"
 #include "tests/support/WavFile.h"
 #include "tests/support/EventLoop.h"
@@ -188,48 +189,9 @@ struct TimingRun : ::testing::Test {
     }
 };
 
-// Acts on each real modal box or dialog once its exec() waits for an answer.
-class OnEachBox : public QObject {
-public:
-    explicit OnEachBox(std::function<void(QDialog&)> act) : act_(std::move(act)) { qApp->installEventFilter(this); }
-    ~OnEachBox() override { qApp->removeEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        auto* box = qobject_cast<QDialog*>(watched);
-        if (box && box->isModal() && event->type() == QEvent::Show && !seen_.contains(box)) {
-            seen_ << box;
-            QTimer::singleShot(0, this, [this, box = QPointer<QDialog>(box)] {
-                if (box) act_(*box);
-            });
-        }
-        return false;
-    }
-
-private:
-    std::function<void(QDialog&)> act_;
-    QList<QPointer<QDialog>> seen_;
-};
-
-// The text of a message box; empty for another dialog.
-QString boxText(QDialog& box) {
-    auto* message = qobject_cast<QMessageBox*>(&box);
-    return message ? message->text() : QString();
-}
-
-// Answers a question with the button, a message with OK, and closes another
-// dialog as Cancel does.
-void answer(QDialog& box, QMessageBox::StandardButton button) {
-    auto* message = qobject_cast<QMessageBox*>(&box);
-    if (!message) {
-        box.reject();
-        return;
-    }
-    QAbstractButton* b = message->button(button);
-    if (!b) b = message->button(QMessageBox::Ok);
-    ASSERT_NE(b, nullptr) << message->text().toStdString();
-    b->click();
-}
+using real_boxes::answer;
+using real_boxes::boxText;
+using real_boxes::OnEachBox;
 
 QStringList fileLines(const QString& path) {
     const auto lines = LoadLyricsSourceLines(path);
