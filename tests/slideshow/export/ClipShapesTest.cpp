@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <tuple>
+#include <vector>
 
 extern "C" {
 #include <libavutil/display.h>
@@ -146,11 +148,12 @@ protected:
         return pictures.at(pictures.count() - 1);
     }
 
-    encoder::TerminateInfo exportAt(QSize size, const QString& fileName) {
+    encoder::TerminateInfo exportAt(QSize size, const QString& fileName,
+                                    const std::function<void(ExportOrder&)>& change = {}) {
         const QString text = QStringLiteral("%1*%2").arg(size.width()).arg(size.height());
         return exportWith(
             QStringLiteral("Clip||nut&nut@%1&rawvideo -pix_fmt bgra&25&pcm_s16le+%1&rawvideo&25&pcm_s16le").arg(text), 1,
-            fileName);
+            fileName, change);
     }
 };
 
@@ -207,6 +210,40 @@ TEST_F(ClipShapes, TurnedClipsAreShownUprightInTheThumbnailTheListAndTheExport) 
             ++checked;
         });
         EXPECT_EQ(checked, 3);
+    }
+}
+
+// The opening and the closing clip too: a phone's clip opens, a mirrored one
+// closes, around a picture.
+TEST_F(ClipShapes, TurnedOpeningAndClosingClipsAreShownUpright) {
+    const QString stored = quarteredClip();
+    if (HasFatalFailure()) return;
+    const TurnCase& phone = kTurns[1];
+    const TurnCase& mirrored = kTurns[4];
+    const QString opening = dir.file(QStringLiteral("opening.mp4"));
+    const QString closing = dir.file(QStringLiteral("closing.mp4"));
+    ASSERT_TRUE(remuxWithDisplayMatrix(stored, opening, phone.matrix));
+    ASSERT_TRUE(remuxWithDisplayMatrix(stored, closing, mirrored.matrix));
+    addPicture(writeSolidPicture(dir, QStringLiteral("a.png"), kRed), kSecond, 0, 119);
+
+    const encoder::TerminateInfo end = exportAt({320, 240}, QStringLiteral("framed.nut"), [&](ExportOrder& order) {
+        order.Extras.HeaderEnabled = order.Extras.TrailerEnabled = true;
+        order.Extras.HeaderMode = order.Extras.TrailerMode = 1;
+        order.Extras.HeaderFileName = opening;
+        order.Extras.TrailerFileName = closing;
+        order.Extras.HeaderDuration = order.Extras.TrailerDuration = 120000;  // its three frames
+        order.Extras.HeaderMute = order.Extras.TrailerMute = true;
+    });
+    ASSERT_TRUE(end.finished) << end.message << " / " << end.detail;
+    std::vector<QImage> frames;
+    readBack(output, [&](int64_t, const QImage& image) { frames.push_back(image); });
+    ASSERT_GE(frames.size(), size_t(30));
+    for (const auto& [name, image, c] : {std::tuple{"opening", frames[1], phone},
+                                         std::tuple{"closing", frames[frames.size() - 2], mirrored}}) {
+        SCOPED_TRACE(name);
+        const QRect part = shownPart(image);
+        EXPECT_EQ(part, QRect(93, 0, 134, 240));
+        EXPECT_EQ(text(quartersOf(image, part)), text(c.shown));
     }
 }
 
