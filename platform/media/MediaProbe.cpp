@@ -114,6 +114,11 @@ MediaInfoValues values(const MediaInfoTexts& texts) {
         const std::optional<double> h = parseNumber(texts.height);
         if (w && h && *w > 0 && *h > 0) v.displayAspectRatio = *w / *h;
     }
+    // A clip shown a quarter turned (a phone held upright) shows its sides swapped.
+    if (const std::optional<double> turn = parseNumber(texts.rotation); turn && v.displayAspectRatio) {
+        const double quarter = std::fmod(std::fabs(*turn), 180.0);
+        if (std::fabs(quarter - 90.0) < 1.0) v.displayAspectRatio = 1.0 / *v.displayAspectRatio;
+    }
     return v;
 }
 
@@ -134,6 +139,7 @@ std::optional<MediaInfoTexts> readTexts(const QString& path) {
     t.displayAspectRatio = handle.text(MediaInfo_Stream_Video, L"DisplayAspectRatio");
     t.width = handle.text(MediaInfo_Stream_Video, L"Width");
     t.height = handle.text(MediaInfo_Stream_Video, L"Height");
+    t.rotation = handle.text(MediaInfo_Stream_Video, L"Rotation");
     return t;
 }
 

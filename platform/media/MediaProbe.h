@@ -15,6 +15,7 @@ struct MediaInfoTexts {
     QString displayAspectRatio;  // first video stream's "DisplayAspectRatio"
     QString width;               // first video stream's "Width"
     QString height;              // first video stream's "Height"
+    QString rotation;            // first video stream's "Rotation", degrees (its display matrix)
 };
 
 struct MediaInfoValues {
@@ -23,8 +24,9 @@ struct MediaInfoValues {
     std::optional<int64_t> videoDurationUs;
     std::optional<double> frameRate;  // as given: 29.970, 23.976, 25.000 ...
     int audioCount = 0;               // 0 when not a number
-    // The display aspect; an unknown, zero or negative one falls back to
-    // width / height, and stays nullopt only when that is unknown too.
+    // The display aspect, of the clip turned upright as its rotation says; an
+    // unknown, zero or negative one falls back to width / height, and stays
+    // nullopt only when that is unknown too.
     std::optional<double> displayAspectRatio;
 };
 

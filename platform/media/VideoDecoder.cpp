@@ -7,6 +7,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "platform/media/FrameOrientation.h"
 #include "platform/media/MediaLayer.h"
 #include "platform/media/StreamDecoder.h"
 
@@ -38,6 +39,8 @@ struct VideoDecoder::Private {
     StreamDecoder source;
     AVFrame* frame = av_frame_alloc();
     SwsContext* scaler = nullptr;
+    Converter scale = sws_scale;
+    FrameOrientation orientation;  // from the stream's display matrix
     int64_t lastTimeUs = -1;
     QString error;
 
@@ -51,11 +54,48 @@ struct VideoDecoder::Private {
     QSize buffersFor;
     int bufferStride = 0;
     ptrdiff_t bufferOffset = 0;
+    // A clip shown turned or mirrored is converted as stored into this frame
+    // (laid out the same way), then written upright into the image's buffer.
+    AVFrame* stored = nullptr;
 
     ~Private() {
         av_buffer_pool_uninit(&buffers);  // buffers still held are freed with their images
+        av_frame_free(&stored);
         sws_freeContext(scaler);
         av_frame_free(&frame);
+    }
+
+    void readOrientation() {
+        const AVStream* s = source.stream();
+        size_t bytes = 0;
+        const uint8_t* matrix = s ? av_stream_get_side_data(s, AV_PKT_DATA_DISPLAYMATRIX, &bytes) : nullptr;
+        orientation = FrameOrientation::fromDisplayMatrix(
+            matrix && bytes >= 9 * sizeof(int32_t) ? reinterpret_cast<const int32_t*>(matrix) : nullptr);
+    }
+
+    // Width / height of a stored w x h as displayed, upright.
+    double displayAspect(int w, int h, const AVFrame* f) const {
+        if (w <= 0 || h <= 0) return 4.0 / 3.0;
+        const AVRational sar =
+            av_guess_sample_aspect_ratio(source.format(), source.stream(), const_cast<AVFrame*>(f));
+        double ratio = double(w) / h;
+        if (sar.num > 0 && sar.den > 0) ratio *= av_q2d(sar);
+        return orientation.transpose ? 1.0 / ratio : ratio;
+    }
+
+    bool prepareStored(int w, int h, AVPixelFormat format) {
+        if (stored && stored->width == w && stored->height == h) return true;
+        av_frame_free(&stored);
+        stored = av_frame_alloc();
+        if (!stored) return false;
+        stored->format = format;
+        stored->width = w;
+        stored->height = h;
+        if (av_frame_get_buffer(stored, 0) < 0) {
+            av_frame_free(&stored);
+            return false;
+        }
+        return true;
     }
 
     double frameRate() const {
@@ -130,22 +170,29 @@ struct VideoDecoder::Private {
         // The frame held before goes first: unless the caller keeps a copy,
         // its buffer is free again for this one.
         image = QImage();
-        AVBufferRef* buffer = prepareBuffers(w, h) ? av_buffer_pool_get(buffers) : nullptr;
-        if (!buffer) {
+        const QSize shown = orientation.shown(QSize(w, h));
+        const bool turned = !orientation.isIdentity();
+        AVBufferRef* buffer = prepareBuffers(shown.width(), shown.height()) ? av_buffer_pool_get(buffers) : nullptr;
+        if (!buffer || (turned && !prepareStored(w, h, AV_PIX_FMT_RGB32))) {
+            av_buffer_unref(&buffer);
             error = MediaLayer::errorText(AVERROR(ENOMEM));
             return false;
         }
         uint8_t* pixels = buffer->data + bufferOffset;
-        QImage converted(pixels, w, h, bufferStride, QImage::Format_RGB32, releaseBuffer, buffer);
+        QImage converted(pixels, shown.width(), shown.height(), bufferStride, QImage::Format_RGB32, releaseBuffer,
+                         buffer);
         if (converted.isNull()) {
             av_buffer_unref(&buffer);
             error = MediaLayer::errorText(AVERROR(ENOMEM));
             return false;
         }
-        uint8_t* dst[4] = {pixels, nullptr, nullptr, nullptr};
-        int dstStride[4] = {bufferStride, 0, 0, 0};
-        const int rows = sws_scale(scaler, f->data, f->linesize, 0, h, dst, dstStride);
-        if (rows <= 0) {
+        uint8_t* rgb = turned ? stored->data[0] : pixels;
+        const int rgbStride = turned ? stored->linesize[0] : bufferStride;
+        uint8_t* dst[4] = {rgb, nullptr, nullptr, nullptr};
+        int dstStride[4] = {rgbStride, 0, 0, 0};
+        const int rows = scale(scaler, f->data, f->linesize, 0, h, dst, dstStride);
+        // A frame the converter did not write whole is refused, not shown.
+        if (rows != h) {
             error = rows < 0 ? MediaLayer::errorText(rows) : QStringLiteral("Cannot convert the frame");
             return false;
         }
@@ -154,10 +201,11 @@ struct VideoDecoder::Private {
         // otherwise leak its alpha into the frames drawn from it.
         if (desc && (desc->flags & AV_PIX_FMT_FLAG_ALPHA)) {
             for (int y = 0; y < h; ++y) {
-                auto* row = reinterpret_cast<QRgb*>(pixels + ptrdiff_t(y) * bufferStride);
+                auto* row = reinterpret_cast<QRgb*>(rgb + ptrdiff_t(y) * rgbStride);
                 for (int x = 0; x < w; ++x) row[x] |= 0xFF000000u;
             }
         }
+        if (turned) orientPixels(rgb, rgbStride, w, h, pixels, bufferStride, orientation);
         image = std::move(converted);
         return true;
     }
@@ -177,11 +225,13 @@ bool VideoDecoder::open(const QString& path) {
         d->error = d->source.lastError();
         return false;
     }
+    d->readOrientation();
     return true;
 }
 
 void VideoDecoder::close() {
     d->source.close();
+    d->orientation = {};
     d->lastTimeUs = -1;
     d->error.clear();
 }
@@ -207,6 +257,7 @@ bool VideoDecoder::readFrame(Frame& out) {
         }
         if (d->frame->width <= 0 || d->frame->height <= 0) continue;
         if (!d->convert(d->frame, out.image)) return false;
+        out.displayAspect = d->displayAspect(d->frame->width, d->frame->height, d->frame);
         out.timeUs = d->frameTime(d->frame);
         d->lastTimeUs = out.timeUs;
         return true;
@@ -229,16 +280,13 @@ double VideoDecoder::frameRate() const { return d->frameRate(); }
 QSize VideoDecoder::size() const {
     const AVStream* s = d->source.stream();
     if (!s) return {};
-    return QSize(s->codecpar->width, s->codecpar->height);
+    return d->orientation.shown(QSize(s->codecpar->width, s->codecpar->height));
 }
 
 double VideoDecoder::displayAspectRatio() const {
-    const QSize sz = size();
-    if (sz.width() <= 0 || sz.height() <= 0) return 4.0 / 3.0;
-    AVRational sar = av_guess_sample_aspect_ratio(d->source.format(), d->source.stream(), nullptr);
-    double ratio = static_cast<double>(sz.width()) / sz.height();
-    if (sar.num > 0 && sar.den > 0) ratio *= av_q2d(sar);
-    return ratio;
+    const AVStream* s = d->source.stream();
+    if (!s) return 4.0 / 3.0;
+    return d->displayAspect(s->codecpar->width, s->codecpar->height, nullptr);
 }
 
 bool VideoDecoder::hasAudio() const { return d->source.streamCount(AVMEDIA_TYPE_AUDIO) > 0; }
@@ -257,3 +305,5 @@ QImage VideoDecoder::firstFrame(const QString& path, QString* error) {
     }
     return {};
 }
+
+void VideoDecoder::setConverterForTesting(Converter converter) { d->scale = converter ? converter : sws_scale; }

@@ -6,14 +6,25 @@
 #include <cstdint>
 #include <memory>
 
+struct SwsContext;
+
 // Decodes the frames of a clip, in order, as RGB32 images (opaque) with their
-// presentation time. One instance per thread; instances share nothing.
+// presentation time, upright: turned and mirrored as the clip's display
+// matrix says, as players show it. One instance per thread; instances share
+// nothing.
 class VideoDecoder {
 public:
     struct Frame {
-        QImage image;        // Format_RGB32 at the clip's stored size (its lines may be padded)
+        QImage image;        // Format_RGB32, upright, at the frame's own size (its lines may be padded)
         int64_t timeUs = 0;  // presentation time from the start of the stream
+        // This frame's width / height as displayed, with the pixel aspect
+        // applied; a clip's frames may change size part way.
+        double displayAspect = 1.0;
     };
+
+    // sws_scale's shape: tests put a failing converter in its place.
+    using Converter = int (*)(SwsContext*, const uint8_t* const src[], const int srcStride[], int sliceY,
+                              int sliceH, uint8_t* const dst[], const int dstStride[]);
 
     VideoDecoder();
     ~VideoDecoder();
@@ -35,9 +46,10 @@ public:
 
     // Frames per second as stored (29.97 for 30000/1001); 0 when unknown.
     double frameRate() const;
+    // The size of the upright frames, as the stream's header gives it.
     QSize size() const;
-    // Width / height as displayed, with the pixel aspect applied. Never 0:
-    // an unknown pixel aspect counts as square.
+    // Width / height as displayed, upright, with the pixel aspect applied.
+    // Never 0: an unknown pixel aspect counts as square.
     double displayAspectRatio() const;
     bool hasAudio() const;
     int64_t durationUs() const;
@@ -47,6 +59,9 @@ public:
     // The first frame of a clip, for thumbnails; a null image when the clip
     // cannot be decoded (error, when given, says why).
     static QImage firstFrame(const QString& path, QString* error = nullptr);
+
+    // Replaces the pixel converter of this decoder (nullptr: sws_scale again).
+    void setConverterForTesting(Converter converter);
 
 private:
     struct Private;

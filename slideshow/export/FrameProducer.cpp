@@ -39,6 +39,7 @@ public:
         timeUs = frame_.timeUs;
         return ok;
     }
+    double frameAspect() const override { return frame_.displayAspect; }
 
 private:
     VideoDecoder decoder_;
@@ -114,8 +115,10 @@ struct FrameProducer::ClipPlayback {
     QImage pending;  // decoded, not yet due
     bool hasPending = false;
     int64_t pendingTime = 0;
+    double pendingAspect = 0;  // its display aspect as the source tells it (0: unknown)
 
     bool gotFrame = false;  // LVFrame holds a frame of this clip
+    double shownAspect = 0;  // the display aspect of that frame (0: unknown)
     int64_t lastShownTime = 0;
     int64_t lastInterval = 0;
     bool sourceDone = false;
@@ -257,6 +260,7 @@ bool FrameProducer::stepClip(ClipPlayback& clip, int64_t TS, int64_t end) {
                     clip.baseTime = time;
                 }
                 clip.pendingTime = time - clip.baseTime;
+                clip.pendingAspect = clip.source->frameAspect();
                 // Frames past the clip's length are not shown.
                 if (clip.pendingTime > end)
                     clip.sourceDone = true;
@@ -268,6 +272,7 @@ bool FrameProducer::stepClip(ClipPlayback& clip, int64_t TS, int64_t end) {
         // The last frame whose time is not after the elapsed time is the one shown.
         if (clip.gotFrame) clip.lastInterval = clip.pendingTime - clip.lastShownTime;
         std::swap(LVFrame, clip.pending);
+        clip.shownAspect = clip.pendingAspect;
         clip.lastShownTime = clip.pendingTime;
         clip.hasPending = false;
         clip.gotFrame = true;
@@ -289,7 +294,13 @@ void FrameProducer::drawClip(QImage& canvas, const ClipPlayback& clip, double as
         return;
     }
     canvas.fill(Qt::black);
-    DrawClipFrameFitted(canvas, setup_.FFrameWidth, setup_.FFrameHeight, aspect, LVFrame, fit_);
+    DrawClipFrameFitted(canvas, setup_.FFrameWidth, setup_.FFrameHeight, shownAspect(clip, aspect), LVFrame, fit_);
+}
+
+// Each frame is fitted by its own shape, which may change part way through a
+// clip; the clip's recorded aspect only where the source does not tell it.
+double FrameProducer::shownAspect(const ClipPlayback& clip, double recorded) {
+    return clip.shownAspect > 0 ? clip.shownAspect : recorded;
 }
 
 void FrameProducer::playSegment(ClipPlayback* clip, QImage& canvas, int64_t TS, int64_t end, double aspect) {
@@ -321,7 +332,7 @@ void FrameProducer::listClipFrame(QImage& canvas, int64_t TS) {
 
     // The clip is over: its last frame is drawn once more and becomes the
     // outgoing picture of the next transition.
-    const double endedAspect = clip->AspectRatio;
+    const double endedAspect = shownAspect(*making_, clip->AspectRatio);
     const bool gotFrame = making_->gotFrame;
     making_.reset();
     ++state_.FPictureIndex;
@@ -430,8 +441,8 @@ void FrameProducer::chooseTransitionSource() {
             fillFrom(source_, setup_.HeaderBitmap);
         } else if (setup_.HeaderEnabled && header_ && header_->gotFrame) {
             source_.fill(Qt::black);
-            DrawClipFrameFitted(source_, setup_.FFrameWidth, setup_.FFrameHeight, setup_.HeaderAspectRatio, LVFrame,
-                                fit_);
+            DrawClipFrameFitted(source_, setup_.FFrameWidth, setup_.FFrameHeight,
+                                shownAspect(*header_, setup_.HeaderAspectRatio), LVFrame, fit_);
         } else if (setup_.HeaderEnabled) {
             fillFrom(source_, FDestination());
         } else if (setup_.BackgroundEnabled && !setup_.BackgroundBitmap.isNull()) {

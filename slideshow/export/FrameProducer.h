@@ -26,6 +26,10 @@ public:
     // The next frame into image (its buffer is reused when it can be) with its
     // presentation time in microseconds; false at the end or on failure.
     virtual bool readFrame(QImage& image, int64_t& timeUs) = 0;
+    // The display aspect (width / height) of the frame read last, which a clip
+    // may change part way; 0 when the source does not know it, and the
+    // clip's aspect from its record is taken.
+    virtual double frameAspect() const { return 0.0; }
 };
 
 using ClipFrameSourceFactory = std::function<std::unique_ptr<ClipFrameSource>()>;
@@ -161,6 +165,7 @@ private:
 
     bool stepClip(ClipPlayback& clip, int64_t TS, int64_t end);
     void drawClip(QImage& canvas, const ClipPlayback& clip, double aspect);
+    static double shownAspect(const ClipPlayback& clip, double recorded);
     void playSegment(ClipPlayback* clip, QImage& canvas, int64_t TS, int64_t end, double aspect);
     void listClipFrame(QImage& canvas, int64_t TS);
 

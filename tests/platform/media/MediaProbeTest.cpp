@@ -49,13 +49,17 @@ TEST(MediaProbeNumbers, TextsBecomeValues) {
         std::optional<double> aspect;
     };
     const Case cases[] = {
-        {"clip", {"1001", "1", "1001", "29.970", "1.333", "160", "120"}, 1001000, 29.97, 1, 1.333},
-        {"fractional duration", {"917.588889", "", "1001", "59.940", "1.778", "", ""}, 917589, 59.94, 0, 1.778},
-        {"song", {"1000", "1", "", "", "", "", ""}, 1000000, std::nullopt, 1, std::nullopt},
-        {"zero aspect falls back to the size", {"", "2", "", "25.000", "0", "200", "100"}, std::nullopt, 25.0, 2, 2.0},
-        {"bad aspect falls back to the size", {"", "x", "", "25", "n/a", "160", "120"}, std::nullopt, 25.0, 0, 160.0 / 120},
-        {"no aspect and no size", {"", "", "", "", "", "0", "0"}, std::nullopt, std::nullopt, 0, std::nullopt},
-        {"negative values", {"-5", "-1", "", "-25", "-1.5", "", ""}, std::nullopt, std::nullopt, 0, std::nullopt},
+        {"clip", {"1001", "1", "1001", "29.970", "1.333", "160", "120", ""}, 1001000, 29.97, 1, 1.333},
+        {"fractional duration", {"917.588889", "", "1001", "59.940", "1.778", "", "", ""}, 917589, 59.94, 0, 1.778},
+        {"song", {"1000", "1", "", "", "", "", "", ""}, 1000000, std::nullopt, 1, std::nullopt},
+        {"zero aspect falls back to the size", {"", "2", "", "25.000", "0", "200", "100", ""}, std::nullopt, 25.0, 2, 2.0},
+        {"bad aspect falls back to the size", {"", "x", "", "25", "n/a", "160", "120", ""}, std::nullopt, 25.0, 0, 160.0 / 120},
+        {"no aspect and no size", {"", "", "", "", "", "0", "0", ""}, std::nullopt, std::nullopt, 0, std::nullopt},
+        {"negative values", {"-5", "-1", "", "-25", "-1.5", "", "", ""}, std::nullopt, std::nullopt, 0, std::nullopt},
+        // A phone held upright: the sides swap for a quarter turn either way, not for a half.
+        {"turned a quarter", {"", "", "", "30", "1.778", "1920", "1080", "90.000"}, std::nullopt, 30.0, 0, 1 / 1.778},
+        {"turned back a quarter", {"", "", "", "30", "", "1920", "1080", "-90"}, std::nullopt, 30.0, 0, 1080.0 / 1920},
+        {"turned a half", {"", "", "", "30", "1.778", "1920", "1080", "180.000"}, std::nullopt, 30.0, 0, 1.778},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

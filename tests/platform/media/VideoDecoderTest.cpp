@@ -166,3 +166,35 @@ TEST_F(VideoDecoderFiles, TruncatedClipEndsEarly) {
     EXPECT_GT(some, 0);
     EXPECT_LT(some, all);
 }
+
+// A frame the converter did not write whole is refused with an error, not
+// handed out with whatever the buffer held; the next converter that works
+// gives the frames again.
+TEST_F(VideoDecoderFiles, AFrameTheConverterFailsIsRefused) {
+    struct Case {
+        const char* name;
+        VideoDecoder::Converter converter;
+    };
+    const Case cases[] = {
+        {"an error", [](SwsContext*, const uint8_t* const[], const int[], int, int, uint8_t* const[],
+                        const int[]) { return -22; }},
+        {"no rows", [](SwsContext*, const uint8_t* const[], const int[], int, int, uint8_t* const[],
+                       const int[]) { return 0; }},
+        {"half the rows", [](SwsContext*, const uint8_t* const[], const int[], int, int h, uint8_t* const[],
+                             const int[]) { return h / 2; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VideoDecoder decoder;
+        ASSERT_TRUE(decoder.open(media(ClipRed)));
+        decoder.setConverterForTesting(c.converter);
+        VideoDecoder::Frame frame;
+        EXPECT_FALSE(decoder.readFrame(frame));
+        EXPECT_TRUE(frame.image.isNull());
+        EXPECT_FALSE(decoder.lastError().isEmpty());
+
+        decoder.setConverterForTesting(nullptr);
+        ASSERT_TRUE(decoder.readFrame(frame)) << decoder.lastError().toStdString();
+        EXPECT_GT(qRed(frame.image.pixel(32, 24)), 200) << std::hex << frame.image.pixel(32, 24);
+    }
+}

@@ -1,7 +1,8 @@
 // Clips whose sizes are no multiple of the converters' blocks (phone videos,
 // squares, odd sizes), in every chroma layout, at 10 bits and in three codecs,
 // through the decoder (every frame), the thumbnail and the export, with their
-// right and bottom edges in their own colours.
+// right and bottom edges in their own colours; phone clips also stored on
+// their side, turned upright by their display matrix.
 //
 // clip_sizes_memcheck runs these tests again under valgrind: FFmpeg's
 // assembly writes whole blocks past a buffer too small for its rules, which
@@ -35,11 +36,17 @@ struct ClipCase {
     // rate; none without an encoder.
     const char* soundCodec = nullptr;
     int soundRate = 0;
+    // Stored on its side (size transposed) with a display matrix that turns
+    // it a quarter clockwise, as a phone held upright records.
+    bool turned = false;
 };
 
 const ClipCase kClips[] = {
     {"phone 1080x1920 H.264 4:2:0", {1080, 1920}, "libx264", "yuv420p", "mp4", {180, 320}, "yuv420p", "aac", 48000},
     {"phone 360x640 H.264 4:2:0", {360, 640}, "libx264", "yuv420p", "mp4", {320, 240}, "bgra", "aac", 44100},
+    {"phone 1080x1920 stored 1920x1080 turned", {1080, 1920}, "libx264", "yuv420p", "mp4", {320, 240}, "bgra", "aac",
+     48000, true},
+    {"999x301 stored 301x999 turned", {999, 301}, "libx264", "yuv444p", "mp4", {333, 187}, "yuv420p", nullptr, 0, true},
     {"square 1080x1080 H.264 4:2:0", {1080, 1080}, "libx264", "yuv420p", "mp4", {333, 187}, "yuv422p"},
     {"1000x300 MPEG-4 4:2:0", {1000, 300}, "mpeg4", "yuv420p", "avi", {241, 135}, "yuv444p", "libmp3lame", 22050},
     {"1000x300 H.264 4:2:2", {1000, 300}, "libx264", "yuv422p", "mkv", {320, 240}, "bgra"},
@@ -132,14 +139,18 @@ protected:
     QString clip(const ClipCase& c) {
         const QString path = dir.file(QStringLiteral("clip.") + QLatin1String(c.extension));
         const QSize band = bands(c.size);
-        const QString picture =
-            QStringLiteral("color=c=0x283CDC:s=%1x%2:r=25,format=yuv444p,"
-                           "drawbox=x=iw-%3:y=0:w=%3:h=ih:color=0xE61E1E:t=fill,"
-                           "drawbox=x=0:y=ih-%4:w=iw:h=%4:color=0x1EC83C:t=fill")
-                .arg(c.size.width())
-                .arg(c.size.height())
-                .arg(band.width())
-                .arg(band.height());
+        // Turned, the stored picture's top line is the shown right edge and
+        // its right edge the shown bottom line.
+        const QSize stored = c.turned ? c.size.transposed() : c.size;
+        const QString right = c.turned ? QStringLiteral("x=0:y=0:w=iw:h=%1").arg(band.width())
+                                       : QStringLiteral("x=iw-%1:y=0:w=%1:h=ih").arg(band.width());
+        const QString bottom = c.turned ? QStringLiteral("x=iw-%1:y=0:w=%1:h=ih").arg(band.height())
+                                        : QStringLiteral("x=0:y=ih-%1:w=iw:h=%1").arg(band.height());
+        const QString picture = QStringLiteral("color=c=0x283CDC:s=%1x%2:r=25,format=yuv444p,"
+                                               "drawbox=%3:color=0xE61E1E:t=fill,drawbox=%4:color=0x1EC83C:t=fill")
+                                    .arg(stored.width())
+                                    .arg(stored.height())
+                                    .arg(right, bottom);
         QStringList args = {"-f", "lavfi", "-i", picture};
         if (c.soundCodec)
             args << "-f" << "lavfi" << "-i" << QStringLiteral("sine=frequency=1000:sample_rate=%1").arg(c.soundRate)
@@ -151,7 +162,16 @@ protected:
         if (QLatin1String(c.codec) == QLatin1String("libvpx-vp9"))
             args << "-deadline" << "realtime" << "-cpu-used" << "8" << "-crf" << "20" << "-b:v" << "0";
         if (QLatin1String(c.codec) == QLatin1String("mpeg4")) args << "-q:v" << "2";
-        EXPECT_TRUE(makeClip(path, args)) << "the ffmpeg program made no clip " << path.toStdString();
+        if (!c.turned) {
+            EXPECT_TRUE(makeClip(path, args)) << "the ffmpeg program made no clip " << path.toStdString();
+            return path;
+        }
+        // The ffmpeg program of FFmpeg 5.1 writes this tag, when it copies a
+        // clip, as a matrix that turns it clockwise.
+        const QString onItsSide = dir.file(QStringLiteral("stored.") + QLatin1String(c.extension));
+        EXPECT_TRUE(makeClip(onItsSide, args)) << "the ffmpeg program made no clip " << onItsSide.toStdString();
+        EXPECT_TRUE(makeClip(path, {"-i", onItsSide, "-c", "copy", "-metadata:s:v:0", "rotate=270"}))
+            << "the ffmpeg program did not turn " << path.toStdString();
         return path;
     }
 };

@@ -1,6 +1,7 @@
 // A phone's clip (1080x1920, a width no multiple of 16) through the main
 // window as main() builds it: added with the clip button, shown in the
-// thumbnail window and exported with the start button to a video that shows it.
+// thumbnail window and exported with the start button to a video that shows
+// it; also as most phones store it, on its side with a display matrix.
 #include "platform/media/VideoDecoder.h"
 #include "slideshow/ui/main/ExportCommand.h"
 #include "slideshow/ui/main/ImageListUnit.h"
@@ -27,7 +28,31 @@ TEST_F(RealWindowTest, APhoneClipIsAddedShownAndExported) {
          "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac"},
         clip, &log))
         << log.toStdString();
+    expectPhoneClipAddedShownAndExported(clip);
+}
 
+// As most phones record it: the sensor's 1920x1080 frames, the red band along
+// their top, with a display matrix that turns them a quarter clockwise.
+TEST_F(RealWindowTest, APhoneClipRecordedOnItsSideIsShownAndExportedUpright) {
+    const QString stored = dir.file(QStringLiteral("sideways.mp4"));
+    QString log;
+    ASSERT_TRUE(testing_support::runFfmpeg(
+        {"-f", "lavfi", "-i", "color=c=0x283CDC:s=1920x1080:r=30,drawbox=x=0:y=0:w=iw:h=135:color=0xE61E1E:t=fill",
+         "-f", "lavfi", "-i", "sine=frequency=1000:sample_rate=48000", "-t", "0.5", "-c:v", "libx264", "-preset",
+         "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac"},
+        stored, &log))
+        << log.toStdString();
+    // The ffmpeg program of FFmpeg 5.1 writes this tag, when it copies, as a
+    // matrix that turns the clip clockwise.
+    const QString clip = dir.file(QStringLiteral("phone.mp4"));
+    ASSERT_TRUE(testing_support::runFfmpeg({"-i", stored, "-c", "copy", "-metadata:s:v:0", "rotate=270"}, clip, &log))
+        << log.toStdString();
+    expectPhoneClipAddedShownAndExported(clip);
+}
+
+}  // namespace
+
+void real_window::RealWindowTest::expectPhoneClipAddedShownAndExported(const QString& clip) {
     TfrmSorvel& w = open();
     fakes.fileDialogs.openFilesResults.push_back({clip});
     w.btnAddVideoFiles->click();
@@ -71,5 +96,3 @@ TEST_F(RealWindowTest, APhoneClipIsAddedShownAndExported) {
     EXPECT_TRUE(isRed(first.pixel(x - 1, y))) << "column " << x << ": " << std::hex << first.pixel(x - 1, y);
     EXPECT_TRUE(w.isVisible());
 }
-
-}  // namespace

@@ -223,6 +223,11 @@ protected:
         return *parts.window;
     }
 
+    // Adds a phone's clip (shown 1080x1920, blue with a red band down its right
+    // edge) with the clip button and checks its record, thumbnail and export
+    // (RealWindowClipsTest.cpp).
+    void expectPhoneClipAddedShownAndExported(const QString& clip);
+
     QString picture(int i) { return testing_support::writePicture(dir, i); }
     // Pictures through the add button and the thumbnail window, as a user adds them.
     void addPictures(TfrmSorvel& w, int count) {
