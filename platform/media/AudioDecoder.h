@@ -45,7 +45,9 @@ public:
     // How long the sound runs as decoding gives it, in microseconds, from its
     // packets without decoding them: a file cut short holds less than its
     // header says, and an encoder's delay and padding (an MP3's LAME header)
-    // are no sound. Back at the start of the sound afterwards; 0 without sound.
+    // are no sound. A stream no header gives a length for (raw ADTS AAC) is
+    // decoded, since its sample rate may change part way. Back at the start of
+    // the sound afterwards; 0 without sound.
     int64_t soundLengthUs();
 
     // Copies up to maxBytes of the current decoded block into buffer and

@@ -203,8 +203,33 @@ int64_t StreamDecoder::durationUs() const {
     return 0;
 }
 
+int64_t StreamDecoder::decodedLengthUs() {
+    AVFrame* frame = av_frame_alloc();
+    if (!frame) return 0;
+    int64_t us = 0;
+    int64_t samples = 0;  // at rate, not yet in us
+    int rate = 0;
+    while (receive(frame) == Result::Frame) {
+        const int frameRate = frame->sample_rate > 0 ? frame->sample_rate : codec_->sample_rate;
+        if (frameRate != rate) {
+            if (rate > 0) us += av_rescale(samples, AV_TIME_BASE, rate);
+            samples = 0;
+            rate = frameRate;
+        }
+        samples += std::max(frame->nb_samples, 0);
+    }
+    if (rate > 0) us += av_rescale(samples, AV_TIME_BASE, rate);
+    av_frame_free(&frame);
+    return us;
+}
+
 int64_t StreamDecoder::readLengthUs() {
     if (!format_ || !stream_ || !packet_) return 0;
+    // A stream that carries no times and no length of its own (raw ADTS AAC)
+    // gets times the demuxer counts; FFmpeg's AAC parser counts every frame at
+    // the rate the stream began with, so songs joined end to end at another
+    // rate would come out short. Its length is what its frames decode to.
+    if (codec_ && format_->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE) return decodedLengthUs();
     const AVCodecParameters* par = stream_->codecpar;
     // A packet that gives no duration lasts one frame of its codec, where the codec has a fixed one.
     const int64_t frameDuration =

@@ -50,10 +50,14 @@ public:
     // How long the stream's decoded sound runs as the file holds it: from its
     // first packet's start to its last one's end, less the encoder delay and
     // padding that the packets name and the decoder drops; read to the end of
-    // the file without decoding. 0 without packets. Rewind before decoding again.
+    // the file without decoding. A stream whose length is only estimated from
+    // its bit rate (no header gives it) is decoded and its frames counted, each
+    // at its own sample rate. 0 without packets. Rewind before decoding again.
     int64_t readLengthUs();
 
 private:
+    // The frames' samples from here to the end, each at its own rate.
+    int64_t decodedLengthUs();
     bool openCodec(const AVCodec* decoder);
     bool fail(MediaFault fault, const QString& text);
     bool failCode(MediaFault fault, int averror);

@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QThread>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -147,12 +148,26 @@ QSize AutomaticFrameSize(int W, int H, int sW, int sH) {
     // A portrait picture gets a landscape frame: the same rules with the sides exchanged.
     const int64_t w = W > H ? W : H;
     const int64_t h = W > H ? H : W;
+    QSize frame(even(w), even(h));
     if (sW < w) {
-        if (sW * h / w > sH) return QSize(even(sH * w / h), sH);
-        return QSize(sW, even(sW * h / w));
+        frame = sW * h / w > sH ? QSize(even(sH * w / h), sH) : QSize(sW, even(sW * h / w));
+    } else if (h > sH) {
+        frame = QSize(even(sH * w / h), sH);
     }
-    if (h > sH) return QSize(even(sH * w / h), sH);
-    return QSize(even(w), even(h));
+    if (frame.width() >= MinimumAutomaticFrame.width() && frame.height() >= MinimumAutomaticFrame.height())
+        return frame;
+    // A tiny first item (a clip of a few pixels) would give a frame nobody can
+    // watch, or none at all: the smallest frame of its shape that is not
+    // smaller than the minimum, each side the nearest even number.
+    const int minW = MinimumAutomaticFrame.width();
+    const int minH = MinimumAutomaticFrame.height();
+    auto nearestEven = [](double x) { return int(2 * std::llround(x / 2)); };
+    if (w * minH >= h * minW) {
+        // Wider than the minimum: as high as it. A shape wider than the screen
+        // allows at that height gets the screen's width and is letterboxed.
+        return QSize(std::min(nearestEven(double(minH) * double(w) / double(h)), std::max(sW, minW)), minH);
+    }
+    return QSize(minW, nearestEven(double(minW) * double(h) / double(w)));
 }
 
 QString DiscDisplayAspect(const QString& profileFormat, int orgWidth, int orgHeight) {

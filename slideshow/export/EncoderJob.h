@@ -54,9 +54,14 @@ void SetOutputOptions(EncoderSettings& settings, OutputOptionsRecord& record, co
 // "." + the text between the first "&" and the next "@".
 QString GetOutputFileExt(const QString& profile);
 
+// The smallest frame an automatic size gives: the smallest the profiles offer.
+inline constexpr QSize MinimumAutomaticFrame{320, 240};
+
 // The automatic frame size for a reference picture of W x H on a screen of
 // sW x sH: the largest frame of the picture's shape (landscape, sides swapped
-// for a portrait picture) that fits the screen, with even sides.
+// for a portrait picture) that fits the screen, with even sides. A frame
+// smaller than MinimumAutomaticFrame is raised to the smallest of that shape
+// that covers it.
 QSize AutomaticFrameSize(int W, int H, int sW, int sH);
 // "%d*%d"
 QString FrameSizeText(QSize size);

@@ -124,6 +124,16 @@ QSize ParseFrameSize(const QString& outFrameSize) {
     return QSize(positiveNumber(outFrameSize.left(star), 1280), positiveNumber(outFrameSize.mid(star + 1), 960));
 }
 
+bool FrameSizeEncodable(const QString& outFrameSize) {
+    const qsizetype star = outFrameSize.indexOf(QLatin1Char('*'));
+    if (star < 0) return false;
+    bool okW = false;
+    bool okH = false;
+    const int w = outFrameSize.left(star).toInt(&okW);
+    const int h = outFrameSize.mid(star + 1).toInt(&okH);
+    return okW && okH && w >= 1 && h >= 1 && w <= MaximumFrameSide && h <= MaximumFrameSide;
+}
+
 QSize ExportCanvasSize(const QString& profile, QSize reference, QSize screen, QString* frameSizeText) {
     const ProfileString p = ProfileString::parse(profile);
     QString size = p.size.toLower();

@@ -123,6 +123,13 @@ int32_t ProfileFrameRate(const QString& fpsField);
 // width "*" height; 1280 and 960 stand in for a part that is not a positive number.
 QSize ParseFrameSize(const QString& outFrameSize);
 
+// The longest side of a frame the export makes: the widest frame the video
+// encoders take (H.264 at its highest levels).
+constexpr int MaximumFrameSide = 8192;
+// Whether width "*" height names a frame the export can encode: two whole
+// numbers from 1 to MaximumFrameSide.
+bool FrameSizeEncodable(const QString& outFrameSize);
+
 // The canvas an export draws its frames on for a profile string: the
 // profile's frame size (the automatic one from the reference picture and the
 // screen), in the shape a disc shows it. frameSizeText gets the frame size

@@ -297,6 +297,14 @@ ExportStart::Result ExportStart::menuStartConverterClick(ExportState& state) {
     const QSize frame = ExportCanvasSize(state.Profile, QSize(summary.ImageWidth, summary.ImageHeight),
                                          profile.hasAutomaticSize() ? screen->availableSize() : QSize(),
                                          &plan.OutFrameSize);
+    // A size the encoder cannot take would end in a box about the input files.
+    if (!FrameSizeEncodable(plan.OutFrameSize)) {
+        if (services_.prompts)
+            services_.prompts->error(DelphiFormat::format(
+                LangDialogFrameSizeUnusable, {plan.OutFrameSize, QString::number(MaximumFrameSide)}));
+        result.outcome = Outcome::FrameSizeUnusable;
+        return result;
+    }
 
     auto confirmed = [&](const QString& text) {
         return !services_.prompts || services_.prompts->confirm(DelphiFormat::format(text, {kLineBreaks}));

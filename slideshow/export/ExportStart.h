@@ -105,6 +105,7 @@ public:
         Declined,       // a confirmation was answered No
         ModeFailed,     // the automatic fitting of mode 3 or 7 could not work
         NoLength,       // the video would last 0 s or less
+        FrameSizeUnusable,  // the output size cannot be encoded (the user was told)
         SourcesMissing,     // files of the lists are gone or unreadable and the user did not go on
         NothingReadable,    // no picture or clip of the list can be read (the user was told)
         OutputFolderMissing,  // the output folder does not exist (the user was told)

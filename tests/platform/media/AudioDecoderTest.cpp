@@ -351,6 +351,10 @@ TEST_F(AudioDecoderFiles, SoundLengthIsWhatDecodingGives) {
         {SongVorbis, 2.0, 1e-3},         // Ogg's last packet has the padding off already
         {SongOpusMka, 2.0, 1e-3},        // the decoder skips the delay the codec names
         {SongLeftOnly, 1.0, 0.025},      // AAC in MP4: the decoder gives its last frame whole
+        // Raw ADTS: 2 s and the encoder's priming and last frames, which the decoder gives.
+        {SongAdts, 2.043, 0.003},
+        // 44.1 kHz then 32 kHz: each part at its own rate, not 3.53 s counted at the first.
+        {SongAdtsRateChange, 2.043 + 2.048, 0.003},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

@@ -51,6 +51,10 @@ std::map<QString, QStringList> recipes() {
                                 "-ac", "2", "-c:a", "libmp3lame"};
     r[MediaFixture::SongMp3Ten] = {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100", "-t", "10",
                                    "-ac", "2", "-c:a", "libmp3lame", "-b:a", "160k"};
+    r[MediaFixture::SongAdts] = {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100", "-t", "2",
+                                 "-ac", "2", "-c:a", "aac"};
+    r[MediaFixture::SongAdts32k] = {"-f", "lavfi", "-i", "sine=frequency=660:sample_rate=32000", "-t", "2",
+                                    "-ac", "2", "-c:a", "aac"};
     r[MediaFixture::SongVorbis] = {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100", "-t", "2",
                                    "-ac", "2", "-c:a", "libvorbis"};
     r[MediaFixture::SongOpusMka] = {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000", "-t", "2",
@@ -120,6 +124,9 @@ QString MediaFixture::media(const char* name) {
     } else if (fileName == QLatin1String(SongMp3CutShort)) {
         QFile whole(media(SongMp3Ten));
         made = whole.open(QIODevice::ReadOnly) && writeFile(path, whole.read(100000));
+    } else if (fileName == QLatin1String(SongAdtsRateChange)) {
+        // As `cat a.aac b.aac` joins them: the sample rate changes at the seam.
+        made = writeFile(path, contents(SongAdts) + contents(SongAdts32k));
     } else if (fileName == QString::fromUtf8(NonAscii)) {
         made = QFile::copy(media(Clip2997WithSound), path);
     }

@@ -20,6 +20,9 @@ public:
     static constexpr const char* SongMp3 = "song.mp3";                 // 440 Hz, 44.1 kHz stereo, 1 s
     static constexpr const char* SongMp3Ten = "ten.mp3";               // 440 Hz, 10 s at 160 kbit/s, with its length in a header
     static constexpr const char* SongMp3CutShort = "cutshort.mp3";     // the first 100 kB of SongMp3Ten, about 5 s
+    static constexpr const char* SongAdts = "adts.aac";                // 440 Hz, 44.1 kHz stereo, 2 s, raw ADTS AAC
+    static constexpr const char* SongAdts32k = "adts32k.aac";          // 660 Hz, 32 kHz stereo, 2 s, raw ADTS AAC
+    static constexpr const char* SongAdtsRateChange = "joined.aac";    // SongAdts then SongAdts32k, byte for byte
     static constexpr const char* SongVorbis = "vorbis.ogg";            // 440 Hz, 44.1 kHz stereo, 2 s, Vorbis in Ogg
     static constexpr const char* SongOpusMka = "opus.mka";             // 440 Hz, 2 s, Opus in Matroska
     static constexpr const char* Garbage = "garbage.mp4";              // bytes that are no media

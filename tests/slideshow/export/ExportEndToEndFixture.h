@@ -294,13 +294,16 @@ inline QString writeTone(const testing_support::TempDir& dir, const QString& nam
 const QString kRawAviProfile =
     QStringLiteral("Raw AVI||avi&avi@320*240&rawvideo -pix_fmt bgra&25&pcm_s16le+320*240&rawvideo&25&pcm_s16le");
 
-// The shipped MP4 profile (its first row).
-inline QString shippedMp4Profile() {
+// The shipped profile whose title is title.
+inline QString shippedProfile(const QString& title) {
     const QList<ProfileRow> rows = ReadShippedProfiles(AppPaths::programFile(QStringLiteral("KVTP.kvp")));
     for (const ProfileRow& row : rows)
-        if (row.shipped.startsWith(QLatin1String("MP4||"))) return row.shipped;
+        if (row.shipped.startsWith(title + QStringLiteral("||"))) return row.shipped;
     return {};
 }
+
+// The shipped MP4 profile (its first row).
+inline QString shippedMp4Profile() { return shippedProfile(QStringLiteral("MP4")); }
 
 class FixedScreen : public ScreenInfo {
 public:

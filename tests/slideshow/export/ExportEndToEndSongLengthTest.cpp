@@ -235,3 +235,53 @@ TEST_F(PaddedMp3, TheVideoAsLongAsTheMusicEndsWithTheSound) {
         EXPECT_NEAR(r.audio.seconds, 10.0, 0.03);
     }
 }
+
+namespace {
+
+// Seconds of sound the ffmpeg program decodes from a file, at 44100 Hz.
+double decodedSeconds(const QString& file) {
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-i", file, "-f", "s16le", "-ac", "2", "-ar", "44100", "-"});
+    ffmpeg.waitForFinished(60000);
+    return double(ffmpeg.readAllStandardOutput().size()) / (4 * 44100);
+}
+
+}  // namespace
+
+// Two raw AAC songs joined end to end, 44.1 kHz then 32 kHz: the stream has
+// no length of its own, and FFmpeg counts its packets at the first rate
+// (3.53 s). The list and the export take what decodes (4.09 s).
+TEST_F(ExportEndToEnd, AnAacSongWhoseRateChangesIsListedAndExportedAtWhatDecodes) {
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("ffprobe")).isEmpty())
+        << "ffprobe is needed to read the files back (scripts/install-deps installs it)";
+    QByteArray joined;
+    for (const char* rate : {"44100", "32000"}) {
+        const QString part = dir.file(QStringLiteral("part%1.aac").arg(QLatin1String(rate)));
+        ASSERT_TRUE(makeClip(part, {"-f", "lavfi", "-i", QStringLiteral("sine=frequency=440:sample_rate=%1").arg(QLatin1String(rate)),
+                                    "-t", "2", "-ac", "2", "-c:a", "aac"}));
+        QFile f(part);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        joined += f.readAll();
+    }
+    const QString song = dir.write(QStringLiteral("joined.aac"), joined);
+    const double decodes = decodedSeconds(song);
+    ASSERT_NEAR(decodes, 4.09, 0.02);
+
+    ItemIdCounters ids;
+    AddingTarget target;
+    target.songs = &songs;
+    target.ids = &ids;
+    SongAddingOptions options;
+    options.AutoAddLRC = false;
+    ASSERT_EQ(AddSongsToList({song}, target, options, prompts, {}), 1);
+    EXPECT_NEAR(double(songs.at(0)->MusicDuration) / kSecond, decodes, 0.005) << "listed at what decodes";
+
+    // Mode 2: the pictures last longer; the video stops when the music ends.
+    addPicture(writeSolidPicture(dir, QStringLiteral("grey.png"), qRgb(90, 90, 90)), 6 * kSecond, 0, 119);
+    const encoder::TerminateInfo end = exportWith(shippedMp4Profile(), 2, QStringLiteral("joined.mp4"));
+    ASSERT_TRUE(end.finished) << end.message << " / " << end.detail << "\n" << log.join('\n').toStdString();
+    EXPECT_NEAR(double(plan.AudioDuration) / kSecond, decodes, 0.005);
+    const Lengths l = probeLengths(output);
+    EXPECT_NEAR(l.video, decodes, 0.1);
+    EXPECT_NEAR(l.audio, decodes, 0.1) << "the whole song is in the video";
+}

@@ -370,6 +370,79 @@ TEST(FrameSize, ParsedWithFallbacksAndFourThreeStretch) {
     }
 }
 
+TEST(FrameSize, AutomaticSizeFromTheListNeverFallsBelowAWatchableFrame) {
+    // The reference is the first landscape item, else the last; a clip counts as a picture does.
+    struct Entry {
+        int w, h;
+        bool clip;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Entry> list;
+        QSize screen;
+        const char* profileSize;  // "" for the automatic size
+        QSize canvas;
+        const char* sizeText;
+    };
+    const Case cases[] = {
+        {"ordinary landscape photo", {{800, 600, false}}, {1920, 1080}, "", {800, 600}, "800*600"},
+        {"landscape larger than the screen", {{4000, 3000, false}}, {1920, 1080}, "", {1440, 1080}, "1440*1080"},
+        {"portrait phone clip", {{1080, 1920, true}}, {1920, 1080}, "", {1920, 1080}, "1920*1080"},
+        {"portrait photo then a landscape one", {{600, 800, false}, {1600, 900, false}}, {1920, 1080}, "", {1600, 900},
+         "1600*900"},
+        {"odd sides", {{801, 601, false}}, {1920, 1080}, "", {800, 600}, "800*600"},
+        {"the smallest ordinary frame", {{320, 240, false}}, {1920, 1080}, "", {320, 240}, "320*240"},
+        // Raised to cover 320x240 in the item's shape, with even sides.
+        {"17x9 clip first", {{17, 9, true}, {1600, 900, false}}, {1920, 1080}, "", {454, 240}, "454*240"},
+        {"1x1 clip alone", {{1, 1, true}}, {1920, 1080}, "", {320, 320}, "320*320"},
+        {"1x1 picture alone", {{1, 1, false}}, {1920, 1080}, "", {320, 320}, "320*320"},
+        {"3x2 picture", {{3, 2, false}}, {1920, 1080}, "", {360, 240}, "360*240"},
+        {"161x121 picture, odd", {{161, 121, false}}, {1920, 1080}, "", {320, 240}, "320*240"},
+        {"5x7 portrait picture", {{5, 7, false}}, {1920, 1080}, "", {336, 240}, "336*240"},
+        {"wide but low 400x200", {{400, 200, false}}, {1920, 1080}, "", {480, 240}, "480*240"},
+        // Wider than the screen allows at 240: the screen's width, letterboxed.
+        {"1000x2 line", {{1000, 2, false}}, {1920, 1080}, "", {1920, 240}, "1920*240"},
+        {"3000x20 line larger than the screen", {{3000, 20, false}}, {1920, 1080}, "", {1920, 240}, "1920*240"},
+        // A fixed size is the profile's, whatever the pictures.
+        {"1x1 clip, fixed size", {{1, 1, true}}, {1920, 1080}, "640*480", {640, 480}, "640*480"},
+        {"17x9 clip, fixed size", {{17, 9, true}}, {1920, 1080}, "480*320", {480, 320}, "480*320"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MyRecList list;
+        for (const Entry& e : c.list) {
+            PMyRec r = list.append();
+            r->ImageSizeW = e.w;
+            r->ImageSizeH = e.h;
+            r->isVideo = e.clip;
+            r->PictureDelay = 2 * S;
+        }
+        ExportSummary summary;
+        GetPictruePara(list, summary, nullptr);
+        const QString profile =
+            QStringLiteral("MP4||mp4&mp4@%1&mpeg4&25&aac+&&&").arg(QLatin1String(c.profileSize));
+        QString sizeText;
+        EXPECT_EQ(ExportCanvasSize(profile, QSize(summary.ImageWidth, summary.ImageHeight), c.screen, &sizeText),
+                  c.canvas);
+        EXPECT_EQ(sizeText, QLatin1String(c.sizeText));
+        EXPECT_TRUE(FrameSizeEncodable(sizeText));
+    }
+}
+
+TEST(FrameSize, EncodableSizes) {
+    const struct {
+        const char* text;
+        bool encodable;
+    } cases[] = {{"640*480", true}, {"1*1", true},          {"17*9", true},     {"8192*4320", true},
+                 {"0*0", false},    {"640*0", false},       {"-2*2", false},    {"abc*def", false},
+                 {"640", false},    {"", false},            {"8194*4320", false}, {"99999*99999", false},
+                 {"640*480*2", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(FrameSizeEncodable(QString::fromLatin1(c.text)), c.encodable);
+    }
+}
+
 TEST(FirstItem, PrimesClipSoundAndPausedSpan) {
     MyRecList list;
     PMyRec clip = list.append();
