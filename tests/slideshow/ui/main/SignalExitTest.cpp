@@ -1,5 +1,6 @@
-// SIGTERM ends Zandrel cleanly and at once while it is busy, well within the
-// grace after which the signal would end it by force.
+// Zandrel started as main() starts it, in a child: SIGTERM ends it cleanly and
+// at once while it is busy, well within the grace after which the signal would
+// end it by force; and its boxes carry its name from the first one on.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -59,6 +60,19 @@ TEST(ZandrelSignalExit, TermDuringApplyToAllEndsTheProgramCleanlyAtOnce) {
     const int written = e.output.mid(ended + 6).trimmed().toInt();
     EXPECT_GE(written, 1);
     EXPECT_LT(written, 39) << "every other photo was written before the program ended";
+}
+
+// A full disk: the first box of the run, raised while the settings load and
+// before the window exists, carries the program's name as every later box does.
+TEST(ZandrelProgram, TheFirstBoxOfARunOnAFullDiskHasTheProgramsName) {
+    testing_support::TempDir dir;
+    QProcess child;
+    child.setProcessEnvironment(testing_support::childEnvironment(dir));
+    child.start(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("zandrel_signal_child")),
+                {QStringLiteral("first-box")});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    const QByteArray output = child.readAllStandardOutput();
+    EXPECT_TRUE(output.contains("box TavorinFelvora\n")) << output.constData() << child.readAllStandardError().constData();
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 //       photo is written
 // After the program's own end it prints "ended" and how many other photos
 // apply-all wrote.
+//   zandrel_signal_child first-box   no file may grow (a full disk): prints the
+//       title of the first box the program raises, "box <title>", and ends
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -15,12 +17,16 @@
 #include <QToolButton>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "slideshow/ui/edit/EditFrm.h"
 #include "slideshow/ui/main/ImageListUnit.h"
 #include "slideshow/ui/main/SorvelFrm.h"
 #include "slideshow/ui/main/ZandrelProgram.h"
 #include "tests/support/FakeServices.h"
+#include "tests/support/FullDisk.h"
+
+#include <QMessageBox>
 
 namespace {
 
@@ -44,6 +50,21 @@ QStringList filesIn(const QDir& dir, const QString& pattern) {
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
+    if (args.size() == 2 && args[1] == QLatin1String("first-box")) {
+        const testing_support::FileSizeLimit full(0);
+        QTimer watch;
+        watch.setInterval(5);
+        QObject::connect(&watch, &QTimer::timeout, [] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                say("box " + box->windowTitle().toUtf8());
+                std::_Exit(0);
+            }
+        });
+        watch.start();
+        runZandrel(app);
+        say("no box");
+        return 0;
+    }
     if (args.size() < 3 || args[1] != QLatin1String("apply-all")) return 2;
     const QDir media(args[2]);
 
