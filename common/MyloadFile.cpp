@@ -9,6 +9,7 @@
 
 #include "common/GB2BigUni.h"
 #include "platform/base/LegacyCodePage.h"
+#include "platform/base/RegularFile.h"
 
 ChineseBytesConverter GbToBig5Converter = GbToBig5;
 ChineseBytesConverter Big5ToGbConverter = Big5ToGb;
@@ -496,7 +497,7 @@ QByteArray ReadAtMost(QIODevice& source, qint64 maxBytes) {
 
 TextLoadResult LoadTextFileUtf16(const QString& fileName, QByteArray& dest, bool detect, bool roundTrip) {
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) return {TextEncoding::Ansi, TextFileError::CannotOpen};
+    if (!RegularFile::open(file)) return {TextEncoding::Ansi, TextFileError::CannotOpen};
     if (file.size() > MaxTextFileSize) return {TextEncoding::Ansi, TextFileError::TooLarge};
 
     // Read in pieces up to the cap: the size is only a hint for files that grow
@@ -552,7 +553,7 @@ QString DecodeUnknownText(const QByteArray& bytes) {
 
 ByteOrderCode DetectTextEncoding(const QString& fileName) {
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) return ByteOrderCode::Unknown;
+    if (!RegularFile::open(file)) return ByteOrderCode::Unknown;
     const QByteArray head = file.read(2);
     if (head.size() < 2) return ByteOrderCode::Unknown;
     const QByteArray rest = file.read(8);

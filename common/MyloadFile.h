@@ -28,7 +28,7 @@ enum class TextEncoding : std::uint8_t {
 
 enum class TextFileError {
     None,
-    CannotOpen,  // missing, unreadable, or a folder
+    CannotOpen,  // missing, unreadable, or no regular file (a folder, a pipe, a device)
     TooLarge,    // larger than MaxTextFileSize
     ReadFailed,
 };

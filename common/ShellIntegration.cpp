@@ -3,6 +3,7 @@
 #include "platform/base/AppPaths.h"
 #include "platform/base/DelphiFormat.h"
 #include "platform/base/IniFile.h"
+#include "platform/base/RegularFile.h"
 #include "platform/base/Services.h"
 
 #include <QCoreApplication>
@@ -32,6 +33,7 @@ AssociationPaths defaultPaths() {
     paths.dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     paths.templateDir = AppPaths::programFile(QStringLiteral("shell"));
     paths.executable = QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
+    paths.configHome = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     return paths;
 }
 
@@ -87,6 +89,50 @@ void writeAks(const AssociationPaths& paths, const QString& description, Associa
     writeWhenChanged(file, text, result);
 }
 
+// The types a desktop entry opens, from its MimeType line.
+QStringList mimeTypesOf(const QString& entry) {
+    for (const QString& line : entry.split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1String("MimeType=")))
+            return line.mid(9).trimmed().split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    return {};
+}
+
+// Makes application the default of each type in mimeapps.list's [Default
+// Applications] that names none yet; whatever the user chose stays, and so
+// does every other line of the file.
+void setDefaultsWhereUnset(const QString& list, const QString& application, const QStringList& types,
+                           AssociationResult& result) {
+    constexpr qint64 MaxListBytes = 1 << 20;
+    QFile file(list);
+    QString text;
+    if (RegularFile::open(file)) {
+        if (file.size() > MaxListBytes) return;  // not ours to rewrite
+        text = QString::fromUtf8(file.readAll());
+    } else if (QFileInfo::exists(list)) {
+        return;
+    }
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+    const QString section = QStringLiteral("[Default Applications]");
+    qsizetype start = lines.indexOf(section);
+    if (start < 0) {
+        lines << section;
+        start = lines.size() - 1;
+    }
+    qsizetype end = start + 1;
+    QStringList named;
+    for (; end < lines.size() && !lines[end].trimmed().startsWith(QLatin1Char('[')); ++end)
+        if (const qsizetype eq = lines[end].indexOf(QLatin1Char('=')); eq > 0) named << lines[end].left(eq).trimmed();
+    // After the section's last entry, before blank lines that part it from the next.
+    while (end > start + 1 && lines[end - 1].trimmed().isEmpty()) --end;
+    QStringList added;
+    for (const QString& type : types)
+        if (!named.contains(type)) added << type + QLatin1Char('=') + application + QLatin1Char(';');
+    if (added.isEmpty()) return;
+    for (qsizetype i = 0; i < added.size(); ++i) lines.insert(end + i, added[i]);
+    writeWhenChanged(list, lines.join(QLatin1Char('\n')) + QLatin1Char('\n'), result);
+}
+
 }  // namespace
 
 AssociationResult RegisterFileTypes(const AssociationPaths& paths, ProgramLauncher* launcher) {
@@ -106,6 +152,9 @@ AssociationResult RegisterFileTypes(const AssociationPaths& paths, ProgramLaunch
         entry.replace(QStringLiteral("@EXEC@"), desktopExecArgument(paths.executable));
         const QString file = QDir(paths.dataHome).filePath(QStringLiteral("applications/zandrel.desktop"));
         writeWhenChanged(file, entry, result);
+        if (!paths.configHome.isEmpty())
+            setDefaultsWhereUnset(QDir(paths.configHome).filePath(QStringLiteral("mimeapps.list")),
+                                  QStringLiteral("zandrel.desktop"), mimeTypesOf(entry), result);
     }
 
     if (!result.written.isEmpty() && launcher) {

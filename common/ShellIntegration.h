@@ -37,6 +37,7 @@ struct AssociationPaths {
     QString dataHome;      // holds applications/ and mime/packages/
     QString templateDir;   // the templates, shell/ beside the program
     QString executable;    // the program the documents open with
+    QString configHome;    // holds mimeapps.list, the user's default program per type; empty: left alone
 };
 AssociationPaths defaultPaths();
 
@@ -59,9 +60,10 @@ struct AssociationResult {
 QString failureMessage(const AssociationResult& result, const SafeWrite::Texts& texts);
 
 // Zandrel: its documents (.pad, .padx) with an open command, and the AKS
-// lyrics type. Files are written only when missing or different; when
-// something was written the desktop's databases are refreshed through
-// launcher (may be null).
+// lyrics type; Zandrel becomes the default program of each document type the
+// user's mimeapps.list names no default for. Files are written only when
+// missing or different; when something was written the desktop's databases
+// are refreshed through launcher (may be null).
 AssociationResult RegisterFileTypes(const AssociationPaths& paths, ProgramLauncher* launcher);
 // Corvisk: the AKS lyrics type with its description; no refresh.
 AssociationResult RegisterAksFileType(const AssociationPaths& paths, const QString& description);

@@ -1,16 +1,8 @@
 #include <QApplication>
 
 #include "platform/base/AppPaths.h"
-#include "platform/base/QtServices.h"
-#include "platform/base/ToolkitTranslation.h"
-#include "platform/desktop/QuitOnSignals.h"
 #include "platform/desktop/SingleInstance.h"
-#include "platform/ui/FileDialogs.h"
-#include "platform/ui/MessageBoxPrompts.h"
-#include "platform/ui/Skin.h"
-#include "slideshow/ui/dialogs/StartupSplash.h"
-#include "slideshow/ui/main/MainWindowBuilder.h"
-#include "slideshow/ui/main/SorvelIcons.h"
+#include "slideshow/ui/main/ZandrelProgram.h"
 
 int main(int argc, char** argv) {
     AppPaths::setApplication(QStringLiteral("zandrel"));
@@ -25,44 +17,7 @@ int main(int argc, char** argv) {
     }
 
     QApplication app(argc, argv);
-    QuitOnSignals quitOnSignals;  // SIGTERM and SIGINT end the program cleanly
-    QApplication::setApplicationName(QStringLiteral("Zandrel"));
-    QApplication::setWindowIcon(SorvelIcons::icon(SorvelIcons::Kind::Logo));
-    Skin::apply(app, Skin::sheetPath(QStringLiteral("sorvel")));
-    // File dialogs, message-box buttons and edit menus in Japanese like the rest.
-    ToolkitTranslation::install();
-
-    const QStringList arguments = QApplication::arguments().mid(1);
-    if (splashWanted(arguments)) playStartupSplash();
-
-    MessageBoxPrompts prompts;
-    QtFileDialogs fileDialogs;
-    DesktopUrlOpener opener;
-    DetachedProgramLauncher launcher;
-    SystemPowerActions power;
-    SteadyClock clock;
-    PrimaryScreenInfo screen;
-    SystemFontCatalog fonts;
-    Services services;
-    services.prompts = &prompts;
-    services.fileDialogs = &fileDialogs;
-    services.opener = &opener;
-    services.launcher = &launcher;
-    services.power = &power;
-    services.clock = &clock;
-    services.screen = &screen;
-    services.fonts = &fonts;
-
-    MainWindowParts parts = buildMainWindow(services, arguments);
-    TfrmSorvel& window = *parts.window;
-    prompts.setParent(&window);
-    fileDialogs.setParent(&window);
-
-    // Messages from later starts, from now on.
-    QObject::connect(&instance, &SingleInstance::restoreRequested, &window, &TfrmSorvel::WMRestoreInstance);
-    QObject::connect(&instance, &SingleInstance::openDocumentRequested, &window, &TfrmSorvel::WMOpenDocAtom);
-    instance.listen();
-
-    window.show();
-    return app.exec();
+    ZandrelStart start;
+    start.instance = &instance;
+    return runZandrel(app, start);
 }

@@ -16,7 +16,7 @@
 int runCorvisk(QApplication& app, const CorviskStart& start) {
     // SIGTERM and SIGINT end the program cleanly, or by force once the grace
     // is over.
-    QuitOnSignals quitOnSignals(CorviskQuitGraceMs);
+    QuitOnSignals quitOnSignals(QuitOnSignals::DefaultGraceMs);
     // The title is the name message boxes show; no display name, which Qt
     // would add to the window caption that already names the program.
     QApplication::setApplicationName(LyricsWizard::applicationTitle());

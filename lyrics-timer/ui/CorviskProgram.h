@@ -15,8 +15,4 @@ struct CorviskStart {
     std::function<void(TfrmMain&)> shown;                      // after the window is shown
 };
 
-// How long the program may take to end after SIGTERM or SIGINT before the
-// signal ends it without its clean-up.
-constexpr int CorviskQuitGraceMs = 5000;
-
 int runCorvisk(QApplication& app, const CorviskStart& start = {});

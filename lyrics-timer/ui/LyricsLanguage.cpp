@@ -77,8 +77,8 @@ QString shownName(const QString& file) { return BreakableForBox(QDir::toNativeSe
 QString songNotPlayableText(const QString& file, MediaFault fault) {
     if (fault == MediaFault::None) return LangDialogSoundDeviceFailed + QLatin1Char('\n') + shownName(file);
     const MediaFaults::Texts reasons{LangDialogLoadLibErr.trimmed(), LangDialogMediaMissing, LangDialogMediaNoAccess,
-                                     LangDialogMediaEmpty,           LangDialogMediaNotMedia, LangDialogMediaDamaged,
-                                     LangDialogMediaUnsupported,     LangDialogNotAudio};
+                                     LangDialogMediaNotFile,         LangDialogMediaEmpty,    LangDialogMediaNotMedia,
+                                     LangDialogMediaDamaged,         LangDialogMediaUnsupported, LangDialogNotAudio};
     const QString gap = QStringLiteral("\n\n");
     return DelphiFormat::format(LangDialogSongUnreadable, {gap + shownName(file) + gap, MediaFaults::text(fault, reasons)});
 }

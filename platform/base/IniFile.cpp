@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/base/DelphiFormat.h"
+#include "platform/base/RegularFile.h"
 #include "platform/base/LegacyCodePage.h"
 
 namespace {
@@ -269,6 +270,10 @@ struct IniFile::Private {
         }
         if (info.size() > kMaxFileSize) {
             loadError = QStringLiteral("%1 is larger than 64 MiB").arg(path);
+            return;
+        }
+        if (!RegularFile::is(path)) {
+            loadError = QStringLiteral("%1 is a pipe or a device").arg(path);
             return;
         }
         QFile file(path);

@@ -20,6 +20,11 @@ class QSocketNotifier;
 class QuitOnSignals : public QObject {
     Q_OBJECT
 public:
+    // How long a desktop program may take to end after SIGTERM or SIGINT
+    // before the signal ends it without its clean-up: well within the time a
+    // session manager waits before it ends a program by force.
+    static constexpr int DefaultGraceMs = 5000;
+
     explicit QuitOnSignals(int graceMs = 0, QObject* parent = nullptr);
     ~QuitOnSignals() override;
 

@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "platform/base/RegularFile.h"
+
 #include <cerrno>
 #include <vector>
 
@@ -43,10 +45,15 @@ MediaFault ofOpening(const QString& path, int averror) {
     if (averror == AVERROR(EACCES) || averror == AVERROR(EPERM)) return MediaFault::NoAccess;
     const QFileInfo info(path);
     if (!info.exists()) return MediaFault::Missing;
+    if (!info.isFile()) return MediaFault::NotFile;
     if (info.isFile() && info.size() == 0) return MediaFault::Empty;
     if (averror == AVERROR_DECODER_NOT_FOUND || averror == AVERROR_DEMUXER_NOT_FOUND) return MediaFault::Unsupported;
     if (info.isFile() && looksLikeMedia(path)) return MediaFault::Damaged;
     return MediaFault::NotMedia;
+}
+
+MediaFault ofKind(const QString& path) {
+    return RegularFile::isOther(path) ? MediaFault::NotFile : MediaFault::None;
 }
 
 QString text(MediaFault fault, const Texts& texts) {
@@ -54,6 +61,7 @@ QString text(MediaFault fault, const Texts& texts) {
     case MediaFault::Library: return texts.library;
     case MediaFault::Missing: return texts.missing;
     case MediaFault::NoAccess: return texts.noAccess;
+    case MediaFault::NotFile: return texts.notFile;
     case MediaFault::Empty: return texts.empty;
     case MediaFault::NotMedia: return texts.notMedia;
     case MediaFault::Unsupported: return texts.unsupported;

@@ -8,6 +8,7 @@ enum class MediaFault {
     Library,      // the media libraries could not be set up
     Missing,      // no such file
     NoAccess,     // the file cannot be read (permissions)
+    NotFile,      // a folder, a pipe or a device: never opened
     Empty,        // zero bytes
     NotMedia,     // no media format recognised in its contents
     Damaged,      // a media file whose contents cannot be read or decoded
@@ -22,10 +23,14 @@ namespace MediaFaults {
 // do (or that begins with an ID3 tag) is damaged.
 MediaFault ofOpening(const QString& path, int averror);
 
+// NotFile when path exists but is no regular file, to be told before anything
+// opens it; else None.
+MediaFault ofKind(const QString& path);
+
 // The reasons in one program's language: each program reads its own language
 // file, and both tell a fault the same way.
 struct Texts {
-    QString library, missing, noAccess, empty, notMedia, damaged, unsupported, noStream;
+    QString library, missing, noAccess, notFile, empty, notMedia, damaged, unsupported, noStream;
 };
 // The reason for fault; None, which names no reason, gets the damaged one.
 QString text(MediaFault fault, const Texts& texts);

@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include "platform/base/RegularFile.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstddef>
@@ -124,7 +126,7 @@ MediaInfoValues values(const MediaInfoTexts& texts) {
 
 std::optional<MediaInfoTexts> readTexts(const QString& path) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    if (!RegularFile::open(file)) return std::nullopt;
 
     Handle handle;
     if (!handle.get()) return std::nullopt;

@@ -50,6 +50,8 @@ bool StreamDecoder::open(const QString& path, AVMediaType kind, bool streamRequi
 
     QString initError;
     if (!MediaLayer::ensureInitialised(&initError)) return fail(MediaFault::Library, initError);
+    if (MediaFaults::ofKind(path) == MediaFault::NotFile)
+        return fail(MediaFault::NotFile, QStringLiteral("not a regular file"));
 
     // Only local files: the "file:" prefix keeps a name such as "http:x.mp3"
     // a file name, and the white list stops playlists inside a file from

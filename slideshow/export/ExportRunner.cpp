@@ -9,6 +9,7 @@
 #include "platform/media/AudioDecoder.h"
 #include "platform/media/MediaLayer.h"
 #include "slideshow/export/ExportAudio.h"
+#include "slideshow/export/ExportFolders.h"
 #include "slideshow/export/FrameOverlays.h"
 #include "slideshow/export/FrameProducer.h"
 #include "slideshow/export/OutputRequest.h"
@@ -491,6 +492,9 @@ ExportRunner::Outcome ExportRunner::prepare(ExportOrder& order, const ExportPlan
                               d->songDecoder,
                               d->prompts(),
                               [this](const QString& line) { d->log(line); }};
+    // Noted before anything is written there: a leftover of this export is
+    // cleaned at the next start even when the output folder changes meanwhile.
+    ExportFolders::remember(job.OutputPath);
     if (!BuildEncoderJob(context, encoderSettings_, record, job)) return Outcome::JobFailed;
 
     // What the producer shows besides the list: opening and closing pictures and

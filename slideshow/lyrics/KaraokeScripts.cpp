@@ -10,6 +10,7 @@
 
 #include "common/KaraokeLine.h"
 #include "common/MyloadFile.h"
+#include "platform/base/RegularFile.h"
 #include "platform/base/LegacyCodePage.h"
 
 namespace {
@@ -74,7 +75,7 @@ uint8_t hexValue(const QByteArray& pair, bool& ok) {
 
 QByteArray readFile(const QString& fileName) {
     QFile file(fileName);
-    if (file.size() > MaxTextFileSize || !file.open(QIODevice::ReadOnly)) return {};
+    if (file.size() > MaxTextFileSize || !RegularFile::open(file)) return {};
     return ReadAtMost(file, MaxTextFileSize);
 }
 

@@ -9,6 +9,7 @@
 
 #include "common/LrcTimeTag.h"
 #include "common/MyloadFile.h"
+#include "platform/base/RegularFile.h"
 #include "slideshow/project/MyRec.h"
 
 LyricSong LyricSong::fromRecord(const TMyRec& song) {
@@ -139,7 +140,7 @@ QStringList ReadLyricsFileLines(const QString& fileName, bool ansiFallback) {
 QStringList ReadLyricsFileByMark(const QString& fileName, bool ansiFallback) {
     if (fileName.isEmpty()) return {};
     QFile file(fileName);
-    if (file.size() > MaxTextFileSize || !file.open(QIODevice::ReadOnly)) return {};
+    if (file.size() > MaxTextFileSize || !RegularFile::open(file)) return {};
     const QByteArray bytes = ReadAtMost(file, MaxTextFileSize);
     QString text;
     switch (DetectTextEncoding(fileName)) {

@@ -1,6 +1,7 @@
 #include "slideshow/project/MediaAdding.h"
 
 #include "platform/base/DelphiFormat.h"
+#include "platform/base/RegularFile.h"
 #include "platform/base/Services.h"
 #include "platform/media/AudioDecoder.h"
 #include "platform/media/MediaLayer.h"
@@ -95,6 +96,10 @@ void AllowLargePictures() {
 }
 
 QImage ReadPictureFile(const QString& FileName, QString* error, QSize scaledTo) {
+    if (!RegularFile::is(FileName)) {
+        if (error) *error = PictureFaultText(RegularFile::isOther(FileName) ? PictureFault::NotFile : PictureFault::Missing);
+        return QImage();
+    }
     AllowLargePictures();
     QImageReader reader(FileName);
     reader.setDecideFormatFromContent(true);
@@ -155,6 +160,7 @@ PictureVerdict JudgePicture(const QString& FileName) {
         remember(FileName, state, f);
         return verdict;
     };
+    if (RegularFile::isOther(FileName)) return fault(PictureFault::NotFile);
     if (FileName.isEmpty() || !info.isFile()) return fault(PictureFault::Missing);
     QFile file(FileName);
     if (!file.open(QIODevice::ReadOnly)) return fault(PictureFault::NoAccess);
@@ -192,6 +198,7 @@ QString PictureFaultText(PictureFault fault) {
     case PictureFault::None: return {};
     case PictureFault::Missing: return LangDialogMediaMissing;
     case PictureFault::NoAccess: return LangDialogMediaNoAccess;
+    case PictureFault::NotFile: return LangDialogMediaNotFile;
     case PictureFault::Empty: return LangDialogMediaEmpty;
     case PictureFault::NotPicture: return LangDialogPictureNotPicture;
     case PictureFault::TooLarge: return LangDialogPictureTooLarge;
@@ -202,8 +209,8 @@ QString PictureFaultText(PictureFault fault) {
 
 QString MediaFaultText(MediaFault fault) {
     return MediaFaults::text(fault, {LangDialogLoadLibErr.trimmed(), LangDialogMediaMissing, LangDialogMediaNoAccess,
-                                     LangDialogMediaEmpty, LangDialogMediaNotMedia, LangDialogMediaDamaged,
-                                     LangDialogMediaUnsupported, LangDialogNotAudio});
+                                     LangDialogMediaNotFile, LangDialogMediaEmpty, LangDialogMediaNotMedia,
+                                     LangDialogMediaDamaged, LangDialogMediaUnsupported, LangDialogNotAudio});
 }
 
 bool GetBitmap(QImage& Bitmap, const QString& FileName) {
@@ -270,9 +277,19 @@ void GetMediaInfo(const QString& FileName, int64_t& Duration) {
 
 int64_t SongLengthHeld(int64_t headerUs, int64_t holdsUs) { return holdsUs > 0 ? holdsUs : headerUs; }
 
-QString SongUnreadableText(const QString& path, MediaFault fault) {
+namespace {
+QString unreadableText(const QString& format, const QString& path, const QString& why) {
     const QString file = QStringLiteral("\n\n") + QDir::toNativeSeparators(path) + QStringLiteral("\n\n");
-    return DelphiFormat::format(LangDialogSongUnreadable, {file, MediaFaultText(fault)});
+    return DelphiFormat::format(format, {file, why});
+}
+}  // namespace
+
+QString SongUnreadableText(const QString& path, MediaFault fault) {
+    return unreadableText(LangDialogSongUnreadable, path, MediaFaultText(fault));
+}
+
+QString LyricsNotFileText(const QString& path) {
+    return unreadableText(LangDialogLyricsUnreadable, path, LangDialogMediaNotFile);
 }
 
 QSize ParseSizeText(const QString& text) {

@@ -45,7 +45,7 @@ constexpr int PictureAllocationLimitMb = 512;
 void AllowLargePictures();
 
 // Why a picture file cannot be used; None when it can.
-enum class PictureFault { None, Missing, NoAccess, Empty, NotPicture, TooLarge, Damaged };
+enum class PictureFault { None, Missing, NoAccess, NotFile, Empty, NotPicture, TooLarge, Damaged };
 
 // What JudgePicture found: the fault, and without one the picture decoded
 // upright at thumbnail size (its longer side at most 192) and its upright size.
@@ -104,6 +104,10 @@ int64_t SongLengthHeld(int64_t headerUs, int64_t holdsUs);
 // The message for a file that cannot be used as a song: the file, with native
 // separators, and why, in the interface's language.
 QString SongUnreadableText(const QString& path, MediaFault fault);
+
+// The message for a lyrics file chosen that is a folder, a pipe or a device,
+// in the same words.
+QString LyricsNotFileText(const QString& path);
 
 // The message for the song that ends the song command: SongUnreadableText,
 // then the names of the files chosen after it, which are not added either

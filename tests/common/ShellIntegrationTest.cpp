@@ -172,3 +172,45 @@ TEST_F(Associations, FilesThatCannotBeWrittenStayAsTheyWereAndAreReported) {
     EXPECT_EQ(data.read("applications/zandrel.desktop"), entry);
     EXPECT_EQ(QDir(data.file("applications")).entryList(QDir::Files | QDir::Hidden), QStringList{"zandrel.desktop"});
 }
+
+// Zandrel becomes the default program of its document types in the user's
+// mimeapps.list, each type only where the user has chosen no other; every
+// other line stays as it was.
+TEST_F(Associations, ZandrelOpensItsDocumentsWhereNoOtherProgramIsTheDefault) {
+    struct Case {
+        const char* name;
+        QByteArray before;  // absent when null
+        QByteArray after;
+    };
+    const Case cases[] = {
+        {"no file", QByteArray(),
+         "[Default Applications]\n"
+         "application/x-zandrel-pad=zandrel.desktop;\n"
+         "application/x-zandrel-padx=zandrel.desktop;\n"},
+        {"other sections and types",
+         "[Added Associations]\ntext/plain=gedit.desktop;\n\n[Default Applications]\nimage/png=eog.desktop;\n\n"
+         "[Removed Associations]\n",
+         "[Added Associations]\ntext/plain=gedit.desktop;\n\n[Default Applications]\nimage/png=eog.desktop;\n"
+         "application/x-zandrel-pad=zandrel.desktop;\napplication/x-zandrel-padx=zandrel.desktop;\n\n"
+         "[Removed Associations]\n"},
+        {"one chosen by the user", "[Default Applications]\napplication/x-zandrel-padx=other.desktop;\n",
+         "[Default Applications]\napplication/x-zandrel-padx=other.desktop;\n"
+         "application/x-zandrel-pad=zandrel.desktop;\n"},
+        {"both chosen by the user",
+         "[Default Applications]\napplication/x-zandrel-pad=a.desktop;\napplication/x-zandrel-padx=b.desktop;\n",
+         "[Default Applications]\napplication/x-zandrel-pad=a.desktop;\napplication/x-zandrel-padx=b.desktop;\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir config;
+        if (!c.before.isNull()) config.write("mimeapps.list", c.before);
+        AssociationPaths p = paths();
+        p.configHome = config.path();
+        RegisterFileTypes(p, nullptr);
+        EXPECT_EQ(config.read("mimeapps.list").toStdString(), c.after.toStdString());
+        // Once set, a later start changes nothing.
+        const AssociationResult again = RegisterFileTypes(p, nullptr);
+        EXPECT_FALSE(again.written.contains(config.file("mimeapps.list")));
+        QFile::remove(desktopFile());
+    }
+}

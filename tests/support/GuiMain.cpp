@@ -1,4 +1,6 @@
 #include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QFont>
 #include <QList>
 #include <QPalette>
@@ -55,6 +57,13 @@ class ApplicationState : public ::testing::EmptyTestEventListener {
 // Widget and painting tests need an application object; they run offscreen.
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // What a window registers with the desktop (file types, default programs)
+    // goes to a folder of the run's own, never into the user's.
+    QTemporaryDir desktopHome;
+    if (desktopHome.isValid()) {
+        qputenv("XDG_DATA_HOME", QFile::encodeName(desktopHome.filePath(QStringLiteral("data"))));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(desktopHome.filePath(QStringLiteral("config"))));
+    }
     QApplication app(argc, argv);
     const testing_support::UnansweredBoxWatch boxWatch;
     ::testing::InitGoogleTest(&argc, argv);

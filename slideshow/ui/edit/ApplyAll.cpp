@@ -7,11 +7,12 @@ TApplyToAll::TApplyToAll(MyRecList& list, ApplyAllSource source, unsigned groups
     : QObject(parent), list_(list), source_(std::move(source)), groups_(groups), closeWindow_(closeWindow),
       hooks_(std::move(hooks))
 {
-    connect(this, &TApplyToAll::targetReady, this, &TApplyToAll::writeBack, Qt::QueuedConnection);
+    connect(this, &TApplyToAll::targetReady, this, &TApplyToAll::queueTarget, Qt::QueuedConnection);
 }
 
 TApplyToAll::~TApplyToAll()
 {
+    cancel_ = true;
     if (thread_)
         thread_->wait();
 }
@@ -26,13 +27,51 @@ void TApplyToAll::start()
     for (int i = 0; i < list_.count(); ++i)
         snapshot.push_back(*list_.at(i));
     thread_.reset(QThread::create([this, snapshot = std::move(snapshot), source = source_, groups = groups_] {
-        for (const ApplyAllResult& r : ComputeApplyAll(snapshot, source, groups))
+        for (const ApplyAllResult& r : ComputeApplyAll(snapshot, source, groups)) {
+            if (cancel_)
+                return;
             emit targetReady(r.index, r.rec);
+        }
     }));
-    // Queued after every targetReady, so it arrives when all are written.
-    connect(thread_.get(), &QThread::finished, this, [this] { emit finished(closeWindow_); },
-            Qt::QueuedConnection);
+    // Queued after every targetReady, so every target is queued by then.
+    connect(thread_.get(), &QThread::finished, this, [this] {
+        workerDone_ = true;
+        finishWhenDone();
+    }, Qt::QueuedConnection);
     thread_->start();
+}
+
+void TApplyToAll::queueTarget(int index, const TMyRec& rec)
+{
+    pending_.emplace_back(index, rec);
+    if (writeQueued_)
+        return;
+    // Posted anew for each target: events posted while the loop delivers
+    // others wait for its next pass, so a quit request is seen in between.
+    writeQueued_ = true;
+    QMetaObject::invokeMethod(this, &TApplyToAll::writeNext, Qt::QueuedConnection);
+}
+
+void TApplyToAll::writeNext()
+{
+    writeQueued_ = false;
+    if (pending_.empty())
+        return;
+    const auto [index, rec] = std::move(pending_.front());
+    pending_.pop_front();
+    writeBack(index, rec);
+    if (!pending_.empty()) {
+        writeQueued_ = true;
+        QMetaObject::invokeMethod(this, &TApplyToAll::writeNext, Qt::QueuedConnection);
+        return;
+    }
+    finishWhenDone();
+}
+
+void TApplyToAll::finishWhenDone()
+{
+    if (workerDone_ && pending_.empty() && !writeQueued_)
+        emit finished(closeWindow_);
 }
 
 void TApplyToAll::writeBack(int index, const TMyRec& rec)

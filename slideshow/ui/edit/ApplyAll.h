@@ -1,6 +1,8 @@
 #pragma once
 #include <QObject>
 #include <QThread>
+#include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -10,7 +12,10 @@
 // Copies the chosen groups of the edited picture to every other picture of
 // the list. The copies are made on a worker thread from snapshots; each
 // result comes back by queued signal and is written, rendered and counted on
-// the thread that owns the list, in list order.
+// the thread that owns the list, in list order, one target per pass of the
+// event loop: rendering a large picture takes a while, and a loop that ends
+// meanwhile (the program told to quit) must not wait for all the others.
+// Destroying the object stops the worker before its next target.
 class TApplyToAll : public QObject {
     Q_OBJECT
 public:
@@ -36,6 +41,9 @@ signals:
     void finished(bool closeWindow);
 
 private:
+    void queueTarget(int index, const TMyRec& rec);
+    void writeNext();
+    void finishWhenDone();
     void writeBack(int index, const TMyRec& rec);
 
     MyRecList& list_;
@@ -44,5 +52,9 @@ private:
     bool closeWindow_;
     Hooks hooks_;
     int gauge_ = 0;
+    std::deque<std::pair<int, TMyRec>> pending_;
+    bool writeQueued_ = false;
+    bool workerDone_ = false;
+    std::atomic<bool> cancel_{false};
     std::unique_ptr<QThread> thread_;
 };

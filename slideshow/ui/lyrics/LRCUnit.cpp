@@ -2,6 +2,7 @@
 
 #include "common/MyloadFile.h"
 #include "platform/base/DelphiFormat.h"
+#include "platform/base/RegularFile.h"
 #include "platform/base/Services.h"
 #include "platform/player/AudioPlayer.h"
 #include "platform/ui/ClampingSpinBox.h"
@@ -502,6 +503,11 @@ void TLRCFrm::btnAddLRCClick() {
     stopPreview();
     const QString path = chooseFile ? chooseFile() : QString();
     if (path.isEmpty()) return;
+    // Never read: it could hold the dialog for good.
+    if (RegularFile::isOther(path)) {
+        warn(LyricsNotFileText(path));
+        return;
+    }
     setLyricsFile(path);
 }
 

@@ -1,6 +1,6 @@
 #include "slideshow/ui/main/BasicMainWindowHooks.h"
 
-#include "platform/encoder/OutputFiles.h"
+#include "slideshow/export/ExportFolders.h"
 #include "slideshow/project/ItemListFile.h"
 #include "slideshow/project/Language.h"
 #include "slideshow/project/Profile.h"
@@ -14,7 +14,7 @@ StartupSettings BasicMainWindowHooks::Init() {
     env.fonts = services_.fonts;
     settings_.Init(env);
     // Outputs a killed or crashed export left half-written under their temporary names.
-    encoder::removeLeftoverOutputs(QFile::encodeName(settings_.OutputPath).toStdString());
+    ExportFolders::cleanLeftovers(settings_.OutputPath);
 
     StartupSettings out;
     out.Template = settings_.Template;

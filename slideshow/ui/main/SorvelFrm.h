@@ -43,6 +43,9 @@ public:
                QWidget* parent = nullptr);
     ~TfrmSorvel() override;
 
+    // The program's name in the window's title and in every box it raises.
+    static QString programTitle();
+
     SorvelLifeCycle& project() { return project_; }
     // Every command of the window, with its triggers and enabling.
     CommandTable& commands() { return *commands_; }

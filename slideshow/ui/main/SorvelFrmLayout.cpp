@@ -31,9 +31,9 @@
 
 // The main window's menus, header, lists, bottom bar and status bar, their texts, and the first fill from the settings.
 
-namespace {
+QString TfrmSorvel::programTitle() { return QStringLiteral("TavorinFelvora"); }
 
-const QString ApplicationTitle = QStringLiteral("TavorinFelvora");
+namespace {
 
 // Hints of the language file mark line breaks with "@".
 QString hintText(const QString& title, const QString& hint) {
@@ -180,7 +180,7 @@ void TfrmSorvel::buildWidgets() {
     auto* logoIcon = new QLabel(header);
     logoIcon->setPixmap(SorvelIcons::pixmap(K::Logo, 36));
     headerRow->addWidget(logoIcon);
-    headerLogo = new QLabel(ApplicationTitle, header);
+    headerLogo = new QLabel(TfrmSorvel::programTitle(), header);
     headerLogo->setObjectName(QStringLiteral("headerLogo"));
     headerLogo->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     headerLogo->setMinimumWidth(0);
@@ -260,7 +260,7 @@ void TfrmSorvel::buildWidgets() {
     fgGlyph->setObjectName(QStringLiteral("panelFGGlyph"));
     fgGlyph->setPixmap(SorvelIcons::pixmap(K::Picture, 72));
     fgGlyph->setAlignment(Qt::AlignCenter);
-    auto* fgTitle = new QLabel(ApplicationTitle, PanelFG);
+    auto* fgTitle = new QLabel(TfrmSorvel::programTitle(), PanelFG);
     fgTitle->setObjectName(QStringLiteral("panelFGTitle"));
     fgTitle->setAlignment(Qt::AlignCenter);
     auto* fgText = new QLabel(PanelFG);
@@ -393,8 +393,8 @@ void TfrmSorvel::FormCreate() {
 
     // The title is the application's name, not a display name: Qt appends a
     // display name to every window title that does not end with it.
-    QCoreApplication::setApplicationName(ApplicationTitle);
-    setWindowTitle(ApplicationTitle);
+    QCoreApplication::setApplicationName(TfrmSorvel::programTitle());
+    setWindowTitle(TfrmSorvel::programTitle());
     setWindowIcon(SorvelIcons::icon(SorvelIcons::Kind::Logo));
 
     edtOutput->setText(QDir::toNativeSeparators(project_.Settings.OutputPath));

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include "platform/base/AppPaths.h"
+#include "platform/base/RegularFile.h"
 #include "platform/base/Services.h"
 #include "platform/media/UprightPicture.h"
 #include "slideshow/project/ItemListFile.h"
@@ -310,6 +311,7 @@ QImage MoreSettingsModel::watermarkCanvas(const QString& logoPicture, const QStr
     if (star < 0 || !okW || !okH || w <= 0 || h <= 0 || w > 8192 || h > 8192) return QImage();
     QImage canvas(w, h, QImage::Format_RGB32);
     canvas.fill(Qt::white);
+    if (!RegularFile::is(logoPicture)) return canvas;
     QImageReader reader(logoPicture);
     const QImage logo = UprightPicture::read(reader);
     if (logo.isNull() || logo.width() <= 0 || logo.height() <= 0) return canvas;

@@ -24,7 +24,7 @@ QByteArray utf16File(const QString& text) {
 
 TEST_F(LanguageFixture, EveryKeyDistinctInFiveSections) {
     // The 84 texts of the shipped language file and those added since.
-    constexpr int kTexts = 84 + 37;
+    constexpr int kTexts = 84 + 38;
     QSet<QString> names;
     QSet<QString> sections;
     for (const auto& t : LyricsLanguage::fileTexts()) {

@@ -41,7 +41,7 @@ protected:
 
 TEST_F(LanguageTest, ListHasEveryFileTextIn14SectionsAnd94FixedTexts) {
     // 291 texts of the shipped language file and those added since.
-    constexpr size_t kFileTexts = 291 + 73;
+    constexpr size_t kFileTexts = 291 + 75;
     EXPECT_EQ(Language::fileTexts().size(), kFileTexts);
     EXPECT_EQ(Language::fixedTexts().size(), 94u);
 

@@ -75,3 +75,32 @@ TEST_F(ApplyAllFixture, TransitionTimeAloneRendersNothing)
     EXPECT_TRUE(redrawn.empty());
     EXPECT_EQ(progress.size(), 2u);
 }
+
+// The program told to quit ends the event loop while a target is rendered:
+// the loop ends after that target instead of rendering all the others first,
+// and the worker is let go with the targets left undone.
+TEST_F(ApplyAllFixture, ALoopEndedDuringATargetLeavesTheOthers)
+{
+    for (int i = 5; i <= 12; ++i)
+        list.append()->Id = QStringLiteral("Pictrues%1").arg(i);
+    ApplyAllSource src;
+    src.rec = *list.at(0);
+    src.rec.Rotate = 90;
+    QEventLoop loop;
+    TApplyToAll::Hooks hooks;
+    hooks.redraw = [&](int index, PMyRec) {
+        redrawn.push_back(index);
+        loop.exit(0);
+    };
+    bool finished = false;
+    {
+        TApplyToAll worker(list, src, ApplyRotate, false, hooks);
+        QObject::connect(&worker, &TApplyToAll::finished, [&] { finished = true; });
+        worker.start();
+        loop.exec();
+    }
+    EXPECT_EQ(redrawn, (std::vector<int>{1}));
+    EXPECT_FALSE(finished);
+    EXPECT_EQ(list.at(1)->Rotate, 90);
+    EXPECT_EQ(list.at(11)->Rotate, 0);
+}

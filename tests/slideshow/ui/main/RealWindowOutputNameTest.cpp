@@ -25,6 +25,9 @@
 #include <QScreen>
 #include <QTest>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace real_window;
 
 namespace {
@@ -375,4 +378,29 @@ TEST_F(OutputNameTest, ARefusedStartSaysWhyInTheBoxAndTheStatusLine) {
     EXPECT_EQ(filesIn(out), before);
     EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("出力/") + longName)));
     if (cases.size() < 2) GTEST_SKIP() << "no read-only disk could be made here: " << readOnly.whyNot().toStdString();
+}
+
+// An export into a folder other than the settings' one is killed: its hidden
+// temporary output stays there. The next start removes it, and only it,
+// though the settings name another folder.
+TEST_F(OutputNameTest, TheNextStartCleansTheFolderAKilledExportWroteInto) {
+    TfrmSorvel& w = openWithPictures(1);
+    ASSERT_NE(QDir::cleanPath(w.project().Settings.OutputPath), QDir::cleanPath(out));
+    start(w, [](OutputFrm* d) { d->btnOK->click(); });
+    ASSERT_TRUE(waitFor([&] { return !w.exportCommand->running(); }));
+    const QStringList made = filesIn(out);
+    ASSERT_EQ(made.size(), 1) << made.join('|').toStdString();
+    // What the killed export left: its temporary output, of a process that has ended.
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    waitpid(child, nullptr, 0);
+    const QString leftover = QDir(out).filePath(QStringLiteral(".0123456789abcdef.%1.partial").arg(child));
+    dir.write(QStringLiteral("出力/") + QFileInfo(leftover).fileName(), "half a video");
+    const QString mine = dir.write(QStringLiteral("出力/.notes.partial"), others);
+
+    parts = MainWindowParts();
+    parts = buildMainWindow(fakes.services(), {});
+    EXPECT_FALSE(QFileInfo::exists(leftover));
+    EXPECT_EQ(dir.read(QStringLiteral("出力/.notes.partial")), others);
+    EXPECT_TRUE(QFileInfo::exists(QDir(out).filePath(made[0])));
 }

@@ -14,6 +14,7 @@
 #include <QImage>
 
 #include <map>
+#include <sys/stat.h>
 
 using namespace real_window;
 
@@ -174,6 +175,11 @@ TEST_F(RealWindowPictures, AFileThatIsNoPictureOrClipIsNamedAndTheOthersAreAdded
         EXPECT_TRUE(testing_support::runFfmpeg({"-f", "lavfi", "-i", "testsrc=size=64x48:rate=10", "-t", "1", "-an"}, file));
         return file;
     };
+    auto pipe = [&](const QString& name) {
+        const QString file = dir.file(name);
+        EXPECT_EQ(::mkfifo(QFile::encodeName(file).constData(), 0644), 0);
+        return file;
+    };
     struct Case {
         const char* name;
         bool clips;
@@ -183,6 +189,9 @@ TEST_F(RealWindowPictures, AFileThatIsNoPictureOrClipIsNamedAndTheOthersAreAdded
         {"pictures", false,
          {picture(1), dir.write(QStringLiteral("メモ.png"), "これは画像ではありません\n"), picture(2), picture(3)}},
         {"clips", true, {clip(1), dir.write(QStringLiteral("メモ.mp4"), "これは動画ではありません\n"), clip(2), clip(3)}},
+        // Pipes nothing writes to: a reader that opened one would wait for ever.
+        {"a pipe among pictures", false, {picture(4), pipe(QStringLiteral("pipe.png")), picture(5), picture(6)}},
+        {"a pipe among clips", true, {clip(4), pipe(QStringLiteral("pipe.mp4")), clip(5), clip(6)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -13,7 +13,10 @@
 #include "tests/support/WavFile.h"
 
 #include <QImage>
+#include <QLineEdit>
 #include <QPlainTextEdit>
+
+#include <sys/stat.h>
 
 using namespace real_window;
 
@@ -125,6 +128,12 @@ TEST_F(RealWindowSongs, AFileThatIsNoSongIsNamedWithTheReason) {
     const QString clip = dir.file(QStringLiteral("silent.mp4"));
     ASSERT_TRUE(testing_support::runFfmpeg({"-f", "lavfi", "-i", "testsrc=size=64x48:rate=10", "-t", "1", "-an"}, clip));
 
+    // A pipe nothing writes to: a reader that opens it waits for ever.
+    const QString pipe = dir.file(QStringLiteral("pipe.mp3"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+    const QString folder = dir.file(QStringLiteral("folder.mp3"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString notFile = QStringLiteral("ファイルではなく、フォルダー・パイプ・デバイスのいずれかです。");
     const QString notMedia = QStringLiteral("音楽や動画のファイルではありません。");
     const QString noSound = QStringLiteral("入力ファイルに音声ストリームがありません！");
     struct Case {
@@ -142,6 +151,8 @@ TEST_F(RealWindowSongs, AFileThatIsNoSongIsNamedWithTheReason) {
          QStringLiteral("ファイルが壊れているか、途中までしかありません。"), true},
         {"a picture", pictureFile, noSound, false},
         {"a clip without sound", clip, noSound, false},
+        {"a pipe", pipe, notFile, true},
+        {"a folder", folder, notFile, true},
     };
     TfrmSorvel& w = open();
     for (const Case& c : cases) {
@@ -229,4 +240,31 @@ TEST_F(RealWindowSongs, TheLyricsPreviewOfAFileThatIsNoSongNamesIt) {
     EXPECT_EQ(shown(Prompts::Icon::Warning),
               QStringList{QStringLiteral("次のファイルを音楽として読み込めません：\n\n") + QDir::toNativeSeparators(file) +
                           QStringLiteral("\n\n音楽や動画のファイルではありません。")});
+}
+
+// A pipe chosen as the song's lyrics in the lyrics dialog is named with the
+// reason the song box gives, and never read: the dialog keeps the lyrics it had.
+TEST_F(RealWindowSongs, APipeChosenAsLyricsIsNamedAndNeverRead) {
+    TfrmSorvel& w = open();
+    addSong(w);
+    const QString pipe = dir.file(QStringLiteral("pipe.lrc"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+    fakes.fileDialogs.openFileResults.push_back(pipe);
+    bool chosen = false;
+    QString shownFile = QStringLiteral("unset");
+    ModalDriver driver([&](QWidget* modal) {
+        auto* frm = dynamic_cast<TLRCFrm*>(modal);
+        if (!frm) return;
+        frm->btnAddLRC->click();
+        chosen = true;
+        shownFile = frm->edtLRCFile->toolTip();
+        frm->reject();
+    });
+    w.btnLRCSet->click();
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(shownFile, QString());
+    EXPECT_EQ(shown(Prompts::Icon::Warning),
+              QStringList{QStringLiteral("次のファイルを歌詞として読み込めません：\n\n") + QDir::toNativeSeparators(pipe) +
+                          QStringLiteral("\n\nファイルではなく、フォルダー・パイプ・デバイスのいずれかです。")});
+    EXPECT_EQ(w.project().vsttree1.at(0)->LrcFileName, QString());
 }
