@@ -541,7 +541,7 @@ void TLRCFrm::applyKaraokePreset(int preset) {
 
 void TLRCFrm::warn(const QString& text) {
     if (prompts)
-        prompts->show(text, Prompts::Icon::Warning, Prompts::Buttons::Ok);
+        prompts->showOver(this, text, Prompts::Icon::Warning, Prompts::Buttons::Ok);
     else
         QMessageBox::warning(this, QApplication::applicationName(), text);
 }
