@@ -4,6 +4,7 @@
 #include "platform/base/DelphiFormat.h"
 #include "platform/base/Services.h"
 #include "platform/player/AudioPlayer.h"
+#include "platform/ui/ButtonCaptions.h"
 #include "platform/ui/ClampingSpinBox.h"
 #include "slideshow/project/Colours.h"
 #include "slideshow/project/Language.h"
@@ -135,6 +136,9 @@ TLRCFrm::TLRCFrm(const LrcStyle& lrc, const KscStyle& ksc, const QString& output
     ex->addWidget(gbExample);
     auto* playRow = new QHBoxLayout;
     btnPlay = new QPushButton(LangLRCPreview, gbLRCExample);
+    // Its caption turns to the stop caption while the song plays: as wide as the wider of
+    // the two, the slider beside it stays under the mouse.
+    btnPlay->setFixedWidth(WidestCaptionWidth(btnPlay, {LangLRCPreview, LangLRCStop}));
     trcPreview = new QSlider(Qt::Horizontal, gbLRCExample);
     trcPreview->setSingleStep(1);
     trcPreview->setPageStep(5000);
