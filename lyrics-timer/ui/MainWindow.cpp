@@ -27,6 +27,7 @@
 #include "lyrics-timer/ui/OptionsDialog.h"
 #include "lyrics-timer/ui/SaveConvert.h"
 #include "lyrics-timer/ui/TimingEditor.h"
+#include "platform/ui/ButtonCaptions.h"
 #include "platform/ui/WindowPlacement.h"
 
 namespace {
@@ -141,14 +142,7 @@ private:
 };
 
 void fitWidestText(QPushButton* button, std::initializer_list<QString> texts) {
-    const QString shown = button->text();
-    int widest = 0;
-    for (const QString& t : texts) {
-        button->setText(t);
-        widest = std::max(widest, button->sizeHint().width());
-    }
-    button->setText(shown);
-    button->setMinimumWidth(widest);
+    button->setMinimumWidth(WidestCaptionWidth(button, texts));
 }
 }  // namespace
 

@@ -125,7 +125,8 @@ bool TfrmOptions::applyAndClose() {
     const bool written = LyricsSettingsFile::saveOptions(iniPath_, s, storeDefault, &failure);
     // The values hold for this run either way; the user learns the file kept the old ones.
     if (!written && prompts_)
-        prompts_->error(SafeWrite::userMessage(LyricsLanguage::writeFailureTexts(), iniPath_, failure));
+        prompts_->showOver(this, SafeWrite::userMessage(LyricsLanguage::writeFailureTexts(), iniPath_, failure),
+                           Prompts::Icon::Error, Prompts::Buttons::Ok);
     emit timingFontChanged();
     accept();
     return written;

@@ -42,6 +42,40 @@ public:
     bool confirm(const QString& text) { return show(text, Icon::Confirmation, Buttons::YesNo) == Answer::Yes; }
 };
 
+// The prompts of one window (a dialog and the display-free model behind it):
+// every box they raise goes over that window, centred on it, rather than over
+// the main window the shared prompts fall back to. The window keeps it as a
+// member.
+class PromptsOver final : public Prompts {
+public:
+    PromptsOver(Prompts* inner, QObject* owner) : inner_(inner), owner_(owner) {}
+    // These prompts, or null when there is nothing to show boxes with.
+    Prompts* get() { return inner_ ? this : nullptr; }
+    // A model's environment with these prompts in place of the shared ones.
+    template <class Environment>
+    Environment into(Environment env) {
+        env.prompts = get();
+        return env;
+    }
+
+    Answer show(const QString& text, Icon icon, Buttons buttons) override {
+        return showOver(nullptr, text, icon, buttons);
+    }
+    Answer showOver(QObject* owner, const QString& text, Icon icon, Buttons buttons) override {
+        return inner_ ? inner_->showOver(owner ? owner : owner_, text, icon, buttons) : Answer::Cancel;
+    }
+    Answer showDismissible(QObject* owner, const QString& text, Icon icon, Buttons buttons) override {
+        return inner_ ? inner_->showDismissible(owner ? owner : owner_, text, icon, buttons) : Answer::Cancel;
+    }
+    void dismissOpen() override {
+        if (inner_) inner_->dismissOpen();
+    }
+
+private:
+    Prompts* inner_;
+    QObject* owner_;
+};
+
 // Open and save dialogs and the folder picker. An empty result means cancelled.
 class FileDialogs {
 public:

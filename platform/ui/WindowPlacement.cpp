@@ -47,18 +47,26 @@ QMargins bordersOfFrame(const QWidget* window) {
                     frame.bottom() - client.bottom());
 }
 
+// Whether the window manager's frame around window is known: a frame that
+// holds the window. While the manager puts the window into a frame it has
+// not yet sized, the program sees a frame smaller than the window (and the
+// window's place inside it for its place on the screen): no frame to place by.
+bool frameKnown(const QWidget* window) {
+    const QMargins m = bordersOfFrame(window);
+    return !m.isNull() && m.left() >= 0 && m.top() >= 0 && m.right() >= 0 && m.bottom() >= 0;
+}
+
 // The frame's borders (title bar included). A window manager frames a window
 // only once it is on the screen, after it was placed: until then another
 // framed window of the program tells what its frame will be.
 QMargins bordersOf(const QWidget* window) {
-    const QMargins own = bordersOfFrame(window);
-    if (!own.isNull() || !framedByManager(window)) return own;
+    if (frameKnown(window)) return bordersOfFrame(window);
+    if (!framedByManager(window)) return {};
     for (const QWidget* other : QApplication::topLevelWidgets()) {
         if (other == window || !other->isVisible() || !framedByManager(other)) continue;
-        const QMargins borders = bordersOfFrame(other);
-        if (!borders.isNull()) return borders;
+        if (frameKnown(other)) return bordersOfFrame(other);
     }
-    return own;
+    return {};
 }
 
 // Puts the frame of window at frame. The client area inside the borders is
@@ -126,7 +134,7 @@ public:
     static void start(QWidget* window) {
         // Only X11 window managers frame windows after they are shown and let the program place them.
         if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
-        if (!framedByManager(window) || !bordersOfFrame(window).isNull()) return;
+        if (!framedByManager(window) || frameKnown(window)) return;
         if (window->findChild<QObject*>(QLatin1String(kName), Qt::FindDirectChildrenOnly)) return;
         new FrameWatch(window);
     }
@@ -141,24 +149,39 @@ private:
 
     void check() {
         constexpr int kLongest = 250, kAfterFraming = 50;
-        const bool framed = !bordersOfFrame(window_).isNull();
-        if (!window_->isVisible() || ++ticks_ > kLongest || (framedAt_ > 0 && ticks_ > framedAt_ + kAfterFraming) ||
-            (framed && movedByUser())) {
-            timer_.stop();
-            deleteLater();
+        if (!window_->isVisible() || ++ticks_ > kLongest || (framedAt_ > 0 && ticks_ > framedAt_ + kAfterFraming)) {
+            stop();
             return;
         }
-        if (framed) {
-            if (framedAt_ == 0) {
-                framedAt_ = ticks_;
-                // Centred again with the borders it has: it sits in the middle
-                // of its owner, not off by the difference of the guess.
-                if (window_->property(kCentredOnOwner).toBool()) centreOnOwner(window_);
-            }
-            keepOnScreen(window_);
+        if (!frameKnown(window_)) {
+            // Before the framing only the program moves the window. A frame
+            // half made tells no place: the next look finds the real one.
+            if (bordersOfFrame(window_).isNull()) placed_ = window_->frameGeometry().topLeft();
+            return;
         }
-        // Before the framing only the program moves the window.
+        // A move further than the borders, seen on two looks running, is the
+        // user's (or the window manager's own placing), and stays. Seen once,
+        // it may be a place the window system reported on the way, while the
+        // window manager was still framing the window.
+        if (movedByUser()) {
+            if (farSeen_) stop();
+            farSeen_ = true;
+            return;
+        }
+        farSeen_ = false;
+        if (framedAt_ == 0) {
+            framedAt_ = ticks_;
+            // Centred again with the borders it has: it sits in the middle
+            // of its owner, not off by the difference of the guess.
+            if (window_->property(kCentredOnOwner).toBool()) centreOnOwner(window_);
+        }
+        keepOnScreen(window_);
         placed_ = window_->frameGeometry().topLeft();
+    }
+
+    void stop() {
+        timer_.stop();
+        deleteLater();
     }
 
     bool movedByUser() const {
@@ -172,6 +195,7 @@ private:
     QTimer timer_;
     int ticks_ = 0;
     int framedAt_ = 0;
+    bool farSeen_ = false;  // the last look found the frame moved further than the borders
     QPoint placed_;  // the frame's place after the last look (the client area's before the framing)
 };
 

@@ -14,7 +14,7 @@
 #include "slideshow/project/Language.h"
 
 TfrmOptions::TfrmOptions(SlideshowSettings& settings, OptionsEnvironment env, QWidget* parent)
-    : QDialog(parent), prompts_(env.prompts), model_(settings, std::move(env)) {
+    : QDialog(parent), prompts_(env.prompts, this), model_(settings, prompts_.into(std::move(env))) {
     setObjectName(QStringLiteral("frmOptions"));
     setWindowTitle(QApplication::applicationName() + QStringLiteral(" - ") + LangOptionsfrmCaption);
     auto makeList = [this](const char* name, const QStringList& items, int selected) {
@@ -96,7 +96,7 @@ void TfrmOptions::btnOKClick() {
     model_.Tensile = chkTensile->isChecked();
     model_.AutoAddLRC = chkAutoAddLRC->isChecked();
     // The choices hold for this run either way; a file that took none is said.
-    if (!model_.accept() && prompts_) TellSettingsNotWritten(*prompts_);
+    if (!model_.accept() && prompts_.get()) TellSettingsNotWritten(prompts_);
     accept();
 }
 

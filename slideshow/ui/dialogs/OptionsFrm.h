@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/base/Services.h"
 #include "slideshow/ui/dialogs/OptionsModel.h"
 
 #include <QDialog>
@@ -33,6 +34,6 @@ public:
 private:
     void btnOKClick();
 
-    Prompts* prompts_;
+    PromptsOver prompts_;  // the model's boxes go over the dialog
     ProgramOptionsModel model_;
 };

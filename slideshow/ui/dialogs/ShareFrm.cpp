@@ -155,5 +155,5 @@ TfrmShare::TfrmShare(UrlOpener& opener, Prompts* prompts, const QUrl& base, int 
 }
 
 void TfrmShare::share(int button) {
-    ShellIntegration::openPage(WebQueries::shareUrl(base_, product_, button), opener_, prompts_, LangDialogNoBrowser);
+    ShellIntegration::openPage(WebQueries::shareUrl(base_, product_, button), opener_, prompts_, LangDialogNoBrowser, this);
 }

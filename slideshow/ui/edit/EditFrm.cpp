@@ -45,7 +45,9 @@ QPushButton* namedButton(const QString& text, QWidget* parent, const char* name)
 
 using edit_dialog::namedButton;
 
-TfrmEdit::TfrmEdit(const Environment& env, QWidget* parent) : QDialog(parent), env_(env) {
+TfrmEdit::TfrmEdit(const Environment& env, QWidget* parent)
+    : QDialog(parent), env_(env), prompts_(env.prompts, this) {
+    env_.prompts = prompts_.get();
     setObjectName(QStringLiteral("frmEdit"));
     // Documents opened meanwhile would change the lists under the dialog.
     if (env_.setMainWindowReady) env_.setMainWindowReady(false);
@@ -77,7 +79,7 @@ void TfrmEdit::buildWidgets() {
     btnMoreBorder->setVisible(false);
     connect(PageControl1, &QTabWidget::currentChanged, this, [this](int page) { tabChanged(page); });
     connect(btnMoreBorder, &QPushButton::clicked, this, [this] {
-        if (env_.openFramePage) env_.openFramePage();
+        if (env_.openFramePage) env_.openFramePage(env_.prompts);
     });
 
     // The waiting panel of apply to all covers the button row, whose buttons
@@ -309,8 +311,14 @@ void TfrmEdit::storeCurrent(bool closing) {
     EditModel::storeItem(dialogState(), beEdited, *item);
     // The rendering looks at the item's own edits, so a plain picture shown
     // after an edited one points at its own file again.
-    if (env_.renderItem) env_.renderItem(*item, EditImageID, source_);
+    render(*item, EditImageID, source_);
     if (groups) startApplyToAll(closing);
+}
+
+void TfrmEdit::render(TMyRec& item, int index, const QImage& source) {
+    if (!env_.renderItem) return;
+    const QString failure = env_.renderItem(item, index, source);
+    if (!failure.isEmpty() && env_.prompts) env_.prompts->error(failure);
 }
 
 void TfrmEdit::btnOkClick() {

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/base/Services.h"
 #include "platform/ui/ClampingSpinBox.h"
 #include "slideshow/export/PicturePrep.h"
 #include "slideshow/project/AddedItems.h"
@@ -11,7 +12,6 @@
 #include <memory>
 
 class FileDialogs;
-class Prompts;
 class QAction;
 class QButtonGroup;
 class QCheckBox;
@@ -54,10 +54,13 @@ public:
         std::function<void()> setModified;                // the project has changed
         std::function<QImage(const TMyRec&)> loadSource;  // the item's own picture; null when unreadable
         // Makes the item's rendered copy from its own picture (full size) and
-        // refreshes its thumbnail. Null: no copy is made (opening, closing, watermark).
-        std::function<void(TMyRec& item, int index, const QImage& source)> renderItem;
+        // refreshes its thumbnail; the failure to tell, or empty. Null: no copy
+        // is made (opening, closing, watermark).
+        std::function<QString(TMyRec& item, int index, const QImage& source)> renderItem;
         std::function<void(bool)> setMainWindowReady;
-        std::function<void()> openFramePage;  // further frames on the web; null hides the button
+        // Further frames on the web, a failure told through tell (may be
+        // null); null hides the button.
+        std::function<void(Prompts* tell)> openFramePage;
         bool otherEdited = false;
         // With otherEdited: 0 opening, 1 closing, 2 watermark (titles and tabs).
         int otherId = 0;
@@ -218,6 +221,7 @@ private:
     void refitPreview();
     EditModel::Edges movedImage(QPoint p) const;
     void showLoadFailure(const TMyRec& item);
+    void render(TMyRec& item, int index, const QImage& source);
 
     // Added texts and images.
     void GetAddTextParms(const QString& texts);
@@ -256,6 +260,7 @@ private:
     void applyToAllDone(bool closeWindow);
 
     Environment env_;
+    PromptsOver prompts_;  // env_'s prompts: every box of the dialog goes over it
     QImage source_;  // the item's own picture at full size
     QImage shown_;   // the preview as drawn, with its edits
     QString aAddTexts;

@@ -85,7 +85,7 @@ void TfrmEdit::startApplyToAll(bool closeWindow) {
     hooks.redraw = [this](int index, PMyRec rec) {
         if (!env_.renderItem || !rec) return;
         const QImage picture = env_.loadSource ? env_.loadSource(*rec) : QImage();
-        env_.renderItem(*rec, index, picture);
+        render(*rec, index, picture);
     };
     hooks.progress = [this](int value, int maximum) {
         spSkinGauge1->setMaximum(qMax(1, maximum));

@@ -5,6 +5,7 @@
 #include "platform/base/RegularFile.h"
 #include "platform/base/Services.h"
 #include "platform/player/AudioPlayer.h"
+#include "platform/ui/ButtonCaptions.h"
 #include "platform/ui/ClampingSpinBox.h"
 #include "slideshow/project/Colours.h"
 #include "slideshow/project/Language.h"
@@ -136,6 +137,9 @@ TLRCFrm::TLRCFrm(const LrcStyle& lrc, const KscStyle& ksc, const QString& output
     ex->addWidget(gbExample);
     auto* playRow = new QHBoxLayout;
     btnPlay = new QPushButton(LangLRCPreview, gbLRCExample);
+    // Its caption turns to the stop caption while the song plays: as wide as the wider of
+    // the two, the slider beside it stays under the mouse.
+    btnPlay->setFixedWidth(WidestCaptionWidth(btnPlay, {LangLRCPreview, LangLRCStop}));
     trcPreview = new QSlider(Qt::Horizontal, gbLRCExample);
     trcPreview->setSingleStep(1);
     trcPreview->setPageStep(5000);
@@ -547,7 +551,7 @@ void TLRCFrm::applyKaraokePreset(int preset) {
 
 void TLRCFrm::warn(const QString& text) {
     if (prompts)
-        prompts->show(text, Prompts::Icon::Warning, Prompts::Buttons::Ok);
+        prompts->showOver(this, text, Prompts::Icon::Warning, Prompts::Buttons::Ok);
     else
         QMessageBox::warning(this, QApplication::applicationName(), text);
 }

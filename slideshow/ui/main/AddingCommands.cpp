@@ -86,7 +86,7 @@ TfrmImageList* AddingCommands::embedThumbnailWindow() {
     connect(imageList_, &TfrmImageList::addImagesToList, this, &AddingCommands::AddImagesToList);
     connect(imageList_, &TfrmImageList::restoreFinished, this, [this] { w_.refreshCommands(); });
     connect(imageList_, &TfrmImageList::loadingProgress, this,
-            [this] { w_.addingGauge->setValue(std::min(w_.addingGauge->value() + 1, w_.addingGauge->maximum())); });
+            [this](int finished) { w_.addingGauge->setValue(std::min(finished, w_.addingGauge->maximum())); });
     connect(imageList_, &TfrmImageList::statusText, this, [this](const QString& text) { w_.statusPanels[0]->setText(text); });
     connect(imageList_, &TfrmImageList::thumbnailShown, this, [this] { w_.PanelFG->hide(); });
     connect(imageList_, &TfrmImageList::preparePopupMenu, this,
@@ -167,7 +167,7 @@ void AddingCommands::startBatch(bool clips) {
     setStartFolder(folder, QFileInfo(files.first()).absolutePath());
 
     // The thumbnails are the work (the list half is about a millisecond a
-    // picture): one step per finished thumbnail fills the gauge.
+    // picture): the run of finished thumbnails from the first fills the gauge.
     batchCancelled_ = false;
     w_.addingGauge->setMaximum(int(files.size()));
     w_.addingGauge->setValue(0);
@@ -189,7 +189,6 @@ void AddingCommands::AddImagesToList(const QStringList& Files, const QStringList
     const int before = project.vsttree.count();
     if (loadLibraries(false)) {
         CancelAdd = false;
-        w_.addingGauge->setValue(w_.addingGauge->maximum());
         w_.addingPanel->show();
         w_.addingPanel->raise();
         AddingTarget target;

@@ -63,16 +63,16 @@ void EditCommands::EditImagesOnPage(int Id, int page) {
     };
     env.renderItem = [this](TMyRec& rec, int index, const QImage& source) {
         QString error;
-        if (!EditModel::renderEditResult(rec, source, SorvelFolders::programTemp(), &error))
-            prompts_.error(error);
+        EditModel::renderEditResult(rec, source, SorvelFolders::programTemp(), &error);
         if (w_.frmImageList) w_.frmImageList->GetImageFile(rec.ImageFileName, index);
+        return error;
     };
 
     if (services_ && services_->opener) {
         UrlOpener* opener = services_->opener;
         WebService* web = services_->web;
-        env.openFramePage = [this, opener, web] {
-            ShellIntegration::openPage(WebQueries::framePage(WebQueries::baseUrl(web)), *opener, &prompts_,
+        env.openFramePage = [opener, web](Prompts* tell) {
+            ShellIntegration::openPage(WebQueries::framePage(WebQueries::baseUrl(web)), *opener, tell,
                                        LangDialogNoBrowser);
         };
     }

@@ -176,6 +176,7 @@ bool TfrmImageList::startBatch(const QStringList& files, const QList<bool>& clip
     }
     batchSerials_ = items_.append(files);
     batchDone_ = QList<bool>(batchSerials_.size(), false);
+    finishedRun_ = 0;
     emit statusText(DelphiFormat::format(LangThumbLoading, {int(files.size())}));
     ReShowImage();
     loader_->start(files, clipOf);
@@ -185,8 +186,12 @@ bool TfrmImageList::startBatch(const QStringList& files, const QList<bool>& clip
 void TfrmImageList::onThumbnailReady(quint64 batch, int position, const QImage& picture, const QString& size, bool) {
     if (batch != loader_->currentBatch() || position < 0 || position >= batchSerials_.size()) return;
     batchDone_[position] = true;
-    // Counted when done, not when begun: the gauge is full when the thumbnails are.
-    emit loadingProgress();
+    // Counted when done, not when begun, and only as part of the run from the
+    // first file: that run is what a cancel keeps, so the gauge never shows
+    // more than the list would get.
+    const int before = finishedRun_;
+    while (finishedRun_ < batchDone_.size() && batchDone_.at(finishedRun_)) ++finishedRun_;
+    if (finishedRun_ != before) emit loadingProgress(finishedRun_);
     // The thumbnail may have moved or gone since its batch started.
     const int index = items_.indexOfSerial(batchSerials_.at(position));
     if (index < 0) return;
@@ -207,7 +212,7 @@ void TfrmImageList::cancelLoading() {
     loader_->abandon();
 }
 
-void TfrmImageList::onBatchFinished(quint64, bool) {
+void TfrmImageList::onBatchFinished(quint64, bool abandoned) {
     const bool cancelled = std::exchange(loadCancelled_, false);
     if (cancelled) {
         // The loaders finish files out of order. What stays is the run of
@@ -215,7 +220,7 @@ void TfrmImageList::onBatchFinished(quint64, bool) {
         // shows plainly where the adding stopped and the rest can be added
         // again; everything from the first unfinished file on goes (it has no
         // list item yet).
-        const int kept = int(std::find(batchDone_.cbegin(), batchDone_.cend(), false) - batchDone_.cbegin());
+        const int kept = finishedRun_;
         for (int position = int(batchSerials_.size()) - 1; position >= kept; --position) {
             const int k = items_.indexOfSerial(batchSerials_.at(position));
             if (k >= 0) RemoveThumbnail(k);
@@ -232,6 +237,8 @@ void TfrmImageList::onBatchFinished(quint64, bool) {
     if (listRestore) {
         listRestore = false;
         setPanelEnabled(true);
+        // A restore dropped on the way (the list was emptied) has loaded nothing.
+        if (!abandoned) emit statusText(LangThumbLoaded);
         emit restoreFinished();
         return;
     }

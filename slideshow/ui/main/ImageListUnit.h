@@ -92,8 +92,11 @@ signals:
     void selectionTouched();
     // The popup menu is about to open for thumbnail index (-1: the empty panel).
     void preparePopupMenu(int index);
-    // One file of the batch has its thumbnail (the adding gauge grows).
-    void loadingProgress();
+    // The run of files from the batch's first that have their thumbnails
+    // (made or failed) has grown to finished files: what a cancel now would
+    // keep, which the adding gauge shows. Files done out of order count once
+    // the run reaches them.
+    void loadingProgress(int finished);
     // A thumbnail got its picture (the welcome panel goes).
     void thumbnailShown();
     void statusText(const QString& text);
@@ -139,6 +142,7 @@ private:
     ThumbnailList items_;
     QList<uint64_t> batchSerials_;  // the loading batch's thumbnails by batch position
     QList<bool> batchDone_;         // by batch position: its thumbnail has come back (made or failed)
+    int finishedRun_ = 0;           // batch positions from the first whose thumbnails are all back
     bool loadCancelled_ = false;    // the user stopped the loading batch
 
     int hoverIndex_ = -1;  // thumbnail showing the hover frame

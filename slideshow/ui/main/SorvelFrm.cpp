@@ -141,7 +141,9 @@ void TfrmSorvel::listsLoaded() {
         }
     }
     UpdateStatus(0);
-    if (!project_.vsttree.isEmpty()) statusPanels[0]->setText(LangThumbLoaded);
+    // While the thumbnails load the status line says so; their end tells the loading done.
+    if (!project_.vsttree.isEmpty() && !(frmImageList && frmImageList->isLoading()))
+        statusPanels[0]->setText(LangThumbLoaded);
 }
 
 void TfrmSorvel::checkTemplateItem(int number) {

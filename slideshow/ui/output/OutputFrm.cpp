@@ -30,7 +30,7 @@ QLabel* iconLabel(QWidget* parent) {
 }  // namespace
 
 OutputFrm::OutputFrm(OutputDialogRequest request, OutputDialogEnvironment env, QWidget* owner)
-    : QDialog(owner), model_(std::move(request), std::move(env)) {
+    : QDialog(owner), prompts_(env.prompts, this), model_(std::move(request), prompts_.into(std::move(env))) {
     buildControls();
     setTexts();
     layoutControls();

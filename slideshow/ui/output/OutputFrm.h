@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/base/Services.h"
 #include "slideshow/ui/output/OutputDialogModel.h"
 
 #include <QDialog>
@@ -64,6 +65,7 @@ private:
     void fileNameLeft();
     void okClicked();
 
+    PromptsOver prompts_;  // the model's boxes go over the dialog
     OutputDialogModel model_;
     bool refocusPending_ = false;
 };

@@ -128,7 +128,8 @@ protected:
         env.renderItem = [this](TMyRec& rec, int index, const QImage& source) {
             rendered.append(index);
             QString error;
-            if (!EditModel::renderEditResult(rec, source, dir.file(QStringLiteral("Temp")), &error)) prompts.error(error);
+            EditModel::renderEditResult(rec, source, dir.file(QStringLiteral("Temp")), &error);
+            return error;
         };
     }
     void TearDown() override { AppPaths::reset(); }

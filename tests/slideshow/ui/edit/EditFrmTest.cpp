@@ -50,11 +50,12 @@ protected:
         env.frameFolder = dir.file(QStringLiteral("rim"));
         env.setModified = [this] { modified = true; };
         env.setMainWindowReady = [this](bool on) { ready = on; };
-        env.openFramePage = [this] { ++framePages; };
+        env.openFramePage = [this](Prompts*) { ++framePages; };
         env.loadSource = [](const TMyRec& rec) { return QImage(rec.OriginalImageFileName); };
         env.renderItem = [this](TMyRec& rec, int index, const QImage& source) {
             rendered.append(index);
             EditModel::renderEditResult(rec, source, dir.file(QStringLiteral("Temp")));
+            return QString();
         };
     }
 

@@ -23,6 +23,7 @@
 
 #include "platform/base/DelphiFormat.h"
 #include "platform/player/AudioPlayer.h"
+#include "platform/ui/Skin.h"
 #include "slideshow/lyrics/LrcLyrics.h"
 #include "slideshow/lyrics/LyricTables.h"
 #include "slideshow/project/Language.h"
@@ -425,6 +426,43 @@ TEST(LRCUnit, PreviewPlayerPlaysSeeksAndStops) {
         EXPECT_EQ(songPrompts.texts(), QStringList{c.message});
         EXPECT_FALSE(frm->isPlaying());
         EXPECT_EQ(frm->btnPlay->text(), LangLRCPreview);
+    }
+}
+
+// The play button's caption turns to stop while the song plays and back at its
+// end: the slider beside it stays where it was, under the mouse, in the plain
+// style and under the program's skin. The test's main puts the style back.
+TEST(LRCUnit, TheSliderStaysPutWhilePlaybackStartsAndStops) {
+    qputenv("SDL_AUDIODRIVER", "dummy");
+    LyricFiles files;
+    const QString song = files.dir.write(QStringLiteral("song.wav"), toneWav(3 * S));
+    for (const bool skinned : {false, true}) {
+        SCOPED_TRACE(skinned ? "under the skin" : "plain style");
+        if (skinned) {
+            ASSERT_TRUE(Skin::apply(*qApp, Skin::sheetPath(QStringLiteral("sorvel"))));
+        }
+        auto frm = plainDialog(files.lrc);
+        frm->AudioFileName = song;
+        frm->AudioFileDuration = 3 * S;
+        frm->show();
+        QCoreApplication::processEvents();
+        const auto sliderPlace = [&] {
+            QCoreApplication::processEvents();  // the layout runs on its posted request
+            return QRect(frm->trcPreview->mapTo(frm.get(), QPoint(0, 0)), frm->trcPreview->size());
+        };
+        const QRect idle = sliderPlace();
+        ASSERT_FALSE(idle.isEmpty());
+
+        frm->btnPlay->click();
+        ASSERT_TRUE(frm->isPlaying()) << frm->player()->lastError().toStdString();
+        ASSERT_EQ(frm->btnPlay->text(), LangLRCStop);
+        // Past the first second: the time beside the slider has changed too.
+        ASSERT_TRUE(waitFor([&] { return frm->trcPreview->value() >= 1000; }));
+        EXPECT_EQ(sliderPlace(), idle) << "while playing";
+
+        frm->btnPlay->click();
+        ASSERT_EQ(frm->btnPlay->text(), LangLRCPreview);
+        EXPECT_EQ(sliderPlace(), idle) << "stopped";
     }
 }
 

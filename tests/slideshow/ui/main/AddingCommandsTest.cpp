@@ -226,7 +226,11 @@ TEST_F(AddingCommandsTest, CancelKeepsTheFinishedRunFromTheStartOfTheUsersOrderA
         held.hold(!c.whileListing);
 
         int listedAtCancel = -1;
+        int gaugeAtCancel = -1;
+        int gaugeHighest = 0;
         bool clicked = false;
+        const QMetaObject::Connection gaugeWatch = QObject::connect(
+            w->addingGauge, &QProgressBar::valueChanged, [&](int value) { gaugeHighest = std::max(gaugeHighest, value); });
         QTimer watch;
         watch.setInterval(0);
         QObject::connect(&watch, &QTimer::timeout, [&] {
@@ -238,6 +242,7 @@ TEST_F(AddingCommandsTest, CancelKeepsTheFinishedRunFromTheStartOfTheUsersOrderA
             watch.stop();
             clicked = true;
             listedAtCancel = w->project().vsttree.count();
+            gaugeAtCancel = w->addingGauge->value();
             EXPECT_TRUE(w->btnCancelAdd->isEnabled());
             w->btnCancelAdd->click();
             held.release();
@@ -248,10 +253,17 @@ TEST_F(AddingCommandsTest, CancelKeepsTheFinishedRunFromTheStartOfTheUsersOrderA
         waitForBatch();
         while (w->project().Opening) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 
+        QObject::disconnect(gaugeWatch);
         ASSERT_TRUE(clicked);
         const int listed = w->project().vsttree.count();
         EXPECT_EQ(listed, c.whileListing ? listedAtCancel : 2)
             << "the run of finished files from the first; what finished after a gap is dropped";
+        if (!c.whileListing) {
+            // The gauge showed what the cancel keeps, never the files done after the gap.
+            EXPECT_EQ(gaugeAtCancel, listed);
+            EXPECT_EQ(gaugeHighest, listed);
+            EXPECT_EQ(w->addingGauge->value(), listed);
+        }
         ASSERT_GT(listed, 0);
         ASSERT_EQ(w->frmImageList->ImageTotalCount(), listed);
         for (int i = 0; i < listed; ++i) {
@@ -291,6 +303,8 @@ TEST_F(AddingCommandsTest, AnOpenedListsThumbnailsLoadBeforeTheNextAddingStarts)
     w->menuOpenDoc->trigger();
     ASSERT_EQ(w->project().vsttree.count(), 5) << fakes.prompts.texts().join('\n').toStdString();
     ASSERT_TRUE(w->frmImageList->isLoading());
+    // The status line tells the loading done when the thumbnails are, not when the items are in.
+    EXPECT_EQ(w->statusPanels[0]->text(), DelphiFormat::format(LangThumbLoading, {5}));
     const struct {
         const char* name;
         bool enabled;
@@ -301,6 +315,7 @@ TEST_F(AddingCommandsTest, AnOpenedListsThumbnailsLoadBeforeTheNextAddingStarts)
     for (const auto& c : whileLoading) EXPECT_FALSE(c.enabled) << c.name;
     held.release();
     waitForBatch();
+    EXPECT_EQ(w->statusPanels[0]->text(), LangThumbLoaded);
     EXPECT_TRUE(w->btnAddImageFile->isEnabled());
     EXPECT_TRUE(w->menuAddVideoFile->isEnabled());
 

@@ -148,7 +148,10 @@ TEST(ImageListBatch, TenPicturesAndACorruptOneLandAtTheirPlaces) {
     MainWindowSide side;
     side.attach(list);
     int progress = 0;
-    QObject::connect(&list, &TfrmImageList::loadingProgress, [&] { ++progress; });
+    QObject::connect(&list, &TfrmImageList::loadingProgress, [&](int finished) {
+        EXPECT_GT(finished, progress) << "the finished run only grows";
+        progress = finished;
+    });
     QStringList status;
     QObject::connect(&list, &TfrmImageList::statusText, [&](const QString& s) { status << s; });
     list.resize(500, 400);
