@@ -232,6 +232,32 @@ void BM_EncoderAloneOnTheExportedFrames(benchmark::State& state) {
     setCounters(state, frames, cpu, load);
 }
 
+// The turned clip's frames read alone, as the export reads them: scaled to
+// the pillarbox they are drawn into (404x720 of 1280x720), or at their own size (0).
+void BM_ReadTurnedClip(benchmark::State& state) {
+    if (!clips().ok) {
+        state.SkipWithError("the ffmpeg program made no clips");
+        return;
+    }
+    const bool drawn = state.range(0) != 0;
+    int64_t frames = 0;
+    double cpu = 0, load = 0;
+    for (auto _ : state) {
+        VideoDecoder decoder;
+        if (drawn) decoder.setOutputSize([](QSize, double) { return QSize(404, 720); });
+        const double cpu0 = processorSeconds();
+        load += loadAverage();
+        if (!decoder.open(clips().turned)) {
+            state.SkipWithError(decoder.lastError().toStdString().c_str());
+            return;
+        }
+        VideoDecoder::Frame frame;
+        while (decoder.readFrame(frame)) ++frames;
+        cpu += processorSeconds() - cpu0;
+    }
+    setCounters(state, frames, cpu, load);
+}
+
 // The turn of one decoded 1920x1080 frame into 1080x1920, alone.
 void BM_TurnFullHdFrame(benchmark::State& state) {
     constexpr int w = 1920, h = 1080;
@@ -251,6 +277,7 @@ void BM_TurnFullHdFrame(benchmark::State& state) {
 // Turned and upright one after the other, twice, so that a change in the
 // machine's load shows; the encoder alone after each.
 BENCHMARK(BM_TurnFullHdFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadTurnedClip)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_ExportPhoneClipTurned)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_EncoderAloneOnTheExportedFrames)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_ExportPhoneClipStoredUpright)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
