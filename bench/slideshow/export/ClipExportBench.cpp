@@ -124,7 +124,9 @@ void exportClip(benchmark::State& state, bool turned) {
     int64_t frames = 0;
     double cpu = 0, load = 0;
     for (auto _ : state) {
-        // The record as adding a clip makes it: the size its decoder shows.
+        // The record as adding a clip makes it, when it is added: the size
+        // its decoder shows. Not part of the export's time.
+        state.PauseTiming();
         MyRecList pictures, songs;
         PMyRec rec = pictures.append();
         rec->ImageIndex = 4;
@@ -149,6 +151,7 @@ void exportClip(benchmark::State& state, bool turned) {
         order.OutputPath = work().path() + QLatin1Char('/');
         order.OutputFileName = turned ? QStringLiteral("turned-out.mp4") : QStringLiteral("upright-out.mp4");
         QFile::remove(order.OutputPath + order.OutputFileName);
+        state.ResumeTiming();
 
         const double cpu0 = processorSeconds();
         load += loadAverage();
