@@ -40,6 +40,7 @@ struct VideoDecoder::Private {
     AVFrame* frame = av_frame_alloc();
     SwsContext* scaler = nullptr;
     Converter scale = sws_scale;
+    SizeChooser chooseSize;
     FrameOrientation orientation;  // from the stream's display matrix
     int64_t lastTimeUs = -1;
     QString error;
@@ -143,12 +144,28 @@ struct VideoDecoder::Private {
         return true;
     }
 
-    bool convert(const AVFrame* f, QImage& image) {
+    // The stored size a frame of w x h is converted to: the size asked for,
+    // turned back as stored, or its own.
+    QSize convertedSize(int w, int h, double aspect) const {
+        if (!chooseSize) return {w, h};
+        const QSize wanted = chooseSize(orientation.shown(QSize(w, h)), aspect);
+        if (wanted.width() < 1 || wanted.height() < 1 || wanted.width() > 16384 || wanted.height() > 16384)
+            return {w, h};
+        return orientation.shown(wanted);
+    }
+
+    bool convert(const AVFrame* f, QSize to, QImage& image) {
         const int w = f->width;
         const int h = f->height;
+        const int tw = to.width();
+        const int th = to.height();
+        const bool scaled = tw != w || th != h;
         const auto format = static_cast<AVPixelFormat>(f->format);
-        scaler = sws_getCachedContext(scaler, w, h, format, w, h, AV_PIX_FMT_RGB32, SWS_BICUBIC, nullptr,
-                                      nullptr, nullptr);
+        // Scaling, chroma is taken from every input pixel: from pairs, the last
+        // column of an odd-width RGB clip came out halfway to grey.
+        scaler = sws_getCachedContext(scaler, w, h, format, tw, th, AV_PIX_FMT_RGB32,
+                                      SWS_BICUBIC | (scaled ? SWS_FULL_CHR_H_INP : 0), nullptr, nullptr, nullptr);
+        if (!scaler && scaled) return convert(f, QSize(w, h), image);  // a size the scaler refuses: as it is
         if (!scaler) {
             error = QStringLiteral("Cannot convert the pixel format %1")
                         .arg(QLatin1String(av_get_pix_fmt_name(format) ? av_get_pix_fmt_name(format) : "?"));
@@ -170,10 +187,10 @@ struct VideoDecoder::Private {
         // The frame held before goes first: unless the caller keeps a copy,
         // its buffer is free again for this one.
         image = QImage();
-        const QSize shown = orientation.shown(QSize(w, h));
+        const QSize shown = orientation.shown(to);
         const bool turned = !orientation.isIdentity();
         AVBufferRef* buffer = prepareBuffers(shown.width(), shown.height()) ? av_buffer_pool_get(buffers) : nullptr;
-        if (!buffer || (turned && !prepareStored(w, h, AV_PIX_FMT_RGB32))) {
+        if (!buffer || (turned && !prepareStored(tw, th, AV_PIX_FMT_RGB32))) {
             av_buffer_unref(&buffer);
             error = MediaLayer::errorText(AVERROR(ENOMEM));
             return false;
@@ -192,7 +209,7 @@ struct VideoDecoder::Private {
         int dstStride[4] = {rgbStride, 0, 0, 0};
         const int rows = scale(scaler, f->data, f->linesize, 0, h, dst, dstStride);
         // A frame the converter did not write whole is refused, not shown.
-        if (rows != h) {
+        if (rows != th) {
             error = rows < 0 ? MediaLayer::errorText(rows) : QStringLiteral("Cannot convert the frame");
             return false;
         }
@@ -200,12 +217,12 @@ struct VideoDecoder::Private {
         // RGB32 promises opaque pixels; a clip with transparency would
         // otherwise leak its alpha into the frames drawn from it.
         if (desc && (desc->flags & AV_PIX_FMT_FLAG_ALPHA)) {
-            for (int y = 0; y < h; ++y) {
+            for (int y = 0; y < th; ++y) {
                 auto* row = reinterpret_cast<QRgb*>(rgb + ptrdiff_t(y) * rgbStride);
-                for (int x = 0; x < w; ++x) row[x] |= 0xFF000000u;
+                for (int x = 0; x < tw; ++x) row[x] |= 0xFF000000u;
             }
         }
-        if (turned) orientPixels(rgb, rgbStride, w, h, pixels, bufferStride, orientation);
+        if (turned) orientPixels(rgb, rgbStride, tw, th, pixels, bufferStride, orientation);
         image = std::move(converted);
         return true;
     }
@@ -255,9 +272,13 @@ bool VideoDecoder::readFrame(Frame& out) {
             d->error = d->source.lastError();
             return false;
         }
-        if (d->frame->width <= 0 || d->frame->height <= 0) continue;
-        if (!d->convert(d->frame, out.image)) return false;
-        out.displayAspect = d->displayAspect(d->frame->width, d->frame->height, d->frame);
+        const int w = d->frame->width;
+        const int h = d->frame->height;
+        if (w <= 0 || h <= 0) continue;
+        const double aspect = d->displayAspect(w, h, d->frame);
+        if (!d->convert(d->frame, d->convertedSize(w, h, aspect), out.image)) return false;
+        out.displayAspect = aspect;
+        out.decodedSize = d->orientation.shown(QSize(w, h));
         out.timeUs = d->frameTime(d->frame);
         d->lastTimeUs = out.timeUs;
         return true;
@@ -305,5 +326,7 @@ QImage VideoDecoder::firstFrame(const QString& path, QString* error) {
     }
     return {};
 }
+
+void VideoDecoder::setOutputSize(SizeChooser chooser) { d->chooseSize = std::move(chooser); }
 
 void VideoDecoder::setConverterForTesting(Converter converter) { d->scale = converter ? converter : sws_scale; }

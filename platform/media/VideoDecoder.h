@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 struct SwsContext;
@@ -15,12 +16,20 @@ struct SwsContext;
 class VideoDecoder {
 public:
     struct Frame {
-        QImage image;        // Format_RGB32, upright, at the frame's own size (its lines may be padded)
+        // Format_RGB32, upright, at the frame's own size or the size asked
+        // for with setOutputSize (its lines may be padded).
+        QImage image;
         int64_t timeUs = 0;  // presentation time from the start of the stream
         // This frame's width / height as displayed, with the pixel aspect
         // applied; a clip's frames may change size part way.
         double displayAspect = 1.0;
+        // The frame's own size, upright, before it was scaled to the size asked for.
+        QSize decodedSize;
     };
+
+    // The size a frame is wanted at, from its own upright size and display
+    // aspect; an empty size keeps the frame's own.
+    using SizeChooser = std::function<QSize(QSize decoded, double displayAspect)>;
 
     // sws_scale's shape: tests put a failing converter in its place.
     using Converter = int (*)(SwsContext*, const uint8_t* const src[], const int srcStride[], int sliceY,
@@ -43,6 +52,10 @@ public:
     bool readFrame(Frame& frame);
     // Back to the first frame.
     bool seekToStart();
+    // Hands out the following frames at the size chooser gives each one
+    // (nullptr: at their own size). A frame is scaled as stored, before it is
+    // turned, so that the turn and whoever draws it work on the smaller picture.
+    void setOutputSize(SizeChooser chooser);
 
     // Frames per second as stored (29.97 for 30000/1001); 0 when unknown.
     double frameRate() const;

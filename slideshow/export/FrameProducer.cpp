@@ -40,6 +40,10 @@ public:
         return ok;
     }
     double frameAspect() const override { return frame_.displayAspect; }
+    void setDrawnSize(std::function<QSize(QSize own, double aspect)> drawnSize) override {
+        decoder_.setOutputSize(std::move(drawnSize));
+    }
+    QSize frameSize() const override { return frame_.decodedSize; }
 
 private:
     VideoDecoder decoder_;
@@ -60,9 +64,10 @@ effects::ConstFrame32 constViewOf(const QImage& image) {
 
 std::unique_ptr<ClipFrameSource> makeVideoClipSource() { return std::make_unique<VideoClipSource>(); }
 
-void DrawClipFrameFitted(QImage& canvas, int W, int H, double A, const QImage& frame, const FitOptions& options) {
+QRect FittedClipRect(int W, int H, double A, QSize frame, const FitOptions& options) {
     const int64_t w = frame.width();
-    if (canvas.isNull() || frame.isNull() || w < 1 || W < 1 || H < 1) return;
+    if (w < 1 || W < 1 || H < 1) return {};
+    const QRect whole(0, 0, W, H);
 
     // The frame's height as its display aspect gives it, halves to even.
     int64_t d = 0;
@@ -71,33 +76,35 @@ void DrawClipFrameFitted(QImage& canvas, int W, int H, double A, const QImage& f
         if (rows >= 1 && rows < 1e9) d = evenDown(int64_t(rows));
     }
     if (d <= 0) d = frame.height();  // no usable aspect: the pixels are taken as square
-
-    QPainter painter(&canvas);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    auto background = [&] {
-        if (options.BackgroundEnabled && !options.BackgroundBitmap.isNull())
-            painter.drawImage(0, 0, options.BackgroundBitmap);
-    };
-    const QRect whole(0, 0, W, H);
+    if (d <= 0) return {};
 
     const int64_t h = evenDown(int64_t(W) * d / w);
     const int64_t dy = H - h;
     if (dy >= 0) {
-        if (dy == 0 || options.Tensile) {
-            painter.drawImage(whole, frame);
-        } else {
-            background();
-            painter.drawImage(QRect(0, int(dy / 2), W, int(H - 2 * (dy / 2))), frame);
-        }
-        return;
+        if (dy == 0 || options.Tensile) return whole;
+        return QRect(0, int(dy / 2), W, int(H - 2 * (dy / 2)));
     }
     const int64_t wf = evenDown(w * H / d);
     const int64_t dx = W - wf;
-    if (options.StretchFourThree) {
-        painter.drawImage(whole, frame);
+    if (options.StretchFourThree) return whole;
+    return QRect(int(dx / 2), 0, int(W - 2 * (dx / 2)), H);
+}
+
+void DrawClipFrameFitted(QImage& canvas, int W, int H, double A, const QImage& frame, const FitOptions& options,
+                         QSize ownSize) {
+    if (canvas.isNull() || frame.isNull()) return;
+    const QRect rect = FittedClipRect(W, H, A, ownSize.isEmpty() ? frame.size() : ownSize, options);
+    if (rect.isNull()) return;
+
+    QPainter painter(&canvas);
+    if (rect != QRect(0, 0, W, H) && options.BackgroundEnabled && !options.BackgroundBitmap.isNull())
+        painter.drawImage(0, 0, options.BackgroundBitmap);
+    if (rect.isEmpty()) return;
+    if (frame.size() == rect.size()) {
+        painter.drawImage(rect.topLeft(), frame);
     } else {
-        background();
-        painter.drawImage(QRect(int(dx / 2), 0, int(W - 2 * (dx / 2)), H), frame);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(rect, frame);
     }
 }
 
@@ -116,9 +123,11 @@ struct FrameProducer::ClipPlayback {
     bool hasPending = false;
     int64_t pendingTime = 0;
     double pendingAspect = 0;  // its display aspect as the source tells it (0: unknown)
+    QSize pendingSize;         // its own size, when it was handed out at its drawn size
 
     bool gotFrame = false;  // LVFrame holds a frame of this clip
     double shownAspect = 0;  // the display aspect of that frame (0: unknown)
+    QSize shownSize;         // and its own size (empty: LVFrame's)
     int64_t lastShownTime = 0;
     int64_t lastInterval = 0;
     bool sourceDone = false;
@@ -165,7 +174,7 @@ FrameProducer::FrameProducer(FrameProducerSetup setup, std::shared_ptr<ExportSch
         if (enabled && mode == 1) {
             clip = std::make_unique<ClipPlayback>();
             clip->nominalInterval = frameInterval();
-            clip->source = services_.makeClipSource();
+            clip->source = makeClipSource();
             if (clip->source && !clip->source->open(file)) clip->source.reset();
         }
         return clip;
@@ -203,10 +212,24 @@ void FrameProducer::setRepeatsFrom(PMyRec item) {
     state_.PERate = double(state_.FPictureRepeats) / double(state_.FEffectRepeats);
 }
 
+// A clip's frames are scaled where they are decoded, straight to the size
+// they are drawn at: drawing then copies them, and a turned frame is turned
+// at that size.
+std::unique_ptr<ClipFrameSource> FrameProducer::makeClipSource() const {
+    std::unique_ptr<ClipFrameSource> source = services_.makeClipSource();
+    if (!source) return source;
+    const int W = setup_.FFrameWidth, H = setup_.FFrameHeight;
+    FitOptions fit;
+    fit.Tensile = fit_.Tensile;
+    fit.StretchFourThree = fit_.StretchFourThree;
+    source->setDrawnSize([W, H, fit](QSize own, double aspect) { return FittedClipRect(W, H, aspect, own, fit).size(); });
+    return source;
+}
+
 void FrameProducer::openClip(PMyRec clip) {
     making_ = std::make_unique<ClipPlayback>();
     making_->nominalInterval = clip->VideoFrameRate > 0 ? 1000000 / clip->VideoFrameRate : frameInterval();
-    making_->source = services_.makeClipSource();
+    making_->source = makeClipSource();
     if (making_->source && !making_->source->open(clip->ImageFileName)) making_->source.reset();
 }
 
@@ -261,6 +284,7 @@ bool FrameProducer::stepClip(ClipPlayback& clip, int64_t TS, int64_t end) {
                 }
                 clip.pendingTime = time - clip.baseTime;
                 clip.pendingAspect = clip.source->frameAspect();
+                clip.pendingSize = clip.source->frameSize();
                 // Frames past the clip's length are not shown.
                 if (clip.pendingTime > end)
                     clip.sourceDone = true;
@@ -273,6 +297,7 @@ bool FrameProducer::stepClip(ClipPlayback& clip, int64_t TS, int64_t end) {
         if (clip.gotFrame) clip.lastInterval = clip.pendingTime - clip.lastShownTime;
         std::swap(LVFrame, clip.pending);
         clip.shownAspect = clip.pendingAspect;
+        clip.shownSize = clip.pendingSize;
         clip.lastShownTime = clip.pendingTime;
         clip.hasPending = false;
         clip.gotFrame = true;
@@ -294,7 +319,8 @@ void FrameProducer::drawClip(QImage& canvas, const ClipPlayback& clip, double as
         return;
     }
     canvas.fill(Qt::black);
-    DrawClipFrameFitted(canvas, setup_.FFrameWidth, setup_.FFrameHeight, shownAspect(clip, aspect), LVFrame, fit_);
+    DrawClipFrameFitted(canvas, setup_.FFrameWidth, setup_.FFrameHeight, shownAspect(clip, aspect), LVFrame, fit_,
+                        clip.shownSize);
 }
 
 // Each frame is fitted by its own shape, which may change part way through a
@@ -333,6 +359,7 @@ void FrameProducer::listClipFrame(QImage& canvas, int64_t TS) {
     // The clip is over: its last frame is drawn once more and becomes the
     // outgoing picture of the next transition.
     const double endedAspect = shownAspect(*making_, clip->AspectRatio);
+    const QSize endedSize = making_->shownSize;
     const bool gotFrame = making_->gotFrame;
     making_.reset();
     ++state_.FPictureIndex;
@@ -340,7 +367,7 @@ void FrameProducer::listClipFrame(QImage& canvas, int64_t TS) {
     setRepeatsFrom(MakingData());
     if (gotFrame) {
         canvas.fill(Qt::black);
-        DrawClipFrameFitted(canvas, setup_.FFrameWidth, setup_.FFrameHeight, endedAspect, LVFrame, fit_);
+        DrawClipFrameFitted(canvas, setup_.FFrameWidth, setup_.FFrameHeight, endedAspect, LVFrame, fit_, endedSize);
         destinationBehind_ = false;
         fillFrom(destination_, canvas);
     } else {
@@ -442,7 +469,7 @@ void FrameProducer::chooseTransitionSource() {
         } else if (setup_.HeaderEnabled && header_ && header_->gotFrame) {
             source_.fill(Qt::black);
             DrawClipFrameFitted(source_, setup_.FFrameWidth, setup_.FFrameHeight,
-                                shownAspect(*header_, setup_.HeaderAspectRatio), LVFrame, fit_);
+                                shownAspect(*header_, setup_.HeaderAspectRatio), LVFrame, fit_, header_->shownSize);
         } else if (setup_.HeaderEnabled) {
             fillFrom(source_, FDestination());
         } else if (setup_.BackgroundEnabled && !setup_.BackgroundBitmap.isNull()) {

@@ -30,6 +30,13 @@ public:
     // may change part way; 0 when the source does not know it, and the
     // clip's aspect from its record is taken.
     virtual double frameAspect() const { return 0.0; }
+    // The size each frame is drawn at, from its own size and display aspect.
+    // A source that can hands out its frames at that size, so that they are
+    // drawn unscaled; one that cannot ignores it.
+    virtual void setDrawnSize(std::function<QSize(QSize own, double aspect)> /*drawnSize*/) {}
+    // The own size of the frame read last, when it was handed out at another
+    // (its drawn size); empty when the image has its own size.
+    virtual QSize frameSize() const { return {}; }
 };
 
 using ClipFrameSourceFactory = std::function<std::unique_ptr<ClipFrameSource>()>;
@@ -37,12 +44,19 @@ using ClipFrameSourceFactory = std::function<std::unique_ptr<ClipFrameSource>()>
 // The platform's video decoder behind that interface.
 std::unique_ptr<ClipFrameSource> makeVideoClipSource();
 
-// Draws a decoded clip frame into canvas (W x H) at its display aspect A: the
-// frame keeps its displayed shape with the background (or what canvas holds)
-// in the bands, unless Tensile (a wider clip) or StretchFourThree (a narrower
-// one) stretches it over the whole canvas. An aspect that is not a positive
-// number counts as the frame's own width / height.
-void DrawClipFrameFitted(QImage& canvas, int W, int H, double A, const QImage& frame, const FitOptions& options);
+// Where a decoded clip frame of its own size `frame` goes in a canvas of W x H
+// at its display aspect A: it keeps its displayed shape with bands beside or
+// above and below, unless Tensile (a wider clip) or StretchFourThree (a
+// narrower one) stretches it over the whole canvas. An aspect that is not a
+// positive number counts as the frame's own width / height.
+QRect FittedClipRect(int W, int H, double A, QSize frame, const FitOptions& options);
+
+// Draws a decoded clip frame into canvas (W x H) into its FittedClipRect, with
+// the background (or what canvas holds) in the bands. ownSize is the frame's
+// own size when the image was scaled from it already (empty: the image's
+// size); an image of the rectangle's size is drawn as it is.
+void DrawClipFrameFitted(QImage& canvas, int W, int H, double A, const QImage& frame, const FitOptions& options,
+                         QSize ownSize = {});
 
 // What the export start decided for the frames. Times are microseconds.
 struct FrameProducerSetup {
@@ -166,6 +180,7 @@ private:
     bool stepClip(ClipPlayback& clip, int64_t TS, int64_t end);
     void drawClip(QImage& canvas, const ClipPlayback& clip, double aspect);
     static double shownAspect(const ClipPlayback& clip, double recorded);
+    std::unique_ptr<ClipFrameSource> makeClipSource() const;
     void playSegment(ClipPlayback* clip, QImage& canvas, int64_t TS, int64_t end, double aspect);
     void listClipFrame(QImage& canvas, int64_t TS);
 

@@ -124,7 +124,9 @@ void exportClip(benchmark::State& state, bool turned) {
     int64_t frames = 0;
     double cpu = 0, load = 0;
     for (auto _ : state) {
-        // The record as adding a clip makes it: the size its decoder shows.
+        // The record as adding a clip makes it, when it is added: the size
+        // its decoder shows. Not part of the export's time.
+        state.PauseTiming();
         MyRecList pictures, songs;
         PMyRec rec = pictures.append();
         rec->ImageIndex = 4;
@@ -149,6 +151,7 @@ void exportClip(benchmark::State& state, bool turned) {
         order.OutputPath = work().path() + QLatin1Char('/');
         order.OutputFileName = turned ? QStringLiteral("turned-out.mp4") : QStringLiteral("upright-out.mp4");
         QFile::remove(order.OutputPath + order.OutputFileName);
+        state.ResumeTiming();
 
         const double cpu0 = processorSeconds();
         load += loadAverage();
@@ -232,6 +235,32 @@ void BM_EncoderAloneOnTheExportedFrames(benchmark::State& state) {
     setCounters(state, frames, cpu, load);
 }
 
+// The turned clip's frames read alone, as the export reads them: scaled to
+// the pillarbox they are drawn into (404x720 of 1280x720), or at their own size (0).
+void BM_ReadTurnedClip(benchmark::State& state) {
+    if (!clips().ok) {
+        state.SkipWithError("the ffmpeg program made no clips");
+        return;
+    }
+    const bool drawn = state.range(0) != 0;
+    int64_t frames = 0;
+    double cpu = 0, load = 0;
+    for (auto _ : state) {
+        VideoDecoder decoder;
+        if (drawn) decoder.setOutputSize([](QSize, double) { return QSize(404, 720); });
+        const double cpu0 = processorSeconds();
+        load += loadAverage();
+        if (!decoder.open(clips().turned)) {
+            state.SkipWithError(decoder.lastError().toStdString().c_str());
+            return;
+        }
+        VideoDecoder::Frame frame;
+        while (decoder.readFrame(frame)) ++frames;
+        cpu += processorSeconds() - cpu0;
+    }
+    setCounters(state, frames, cpu, load);
+}
+
 // The turn of one decoded 1920x1080 frame into 1080x1920, alone.
 void BM_TurnFullHdFrame(benchmark::State& state) {
     constexpr int w = 1920, h = 1080;
@@ -251,6 +280,7 @@ void BM_TurnFullHdFrame(benchmark::State& state) {
 // Turned and upright one after the other, twice, so that a change in the
 // machine's load shows; the encoder alone after each.
 BENCHMARK(BM_TurnFullHdFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadTurnedClip)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_ExportPhoneClipTurned)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_EncoderAloneOnTheExportedFrames)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_ExportPhoneClipStoredUpright)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

@@ -186,6 +186,26 @@ TEST_F(ClipShapes, TurnedClipsAreShownUprightInTheThumbnailTheListAndTheExport) 
         }
         EXPECT_EQ(frames, 3);
 
+        // Asked for another size (odd, of another shape, so that a size taken
+        // the wrong way round shows), every frame comes at it, still upright.
+        const QSize asked(shown.width() / 2 + 1, shown.height() / 3 + 2);
+        ASSERT_TRUE(decoder.seekToStart());
+        QList<QSize> chosenFor;
+        decoder.setOutputSize([&](QSize own, double aspect) {
+            chosenFor << own;
+            EXPECT_NEAR(aspect, double(shown.width()) / shown.height(), 1e-9);
+            return asked;
+        });
+        frames = 0;
+        while (decoder.readFrame(frame)) {
+            ASSERT_EQ(frame.image.size(), asked);
+            EXPECT_EQ(frame.decodedSize, shown);
+            EXPECT_EQ(text(quartersOf(frame.image, frame.image.rect())), text(c.shown)) << "frame " << frames;
+            ++frames;
+        }
+        EXPECT_EQ(frames, 3);
+        EXPECT_EQ(chosenFor, QList<QSize>(3, shown));
+
         // The thumbnail shows the middle square of the upright frame, the
         // band of the clip's length over its bottom fifth.
         const ThumbnailResult thumbnail = MakeClipThumbnail(path);

@@ -82,6 +82,41 @@ private:
     int next_ = 0;
 };
 
+// A clip of solid frames of the given own sizes, each in its own colour;
+// when it scales, handed out at the size the producer asks for them.
+class ShapedClipSource : public ClipFrameSource {
+public:
+    ShapedClipSource(std::vector<QSize> sizes, bool scales, std::vector<QSize>& asked)
+        : sizes_(std::move(sizes)), scales_(scales), asked_(asked) {}
+    bool open(const QString&) override { return true; }
+    void close() override {}
+    bool readFrame(QImage& image, int64_t& timeUs) override {
+        if (next_ >= sizes_.size()) return false;
+        own_ = sizes_[next_];
+        QSize size = own_;
+        if (scales_ && drawnSize_) {
+            size = drawnSize_(own_, frameAspect());
+            asked_.push_back(size);
+        }
+        image = QImage(size, QImage::Format_RGB32);
+        image.fill(clipColour(int(next_)));
+        timeUs = int64_t(next_) * kSecond / 25;
+        ++next_;
+        return true;
+    }
+    double frameAspect() const override { return double(own_.width()) / own_.height(); }
+    void setDrawnSize(std::function<QSize(QSize, double)> drawnSize) override { drawnSize_ = std::move(drawnSize); }
+    QSize frameSize() const override { return scales_ ? own_ : QSize(); }
+
+private:
+    std::vector<QSize> sizes_;
+    bool scales_;
+    std::vector<QSize>& asked_;
+    std::function<QSize(QSize, double)> drawnSize_;
+    size_t next_ = 0;
+    QSize own_;
+};
+
 // A clip-audio decoder that only notes which file it was given.
 class NotedAudio : public ExportAudioSource {
 public:
@@ -169,7 +204,9 @@ protected:
                 // Twice the frame's size, same shape: it fills the frame.
                 return solid(2 * W, 2 * H, colours.count(file) ? colours[file] : qRgb(1, 2, 3));
             };
-            services.makeClipSource = [this] { return std::make_unique<FakeClipSource>(clips, clipOpens); };
+            services.makeClipSource = clipSource ? clipSource : [this]() -> std::unique_ptr<ClipFrameSource> {
+                return std::make_unique<FakeClipSource>(clips, clipOpens);
+            };
             producer_ = std::make_unique<FrameProducer>(setup, schedule, services);
         }
         return *producer_;
@@ -211,6 +248,7 @@ protected:
     std::map<QString, QRgb> colours;
     std::map<QString, QImage> images;  // pictures other than plain colours
     std::map<QString, FakeClip> clips;
+    ClipFrameSourceFactory clipSource;  // empty: FakeClipSource over clips
     int loads = 0;
     int clipOpens = 0;
     std::vector<Drawn> drawn;
@@ -405,6 +443,43 @@ TEST_F(ProducerFixture, ClipFramesAreChosenByTime) {
     }
     EXPECT_EQ(dropped, (std::vector<int>{5, 11, 17, 23, 29, 35, 41, 47, 53, 59}));
     EXPECT_EQ(twice, (std::vector<int>{0, 24}));
+}
+
+// A source may hand out its frames already scaled to the size they are drawn
+// at; each lands where it would have landed at its own size, fitted by its own
+// size and shape, which change part way.
+TEST_F(ProducerFixture, ClipFramesHandedOutAtTheirDrawnSizeLandWhereTheirOwnSizeFits) {
+    const std::vector<QSize> sizes = {{33, 17}, {33, 17}, {17, 33}, {17, 33}, {64, 36}};
+    const std::vector<QRect> fitted = {{0, 3, 64, 30}, {0, 3, 64, 30}, {23, 0, 18, 36}, {23, 0, 18, 36}, {0, 0, 64, 36}};
+    std::vector<std::vector<QImage>> runs;
+    for (const bool scales : {false, true}) {
+        SCOPED_TRACE(scales ? "handed out at the drawn size" : "handed out at their own size");
+        reset();
+        std::vector<QSize> asked;
+        clipSource = [&]() -> std::unique_ptr<ClipFrameSource> {
+            return std::make_unique<ShapedClipSource>(sizes, scales, asked);
+        };
+        clip("x.mp4", {25, int(sizes.size())}, int64_t(sizes.size()) * kSecond / 25);
+        std::vector<QImage> shown;
+        for (size_t n = 0; n < sizes.size(); ++n) {
+            frame();
+            QRect part;
+            for (int y = 0; y < H; ++y)
+                for (int x = 0; x < W; ++x)
+                    if (clipFrameOf(canvas.pixel(x, y)) == int(n)) part |= QRect(x, y, 1, 1);
+            EXPECT_EQ(part, fitted[n]) << "frame " << n;
+            shown.push_back(canvas.copy());
+        }
+        if (scales) {
+            std::vector<QSize> drawn;
+            for (const QRect& r : fitted) drawn.push_back(r.size());
+            EXPECT_EQ(asked, drawn);
+        }
+        runs.push_back(std::move(shown));
+        reset();  // before asked goes
+        clipSource = {};
+    }
+    EXPECT_TRUE(runs[0] == runs[1]);
 }
 
 TEST_F(ProducerFixture, ClipFollowsThePictureWithoutTransitionAndTheNextPictureComesInFromItsLastFrame) {
