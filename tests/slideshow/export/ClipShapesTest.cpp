@@ -5,6 +5,7 @@
 #include "slideshow/project/ListNodes.h"
 #include "slideshow/project/MediaAdding.h"
 #include "slideshow/project/ThumbnailLoader.h"
+#include "tests/slideshow/export/AddedClip.h"
 #include "tests/slideshow/export/ExportEndToEndFixture.h"
 
 #include <QFile>
@@ -132,21 +133,7 @@ protected:
         return path;
     }
 
-    PMyRec addClip(const QString& path) {
-        // Added as the clip command adds it: the size from its thumbnail.
-        const ThumbnailResult thumbnail = MakeClipThumbnail(path);
-        EXPECT_TRUE(thumbnail.ok);
-        testing_support::FakeClock clock;
-        TemplateRandom random(clock);
-        ItemIdCounters ids;
-        AddingTarget target;
-        target.pictures = &pictures;
-        target.songs = &songs;
-        target.ids = &ids;
-        target.random = &random;
-        EXPECT_EQ(AddImagesToList({path}, {thumbnail.sizeText}, true, 0, target), 1);
-        return pictures.at(pictures.count() - 1);
-    }
+    PMyRec addClip(const QString& path) { return AddClipAsTheCommandDoes(path, pictures, songs); }
 
     encoder::TerminateInfo exportAt(QSize size, const QString& fileName,
                                     const std::function<void(ExportOrder&)>& change = {}) {

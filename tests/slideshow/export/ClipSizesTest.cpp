@@ -11,6 +11,7 @@
 #include "slideshow/project/ListNodes.h"
 #include "slideshow/project/MediaAdding.h"
 #include "slideshow/project/ThumbnailLoader.h"
+#include "tests/slideshow/export/AddedClip.h"
 #include "tests/slideshow/export/ExportEndToEndFixture.h"
 
 #include <algorithm>
@@ -213,19 +214,8 @@ TEST_P(ClipSizes, TheExportShowsTheClipUpToItsEdges) {
     const QString path = clip(c);
     if (HasFatalFailure()) return;
 
-    // Added as the clip command adds it: the size from its thumbnail.
-    const ThumbnailResult thumbnail = MakeClipThumbnail(path);
-    ASSERT_TRUE(thumbnail.ok);
-    testing_support::FakeClock clock;
-    TemplateRandom random(clock);
-    ItemIdCounters ids;
-    AddingTarget target;
-    target.pictures = &pictures;
-    target.songs = &songs;
-    target.ids = &ids;
-    target.random = &random;
-    ASSERT_EQ(AddImagesToList({path}, {thumbnail.sizeText}, true, 0, target), 1);
-    const PMyRec rec = pictures.at(0);
+    const PMyRec rec = AddClipAsTheCommandDoes(path, pictures, songs);
+    ASSERT_TRUE(rec);
     EXPECT_EQ(QSize(rec->ImageSizeW, rec->ImageSizeH), c.size);
     EXPECT_EQ(bool(rec->keepAudio), c.soundCodec != nullptr);
     ASSERT_GT(rec->PictureDelay, 0);

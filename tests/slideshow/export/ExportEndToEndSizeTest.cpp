@@ -6,6 +6,7 @@
 #include "slideshow/project/MediaAdding.h"
 #include "slideshow/project/ListNodes.h"
 #include "slideshow/project/ThumbnailLoader.h"
+#include "tests/slideshow/export/AddedClip.h"
 #include "tests/slideshow/export/ExportEndToEndFixture.h"
 
 #include <QJsonArray>
@@ -54,20 +55,11 @@ protected:
         ASSERT_TRUE(makeClip(path, {"-f", "lavfi", "-i",
                                     QStringLiteral("color=c=0x283CDC:s=%1x%2:r=25,format=yuv444p").arg(size.width()).arg(size.height()),
                                     "-t", "2", "-c:v", "libx264", "-pix_fmt", "yuv444p", "-preset", "ultrafast"}));
-        const ThumbnailResult thumbnail = MakeClipThumbnail(path);
-        ASSERT_TRUE(thumbnail.ok);
-        AddingTarget target;
-        target.pictures = &pictures;
-        target.songs = &songs;
-        target.ids = &ids;
-        target.random = &random;
-        ASSERT_EQ(AddImagesToList({path}, {thumbnail.sizeText}, true, 0, target), 1);
-        ASSERT_EQ(QSize(pictures.at(0)->ImageSizeW, pictures.at(0)->ImageSizeH), size);
+        const PMyRec rec = AddClipAsTheCommandDoes(path, pictures, songs);
+        ASSERT_TRUE(rec);
+        ASSERT_EQ(QSize(rec->ImageSizeW, rec->ImageSizeH), size);
     }
 
-    testing_support::FakeClock clock;
-    TemplateRandom random{clock};
-    ItemIdCounters ids;
     QString mp4;
 };
 
