@@ -127,9 +127,10 @@ TEST_F(PlacementOnDesktop, AWindowRestoredFromMinimisedStaysWhereTheUserPutIt) {
     window.showNormal();
     ASSERT_TRUE(waitFor([&] { return frameOf(&window).isValid() && window.isActiveWindow(); }));
     settle();
-    // On the screen, and as the program takes it.
     EXPECT_EQ(frameOf(&window), put) << describe(frameOf(&window));
-    EXPECT_EQ(window.frameGeometry(), put) << describe(window.frameGeometry());
+    // As the program takes it, once the server's word of the restored frame
+    // has reached it (on a busy machine that comes a moment later).
+    EXPECT_TRUE(waitFor([&] { return window.frameGeometry() == put; })) << describe(window.frameGeometry());
 }
 
 }  // namespace
