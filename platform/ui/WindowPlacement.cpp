@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QVariant>
+#include <QWindow>
 #include <QWidget>
 
 #include <algorithm>
@@ -40,12 +41,22 @@ bool framedByManager(const QWidget* window) {
            !window->windowFlags().testFlag(Qt::FramelessWindowHint);
 }
 
+// The borders of the frame around window as the window system has them now.
+// QWidget::frameGeometry() keeps the borders read at the window's last move
+// or resize: a window manager that frames a window where the program put it
+// moves nothing, and when that move was seen before the framing (on a busy
+// machine) the widget goes on telling no frame. The native window reads them
+// again each time the manager announces its frame.
 QMargins bordersOfFrame(const QWidget* window) {
+    if (const QWindow* native = window->windowHandle()) return native->frameMargins();
     const QRect frame = window->frameGeometry();
     const QRect client = window->geometry();
     return QMargins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
                     frame.bottom() - client.bottom());
 }
+
+// The frame around window, title bar included, as bordersOfFrame() has it.
+QRect frameNow(const QWidget* window) { return window->geometry().marginsAdded(bordersOfFrame(window)); }
 
 // Whether the window manager's frame around window is known: a frame that
 // holds the window. While the manager puts the window into a frame it has
@@ -107,7 +118,7 @@ void centreOnOwner(QWidget* window) {
     if (!window || !window->isWindow()) return;
     QWidget* owner = window->parentWidget() ? window->parentWidget()->window() : nullptr;
     if (!owner || !owner->isVisible()) return;
-    const QRect ownerFrame = owner->frameGeometry();
+    const QRect ownerFrame = frameNow(owner);
     if (QScreen* screen = QGuiApplication::screenAt(ownerFrame.center())) window->setScreen(screen);
     centreIn(window, ownerFrame);
 }
@@ -156,7 +167,7 @@ private:
         if (!frameKnown(window_)) {
             // Before the framing only the program moves the window. A frame
             // half made tells no place: the next look finds the real one.
-            if (bordersOfFrame(window_).isNull()) placed_ = window_->frameGeometry().topLeft();
+            if (bordersOfFrame(window_).isNull()) placed_ = frameNow(window_).topLeft();
             return;
         }
         // A move further than the borders, seen on two looks running, is the
@@ -176,7 +187,7 @@ private:
             if (window_->property(kCentredOnOwner).toBool()) centreOnOwner(window_);
         }
         keepOnScreen(window_);
-        placed_ = window_->frameGeometry().topLeft();
+        placed_ = frameNow(window_).topLeft();
     }
 
     void stop() {
@@ -186,7 +197,7 @@ private:
 
     bool movedByUser() const {
         const QMargins borders = bordersOfFrame(window_);
-        const QPoint shift = window_->frameGeometry().topLeft() - placed_;
+        const QPoint shift = frameNow(window_).topLeft() - placed_;
         return std::abs(shift.x()) > std::max(borders.left(), borders.right()) ||
                std::abs(shift.y()) > std::max(borders.top(), borders.bottom());
     }

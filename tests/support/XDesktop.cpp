@@ -1,6 +1,8 @@
 #include "tests/support/XDesktop.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryFile>
 #include <QThread>
 
 #include <xcb/xcb.h>
@@ -129,9 +131,29 @@ void XDesktop::startServer() {
     }
 }
 
+// The installed openbox configuration, less the animation of minimising and
+// restoring: while it runs, the frame of a window coming back travels from the
+// bottom of the screen to its place, and a test reading the frame as soon as
+// the window is up could see it a pixel short of where it ends.
+bool XDesktop::writeManagerConfig() {
+    QByteArray dirs = qgetenv("XDG_CONFIG_DIRS");
+    if (dirs.isEmpty()) dirs = "/etc/xdg";
+    for (const QByteArray& dir : dirs.split(':')) {
+        QFile installed(QString::fromLocal8Bit(dir + "/openbox/rc.xml"));
+        if (!installed.open(QIODevice::ReadOnly)) continue;
+        QByteArray config = installed.readAll();
+        config.replace("<animateIconify>yes</animateIconify>", "<animateIconify>no</animateIconify>");
+        managerConfig_ = std::make_unique<QTemporaryFile>();
+        return managerConfig_->open() && managerConfig_->write(config) == config.size() && managerConfig_->flush();
+    }
+    return false;
+}
+
 void XDesktop::startManager() {
-    const char* const argv[] = {"openbox", "--sm-disable", nullptr};
-    manager_ = spawn(argv, display(), -1);
+    const QByteArray config = writeManagerConfig() ? QFile::encodeName(managerConfig_->fileName()) : QByteArray();
+    const char* const withConfig[] = {"openbox", "--sm-disable", "--config-file", config.constData(), nullptr};
+    const char* const plain[] = {"openbox", "--sm-disable", nullptr};
+    manager_ = spawn(config.isEmpty() ? plain : withConfig, display(), -1);
     managed_ = waitForManager();
     if (!managed_) problem_ = QStringLiteral("openbox did not take the screen of Xvfb %1").arg(QString::fromLatin1(display()));
 }

@@ -7,6 +7,10 @@
 
 #include <sys/types.h>
 
+#include <memory>
+
+class QTemporaryFile;
+
 struct xcb_connection_t;
 
 namespace testing_support {
@@ -45,6 +49,7 @@ public:
 private:
     void startServer();
     void startManager();
+    bool writeManagerConfig();
     bool waitForManager();
 
     QSize size_;
@@ -54,6 +59,7 @@ private:
     bool managed_ = false;
     QString problem_;
     xcb_connection_t* connection_ = nullptr;
+    std::unique_ptr<QTemporaryFile> managerConfig_;
 };
 
 }  // namespace testing_support
