@@ -59,6 +59,18 @@ private:
     bool ended = false;
 };
 
+// A song put into the list as the song command puts it there (its lyrics not
+// looked for); false when it was not added.
+bool AddSongAsTheCommandDoes(const QString& song, MyRecList& songs, Prompts& prompts) {
+    ItemIdCounters ids;
+    AddingTarget target;
+    target.songs = &songs;
+    target.ids = &ids;
+    SongAddingOptions options;
+    options.AutoAddLRC = false;
+    return AddSongsToList({song}, target, options, prompts, {}) == 1;
+}
+
 class CutShortSong : public ExportEndToEnd {
 protected:
     void SetUp() override {
@@ -194,13 +206,7 @@ TEST_F(PaddedMp3, TheVideoAsLongAsTheMusicEndsWithTheSound) {
         SCOPED_TRACE(c.name);
         songs.clear();
         if (c.added) {
-            ItemIdCounters ids;
-            AddingTarget target;
-            target.songs = &songs;
-            target.ids = &ids;
-            SongAddingOptions options;
-            options.AutoAddLRC = false;
-            ASSERT_EQ(AddSongsToList({song}, target, options, prompts, {}), 1);
+            ASSERT_TRUE(AddSongAsTheCommandDoes(song, songs, prompts));
             EXPECT_EQ(songs.at(0)->MusicDuration, 10 * kSecond) << "listed at what decodes";
         } else {
             int64_t header = 0;
@@ -267,13 +273,7 @@ TEST_F(ExportEndToEnd, AnAacSongWhoseRateChangesIsListedAndExportedAtWhatDecodes
     const double decodes = decodedSeconds(song);
     ASSERT_NEAR(decodes, 4.09, 0.02);
 
-    ItemIdCounters ids;
-    AddingTarget target;
-    target.songs = &songs;
-    target.ids = &ids;
-    SongAddingOptions options;
-    options.AutoAddLRC = false;
-    ASSERT_EQ(AddSongsToList({song}, target, options, prompts, {}), 1);
+    ASSERT_TRUE(AddSongAsTheCommandDoes(song, songs, prompts));
     EXPECT_NEAR(double(songs.at(0)->MusicDuration) / kSecond, decodes, 0.005) << "listed at what decodes";
 
     // Mode 2: the pictures last longer; the video stops when the music ends.
